@@ -1,0 +1,71 @@
+# One function per kind of target, so every library, plug-in, program and test gets the same
+# warnings, visibility and test registration.
+
+set(CMAKE_AUTOMOC ON)
+set(CMAKE_CXX_VISIBILITY_PRESET hidden)
+set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+
+function(kv_set_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+  target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS QT_USE_QSTRINGBUILDER)
+endfunction()
+
+# kv_add_library(name SOURCES ... [DEPENDS ...] [PRIVATE_DEPENDS ...] [EXPORT_MACRO_DEFINE NAME])
+function(kv_add_library name)
+  cmake_parse_arguments(A "STATIC" "EXPORT_DEFINE" "SOURCES;DEPENDS;PRIVATE_DEPENDS" ${ARGN})
+  if(A_STATIC)
+    add_library(${name} STATIC ${A_SOURCES})
+  else()
+    add_library(${name} SHARED ${A_SOURCES})
+  endif()
+  kv_set_warnings(${name})
+  if(A_EXPORT_DEFINE)
+    target_compile_definitions(${name} PRIVATE ${A_EXPORT_DEFINE})
+  endif()
+  target_include_directories(${name} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/include")
+  target_link_libraries(${name} PUBLIC ${A_DEPENDS} PRIVATE ${A_PRIVATE_DEPENDS})
+endfunction()
+
+# kv_add_plugin(name SOURCES ... [DEPENDS ...]): a run-time loaded plug-in package, placed in
+# the plugins folder beside the client. Tests may link it like any shared library.
+function(kv_add_plugin name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_library(${name} SHARED ${A_SOURCES})
+  kv_set_warnings(${name})
+  set_target_properties(${name} PROPERTIES
+    PREFIX ""
+    LIBRARY_OUTPUT_DIRECTORY "${KV_PLUGIN_DIR}"
+    RUNTIME_OUTPUT_DIRECTORY "${KV_PLUGIN_DIR}")
+  target_include_directories(${name} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
+  target_link_libraries(${name} PUBLIC ${A_DEPENDS})
+endfunction()
+
+# kv_add_program(name SOURCES ... [DEPENDS ...])
+function(kv_add_program name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  kv_set_warnings(${name})
+  target_link_libraries(${name} PRIVATE ${A_DEPENDS})
+endfunction()
+
+# kv_add_test(name SOURCES ... [DEPENDS ...] [LABELS ...]): a GoogleTest program, registered with
+# CTest, run headless.
+function(kv_add_test name)
+  if(NOT KV_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;DEPENDS;LABELS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  kv_set_warnings(${name})
+  target_link_libraries(${name} PRIVATE ${A_DEPENDS} GTest::gtest GTest::gmock)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 300)
+  endif()
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    TIMEOUT ${A_TIMEOUT}
+    LABELS "${A_LABELS}"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+endfunction()
