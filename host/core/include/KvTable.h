@@ -1,0 +1,66 @@
+#pragma once
+
+#include "KvCoreExport.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+// Text cells of one column, kept in one contiguous buffer with a start and a length per cell,
+// so that a result set or a grid of 100,000 rows holds no heap object per cell. Copies are
+// cheap (implicitly shared) and detach on the first write.
+class KVCORE_EXPORT KvColumn
+{
+public:
+    int size() const { return int(m_start.size()); }
+    QStringView at(int row) const;          // 0-based; the view lives until the next write
+    QString value(int row) const { return at(row).toString(); }
+
+    void append(QStringView value);
+    void set(int row, QStringView value);
+    void insert(int row, QStringView value);
+    void remove(int row);
+    void resize(int rows);                  // new cells are empty
+    void reserve(int rows, qsizetype chars);
+    void clear();
+    qsizetype bytesUsed() const;            // buffer capacity in bytes, for measurements
+
+private:
+    void compactIfWasteful();
+    QString m_chars;
+    QList<quint32> m_start;
+    QList<quint32> m_len;
+};
+
+// A table of named text columns. Field names are matched without regard to case: screens
+// read `tr_code` where grid columns name `TR_CODE`. Rows here are 0-based; TKvStrQuery adds
+// the 1-based view the screens use.
+class KVCORE_EXPORT KvTable
+{
+public:
+    int rowCount() const { return m_rows; }
+    int fieldCount() const { return int(m_names.size()); }
+    const QStringList &fieldNames() const { return m_names; }
+    int fieldIndex(QStringView name) const;            // -1 when absent
+    int addField(const QString &name);                 // existing index if present
+    const KvColumn &column(int field) const { return m_columns.at(field); }
+    KvColumn &column(int field) { return m_columns[field]; }
+    void setColumn(int field, const KvColumn &column); // must have rowCount() cells
+
+    QStringView cell(int field, int row) const { return m_columns.at(field).at(row); }
+    void setCell(int field, int row, QStringView value) { m_columns[field].set(row, value); }
+
+    int appendRow();                                   // empty cells; returns its index
+    void insertRow(int row);
+    void removeRow(int row);
+    void setRowCount(int rows);
+    void clearRows();
+    void clear();                                      // rows and fields
+    qsizetype bytesUsed() const;
+
+private:
+    QStringList m_names;
+    QList<KvColumn> m_columns;
+    int m_rows = 0;
+};

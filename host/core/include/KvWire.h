@@ -1,0 +1,48 @@
+#pragma once
+
+#include "KvCoreExport.h"
+#include "TKvStrQuery.h"
+#include "TKvXMLDoc.h"
+
+#include <QByteArray>
+#include <QString>
+
+// What travels between the client and the server. A request is the request document plus an
+// optional data file; an answer is the answer document, its rows and an optional file. The
+// encoding is one XML document (see docs/protocol.md), written and read here only.
+struct KVCORE_EXPORT KvRequest
+{
+    TKvXMLDoc doc;          // head: tr_code, req_no, session, …; body: the request fields
+    QString fileName;       // bare name of a delivered data file, empty for none
+    QByteArray fileData;
+};
+
+struct KVCORE_EXPORT KvAnswer
+{
+    TKvXMLDoc doc;          // head: ret_code ("0000" success), ret_msg, ret_cause, jnl_stat, serial_no, tr_acdt, …
+    TKvStrQuery rows;
+    QString fileName;
+    QByteArray fileData;
+
+    bool ok() const;                                   // ret_code is "0000"
+    QString errorText() const;                         // ret_msg
+    QString errorCause() const;                        // ret_cause
+    static KvAnswer failure(const QString &text, const QString &cause = QString());
+};
+
+namespace KvWire {
+KVCORE_EXPORT QByteArray encodeRequest(const KvRequest &request);
+KVCORE_EXPORT bool decodeRequest(const QByteArray &bytes, KvRequest &request, QString *error);
+KVCORE_EXPORT QByteArray encodeAnswer(const KvAnswer &answer);
+KVCORE_EXPORT bool decodeAnswer(const QByteArray &bytes, KvAnswer &answer, QString *error);
+}
+
+// How the host reaches the server: in process or over HTTP. The program installs one.
+class KVCORE_EXPORT IKvTransport
+{
+public:
+    virtual ~IKvTransport();
+    // Sends one encoded request and returns the encoded answer; false with `error` set when the
+    // server could not be reached at all.
+    virtual bool exchange(const QByteArray &request, QByteArray &answer, QString &error) = 0;
+};
