@@ -15,6 +15,7 @@ struct KVCORE_EXPORT KvRequest
     TKvXMLDoc doc;          // head: tr_code, req_no, session, …; body: the request fields
     QString fileName;       // bare name of a delivered data file, empty for none
     QByteArray fileData;
+    QByteArray formData;    // gzipped screen data file of a submitted screen, empty for none
 };
 
 struct KVCORE_EXPORT KvAnswer
