@@ -1,0 +1,93 @@
+#pragma once
+
+#include "KvComponentsExport.h"
+#include "TNxColumns.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTableView>
+#include <QTime>
+
+class KvTable;
+class KvGridModel;
+class KvGridFooter;
+
+// The list grid of the screens: a read-only view over its own table model, whole rows
+// selected, header and footer rows 25 pixels high, grid lines. Columns (TNx…Column) are added
+// in position order; the grid owns them. Rows and columns are 0-based.
+class KVCOMPONENTS_EXPORT TNextGrid : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit TNextGrid(QWidget *parent = nullptr);
+    ~TNextGrid() override;
+
+    KvGridModel *gridModel() const { return m_model; }
+
+    // Columns
+    void AddColumn(TNxCustomColumn *column);          // takes ownership
+    template<class T> T *AddColumn(const QString &name)
+    {
+        auto *column = new T(name);
+        AddColumn(column);
+        return column;
+    }
+    void ClearColumns();                               // deletes the columns and the rows
+    QList<TNxCustomColumn *> Columns() const;          // in the order they were added
+    int ColumnCount() const;
+    TNxCustomColumn *Column(int index) const;
+    TNxCustomColumn *ColumnByName(const QString &name) const;   // by component name
+    int ColumnPosition(const TNxCustomColumn *column) const;    // place on screen
+    void SetColumnPosition(TNxCustomColumn *column, int position);
+
+    // Rows
+    int RowCount() const;
+    int AddRow();                                      // new row gets the default values
+    void InsertRow(int row);
+    void DeleteRow(int row);
+    void ClearRows();
+    int SelectedRow() const;                           // -1 when none
+    void SelectRow(int row);                           // -1 clears the selection
+
+    // Cells by column index or column, and row. Out-of-range reads give empty values.
+    QString Cell(int column, int row) const;
+    QString Cell(const TNxCustomColumn *column, int row) const;
+    void SetCell(int column, int row, const QString &value);
+    void SetCell(const TNxCustomColumn *column, int row, const QString &value);
+    double CellAsFloat(const TNxCustomColumn *column, int row) const;   // 0 when not a number
+    QDate CellAsDate(const TNxCustomColumn *column, int row) const;     // null when none
+    QTime CellAsTime(const TNxCustomColumn *column, int row) const;     // null when none
+    QDateTime CellAsDateTime(const TNxCustomColumn *column, int row) const;
+    QString DisplayText(const TNxCustomColumn *column, int row) const;  // as shown
+
+    // Filling. Each column takes the source field of its FieldName (matched without regard to
+    // case), sharing the source's cells when the whole source is taken; a column with a
+    // dictionary holds the dictionary texts instead of the codes; a column without a source
+    // field gets its default value. `rowCount` -1 takes the rows from `firstRow` to the end.
+    // The footer is recalculated.
+    void LoadFromTable(const KvTable &source, int firstRow = 0, int rowCount = -1);
+
+    // Footer
+    bool ShowFooter() const;
+    void setShowFooter(bool on);
+    void CalculateFooter();
+
+Q_SIGNALS:
+    void OnDblClick();
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    friend class TNxCustomColumn;
+    void columnChanged(TNxCustomColumn *column);
+    void applyColumnView(int index);
+    void layoutFooter();
+    int columnIndex(const TNxCustomColumn *column) const;
+
+    KvGridModel *m_model;
+    KvGridFooter *m_footer;
+    bool m_showFooter = true;
+};
