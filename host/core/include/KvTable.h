@@ -25,12 +25,15 @@ public:
     void reserve(int rows, qsizetype chars);
     void clear();
     qsizetype bytesUsed() const;            // buffer capacity in bytes, for measurements
+    void squeeze();                         // gives back spare capacity after a bulk load
 
 private:
     void compactIfWasteful();
+    quint32 store(QStringView value);       // appends the text to the buffer, returns its start
     QString m_chars;
     QList<quint32> m_start;
     QList<quint32> m_len;
+    qsizetype m_waste = 0;                  // characters in m_chars no cell refers to any more
 };
 
 // A table of named text columns. Field names are matched without regard to case: screens
@@ -59,8 +62,11 @@ public:
     void clear();                                      // rows and fields
     qsizetype bytesUsed() const;
 
+    void squeeze();
+
 private:
     QStringList m_names;
+    QList<size_t> m_keys;                              // case-folded hash of each name
     QList<KvColumn> m_columns;
     int m_rows = 0;
 };

@@ -24,9 +24,16 @@ public:
     // people and screens (no escaping); `skip` lines are skipped before the header; `encoding`
     // is unused (the text is already decoded). Returns false with `error` set on bad input,
     // leaving the result set empty.
+    // A line may leave out the bar after its last field (a memo's last line often does); so a
+    // line whose last field is empty must keep that bar. Blank lines are skipped; a line with
+    // fewer or more fields than the header is refused. Text with no header line at all is an
+    // empty result set.
     bool LoadFromString(const QString &text, int format = 3, int skip = 0,
                         const char *encoding = nullptr, QString *error = nullptr);
+    // This form cannot carry a value holding "|", CR or LF: SaveToString then returns an empty
+    // text, and the second form returns false and names the cell. Use SaveToWire for any value.
     QString SaveToString() const;
+    bool SaveToString(QString &text, QString *error) const;
 
     // The escaped form used on the wire: as above, but "\\", "|", CR and LF inside values are
     // written as "\\\\", "\\|", "\\r" and "\\n", so any value survives the trip.

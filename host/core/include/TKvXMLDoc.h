@@ -24,6 +24,12 @@ public:
 
     void Clear();
 
+    // Element and section names must be XML names without a prefix (see IsValidName): they
+    // are program constants, and one that is not a name could only produce broken XML, so
+    // UpdateChildNodeText and AppendChildNode refuse it (with a warning) and store nothing.
+    static bool IsValidName(const QString &name);
+    void AddSection(const QString &name);   // an empty section, kept in the XML form
+
     // parent is "head" or "body" (any other parent name is kept as a further section).
     void UpdateChildNodeText(const QString &parent, const QString &name, const QString &value,
                              int = 0, int = 0);
@@ -33,7 +39,9 @@ public:
     bool HasChildNode(const QString &parent, const QString &name) const;
     QList<Element> ChildNodes(const QString &parent) const;
 
-    // Whole document as XML text (UTF-8): <root><head>…</head><body>…</body></root>.
+    // Whole document as XML text (UTF-8): <root><head>…</head><body>…</body></root>, head and
+    // body always present, further sections after them in the order they were made. Control
+    // characters are written as character references (&#1;); see docs/protocol.md.
     QByteArray SaveToXml() const;
     // False with `error` set on malformed or truncated input; the document is then empty.
     bool LoadFromXml(const QByteArray &xml, QString *error = nullptr);

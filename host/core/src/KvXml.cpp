@@ -1,0 +1,210 @@
+#include "KvXml.h"
+
+#include "TKvXMLDoc.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace KvXml {
+
+bool isName(QStringView name)
+{
+    if (name.isEmpty())
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name[i];
+        const bool start = c.isLetter() || c == u'_';
+        if (i == 0 ? !start : !(start || c.isDigit() || c == u'-' || c == u'.'))
+            return false;
+    }
+    return true;
+}
+
+void appendEscapedUtf8(QByteArray &out, const char *utf8, qsizetype size, bool attribute)
+{
+    const char *p = utf8;
+    const char *const end = utf8 + size;
+    const char *run = p;
+    for (; p < end; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c > '>')
+            continue;
+        const char *replacement = nullptr;
+        char numeric[8];
+        switch (c) {
+        case '&': replacement = "&amp;"; break;
+        case '<': replacement = "&lt;"; break;
+        case '>': replacement = "&gt;"; break;
+        case '"':
+            if (attribute)
+                replacement = "&quot;";
+            break;
+        case '\n':
+        case '\t':
+            if (attribute) {   // an attribute's whitespace would be normalised to a space
+                std::snprintf(numeric, sizeof numeric, "&#%d;", int(c));
+                replacement = numeric;
+            }
+            break;
+        case 0:
+            replacement = "\xEF\xBF\xBD";
+            break;
+        default:
+            if (c < 0x20) {
+                std::snprintf(numeric, sizeof numeric, "&#%d;", int(c));
+                replacement = numeric;
+            }
+            break;
+        }
+        if (!replacement)
+            continue;
+        out.append(run, p - run);
+        out.append(replacement);
+        run = p + 1;
+    }
+    out.append(run, end - run);
+}
+
+void appendEscaped(QByteArray &out, QStringView text, bool attribute)
+{
+    const QByteArray utf8 = text.toUtf8();
+    appendEscapedUtf8(out, utf8.constData(), utf8.size(), attribute);
+}
+
+void appendDeclaration(QByteArray &out)
+{
+    out.append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+}
+
+void appendElement(QByteArray &out, QStringView name, QStringView text)
+{
+    const QByteArray tag = name.toUtf8();
+    out.append('<').append(tag);
+    if (text.isEmpty()) {
+        out.append("/>");
+        return;
+    }
+    out.append('>');
+    appendEscaped(out, text);
+    out.append("</").append(tag).append('>');
+}
+
+void appendSection(QByteArray &out, const QString &name, const QList<QPair<QString, QString>> &elements)
+{
+    const QByteArray tag = name.toUtf8();
+    if (elements.isEmpty()) {
+        out.append('<').append(tag).append("/>");
+        return;
+    }
+    out.append('<').append(tag).append('>');
+    for (const auto &e : elements)
+        appendElement(out, e.first, e.second);
+    out.append("</").append(tag).append('>');
+}
+
+bool parse(pugi::xml_document &doc, const char *data, qsizetype size, pugi::xml_node &root,
+           QString &error)
+{
+    if (size <= 0) {
+        error = QStringLiteral("empty document");
+        return false;
+    }
+    // Whitespace-only text is kept when it is an element's only content: a value of blanks is a
+    // value. No DOCTYPE is read, so no entity is ever expanded.
+    const unsigned flags = pugi::parse_default | pugi::parse_ws_pcdata_single;
+    const pugi::xml_parse_result result =
+        doc.load_buffer(data, size_t(size), flags, pugi::encoding_utf8);
+    if (!result) {
+        error = QStringLiteral("malformed XML: %1 at byte %2")
+                    .arg(QString::fromUtf8(result.description()))
+                    .arg(qlonglong(result.offset));
+        return false;
+    }
+    root = pugi::xml_node();
+    for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling()) {
+        if (n.type() == pugi::node_element) {
+            if (root) {
+                error = QStringLiteral("malformed XML: more than one document element");
+                return false;
+            }
+            root = n;
+        } else if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) {
+            error = QStringLiteral("malformed XML: text outside the document element");
+            return false;
+        }
+    }
+    if (!root) {
+        error = QStringLiteral("malformed XML: no document element");
+        return false;
+    }
+    return true;
+}
+
+bool elementText(pugi::xml_node element, QString &text, QString &error)
+{
+    text.clear();
+    pugi::xml_node only;
+    int parts = 0;
+    for (pugi::xml_node n = element.first_child(); n; n = n.next_sibling()) {
+        if (n.type() == pugi::node_element) {
+            error = QStringLiteral("element <%1> holds an element <%2> where text was expected")
+                        .arg(name(element), name(n));
+            return false;
+        }
+        if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) {
+            only = n;
+            ++parts;
+        }
+    }
+    if (parts == 1) {
+        const char *v = only.value();
+        text = QString::fromUtf8(v, qsizetype(std::strlen(v)));
+    } else if (parts > 1) {
+        QByteArray joined;
+        for (pugi::xml_node n = element.first_child(); n; n = n.next_sibling()) {
+            if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata)
+                joined.append(n.value());
+        }
+        text = QString::fromUtf8(joined);
+    }
+    return true;
+}
+
+bool hasStrayText(pugi::xml_node node)
+{
+    for (pugi::xml_node n = node.first_child(); n; n = n.next_sibling()) {
+        if (n.type() != pugi::node_pcdata && n.type() != pugi::node_cdata)
+            continue;
+        for (const char *c = n.value(); *c; ++c) {
+            if (*c != ' ' && *c != '\t' && *c != '\n' && *c != '\r')
+                return true;
+        }
+    }
+    return false;
+}
+
+bool readSection(pugi::xml_node node, TKvXMLDoc &doc, const QString &section, QString &error)
+{
+    if (hasStrayText(node)) {
+        error = QStringLiteral("section <%1> holds text outside its elements").arg(section);
+        return false;
+    }
+    doc.AddSection(section);
+    QString text;
+    for (pugi::xml_node e = node.first_child(); e; e = e.next_sibling()) {
+        if (e.type() != pugi::node_element)
+            continue;
+        const QString elementName = name(e);
+        if (!isName(elementName)) {
+            error = QStringLiteral("section <%1> holds element <%2>, a name we do not accept")
+                        .arg(section, elementName);
+            return false;
+        }
+        if (!elementText(e, text, error))
+            return false;
+        doc.AppendChildNode(section, elementName, text);
+    }
+    return true;
+}
+
+} // namespace KvXml

@@ -1,0 +1,46 @@
+#pragma once
+
+// XML reading and writing shared by the request document and the wire form. Internal to KvCore.
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringView>
+
+#include <pugixml.hpp>
+
+class TKvXMLDoc;
+
+namespace KvXml {
+
+// Element names we write: XML names without a namespace prefix (letters, digits, "_", "-", ".",
+// not starting with a digit, "-" or ".").
+bool isName(QStringView name);
+
+// Appends `text` as UTF-8 with markup characters escaped. XML 1.0 cannot carry C0 control
+// characters other than TAB, LF and CR; we write them as character references (&#1;), which
+// our reader (pugixml) turns back into the character, so any value the screens hold survives.
+// CR is always written as &#13; so that the reader's line-end handling keeps it. U+0000 cannot
+// be carried at all and is written as U+FFFD.
+void appendEscaped(QByteArray &out, QStringView text, bool attribute = false);
+void appendEscapedUtf8(QByteArray &out, const char *utf8, qsizetype size, bool attribute = false);
+
+void appendDeclaration(QByteArray &out);
+void appendElement(QByteArray &out, QStringView name, QStringView text);
+void appendSection(QByteArray &out, const QString &name, const QList<QPair<QString, QString>> &elements);
+
+// Parses a whole document; false with a message naming the problem and the byte offset.
+bool parse(pugi::xml_document &doc, const char *data, qsizetype size, pugi::xml_node &root,
+           QString &error);
+
+// The text of an element that may hold only text (no child elements).
+bool elementText(pugi::xml_node element, QString &text, QString &error);
+// Reads the named text elements of a section, in order, into `doc` under `section`.
+bool readSection(pugi::xml_node node, TKvXMLDoc &doc, const QString &section, QString &error);
+// True when the node holds text other than whitespace directly (outside child elements).
+bool hasStrayText(pugi::xml_node node);
+
+inline QString name(pugi::xml_node node) { return QString::fromUtf8(node.name()); }
+
+} // namespace KvXml
