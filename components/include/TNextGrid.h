@@ -79,6 +79,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void updateGeometries() override;
 
 private:
     friend class TNxCustomColumn;
@@ -90,4 +91,5 @@ private:
     KvGridModel *m_model;
     KvGridFooter *m_footer;
     bool m_showFooter = true;
+    bool m_inGeometry = false;
 };

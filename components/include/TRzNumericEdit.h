@@ -31,9 +31,9 @@ public:
     QString DisplayFormat() const { return m_format; }
     void setDisplayFormat(const QString &mask);
 
-Q_SIGNALS:
-    // OnChange (inherited) is raised only when the value or the blank state changes, not when
-    // the text switches between its edit and display forms on focus.
+    // OnChange (inherited) is raised while the user edits the text and when a set or a read
+    // of the text changes the value or the blank state; not when the text merely switches
+    // between its edit and display forms on focus.
 
 protected:
     void focusInEvent(QFocusEvent *event) override;

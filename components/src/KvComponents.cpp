@@ -1,0 +1,154 @@
+#include "KvComponents.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace KvComponents {
+
+namespace {
+DictionaryResolver &resolverSlot()
+{
+    static DictionaryResolver resolver;
+    return resolver;
+}
+} // namespace
+
+QFont defaultFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("微软雅黑"), QStringLiteral("Microsoft YaHei"),
+                      QStringLiteral("WenQuanYi Micro Hei")});
+    font.setPixelSize(12);
+    return font;
+}
+
+void installDefaultFont()
+{
+    QApplication::setFont(defaultFont());
+}
+
+void setDictionaryResolver(DictionaryResolver resolver)
+{
+    resolverSlot() = std::move(resolver);
+}
+
+QString dictionaryText(const QString &dictNo, const QString &code)
+{
+    const DictionaryResolver &resolver = resolverSlot();
+    return resolver ? resolver(dictNo, code) : code;
+}
+
+QString formatNumber(double value, const QString &mask)
+{
+    const qsizetype point = mask.indexOf(QLatin1Char('.'));
+    int decimals = 0;
+    if (point >= 0) {
+        for (qsizetype i = point + 1; i < mask.size(); ++i) {
+            const QChar c = mask.at(i);
+            if (c == QLatin1Char('0') || c == QLatin1Char('#'))
+                ++decimals;
+            else
+                break;
+        }
+    }
+    const bool grouping = mask.contains(QLatin1Char(','));
+    QLocale c = QLocale::c();
+    c.setNumberOptions(grouping ? QLocale::DefaultNumberOptions : QLocale::OmitGroupSeparator);
+    // -0.00 would look like a debt of nothing.
+    QString text = c.toString(value, 'f', decimals);
+    static const QRegularExpression negativeZero(QStringLiteral("^-[0.,]*$"));
+    if (negativeZero.match(text).hasMatch())
+        text.remove(0, 1);
+    return text;
+}
+
+bool parseNumber(QStringView text, double *value)
+{
+    QString plain;
+    plain.reserve(text.size());
+    for (QChar c : text) {
+        if (c != QLatin1Char(',') && !c.isSpace())
+            plain.append(c);
+    }
+    if (plain.isEmpty())
+        return false;
+    bool ok = false;
+    const double v = QLocale::c().toDouble(plain, &ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    *value = v;
+    return true;
+}
+
+bool parseDateTime(QStringView text, QDate *date, QTime *time)
+{
+    const QString t = text.trimmed().toString();
+    QDate d;
+    QTime tm;
+    switch (t.size()) {
+    case 8:
+        if (t.contains(QLatin1Char(':')))
+            tm = QTime::fromString(t, QStringLiteral("HH:mm:ss"));
+        else
+            d = QDate::fromString(t, QStringLiteral("yyyyMMdd"));
+        break;
+    case 6:
+        tm = QTime::fromString(t, QStringLiteral("HHmmss"));
+        break;
+    case 10:
+        d = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
+        break;
+    case 14: {
+        const QDateTime dt = QDateTime::fromString(t, QStringLiteral("yyyyMMddHHmmss"));
+        d = dt.date();
+        tm = dt.time();
+        break;
+    }
+    case 19: {
+        const QDateTime dt = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        d = dt.date();
+        tm = dt.time();
+        break;
+    }
+    default:
+        break;
+    }
+    if (!d.isValid() && !tm.isValid())
+        return false;
+    if (date)
+        *date = d;
+    if (time)
+        *time = tm;
+    return true;
+}
+
+QString stripChars(const QString &text, const QString &refused)
+{
+    if (refused.isEmpty())
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        if (!refused.contains(c))
+            out.append(c);
+    }
+    return out;
+}
+
+QString keepChars(const QString &text, const QString &allowed)
+{
+    if (allowed.isEmpty())
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        if (allowed.contains(c))
+            out.append(c);
+    }
+    return out;
+}
+
+} // namespace KvComponents

@@ -1,0 +1,444 @@
+#include "TNextGrid.h"
+
+#include "KvComponents.h"
+#include "KvGridModel.h"
+
+#include <KvTable.h>
+
+#include <QHash>
+#include <QHeaderView>
+#include <QPainter>
+#include <QScrollBar>
+
+namespace {
+constexpr int kRowHeight = 25;
+
+KvColumn defaultCells(const QString &value, int rows)
+{
+    KvColumn column;
+    if (value.isEmpty()) {
+        column.resize(rows);
+        return column;
+    }
+    column.reserve(rows, qsizetype(rows) * value.size());
+    for (int i = 0; i < rows; ++i)
+        column.append(value);
+    return column;
+}
+
+KvColumn rangeCells(const KvColumn &source, int first, int rows)
+{
+    KvColumn column;
+    qsizetype chars = 0;
+    for (int r = first; r < first + rows; ++r)
+        chars += source.at(r).size();
+    column.reserve(rows, chars);
+    for (int r = first; r < first + rows; ++r)
+        column.append(source.at(r));
+    return column;
+}
+
+// Dictionaries are small, so each code is resolved once per fill.
+KvColumn dictionaryCells(const KvColumn &source, int first, int rows, const QString &dictNo)
+{
+    QHash<QString, QString> memo;
+    KvColumn column;
+    column.reserve(rows, qsizetype(rows) * 4);
+    QString lastCode;
+    QString lastText;
+    bool haveLast = false;
+    for (int r = first; r < first + rows; ++r) {
+        const QStringView code = source.at(r);
+        if (!haveLast || code != lastCode) {
+            lastCode = code.toString();
+            auto it = memo.constFind(lastCode);
+            if (it == memo.constEnd())
+                it = memo.insert(lastCode, KvComponents::dictionaryText(dictNo, lastCode));
+            lastText = it.value();
+            haveLast = true;
+        }
+        column.append(lastText);
+    }
+    return column;
+}
+
+} // namespace
+
+// The footer row: one cell under each shown column, following the header's sizes, order and
+// horizontal scrolling.
+class KvGridFooter : public QWidget
+{
+public:
+    explicit KvGridFooter(TNextGrid *grid) : QWidget(grid), m_grid(grid) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), palette().color(QPalette::Button));
+        const QHeaderView *header = m_grid->horizontalHeader();
+        const QList<TNxCustomColumn *> columns = m_grid->Columns();
+        p.setPen(palette().color(QPalette::Mid));
+        p.drawLine(0, 0, width(), 0);
+        for (int i = 0; i < columns.size(); ++i) {
+            if (header->isSectionHidden(i))
+                continue;
+            const QRect cell(header->sectionViewportPosition(i), 0, header->sectionSize(i),
+                             height());
+            if (cell.right() < 0 || cell.left() > width())
+                continue;
+            p.setPen(palette().color(QPalette::Mid));
+            p.drawLine(cell.topRight(), cell.bottomRight());
+            const QString text = columns.at(i)->FooterText();
+            if (text.isEmpty())
+                continue;
+            p.setPen(palette().color(QPalette::ButtonText));
+            p.drawText(cell.adjusted(4, 0, -4, 0),
+                       int(columns.at(i)->Alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter,
+                       text);
+        }
+    }
+
+private:
+    TNextGrid *m_grid;
+};
+
+TNextGrid::TNextGrid(QWidget *parent)
+    : QTableView(parent), m_model(new KvGridModel(this)), m_footer(new KvGridFooter(this))
+{
+    setModel(m_model);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setShowGrid(true);
+    setWordWrap(false);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(kRowHeight);
+    horizontalHeader()->setFixedHeight(kRowHeight);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionsMovable(true);
+    horizontalHeader()->setStretchLastSection(false);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int logical, int, int size) {
+                if (logical >= 0 && logical < ColumnCount() && size > 0)
+                    Column(logical)->m_width = size;
+                m_footer->update();
+            });
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, m_footer,
+            qOverload<>(&QWidget::update));
+}
+
+TNextGrid::~TNextGrid() = default;
+
+// Columns --------------------------------------------------------------------------------
+
+void TNextGrid::AddColumn(TNxCustomColumn *column)
+{
+    column->setParent(this);
+    column->m_grid = this;
+    m_model->addColumn(column);
+    applyColumnView(ColumnCount() - 1);
+}
+
+void TNextGrid::ClearColumns()
+{
+    const QList<TNxCustomColumn *> old = Columns();
+    m_model->clearColumns();
+    qDeleteAll(old);
+    m_footer->update();
+}
+
+QList<TNxCustomColumn *> TNextGrid::Columns() const
+{
+    return m_model->columns();
+}
+
+int TNextGrid::ColumnCount() const
+{
+    return int(m_model->columns().size());
+}
+
+TNxCustomColumn *TNextGrid::Column(int index) const
+{
+    return index >= 0 && index < ColumnCount() ? m_model->columns().at(index) : nullptr;
+}
+
+TNxCustomColumn *TNextGrid::ColumnByName(const QString &name) const
+{
+    for (TNxCustomColumn *column : m_model->columns()) {
+        if (column->objectName() == name)
+            return column;
+    }
+    return nullptr;
+}
+
+int TNextGrid::columnIndex(const TNxCustomColumn *column) const
+{
+    return int(m_model->columns().indexOf(const_cast<TNxCustomColumn *>(column)));
+}
+
+int TNextGrid::ColumnPosition(const TNxCustomColumn *column) const
+{
+    const int index = columnIndex(column);
+    return index < 0 ? -1 : horizontalHeader()->visualIndex(index);
+}
+
+void TNextGrid::SetColumnPosition(TNxCustomColumn *column, int position)
+{
+    const int index = columnIndex(column);
+    if (index < 0)
+        return;
+    position = std::clamp(position, 0, ColumnCount() - 1);
+    horizontalHeader()->moveSection(horizontalHeader()->visualIndex(index), position);
+}
+
+void TNextGrid::columnChanged(TNxCustomColumn *column)
+{
+    const int index = columnIndex(column);
+    if (index < 0)
+        return;
+    applyColumnView(index);
+    m_model->columnChanged(index);
+    m_footer->update();
+}
+
+void TNextGrid::applyColumnView(int index)
+{
+    const TNxCustomColumn *column = Column(index);
+    setColumnHidden(index, !column->Shown());
+    if (column->Shown() && column->Width() > 0
+        && horizontalHeader()->sectionSize(index) != column->Width())
+        horizontalHeader()->resizeSection(index, column->Width());
+}
+
+// Rows -----------------------------------------------------------------------------------
+
+int TNextGrid::RowCount() const
+{
+    return m_model->rowCount();
+}
+
+int TNextGrid::AddRow()
+{
+    return m_model->appendRow();
+}
+
+void TNextGrid::InsertRow(int row)
+{
+    m_model->insertRow(row);
+}
+
+void TNextGrid::DeleteRow(int row)
+{
+    m_model->removeRow(row);
+}
+
+void TNextGrid::ClearRows()
+{
+    m_model->clearRows();
+    CalculateFooter();
+}
+
+int TNextGrid::SelectedRow() const
+{
+    const QModelIndexList rows = selectionModel()->selectedIndexes();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void TNextGrid::SelectRow(int row)
+{
+    if (row < 0 || row >= RowCount()) {
+        clearSelection();
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+        return;
+    }
+    selectRow(row);
+    scrollTo(m_model->index(row, 0));
+}
+
+// Cells ----------------------------------------------------------------------------------
+
+QString TNextGrid::Cell(int column, int row) const
+{
+    if (column < 0 || column >= ColumnCount() || row < 0 || row >= RowCount())
+        return QString();
+    return m_model->cell(column, row).toString();
+}
+
+QString TNextGrid::Cell(const TNxCustomColumn *column, int row) const
+{
+    return Cell(columnIndex(column), row);
+}
+
+void TNextGrid::SetCell(int column, int row, const QString &value)
+{
+    if (column < 0 || column >= ColumnCount() || row < 0 || row >= RowCount())
+        return;
+    m_model->setCell(column, row, value);
+}
+
+void TNextGrid::SetCell(const TNxCustomColumn *column, int row, const QString &value)
+{
+    SetCell(columnIndex(column), row, value);
+}
+
+double TNextGrid::CellAsFloat(const TNxCustomColumn *column, int row) const
+{
+    double v = 0;
+    return KvComponents::parseNumber(Cell(column, row), &v) ? v : 0.0;
+}
+
+QDate TNextGrid::CellAsDate(const TNxCustomColumn *column, int row) const
+{
+    QDate d;
+    return KvComponents::parseDateTime(Cell(column, row), &d, nullptr) ? d : QDate();
+}
+
+QTime TNextGrid::CellAsTime(const TNxCustomColumn *column, int row) const
+{
+    QTime t;
+    return KvComponents::parseDateTime(Cell(column, row), nullptr, &t) ? t : QTime();
+}
+
+QDateTime TNextGrid::CellAsDateTime(const TNxCustomColumn *column, int row) const
+{
+    QDate d;
+    QTime t;
+    if (!KvComponents::parseDateTime(Cell(column, row), &d, &t) || !d.isValid())
+        return QDateTime();
+    return QDateTime(d, t.isValid() ? t : QTime(0, 0));
+}
+
+QString TNextGrid::DisplayText(const TNxCustomColumn *column, int row) const
+{
+    const int index = columnIndex(column);
+    if (index < 0 || row < 0 || row >= RowCount())
+        return QString();
+    return column->displayText(m_model->cell(index, row));
+}
+
+// Filling --------------------------------------------------------------------------------
+
+void TNextGrid::LoadFromTable(const KvTable &source, int firstRow, int rowCount)
+{
+    const int total = source.rowCount();
+    const int first = std::clamp(firstRow, 0, total);
+    const int rows = rowCount < 0 ? total - first : std::min(rowCount, total - first);
+    const bool whole = first == 0 && rows == total;
+
+    QList<KvColumn> cells;
+    cells.reserve(ColumnCount());
+    for (const TNxCustomColumn *column : m_model->columns()) {
+        const int field = column->FieldName().isEmpty() ? -1 : source.fieldIndex(column->FieldName());
+        if (field < 0)
+            cells.append(defaultCells(column->DefaultValue(), rows));
+        else if (!column->FieldKeyValue().isEmpty())
+            cells.append(dictionaryCells(source.column(field), first, rows, column->FieldKeyValue()));
+        else if (whole)
+            cells.append(source.column(field));          // shared, not copied
+        else
+            cells.append(rangeCells(source.column(field), first, rows));
+    }
+    m_model->replaceRows(std::move(cells), rows);
+    CalculateFooter();
+}
+
+// Footer ---------------------------------------------------------------------------------
+
+bool TNextGrid::ShowFooter() const
+{
+    return m_showFooter;
+}
+
+void TNextGrid::setShowFooter(bool on)
+{
+    m_showFooter = on;
+    m_footer->setVisible(on);
+    updateGeometries();
+}
+
+void TNextGrid::CalculateFooter()
+{
+    const int rows = RowCount();
+    for (int i = 0; i < ColumnCount(); ++i) {
+        TNxCustomColumn *column = Column(i);
+        switch (column->Footer()) {
+        case TNxCustomColumn::FooterType::None:
+            column->m_footerText.clear();
+            break;
+        case TNxCustomColumn::FooterType::Count:
+            column->m_footerText = column->FooterCaption() + QString::number(rows);
+            break;
+        case TNxCustomColumn::FooterType::Sum: {
+            double sum = 0;
+            const KvColumn &cells = m_model->cells(i);
+            for (int r = 0; r < rows; ++r) {
+                double v = 0;
+                if (KvComponents::parseNumber(cells.at(r), &v))
+                    sum += v;
+            }
+            QString mask = column->FooterFormatMask();
+            if (mask.isEmpty())
+                mask = column->FormatMask().isEmpty() ? QStringLiteral(",0.00") : column->FormatMask();
+            column->m_footerText = column->FooterCaption() + KvComponents::formatNumber(sum, mask);
+            break;
+        }
+        }
+    }
+    m_footer->update();
+}
+
+// View -----------------------------------------------------------------------------------
+
+void TNextGrid::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QTableView::mouseDoubleClickEvent(event);
+    Q_EMIT OnDblClick();
+}
+
+void TNextGrid::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    layoutFooter();
+}
+
+void TNextGrid::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    if (dx != 0)
+        m_footer->update();
+}
+
+void TNextGrid::updateGeometries()
+{
+    // QTableView sets the viewport margins for its header with no bottom margin; the footer
+    // needs one. Nested calls raised by the margin change itself are skipped.
+    if (m_inGeometry)
+        return;
+    m_inGeometry = true;
+    QTableView::updateGeometries();
+    layoutFooter();
+    m_inGeometry = false;
+}
+
+void TNextGrid::layoutFooter()
+{
+    const int footer = m_showFooter ? kRowHeight : 0;
+    const QMargins m = viewportMargins();
+    if (m.bottom() != footer)
+        setViewportMargins(m.left(), m.top(), m.right(), footer);
+    // With the viewport now shorter, the last rows must still scroll into view.
+    const int length = verticalHeader()->length();
+    const int page = viewport()->height();
+    verticalScrollBar()->setPageStep(page);
+    verticalScrollBar()->setRange(0, std::max(0, length - page));
+    if (m_showFooter) {
+        const QRect v = viewport()->geometry();
+        m_footer->setGeometry(v.left(), v.bottom() + 1, v.width(), footer);
+        m_footer->raise();
+        m_footer->update();
+    }
+}
