@@ -68,7 +68,7 @@ bool TfrmAutoRun::RegisterWindowClass(HINSTANCE instance) {
   return RegisterClassExW(&wc) != 0;
 }
 
-TfrmAutoRun* TfrmAutoRun::Create(HINSTANCE instance) {
+std::unique_ptr<TfrmAutoRun> TfrmAutoRun::Create(HINSTANCE instance) {
   // No border and no border icons; always on top; its own taskbar button with the caption.
   const DWORD style = WS_POPUP | WS_CLIPCHILDREN;
   const DWORD exStyle = WS_EX_TOPMOST | WS_EX_APPWINDOW;
@@ -79,13 +79,10 @@ TfrmAutoRun* TfrmAutoRun::Create(HINSTANCE instance) {
   const int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
   const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
 
-  auto* form = new TfrmAutoRun;
-  HWND hwnd = CreateWindowExW(exStyle, kClassName, L"智能升级", style, left, top, width, height, nullptr, nullptr,
-                              instance, form);
-  if (!hwnd) {
-    delete form;
+  std::unique_ptr<TfrmAutoRun> form(new TfrmAutoRun);
+  if (!CreateWindowExW(exStyle, kClassName, L"智能升级", style, left, top, width, height, nullptr, nullptr, instance,
+                       form.get()))
     return nullptr;
-  }
   return form;
 }
 
@@ -100,7 +97,7 @@ LRESULT CALLBACK TfrmAutoRun::WindowProc(HWND hwnd, UINT message, WPARAM wParam,
   const LRESULT result = form->OnMessage(message, wParam, lParam);
   if (message == WM_NCDESTROY) {
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-    delete form;
+    form->handle_ = nullptr;
   }
   return result;
 }
@@ -197,7 +194,7 @@ void TfrmAutoRun::tmrRefreshTimer() {
   if (processingMessages_) return;
   processingMessages_ = true;
   MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  while (handle_ && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {
       PostQuitMessage(static_cast<int>(msg.wParam));  // leave it for the main loop
       break;

@@ -8,6 +8,8 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <memory>
+
 namespace bootreg {
 
 class TfrmAutoRun {
@@ -17,8 +19,10 @@ class TfrmAutoRun {
   static constexpr int kClientHeight = 76;
 
   static bool RegisterWindowClass(HINSTANCE instance);
-  // Creates the window centred on the screen, not yet shown.
-  static TfrmAutoRun* Create(HINSTANCE instance);
+  // Creates the window centred on the screen, not yet shown. The caller keeps the form alive
+  // until its message loop has ended: a handler may still be running on the form when the
+  // window is destroyed from within it.
+  static std::unique_ptr<TfrmAutoRun> Create(HINSTANCE instance);
 
   HWND Handle() const { return handle_; }
 

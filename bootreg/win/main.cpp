@@ -6,16 +6,17 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <memory>
+
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
 
   if (!bootreg::TfrmAutoRun::RegisterWindowClass(instance)) return 0;
-  bootreg::TfrmAutoRun* frmAutoRun = bootreg::TfrmAutoRun::Create(instance);
+  const std::unique_ptr<bootreg::TfrmAutoRun> frmAutoRun = bootreg::TfrmAutoRun::Create(instance);
   if (!frmAutoRun) return 0;
-  HWND window = frmAutoRun->Handle();  // the form deletes itself when its window goes
-  ShowWindow(window, SW_SHOWNORMAL);
-  UpdateWindow(window);
+  ShowWindow(frmAutoRun->Handle(), SW_SHOWNORMAL);
+  UpdateWindow(frmAutoRun->Handle());
 
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
