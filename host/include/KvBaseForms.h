@@ -31,6 +31,10 @@
 // (they do nothing but what is documented below), so overrides call them first and then add
 // their flow.
 //
+// A toolbar click runs its handler under the application's default handler: an exception
+// that escapes it is shown by KvMessageError with its message (a direct call of an Exec…Click
+// lets it reach the caller).
+//
 // The approval-flow buttons (undo, check, uncheck, approve, unapprove, abort) run the base's
 // RunFlowStep unless a screen overrides their Exec…Click: confirm "您确定要提交该交易吗？",
 // submit the serial form with that button's step, show the result message, close. The flow
@@ -45,6 +49,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <exception>
 #include <functional>
 
 class QAbstractButton;
@@ -192,6 +197,7 @@ public:
     virtual void AppendSubmitFields(TKvXMLDoc &doc) { Q_UNUSED(doc) }
     // After a successful submission (either form), still inside the exchange; the processing
     // screen notifies the task list here. Negative with text fails the submission.
+    // Kinds 1 and 10 only (the serial form of other kinds does not call it).
     virtual int AfterSubmitAnswer(QString &text, QString &cause);
     // The serial number and status the result message shows: head/serial_no and
     // head/jnl_stat by default (the processing screen reads body/old_serial_no, old_stat).
@@ -215,7 +221,7 @@ public:
     // order_subno) submitted with the screen as form; other kinds submit the serial form with
     // action kind 11.
     virtual int SubmitData(QString &text, QString &cause);
-    void QueryButtonFlow();                    // F steps 2-3
+    bool QueryButtonFlow();                    // F steps 2-3; true after a successful query
     bool SubmitButtonFlow();                   // D steps 2-6; true when submitted
     void ShowSubmitResult(bool fromCloseCheck); // E
     void CloseCheckFlow(bool &canClose);       // G
@@ -240,6 +246,9 @@ public:
     QString RunInit(bool report = true);
     bool InitDone() const { return FInitDone; }
     void StartErrorTimer();
+    // An exception that escaped Init while the form was being shown (Qt's event dispatch
+    // cannot carry it); the docked loader reports it as "加载%s窗体出错！". Cleared by taking.
+    std::exception_ptr TakeInitException();
 
     // The form that owns this document, if any (used by the serial form of KvSubmitTrade).
     static TfrmModuleBase *OwnerOfDocument(const TKvXMLDoc *doc);
@@ -261,6 +270,7 @@ private:
 
     QString FFlowStep;
     bool FInitDone = false;
+    std::exception_ptr FInitException;
 };
 
 class KVPUBLIC_EXPORT TfrmDockModuleBase : public TfrmModuleBase

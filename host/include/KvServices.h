@@ -162,6 +162,7 @@ public:
     // The per-user temporary folder, with a trailing separator. The default is a folder
     // "kvclient-<user>" under the system temporary folder.
     virtual QString tempPath();
+    static QString defaultTempPath();
 };
 
 // Installs the services (null uninstalls). The caller keeps ownership.

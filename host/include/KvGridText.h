@@ -1,0 +1,17 @@
+#pragma once
+
+// A grid's content and column layout as plain data, for the services (vouchers, reports,
+// exports, column settings) and for tests.
+
+#include "KvPublicExport.h"
+#include "KvServices.h"
+
+class TNextGrid;
+
+// Columns in screen order with their shown texts; `shownOnly` leaves out hidden and
+// AlwaysHide columns (reports, exports). Vouchers take every column of their print grid.
+KVPUBLIC_EXPORT KvGridText KvGridToText(const TNextGrid *grid, bool shownOnly);
+// The columns the settings dialog offers (AlwaysHide left out), in screen order.
+KVPUBLIC_EXPORT KvColumnSettings KvGridColumnSettings(const TNextGrid *grid);
+// Applies visibility, width and order; AlwaysHide columns and unknown names are ignored.
+KVPUBLIC_EXPORT void KvApplyGridColumnSettings(TNextGrid *grid, const KvColumnSettings &settings);

@@ -1,0 +1,376 @@
+// The base forms: layout, toolbar, Init on showing, the error timer, the close refusal and the
+// modal run. The exchange flows of TfrmModuleBase are in KvFormFlows.cpp.
+#include "KvBaseForms.h"
+
+#include "KvExchange.h"
+#include "KvPublic.h"
+#include "KvServices.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+QList<TfrmModuleBase *> &liveForms()
+{
+    static QList<TfrmModuleBase *> forms;
+    return forms;
+}
+
+const char *kStepProperty = "kvFlowStep";
+} // namespace
+
+// ---- TfrmBase ---------------------------------------------------------------------------------
+
+TfrmBase::TfrmBase(QWidget *parent)
+    : QWidget(parent)
+{
+}
+
+TfrmBase::~TfrmBase() = default;
+
+void TfrmBase::SetModalResult(int result)
+{
+    FModalResult = result;
+    if (result != KV_MR_NONE && FModalRunning)
+        close();
+}
+
+int TfrmBase::ExecModalLoop()
+{
+    FModalResult = KV_MR_NONE;
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    QEventLoop loop;
+    m_loop = &loop;
+    FModalRunning = true;
+    if (isVisible())
+        loop.exec();
+    FModalRunning = false;
+    m_loop = nullptr;
+    if (FModalResult == KV_MR_NONE)
+        FModalResult = KV_MR_CANCEL;
+    return FModalResult;
+}
+
+void TfrmBase::closeEvent(QCloseEvent *event)
+{
+    if (event->isAccepted() && m_loop)
+        m_loop->quit();
+}
+
+// ---- TfrmModuleBase ---------------------------------------------------------------------------
+
+TfrmModuleBase::TfrmModuleBase(const TModuleInfo &info, TActionKind kind, QWidget *parent)
+    : TfrmBase(parent), FActionKind(kind), FModuleInfo(info)
+{
+    build();
+}
+
+TfrmModuleBase::TfrmModuleBase(QWidget *parent)
+    : TfrmBase(parent)
+{
+    build();
+}
+
+TfrmModuleBase::~TfrmModuleBase()
+{
+    liveForms().removeAll(this);
+    if (gFallTaskHandle == this)
+        gFallTaskHandle = nullptr;
+}
+
+void TfrmModuleBase::build()
+{
+    liveForms().append(this);
+    setWindowTitle(FModuleInfo.ModuleName);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    pnlToolbar = new QWidget(this);
+    pnlToolbar->setObjectName(QStringLiteral("pnlToolbar"));
+    FToolLayout = new QHBoxLayout(pnlToolbar);
+    FToolLayout->setContentsMargins(4, 2, 4, 2);
+    FToolLayout->setSpacing(2);
+    layout->addWidget(pnlToolbar);
+
+    using M = TfrmModuleBase;
+    tbnQuery = AddToolButton("tbnQuery", QStringLiteral("查询(&Q)"), &M::ExecQueryClick);
+    tbnAdd = AddToolButton("tbnAdd", QStringLiteral("新增(&A)"), &M::ExecAddClick);
+    tbnEdit = AddToolButton("tbnEdit", QStringLiteral("修改(&M)"), &M::ExecEditClick);
+    tbnDelete = AddToolButton("tbnDelete", QStringLiteral("删除(&D)"), &M::ExecDeleteClick);
+    tbnImport = AddToolButton("tbnImport", QStringLiteral("导入"), &M::ExecImportClick);
+    tbnSubmit = AddToolButton("tbnSubmit", QStringLiteral("提交(&S)"), &M::ExecSubmitClick);
+    tbnUndo = AddToolButton("tbnUndo", QStringLiteral("撤销(&U)"), &M::ExecUndoClick,
+                            QStringLiteral("undo"));
+    tbnCheck = AddToolButton("tbnCheck", QStringLiteral("复核"), &M::ExecCheckClick,
+                             QStringLiteral("check"));
+    tbnUnCheck = AddToolButton("tbnUnCheck", QStringLiteral("取消复核"), &M::ExecUnCheckClick,
+                               QStringLiteral("uncheck"));
+    tbnAuditing = AddToolButton("tbnAuditing", QStringLiteral("审批"), &M::ExecAuditingClick,
+                                QStringLiteral("approve"));
+    tbnUnAuditing = AddToolButton("tbnUnAuditing", QStringLiteral("取消审批"),
+                                  &M::ExecUnAuditingClick, QStringLiteral("unapprove"));
+    tbnAbort = AddToolButton("tbnAbort", QStringLiteral("终止"), &M::ExecAbortClick,
+                             QStringLiteral("abort"));
+    tbnVoucher = AddToolButton("tbnVoucher", QStringLiteral("凭证(&V)"), &M::ExecVoucherClick);
+    tbnFlow = AddToolButton("tbnFlow", QStringLiteral("流程(&F)"), &M::ExecFlowClick);
+    tbnPrint = AddToolButton("tbnPrint", QStringLiteral("打印(&P)"), &M::ExecPrintClick);
+    tbnExport = AddToolButton("tbnExport", QStringLiteral("导出(&E)"), &M::ExecExportClick);
+    tbnDisplay = AddToolButton("tbnDisplay", QStringLiteral("显示"), &M::ExecDisplayClick);
+    tbnHelp = AddToolButton("tbnHelp", QStringLiteral("帮助"), &M::ExecHelpClick);
+    FToolLayout->addStretch(1);
+    tbnClose = new QToolButton(pnlToolbar);
+    tbnClose->setObjectName(QStringLiteral("tbnClose"));
+    tbnClose->setText(QStringLiteral("关闭(&X)"));
+    tbnClose->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    FToolLayout->addWidget(tbnClose);
+    connect(tbnClose, &QToolButton::clicked, this, &QWidget::close);
+
+    pnlData = new QWidget(this);
+    pnlData->setObjectName(QStringLiteral("pnlData"));
+    layout->addWidget(pnlData, 1);
+
+    tmrError = new QTimer(this);
+    tmrError->setObjectName(QStringLiteral("tmrError"));
+    tmrError->setSingleShot(true);
+    tmrError->setInterval(0);
+    connect(tmrError, &QTimer::timeout, this, &TfrmModuleBase::reportInitError);
+}
+
+QToolButton *TfrmModuleBase::AddToolButton(const char *name, const QString &caption,
+                                           void (TfrmModuleBase::*handler)(), const QString &step)
+{
+    auto *button = new QToolButton(pnlToolbar);
+    button->setObjectName(QLatin1String(name));
+    button->setText(caption);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setProperty(kStepProperty, step);
+    FToolLayout->addWidget(button);
+    connect(button, &QToolButton::clicked, this,
+            [this, step, handler] { dispatch(step, [this, handler] { (this->*handler)(); }); });
+    return button;
+}
+
+void TfrmModuleBase::RebindToolButton(QAbstractButton *button, std::function<void()> handler)
+{
+    if (!button)
+        return;
+    disconnect(button, &QAbstractButton::clicked, this, nullptr);
+    const QString step = button->property(kStepProperty).toString();
+    connect(button, &QAbstractButton::clicked, this,
+            [this, step, handler = std::move(handler)] { dispatch(step, handler); });
+}
+
+void TfrmModuleBase::dispatch(const QString &step, const std::function<void()> &handler)
+{
+    // A click is the outermost caller: what escapes the handler is shown as the application's
+    // default handler would show it, and never crosses Qt's event dispatch.
+    const QString previous = FFlowStep;
+    FFlowStep = step;
+    try {
+        handler();
+    } catch (...) {
+        FFlowStep = previous;
+        KvMessageError(KvExceptionMessage(std::current_exception()), QString());
+        return;
+    }
+    FFlowStep = previous;
+}
+
+QString TfrmModuleBase::SerialStep() const
+{
+    if (!FFlowStep.isEmpty())
+        return FFlowStep;
+    switch (FActionKind) {
+    case 12: return QStringLiteral("undo");
+    case 6: return QStringLiteral("check");
+    case 7: return QStringLiteral("approve");
+    default: return QStringLiteral("send");
+    }
+}
+
+TfrmModuleBase *TfrmModuleBase::OwnerOfDocument(const TKvXMLDoc *doc)
+{
+    for (TfrmModuleBase *form : liveForms()) {
+        if (&form->FXMLDoc == doc)
+            return form;
+    }
+    return nullptr;
+}
+
+QString TfrmModuleBase::Init()
+{
+    FInitError.clear();
+    return QString();
+}
+
+QString TfrmModuleBase::RunInit(bool report)
+{
+    if (FInitDone)
+        return FInitError;
+    FInitDone = true;
+    const QString error = Init();
+    if (!error.isEmpty() && FInitError.isEmpty())
+        FInitError = error;
+    if (report && !FInitError.isEmpty())
+        StartErrorTimer();
+    return error;
+}
+
+void TfrmModuleBase::StartErrorTimer()
+{
+    tmrError->start();
+}
+
+void TfrmModuleBase::reportInitError()
+{
+    tmrError->stop();
+    if (std::exception_ptr error = TakeInitException()) {
+        KvMessageError(KvExceptionMessage(error), QString());
+        return;
+    }
+    if (!FInitError.isEmpty())
+        KvMessageError(FInitError, QString());
+}
+
+std::exception_ptr TfrmModuleBase::TakeInitException()
+{
+    std::exception_ptr error = FInitException;
+    FInitException = nullptr;
+    return error;
+}
+
+bool TfrmModuleBase::event(QEvent *event)
+{
+    if (event->type() == KvTaskRecordEvent::EventType) {
+        WMUpdateFallTaskRecord(static_cast<KvTaskRecordEvent *>(event)->record());
+        return true;
+    }
+    return TfrmBase::event(event);
+}
+
+void TfrmModuleBase::showEvent(QShowEvent *event)
+{
+    TfrmBase::showEvent(event);
+    if (FInitDone)
+        return;
+    try {
+        RunInit(true);
+    } catch (...) {
+        // Reported by the docked loader when it takes it, else by the error timer.
+        FInitException = std::current_exception();
+        StartErrorTimer();
+    }
+}
+
+void TfrmModuleBase::closeEvent(QCloseEvent *event)
+{
+    if (FBusy) {
+        event->ignore();
+        return;
+    }
+    bool canClose = true;
+    try {
+        FormCloseQuery(canClose);
+    } catch (...) {
+        KvMessageError(KvExceptionMessage(std::current_exception()), QString());
+        canClose = false;
+    }
+    if (!canClose) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    TfrmBase::closeEvent(event);
+}
+
+void TfrmModuleBase::ChangeDockControl() {}
+void TfrmModuleBase::ReSendFormData() {}
+void TfrmModuleBase::ExecQueryClick() {}
+void TfrmModuleBase::ExecAddClick() {}
+void TfrmModuleBase::ExecEditClick() {}
+void TfrmModuleBase::ExecDeleteClick() {}
+void TfrmModuleBase::ExecImportClick() {}
+void TfrmModuleBase::ExecSubmitClick() {}
+void TfrmModuleBase::ExecUndoClick() { RunFlowStep(QStringLiteral("undo")); }
+void TfrmModuleBase::ExecCheckClick() { RunFlowStep(QStringLiteral("check")); }
+void TfrmModuleBase::ExecUnCheckClick() { RunFlowStep(QStringLiteral("uncheck")); }
+void TfrmModuleBase::ExecAuditingClick() { RunFlowStep(QStringLiteral("approve")); }
+void TfrmModuleBase::ExecUnAuditingClick() { RunFlowStep(QStringLiteral("unapprove")); }
+void TfrmModuleBase::ExecAbortClick() { RunFlowStep(QStringLiteral("abort")); }
+void TfrmModuleBase::ExecVoucherClick() {}
+void TfrmModuleBase::ExecFlowClick() { KvLoadFallFlowInfoView(FTradeSerialInfo); }
+void TfrmModuleBase::ExecPrintClick() {}
+void TfrmModuleBase::ExecExportClick() {}
+void TfrmModuleBase::ExecDisplayClick() {}
+void TfrmModuleBase::ExecHelpClick() {}
+void TfrmModuleBase::FormCloseQuery(bool &) {}
+void TfrmModuleBase::WMUpdateFallTaskRecord(const TTradeSerialInfo *) {}
+
+// ---- TfrmDockModuleBase -----------------------------------------------------------------------
+
+TfrmDockModuleBase::TfrmDockModuleBase(const TModuleInfo &info, TActionKind kind, QWidget *parent)
+    : TfrmModuleBase(info, kind, parent)
+{
+    // A docked screen lives until it is closed; the loader's global is a QPointer.
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+TfrmDockModuleBase::~TfrmDockModuleBase() = default;
+
+// ---- TfrmModalModuleBase ----------------------------------------------------------------------
+
+namespace {
+void buildControlPanel(TfrmModalModuleBase *form, QWidget *&panel, QHBoxLayout *&layout,
+                       QPushButton *&close)
+{
+    form->pnlToolbar->hide();
+    panel = new QWidget(form);
+    panel->setObjectName(QStringLiteral("pnlControl"));
+    layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(10, 8, 10, 8);
+    layout->addStretch(1);
+    close = new QPushButton(QStringLiteral("取消(&C)"), panel);
+    close->setObjectName(QStringLiteral("btnClose"));
+    layout->addWidget(close);
+    static_cast<QVBoxLayout *>(form->layout())->addWidget(panel);
+}
+} // namespace
+
+TfrmModalModuleBase::TfrmModalModuleBase(QWidget *parent)
+    : TfrmModuleBase(parent)
+{
+    buildControlPanel(this, pnlControl, FControlLayout, btnClose);
+    connect(btnClose, &QPushButton::clicked, this, [this] {
+        SetModalResult(KV_MR_CANCEL);
+        close();
+    });
+}
+
+TfrmModalModuleBase::TfrmModalModuleBase(const TModuleInfo &info, TActionKind kind, QWidget *parent)
+    : TfrmModuleBase(info, kind, parent)
+{
+    buildControlPanel(this, pnlControl, FControlLayout, btnClose);
+    connect(btnClose, &QPushButton::clicked, this, [this] {
+        SetModalResult(KV_MR_CANCEL);
+        close();
+    });
+}
+
+TfrmModalModuleBase::~TfrmModalModuleBase() = default;
+
+int TfrmModalModuleBase::ShowModal()
+{
+    FModalResult = KV_MR_NONE;
+    auto *services = KvServices();
+    const int result = services ? services->runModal(this) : ExecModalLoop();
+    FModalResult = result == KV_MR_NONE ? KV_MR_CANCEL : result;
+    return FModalResult;
+}

@@ -1,0 +1,225 @@
+// The exchange flows every screen shares: query and submission (steps A and C), the query
+// button (F), the submit button (D), the result message (E), the close check (G), the
+// voucher (H) and the approval flow buttons.
+#include "KvBaseForms.h"
+
+#include "KvExchange.h"
+#include "KvPublic.h"
+#include "KvServices.h"
+
+#include "TNextGrid.h"
+
+#include <QToolButton>
+
+#include <memory>
+
+namespace {
+const QString kHead = QStringLiteral("head");
+const QString kBody = QStringLiteral("body");
+
+bool buildsRequest(TActionKind kind)
+{
+    return kind == 1 || kind == 10;
+}
+} // namespace
+
+int TfrmModuleBase::ReadQueryAnswer(QString &, QString &)
+{
+    return 0;
+}
+
+int TfrmModuleBase::PrepareSubmitRequest(QString &, QString &)
+{
+    return 0;
+}
+
+int TfrmModuleBase::AfterSubmitAnswer(QString &, QString &)
+{
+    return 0;
+}
+
+void TfrmModuleBase::ResultSerialAndStat(QString &serialNo, QString &stat) const
+{
+    serialNo = FXMLDoc.GetChildNodeText(kHead, QStringLiteral("serial_no"));
+    stat = FXMLDoc.GetChildNodeText(kHead, QStringLiteral("jnl_stat"));
+}
+
+QString TfrmModuleBase::ResultInfoFormat(bool) const
+{
+    return KvText::ResultInfo;
+}
+
+void TfrmModuleBase::SubmitFollowUp()
+{
+    if (FActionKind == 1)
+        return;
+    FBusy = false;
+    tbnClose->click();
+}
+
+int TfrmModuleBase::QueryData(QString &text, QString &cause)
+{
+    KvExchangeSteps steps;
+    steps.TradeCode = QueryTradeCode();
+    steps.Body = [this](TKvXMLDoc &doc) { AppendQueryFields(doc); };
+    steps.Answer = [this](TKvXMLDoc &, TKvStrQuery &, QString &t, QString &c) {
+        return ReadQueryAnswer(t, c);
+    };
+    return KvRunExchange(FXMLDoc, FStrQuery, steps, text, cause);
+}
+
+int TfrmModuleBase::SubmitData(QString &text, QString &cause)
+{
+    if (buildsRequest(FActionKind)) {
+        KvExchangeSteps steps;
+        steps.TradeCode = FModuleInfo.FuncCode.left(6);
+        steps.Form = this;
+        steps.AfterHead = [this](TKvXMLDoc &, QString &t, QString &c) {
+            return PrepareSubmitRequest(t, c);
+        };
+        steps.Body = [this](TKvXMLDoc &doc) {
+            if (FActionKind == 10) {
+                // The earlier transaction this change replaces comes first.
+                doc.AppendChildNode(kBody, QStringLiteral("org_serial_no"), FTradeSerialInfo.SerialNo);
+                doc.AppendChildNode(kBody, QStringLiteral("org_tr_acdt"), FTradeSerialInfo.TradeDate);
+                doc.AppendChildNode(kBody, QStringLiteral("flow_no"), FTradeSerialInfo.FlowNo);
+                doc.AppendChildNode(kBody, QStringLiteral("order_no"), FTradeSerialInfo.OrderNo);
+                doc.AppendChildNode(kBody, QStringLiteral("order_subno"), FTradeSerialInfo.SubOrderNo);
+            }
+            AppendSubmitFields(doc);
+        };
+        steps.Answer = [this](TKvXMLDoc &, TKvStrQuery &, QString &t, QString &c) {
+            return AfterSubmitAnswer(t, c);
+        };
+        return KvRunExchange(FXMLDoc, FStrQuery, steps, text, cause);
+    }
+
+    text.clear();
+    cause.clear();
+    KvWaitWindowGuard wait(KvApplicationMainForm(), KvText::WaitText, text, cause);
+    if (!wait.shown())
+        return -1;
+    if (KvSubmitTrade(FXMLDoc, FTradeSerialInfo, 11, QString(), text, cause, 0) < 0)
+        return -1;
+    return 0;
+}
+
+bool TfrmModuleBase::QueryButtonFlow()
+{
+    if (!CheckCondition())
+        return false;
+    QString text, cause;
+    if (QueryData(text, cause) < 0) {
+        KvMessageError(text, cause);
+        return false;
+    }
+    return true;
+}
+
+bool TfrmModuleBase::SubmitButtonFlow()
+{
+    if (!CheckData())
+        return false;
+    if (KvMessageQuestion(KvText::SubmitQuestion, 0, 3) == KV_ID_NO)
+        return false;
+    QString text, cause;
+    if (SubmitData(text, cause) < 0) {
+        KvMessageError(text, cause);
+        return false;
+    }
+    ShowSubmitResult(false);
+    FDataChanged = false;
+    SubmitFollowUp();
+    return true;
+}
+
+void TfrmModuleBase::ShowSubmitResult(bool fromCloseCheck)
+{
+    const QString jnlStat = FXMLDoc.GetChildNodeText(kHead, QStringLiteral("jnl_stat"));
+    QString serialNo, stat;
+    ResultSerialAndStat(serialNo, stat);
+    const QStringList args = {FModuleInfo.ModuleName, serialNo, KvGetTradeStatName(stat)};
+    if (jnlStat == QLatin1String("9") && KvIsNeedPrintVoucher(FModuleInfo.FuncCode)) {
+        if (KvMessageQuestion(KvFormat(KvText::ResultVoucherQuestion, args), 0, 2) == KV_ID_YES)
+            ExecVoucherClick();
+    } else {
+        KvMessageInformation(KvFormat(ResultInfoFormat(fromCloseCheck), args), 1, true);
+    }
+}
+
+void TfrmModuleBase::CloseCheckFlow(bool &canClose)
+{
+    if (FBusy) {
+        canClose = false;
+        return;
+    }
+    if (!buildsRequest(FActionKind) || !FDataChanged)
+        return;
+    canClose = false;
+    const int answer = KvMessageQuestionEx(KvText::DataChangedQuestion, 0);
+    if (answer == KV_ID_NO) {
+        canClose = true;
+        return;
+    }
+    if (answer != KV_ID_YES || !CheckData())
+        return;
+    QString text, cause;
+    if (SubmitData(text, cause) < 0) {
+        KvMessageError(text, cause);
+        return;
+    }
+    ShowSubmitResult(true);
+    FDataChanged = false;
+    canClose = true;
+}
+
+void TfrmModuleBase::VoucherFlow()
+{
+    QString text, cause;
+    const QString tradeCode = VoucherTradeCode();
+    try {
+        FTradeSerialInfo.TradeCode = tradeCode;
+        if (FActionKind == 5) {
+            FTradeSerialInfo.PrintFlag = QStringLiteral("1");
+        } else {
+            FTradeSerialInfo.SerialNo = FXMLDoc.GetChildNodeText(kHead, QStringLiteral("serial_no"));
+            FTradeSerialInfo.TradeDate = FXMLDoc.GetChildNodeText(kHead, QStringLiteral("tr_acdt"));
+        }
+        const TRepVariables variables = VoucherVariables();
+        std::unique_ptr<TNextGrid> grid(CreateVoucherGrid());
+        if (KvPrintTradeVoucher(FTradeSerialInfo, variables, grid.get(), FVoucherFormType, text,
+                                cause) >= 0)
+            return;
+    } catch (...) {
+        text = KvFormat(KvText::VoucherPrintError, {KvGetModuleName(tradeCode)});
+        cause = KvExceptionMessage(std::current_exception());
+    }
+    if (FActionKind == 5 && !FTradeSerialInfo.PrintFlag.isEmpty())
+        FInitError = text + QStringLiteral("\r\n") + cause;   // print-only: the loader reports
+    else
+        KvMessageError(text, cause);
+}
+
+void TfrmModuleBase::RunFlowStep(const QString &step)
+{
+    if (KvMessageQuestion(KvText::SubmitQuestion, 0, 3) == KV_ID_NO)
+        return;
+    const QString previous = FFlowStep;
+    FFlowStep = step;
+    QString text, cause;
+    int result = -1;
+    {
+        KvWaitWindowGuard wait(KvApplicationMainForm(), KvText::WaitText, text, cause);
+        if (wait.shown())
+            result = KvSubmitTrade(FXMLDoc, FTradeSerialInfo, 11, QString(), text, cause, 0);
+    }
+    FFlowStep = previous;
+    if (result < 0) {
+        KvMessageError(text, cause);
+        return;
+    }
+    ShowSubmitResult(false);
+    FDataChanged = false;
+    FBusy = false;
+    tbnClose->click();
+}
