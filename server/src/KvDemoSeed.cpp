@@ -1,0 +1,186 @@
+#include "KvDemoSeed.h"
+
+#include "KvPasswords.h"
+
+#include <QDateTime>
+
+namespace {
+
+
+void insertAll(KvDb &db, const QString &sql, const QList<QVariantList> &rows)
+{
+    for (const QVariantList &row : rows)
+        db.exec(sql, row);
+}
+
+void seedConfig(KvDb &db)
+{
+    insertAll(db, QStringLiteral("INSERT INTO sys_config (name, value) VALUES (?, ?)"),
+              {
+                  {"platform_corp_code", "99999999"},
+                  // Empty: the accounting date follows the calendar.
+                  {"acc_date", ""},
+                  {"abort_switch", "1"},
+                  {"audit_comment1", "同意"},
+                  {"audit_comment2", "不同意"},
+              });
+    insertAll(db, QStringLiteral("INSERT INTO counters (name, value) VALUES (?, ?)"),
+              {{"serial_no", 0}});
+}
+
+void seedOrganisationsAndCompanies(KvDb &db)
+{
+    insertAll(db, QStringLiteral("INSERT INTO organisations (org_code, org_name, parent_code, is_landing)"
+                                 " VALUES (?, ?, ?, ?)"),
+              {
+                  {"0001", "总行营业部", "", 0},
+                  {"0101", "上海分行营业部", "0001", 1},
+                  {"0201", "深圳分行营业部", "0001", 1},
+              });
+    insertAll(db, QStringLiteral("INSERT INTO companies (corp_code, corp_name, org_code) VALUES (?, ?, ?)"),
+              {
+                  {"99999999", "银行平台", "0001"},
+                  {"10000001", "华东贸易有限公司", "0101"},
+                  {"10000002", "南方制造股份有限公司", "0201"},
+                  {"10000003", "北方物流有限公司", "0001"},
+              });
+    insertAll(db, QStringLiteral("INSERT INTO accounts (acno, cur_code, acname, corp_code) VALUES (?, ?, ?, ?)"),
+              {
+                  // One account held in two currencies.
+                  {"310100100001", "01", "华东贸易有限公司", "10000001"},
+                  {"310100100001", "14", "华东贸易有限公司", "10000001"},
+                  {"310100100002", "13", "华东贸易有限公司(港币户)", "10000001"},
+                  {"440300200001", "01", "南方制造股份有限公司", "10000002"},
+                  {"440300200002", "14", "南方制造股份有限公司(美元户)", "10000002"},
+                  {"440300200002", "38", "南方制造股份有限公司(欧元户)", "10000002"},
+                  {"110100300001", "01", "北方物流有限公司", "10000003"},
+              });
+}
+
+void seedUsers(KvDb &db, const KvServerOptions &options)
+{
+    struct DemoUser
+    {
+        const char *no, *name, *corp, *org;
+        QStringList roles;
+    };
+    const QList<DemoUser> users = {
+        {"P001", "陈立", "99999999", "0001", {"maker"}},
+        {"P002", "林静", "99999999", "0001", {"checker"}},
+        {"P003", "周敏", "99999999", "0001", {"approver"}},
+        {"P004", "吴刚", "99999999", "0001", {"maker", "checker", "approver"}},
+        {"C101", "王华", "10000001", "0101", {"maker"}},
+        {"C102", "赵琳", "10000001", "0101", {"checker", "approver"}},
+        {"C201", "刘洋", "10000002", "0201", {"maker"}},
+        {"C202", "孙悦", "10000002", "0201", {"checker", "approver"}},
+        {"T101", "郑柜员", "99999999", "0101", {"teller"}},
+        {"T102", "钱柜员", "99999999", "0101", {"teller"}},
+        {"T201", "冯柜员", "99999999", "0201", {"teller"}},
+        {"T202", "何柜员", "99999999", "0201", {"teller"}},
+    };
+    const int rounds = options.passwordIterations > 0 ? options.passwordIterations : KvPasswords::DefaultRounds;
+    for (const DemoUser &user : users) {
+        const KvPasswordHash hash = KvPasswords::make(options.demoPassword, rounds);
+        db.exec(QStringLiteral("INSERT INTO users (user_no, user_name, corp_code, org_code, pwd_salt,"
+                               " pwd_hash, pwd_rounds, is_demo) VALUES (?, ?, ?, ?, ?, ?, ?, 1)"),
+                {QString::fromUtf8(user.no), QString::fromUtf8(user.name), QString::fromUtf8(user.corp),
+                 QString::fromUtf8(user.org), hash.salt, hash.hash, hash.rounds});
+        for (const QString &role : user.roles)
+            db.exec(QStringLiteral("INSERT INTO user_roles (user_no, role) VALUES (?, ?)"),
+                    {QString::fromUtf8(user.no), role});
+    }
+}
+
+void seedTrades(KvDb &db)
+{
+    // tr_code, tr_name, attribute (16 characters; the tenth is the start-amount flag),
+    // module name, category, check and approval function codes.
+    const QList<QVariantList> trades = {
+        {"542009", "对外支付落地限额设置", "0000000000000000", "对外支付落地限额设置", "S", "542109", "542209"},
+        {"542007", "对外支付落地限额查询", "0000000000000000", "对外支付落地限额设置", "S", "", ""},
+        {"100321", "落地审批规则设置", "0000000000000000", "落地审批规则流程设置", "S", "100322", "100323"},
+        {"100320", "落地审批规则查询", "0000000000000000", "落地审批规则流程设置", "S", "", ""},
+        {"100325", "落地审批", "0000000000000000", "落地审批", "S", "100326", "100327"},
+        {"100329", "落地审批查询", "0000000000000000", "落地审批", "S", "", ""},
+        {"300001", "对外支付", "0000000000000000", "对外支付", "B", "300101", "300201"},
+        {"300002", "行内转账", "0000000000000000", "行内转账", "B", "300102", "300202"},
+        {"300003", "跨行汇款", "000000000", "跨行汇款", "B", "300103", "300203"},
+        {"300010", "代发工资", "0000000001000000", "代发工资", "B", "300110", "300210"},
+        {"300011", "批量代扣", "0000000001000000", "批量代扣", "B", "300111", "300211"},
+        {"300020", "账户信息变更", "0000000001000000", "账户信息变更", "B", "300120", "300220"},
+    };
+    int seq = 0;
+    for (QVariantList trade : trades) {
+        trade << ++seq;
+        db.exec(QStringLiteral("INSERT INTO trades (tr_code, tr_name, attribute, module_name, category,"
+                               " check_func, approve_func, seq) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                trade);
+    }
+    // Function codes of the flow steps and whether each prints a voucher: the submission, the
+    // approval and the view of a transaction that ends in force print one.
+    const QList<QVariantList> funcs = {
+        {"542009", "542009", 1}, {"542109", "542009", 0}, {"542209", "542009", 1},
+        {"542009E", "542009", 0}, {"542009U", "542009", 0}, {"542009S", "542009", 0},
+        {"542009V", "542009", 1}, {"542007", "542007", 0},
+        {"100321", "100321", 1}, {"100322", "100321", 0}, {"100323", "100321", 1},
+        {"100321E", "100321", 0}, {"100321U", "100321", 0}, {"100321S", "100321", 0},
+        {"100321V", "100321", 1}, {"100320", "100320", 0},
+        {"100325", "100325", 0}, {"1003251", "100325", 1}, {"100326", "100325", 0},
+        {"100327", "100325", 1}, {"100325E", "100325", 0}, {"100325U", "100325", 0},
+        {"100325S", "100325", 0}, {"100325V", "100325", 1}, {"100329", "100329", 0},
+    };
+    insertAll(db, QStringLiteral("INSERT INTO func_codes (func_code, tr_code, print_voucher) VALUES (?, ?, ?)"), funcs);
+}
+
+void seedDictionaries(KvDb &db)
+{
+    const QList<QPair<QString, QList<QPair<QString, QString>>>> dictionaries = {
+        {"12", {{"01", "人民币"}, {"12", "英镑"}, {"13", "港币"}, {"14", "美元"}, {"15", "瑞士法郎"},
+                {"27", "日元"}, {"38", "欧元"}}},
+        {"13", {{"0", "待复核"}, {"1", "待审批"}, {"3", "复核退回"}, {"4", "审批退回"}, {"6", "已修改"},
+                {"7", "已撤销"}, {"8", "已终止"}, {"9", "交易成功"}}},
+        {"97", {{"D", "借"}, {"C", "贷"}}},
+        {"2020", {{"0", "按机构"}, {"1", "按企业"}, {"2", "按账户"}}},
+        {"2021", {{"0", "不区分"}, {"1", "行内转账"}, {"2", "跨行转账"}}},
+        {"2022", {{"1", "单人审批"}, {"2", "多人审批"}}},
+        {"2025", {{"1", "同意"}, {"2", "拒绝"}}},
+        {"2066", {{"00", "全部币种"}, {"01", "人民币"}, {"13", "港币"}, {"14", "美元"}, {"38", "欧元"}}},
+    };
+    for (const auto &dictionary : dictionaries) {
+        int seq = 0;
+        for (const auto &item : dictionary.second)
+            db.exec(QStringLiteral("INSERT INTO dict_items (dict_no, code, text, seq) VALUES (?, ?, ?, ?)"),
+                    {dictionary.first, item.first, item.second, ++seq});
+    }
+}
+
+void seedLimits(KvDb &db)
+{
+    db.exec(QStringLiteral("INSERT INTO payment_limits (id, inbank_cents, outbank_cents, serial_no, tr_acdt,"
+                           " updated_at) VALUES (1, ?, ?, '', '', ?)"),
+            {qint64(100000000), qint64(50000000),
+             QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"))});
+}
+
+} // namespace
+
+bool kvSeedDemoDataIfEmpty(KvDb &db, const KvServerOptions &options, QString *error)
+{
+    try {
+        if (db.exists(QStringLiteral("SELECT 1 FROM organisations")))
+            return true;
+        KvDbTransaction transaction(db);
+        seedConfig(db);
+        seedOrganisationsAndCompanies(db);
+        seedUsers(db, options);
+        seedTrades(db);
+        seedDictionaries(db);
+        seedLimits(db);
+        transaction.commit();
+        return true;
+    } catch (const KvTradeError &e) {
+        if (error)
+            *error = e.cause;
+        return false;
+    }
+}

@@ -1,0 +1,196 @@
+#include "KvFileStore.h"
+#include "KvFlow.h"
+#include "KvPasswords.h"
+#include "KvTrades.h"
+
+#include <QSqlQuery>
+
+// The client's own trades: demo users, log-in, configuration lists, file download, and the
+// flow's steps, view and inbox.
+namespace {
+
+void addQueryRows(KvTradeContext &ctx, const QStringList &fields, const QString &sql, const QVariantList &values = {})
+{
+    KvRowWriter rows(ctx.answer, fields);
+    QSqlQuery q = ctx.db().exec(sql, values);
+    while (q.next()) {
+        QStringList row;
+        for (int i = 0; i < fields.size(); ++i)
+            row << q.value(i).toString();
+        rows.add(row);
+    }
+}
+
+QString roleText(const QString &role)
+{
+    if (role == QLatin1String("maker"))
+        return QStringLiteral("录入");
+    if (role == QLatin1String("checker"))
+        return QStringLiteral("复核");
+    if (role == QLatin1String("approver"))
+        return QStringLiteral("审批");
+    if (role == QLatin1String("teller"))
+        return QStringLiteral("柜员");
+    return role;
+}
+
+QStringList rolesOf(KvDb &db, const QString &userNo)
+{
+    QStringList roles;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT role FROM user_roles WHERE user_no = ? ORDER BY role"), {userNo});
+    while (q.next())
+        roles << q.value(0).toString();
+    return roles;
+}
+
+void demoUsers(KvTradeContext &ctx)
+{
+    KvRowWriter rows(ctx.answer, {QStringLiteral("user_no"), QStringLiteral("user_name"), QStringLiteral("role_desc")});
+    const QString platform = ctx.state.platformCorp();
+    QSqlQuery q = ctx.db().exec(
+        QStringLiteral("SELECT u.user_no, u.user_name, u.corp_code, c.corp_name, o.org_name FROM users u"
+                       " JOIN companies c ON c.corp_code = u.corp_code"
+                       " JOIN organisations o ON o.org_code = u.org_code"
+                       " WHERE u.is_demo = 1 ORDER BY u.user_no"));
+    QList<QStringList> users;
+    while (q.next())
+        users.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                      q.value(4).toString()});
+    for (const QStringList &u : users) {
+        QStringList roles;
+        for (const QString &role : rolesOf(ctx.db(), u.at(0)))
+            roles << roleText(role);
+        const QString where = u.at(2) == platform ? QStringLiteral("银行 %1").arg(u.at(4)) : u.at(3);
+        rows.add({u.at(0), u.at(1), QStringLiteral("%1 %2").arg(where, roles.join(QLatin1Char('/')))});
+    }
+}
+
+void logIn(KvTradeContext &ctx)
+{
+    const QString userNo = ctx.body(QStringLiteral("user_no")).trimmed();
+    const QString password = ctx.body(QStringLiteral("password"));
+    // One message for an unknown user and a wrong password, so the answer tells nobody which
+    // user numbers exist.
+    const QString refusal = QStringLiteral("用户号或密码错误");
+    QSqlQuery q = ctx.db().exec(
+        QStringLiteral("SELECT u.user_no, u.user_name, u.corp_code, c.corp_name, u.org_code, o.org_name,"
+                       " u.pwd_salt, u.pwd_hash, u.pwd_rounds FROM users u"
+                       " JOIN companies c ON c.corp_code = u.corp_code"
+                       " JOIN organisations o ON o.org_code = u.org_code WHERE u.user_no = ?"),
+        {userNo});
+    if (!q.next()) {
+        KvPasswords::dummyVerify(password, ctx.state.options.passwordIterations > 0
+                                               ? ctx.state.options.passwordIterations
+                                               : KvPasswords::DefaultRounds);
+        kvFail(KvRet::Login, refusal);
+    }
+    const KvPasswordHash stored{q.value(6).toString(), q.value(7).toString(), q.value(8).toInt()};
+    if (!KvPasswords::verify(password, stored))
+        kvFail(KvRet::Login, refusal);
+
+    KvUser user;
+    user.userNo = q.value(0).toString();
+    user.userName = q.value(1).toString();
+    user.corpCode = q.value(2).toString();
+    user.corpName = q.value(3).toString();
+    user.orgCode = q.value(4).toString();
+    user.orgName = q.value(5).toString();
+    user.roles = rolesOf(ctx.db(), user.userNo);
+    ctx.setHead(QStringLiteral("session"), ctx.state.sessions.open(user));
+
+    KvServerState &s = ctx.state;
+    const QList<QPair<QString, QString>> fields = {
+        {"user_no", user.userNo},
+        {"user_name", user.userName},
+        {"corp_code", user.corpCode},
+        {"corp_name", user.corpName},
+        {"org_code", user.orgCode},
+        {"org_name", user.orgName},
+        {"acc_date", s.accountingDate()},
+        {"platform_corp_code", s.platformCorp()},
+        {"abort_switch", s.config(QStringLiteral("abort_switch"), QStringLiteral("0"))},
+        {"audit_comment1", s.config(QStringLiteral("audit_comment1"))},
+        {"audit_comment2", s.config(QStringLiteral("audit_comment2"))},
+        {"roles", user.roles.join(QLatin1Char(','))},
+    };
+    for (const auto &field : fields)
+        ctx.setBody(field.first, field.second);
+}
+
+void logOut(KvTradeContext &ctx)
+{
+    ctx.state.sessions.close(ctx.head(QStringLiteral("session")));
+}
+
+void dictionaries(KvTradeContext &ctx)
+{
+    addQueryRows(ctx, {QStringLiteral("dict_no"), QStringLiteral("code"), QStringLiteral("text")},
+                 QStringLiteral("SELECT dict_no, code, text FROM dict_items ORDER BY dict_no, seq"));
+}
+
+void trades(KvTradeContext &ctx)
+{
+    // Trade codes first, then the function codes of their flow steps that are not trade codes.
+    addQueryRows(ctx, {QStringLiteral("tr_code"), QStringLiteral("tr_name"), QStringLiteral("module_name"),
+                       QStringLiteral("print_voucher")},
+                 QStringLiteral("SELECT t.tr_code, t.tr_name, t.module_name, COALESCE(f.print_voucher, 0)"
+                                " FROM trades t LEFT JOIN func_codes f ON f.func_code = t.tr_code"
+                                " UNION ALL"
+                                " SELECT f.func_code, t.tr_name, t.module_name, f.print_voucher"
+                                " FROM func_codes f JOIN trades t ON t.tr_code = f.tr_code"
+                                " WHERE f.func_code NOT IN (SELECT tr_code FROM trades)"));
+}
+
+void organisations(KvTradeContext &ctx)
+{
+    addQueryRows(ctx, {QStringLiteral("org_code"), QStringLiteral("org_name")},
+                 QStringLiteral("SELECT org_code, org_name FROM organisations ORDER BY org_code"));
+}
+
+void companies(KvTradeContext &ctx)
+{
+    const QStringList fields = {QStringLiteral("vlt_corp_no"), QStringLiteral("corp_cn_name"),
+                                QStringLiteral("org_code"), QStringLiteral("org_name")};
+    const QString select = QStringLiteral("SELECT c.corp_code, c.corp_name, c.org_code, o.org_name FROM companies c"
+                                          " JOIN organisations o ON o.org_code = c.org_code WHERE ");
+    if (ctx.isPlatform())
+        addQueryRows(ctx, fields, select + QStringLiteral("c.corp_code <> ? ORDER BY c.corp_code"),
+                     {ctx.state.platformCorp()});
+    else
+        addQueryRows(ctx, fields, select + QStringLiteral("c.corp_code = ?"), {ctx.user->corpCode});
+}
+
+void download(KvTradeContext &ctx)
+{
+    const QString path = ctx.body(QStringLiteral("path")).trimmed();
+    QString corp, name;
+    if (!KvFileStore::splitPath(path, corp, name))
+        kvFail(KvRet::Invalid, QStringLiteral("文件路径不正确"), path.left(200));
+    if (!ctx.maySee(corp))
+        kvFail(KvRet::Denied, QStringLiteral("不能下载其他企业的文件"), path);
+    QByteArray data;
+    QString why;
+    if (!KvFileStore(ctx.state.filesDir).read(corp, name, data, &why))
+        kvFail(KvRet::NotFound, QStringLiteral("文件不存在"), path);
+    ctx.answer.fileName = name;
+    ctx.answer.fileData = data;
+}
+
+} // namespace
+
+void kvRegisterHostTrades(KvTradeRegistry &registry)
+{
+    registry.handlers.insert(QStringLiteral("900000"), demoUsers);
+    registry.handlers.insert(QStringLiteral("900001"), logIn);
+    registry.withoutSession << QStringLiteral("900000") << QStringLiteral("900001");
+    registry.handlers.insert(QStringLiteral("900002"), dictionaries);
+    registry.handlers.insert(QStringLiteral("900003"), trades);
+    registry.handlers.insert(QStringLiteral("900004"), organisations);
+    registry.handlers.insert(QStringLiteral("900005"), companies);
+    registry.handlers.insert(QStringLiteral("900006"), download);
+    registry.handlers.insert(QStringLiteral("900007"), logOut);
+    registry.handlers.insert(QStringLiteral("900010"), KvFlow::step);
+    registry.handlers.insert(QStringLiteral("900011"), KvFlow::view);
+    registry.handlers.insert(QStringLiteral("900012"), KvFlow::inbox);
+    registry.handlers.insert(QStringLiteral("900013"), KvFlow::serialInfo);
+}

@@ -1,0 +1,73 @@
+#include "KvAmount.h"
+#include "KvFlow.h"
+#include "KvTrades.h"
+
+#include <QDateTime>
+#include <QSqlQuery>
+
+// The payment landing limits: "542007" reads the two limits in force, "542009" submits new
+// ones into the approval flow; they take effect when the transaction is approved.
+namespace {
+
+const QString kInbank = QStringLiteral("inbank_amt");
+const QString kOutbank = QStringLiteral("outbank_amt");
+
+void queryLimits(KvTradeContext &ctx)
+{
+    QSqlQuery q = ctx.db().exec(QStringLiteral("SELECT inbank_cents, outbank_cents FROM payment_limits WHERE id = 1"));
+    const bool found = q.next();
+    ctx.setBody(kInbank, KvAmount::format(found ? q.value(0).toLongLong() : 0));
+    ctx.setBody(kOutbank, KvAmount::format(found ? q.value(1).toLongLong() : 0));
+}
+
+qint64 requireAmount(KvTradeContext &ctx, const QString &field, const QString &caption)
+{
+    qint64 cents = 0;
+    const QString text = ctx.body(field);
+    if (!KvAmount::parse(text, cents))
+        kvFail(KvRet::Invalid, QStringLiteral("%1必须是0到9999999999999.99之间的金额").arg(caption),
+               QStringLiteral("%1=\"%2\"").arg(field, text.left(40)));
+    return cents;
+}
+
+void submitLimits(KvTradeContext &ctx)
+{
+    // The limits are the bank's own setting: only the platform's makers submit them.
+    if (!ctx.isPlatform() || !ctx.user->hasRole(QStringLiteral("maker")))
+        kvFail(KvRet::Denied, QStringLiteral("只有银行平台录入员可以设置落地限额"),
+               QStringLiteral("用户%1").arg(ctx.user->userNo));
+    const qint64 inbank = requireAmount(ctx, kInbank, QStringLiteral("行内落地限额"));
+    const qint64 outbank = requireAmount(ctx, kOutbank, QStringLiteral("行外落地限额"));
+    KvFlow::submit(ctx, QStringLiteral("542009"),
+                   {{kInbank, KvAmount::format(inbank)}, {kOutbank, KvAmount::format(outbank)}});
+}
+
+void applyLimits(KvDb &db, const KvTxRecord &tx, const KvFields &fields)
+{
+    qint64 inbank = -1, outbank = -1;
+    for (const auto &field : fields) {
+        if (field.first == kInbank)
+            KvAmount::parse(field.second, inbank);
+        else if (field.first == kOutbank)
+            KvAmount::parse(field.second, outbank);
+    }
+    if (inbank < 0 || outbank < 0)
+        kvFail(KvRet::Fault, QStringLiteral("交易数据不完整，无法生效"), tx.serialNo);
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+    QSqlQuery q = db.exec(QStringLiteral("UPDATE payment_limits SET inbank_cents = ?, outbank_cents = ?,"
+                                         " serial_no = ?, tr_acdt = ?, updated_at = ? WHERE id = 1"),
+                          {inbank, outbank, tx.serialNo, tx.trAcdt, stamp});
+    if (q.numRowsAffected() != 1)
+        db.exec(QStringLiteral("INSERT INTO payment_limits (id, inbank_cents, outbank_cents, serial_no, tr_acdt,"
+                               " updated_at) VALUES (1, ?, ?, ?, ?, ?)"),
+                {inbank, outbank, tx.serialNo, tx.trAcdt, stamp});
+}
+
+} // namespace
+
+void kvRegisterLimitTrades(KvTradeRegistry &registry)
+{
+    registry.handlers.insert(QStringLiteral("542007"), queryLimits);
+    registry.handlers.insert(QStringLiteral("542009"), submitLimits);
+    registry.appliers.insert(QStringLiteral("542009"), applyLimits);
+}

@@ -1,0 +1,112 @@
+#include "KvSchema.h"
+
+#include <QStringList>
+
+namespace {
+
+// Each migration runs once, in order, in its own transaction, and then records its number.
+// Never edit a migration that has shipped: add the next one. The SQL is the common ground of
+// SQLite and PostgreSQL (TEXT, INTEGER, BIGINT; no auto-increment, no booleans).
+struct Migration
+{
+    int version;
+    QStringList statements;
+};
+
+const QList<Migration> &migrations()
+{
+    static const QList<Migration> all = {
+        {1,
+         {
+             // Named values: accounting date, platform company code, abort switch, default
+             // approval comments.
+             "CREATE TABLE sys_config (name TEXT PRIMARY KEY, value TEXT NOT NULL)",
+             "CREATE TABLE counters (name TEXT PRIMARY KEY, value BIGINT NOT NULL)",
+             "CREATE TABLE organisations (org_code TEXT PRIMARY KEY, org_name TEXT NOT NULL,"
+             " parent_code TEXT NOT NULL, is_landing INTEGER NOT NULL)",
+             "CREATE TABLE companies (corp_code TEXT PRIMARY KEY, corp_name TEXT NOT NULL,"
+             " org_code TEXT NOT NULL REFERENCES organisations(org_code))",
+             "CREATE TABLE users (user_no TEXT PRIMARY KEY, user_name TEXT NOT NULL,"
+             " corp_code TEXT NOT NULL REFERENCES companies(corp_code),"
+             " org_code TEXT NOT NULL REFERENCES organisations(org_code),"
+             " pwd_salt TEXT NOT NULL, pwd_hash TEXT NOT NULL, pwd_rounds INTEGER NOT NULL,"
+             " is_demo INTEGER NOT NULL)",
+             "CREATE TABLE user_roles (user_no TEXT NOT NULL REFERENCES users(user_no),"
+             " role TEXT NOT NULL, PRIMARY KEY (user_no, role))",
+             "CREATE TABLE accounts (acno TEXT NOT NULL, cur_code TEXT NOT NULL,"
+             " acname TEXT NOT NULL, corp_code TEXT NOT NULL REFERENCES companies(corp_code),"
+             " PRIMARY KEY (acno, cur_code))",
+             // Trade codes: names, attribute string, module name, and the function codes of
+             // the check and approval steps of their flow. `category` "B" marks the business
+             // trades of companies (the ones rules are set for), "S" the system's own.
+             "CREATE TABLE trades (tr_code TEXT PRIMARY KEY, tr_name TEXT NOT NULL,"
+             " attribute TEXT NOT NULL, module_name TEXT NOT NULL, category TEXT NOT NULL,"
+             " check_func TEXT NOT NULL, approve_func TEXT NOT NULL, seq INTEGER NOT NULL)",
+             "CREATE TABLE func_codes (func_code TEXT PRIMARY KEY, tr_code TEXT NOT NULL,"
+             " print_voucher INTEGER NOT NULL)",
+             "CREATE TABLE dict_items (dict_no TEXT NOT NULL, code TEXT NOT NULL,"
+             " text TEXT NOT NULL, seq INTEGER NOT NULL, PRIMARY KEY (dict_no, code))",
+             // One row per transaction serial of the approval flow.
+             "CREATE TABLE transactions (serial_no TEXT NOT NULL, tr_acdt TEXT NOT NULL,"
+             " tr_time TEXT NOT NULL, tr_code TEXT NOT NULL, stat TEXT NOT NULL,"
+             " flow_no TEXT NOT NULL, order_no TEXT NOT NULL, sub_order_no TEXT NOT NULL,"
+             " req_no TEXT NOT NULL, corp_code TEXT NOT NULL, org_code TEXT NOT NULL,"
+             " maker_no TEXT NOT NULL, checker_no TEXT NOT NULL, approver_no TEXT NOT NULL,"
+             " file_name TEXT NOT NULL, has_form INTEGER NOT NULL,"
+             " org_serial_no TEXT NOT NULL, org_tr_acdt TEXT NOT NULL,"
+             " created_at TEXT NOT NULL, updated_at TEXT NOT NULL,"
+             " PRIMARY KEY (serial_no, tr_acdt), UNIQUE (corp_code, req_no))",
+             "CREATE INDEX transactions_stat ON transactions (corp_code, stat)",
+             "CREATE INDEX transactions_maker ON transactions (maker_no)",
+             // The request fields of a submission, in their order.
+             "CREATE TABLE tx_fields (serial_no TEXT NOT NULL, tr_acdt TEXT NOT NULL,"
+             " seq INTEGER NOT NULL, name TEXT NOT NULL, value TEXT NOT NULL,"
+             " PRIMARY KEY (serial_no, tr_acdt, seq))",
+             // Every step taken on a transaction, for the flow view.
+             "CREATE TABLE flow_log (serial_no TEXT NOT NULL, tr_acdt TEXT NOT NULL,"
+             " seq INTEGER NOT NULL, step TEXT NOT NULL, user_no TEXT NOT NULL,"
+             " op_time TEXT NOT NULL, stat TEXT NOT NULL, message TEXT NOT NULL,"
+             " PRIMARY KEY (serial_no, tr_acdt, seq))",
+             // The payment landing limits in force, in cents (one row).
+             "CREATE TABLE payment_limits (id INTEGER PRIMARY KEY, inbank_cents BIGINT NOT NULL,"
+             " outbank_cents BIGINT NOT NULL, serial_no TEXT NOT NULL, tr_acdt TEXT NOT NULL,"
+             " updated_at TEXT NOT NULL)",
+         }},
+    };
+    return all;
+}
+
+} // namespace
+
+int kvLatestSchemaVersion()
+{
+    return migrations().last().version;
+}
+
+bool kvMigrate(KvDb &db, QString *error)
+{
+    try {
+        db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)"));
+        const int current = db.scalar(QStringLiteral("SELECT MAX(version) FROM schema_version")).toInt();
+        if (current > kvLatestSchemaVersion()) {
+            if (error)
+                *error = QStringLiteral("database schema version %1 is newer than this server (%2)")
+                             .arg(current).arg(kvLatestSchemaVersion());
+            return false;
+        }
+        for (const Migration &migration : migrations()) {
+            if (migration.version <= current)
+                continue;
+            KvDbTransaction transaction(db);
+            for (const QString &statement : migration.statements)
+                db.exec(statement);
+            db.exec(QStringLiteral("INSERT INTO schema_version (version) VALUES (?)"), {migration.version});
+            transaction.commit();
+        }
+        return true;
+    } catch (const KvTradeError &e) {
+        if (error)
+            *error = e.cause;
+        return false;
+    }
+}

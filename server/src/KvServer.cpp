@@ -1,0 +1,205 @@
+#include "KvServer.h"
+
+#include "KvDemoSeed.h"
+#include "KvSchema.h"
+#include "KvServerState.h"
+#include "KvTrades.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QUrl>
+
+#include <exception>
+
+struct KvServer::Private
+{
+    KvServerState state;
+};
+
+namespace {
+
+QAtomicInt connectionCounter;
+
+// "postgresql://user[:password]@host[:port]/name" (also "postgres://"); anything else is an
+// SQLite file path.
+bool isPostgresUrl(const QString &database)
+{
+    return database.startsWith(QLatin1String("postgresql://")) || database.startsWith(QLatin1String("postgres://"));
+}
+
+bool openConnection(QSqlDatabase &db, const QString &database, QString *error)
+{
+    if (isPostgresUrl(database)) {
+        const QUrl url(database);
+        const QString name = url.path().mid(1);
+        if (!url.isValid() || name.isEmpty()) {
+            if (error)
+                *error = QStringLiteral("not a PostgreSQL connection: %1").arg(url.toDisplayString(QUrl::RemovePassword));
+            return false;
+        }
+        db.setHostName(url.host().isEmpty() ? QStringLiteral("localhost") : url.host());
+        if (url.port() > 0)
+            db.setPort(url.port());
+        db.setDatabaseName(name);
+        db.setUserName(url.userName());
+        db.setPassword(url.password());
+    } else {
+        const QFileInfo file(database);
+        if (!QDir().mkpath(file.absolutePath())) {
+            if (error)
+                *error = QStringLiteral("cannot create the folder of %1").arg(database);
+            return false;
+        }
+        db.setDatabaseName(file.absoluteFilePath());
+    }
+    if (!db.open()) {
+        if (error)
+            *error = db.lastError().text();
+        return false;
+    }
+    if (db.driverName() == QLatin1String("QSQLITE")) {
+        // Referential checks are off by default in SQLite; the schema relies on them.
+        KvDb(db).exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+        KvDb(db).exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+    }
+    return true;
+}
+
+} // namespace
+
+KvServer::KvServer() : KvServer(KvServerOptions()) {}
+
+KvServer::KvServer(const KvServerOptions &options) : d(std::make_unique<Private>())
+{
+    d->state.options = options;
+    kvRegisterHostTrades(d->state.registry);
+    kvRegisterLimitTrades(d->state.registry);
+}
+
+KvServer::~KvServer()
+{
+    close();
+}
+
+bool KvServer::open(const QString &database, const QString &filesDir, QString *error)
+{
+    close();
+    const bool postgres = isPostgresUrl(database);
+    QString files = filesDir;
+    if (files.isEmpty()) {
+        if (postgres) {
+            if (error)
+                *error = QStringLiteral("a files folder is required with PostgreSQL");
+            return false;
+        }
+        files = QFileInfo(database).absoluteFilePath() + QStringLiteral(".files");
+    }
+    if (!QDir().mkpath(files)) {
+        if (error)
+            *error = QStringLiteral("cannot create the files folder %1").arg(files);
+        return false;
+    }
+
+    // A connection of its own per instance: tests and the client may run several servers.
+    const QString name = QStringLiteral("kvserver-%1").arg(connectionCounter.fetchAndAddRelaxed(1));
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), name);
+        if (!db.isValid()) {
+            if (error)
+                *error = QStringLiteral("Qt SQL driver %1 is not available").arg(db.driverName());
+        } else {
+            try {
+                ok = openConnection(db, database, error);
+            } catch (const KvTradeError &e) {
+                if (error)
+                    *error = e.cause;
+            }
+            if (ok) {
+                KvDb kvdb(db);
+                ok = kvMigrate(kvdb, error) && kvSeedDemoDataIfEmpty(kvdb, d->state.options, error);
+            }
+            if (ok)
+                d->state.db = KvDb(db);
+            else
+                db.close();
+        }
+    }
+    if (!ok) {
+        QSqlDatabase::removeDatabase(name);
+        return false;
+    }
+    d->state.connectionName = name;
+    d->state.filesDir = QDir(files).absolutePath();
+    return true;
+}
+
+bool KvServer::isOpen() const
+{
+    return !d->state.connectionName.isEmpty();
+}
+
+void KvServer::close()
+{
+    if (!isOpen())
+        return;
+    d->state.sessions.clear();
+    d->state.db.database().close();
+    d->state.db = KvDb();
+    QSqlDatabase::removeDatabase(d->state.connectionName);
+    d->state.connectionName.clear();
+}
+
+KvAnswer KvServer::handle(const KvRequest &request)
+{
+    KvAnswer answer;
+    auto fail = [&answer](const QString &code, const QString &text, const QString &cause) {
+        answer = KvAnswer::failure(text, cause);
+        answer.doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("ret_code"), code);
+    };
+    const QString trCode = request.doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code")).trimmed();
+    try {
+        if (!isOpen())
+            kvFail(KvRet::Fault, QStringLiteral("服务器数据库未打开"));
+        const auto handler = d->state.registry.handlers.constFind(trCode);
+        if (handler == d->state.registry.handlers.constEnd())
+            kvFail(KvRet::UnknownTrade, QStringLiteral("不支持的交易"), QStringLiteral("交易码%1").arg(trCode.left(20)));
+        KvTradeContext ctx{d->state, request, answer};
+        if (!d->state.registry.withoutSession.contains(trCode)) {
+            ctx.user = d->state.sessions.find(
+                request.doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("session")).trimmed());
+            if (!ctx.user)
+                kvFail(KvRet::Session, QStringLiteral("会话无效，请重新登录"), QStringLiteral("交易码%1").arg(trCode));
+        }
+        (*handler)(ctx);
+        answer.doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code"), trCode);
+        answer.doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("ret_code"), KvRet::Ok);
+        answer.doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("ret_msg"), QStringLiteral("交易成功"));
+    } catch (const KvTradeError &e) {
+        fail(e.code, e.text, e.cause);
+    } catch (const std::exception &e) {
+        fail(KvRet::Fault, QStringLiteral("服务器处理失败"), QString::fromLocal8Bit(e.what()));
+    }
+    return answer;
+}
+
+QByteArray KvServer::handle(const QByteArray &encodedRequest)
+{
+    KvRequest request;
+    QString error;
+    if (!KvWire::decodeRequest(encodedRequest, request, &error)) {
+        KvAnswer answer = KvAnswer::failure(QStringLiteral("请求报文格式错误"), error);
+        answer.doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("ret_code"), KvRet::Malformed);
+        return KvWire::encodeAnswer(answer);
+    }
+    return KvWire::encodeAnswer(handle(request));
+}
+
+bool KvInProcessTransport::exchange(const QByteArray &request, QByteArray &answer, QString &error)
+{
+    error.clear();
+    answer = m_server.handle(request);
+    return true;
+}

@@ -1,0 +1,176 @@
+// Log-in, sessions, company isolation, malformed input and file download.
+
+#include "KvServerFixture.h"
+
+#include "KvFiles.h"
+
+#include <QRegularExpression>
+
+TEST_F(ServerTest, LogInAcceptsOnlyTheRightPasswordAndSaysTheSameForEveryFailure)
+{
+    struct Case { const char *user, *password; bool ok; };
+    const Case cases[] = {
+        {"P001", "123456", true}, {"C101", "123456", true},
+        {"P001", "1234567", false}, {"P001", "", false}, {"NOBODY", "123456", false}, {"", "", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.user) + "/" + c.password);
+        const KvAnswer answer = call("900001", {{"user_no", c.user}, {"password", c.password}});
+        ASSERT_EQ(answer.ok(), c.ok) << answer.errorText();
+        if (c.ok) {
+            EXPECT_TRUE(QRegularExpression("^[0-9a-f]{32,}$").match(head(answer, "session")).hasMatch());
+            EXPECT_EQ(body(answer, "user_no"), QString::fromUtf8(c.user));
+            EXPECT_EQ(body(answer, "platform_corp_code"), "99999999");
+            EXPECT_TRUE(QRegularExpression("^[0-9]{8}$").match(body(answer, "acc_date")).hasMatch());
+            EXPECT_EQ(body(answer, "audit_comment1"), "同意");
+        } else {
+            EXPECT_EQ(head(answer, "ret_code"), "1002");
+            EXPECT_EQ(answer.errorText(), "用户号或密码错误");
+            EXPECT_TRUE(head(answer, "session").isEmpty());
+        }
+    }
+    EXPECT_EQ(body(call("900001", {{"user_no", "P004"}, {"password", "123456"}}), "roles"), "approver,checker,maker");
+}
+
+TEST(ServerSeed, DemoPasswordComesFromTheOption)
+{
+    QTemporaryDir dir;
+    KvServerOptions options;
+    options.demoPassword = QStringLiteral("s3cret-pw");
+    options.passwordIterations = 1000;
+    KvServer server(options);
+    QString error;
+    ASSERT_TRUE(server.open(dir.filePath("kv.db"), {}, &error)) << error;
+    auto logIn = [&](const char *password) {
+        KvAnswer answer;
+        KvWire::decodeAnswer(server.handle(encodeTrade("900001", {{"user_no", "P002"}, {"password", password}})),
+                             answer, &error);
+        return answer.ok();
+    };
+    EXPECT_FALSE(logIn("123456"));
+    EXPECT_TRUE(logIn("s3cret-pw"));
+}
+
+TEST_F(ServerTest, EveryTradeAfterLogInNeedsALiveSession)
+{
+    const QString session = login("P001");
+    ASSERT_TRUE(call("900007", {}, session).ok());  // log-out
+    for (const QString &token : {QString(), QStringLiteral("0123456789abcdef0123456789abcdef"), session}) {
+        for (const char *trade : {"542007", "542009", "900002", "900006", "900010", "900012"}) {
+            SCOPED_TRACE(std::string(trade) + " token=" + token.toStdString());
+            const KvAnswer answer = call(trade, {{"inbank_amt", "1.00"}, {"outbank_amt", "1.00"}}, token);
+            EXPECT_EQ(head(answer, "ret_code"), "1001");
+            EXPECT_EQ(answer.errorText(), "会话无效，请重新登录");
+        }
+    }
+    // The picker's list works without one.
+    const KvAnswer users = call("900000");
+    ASSERT_TRUE(users.ok());
+    EXPECT_GE(users.rows.RecordCount(), 12);
+    EXPECT_EQ(users.rows.GetFieldValue("user_no", 1), "C101");
+}
+
+TEST_F(ServerTest, ListsAnswerWithTheirRows)
+{
+    const QString session = login("P001");
+    const KvAnswer dicts = call("900002", {}, session);
+    QStringList statuses;
+    for (int row = 1; row <= dicts.rows.RecordCount(); ++row)
+        if (dicts.rows.GetFieldValue("dict_no", row) == "13")
+            statuses << dicts.rows.GetFieldValue("code", row) + "=" + dicts.rows.GetFieldValue("text", row);
+    EXPECT_TRUE(statuses.contains("9=交易成功")) << statuses.join(",").toStdString();
+
+    const KvAnswer trades = call("900003", {}, session);
+    QHash<QString, QString> voucher, module;
+    for (int row = 1; row <= trades.rows.RecordCount(); ++row) {
+        voucher[trades.rows.GetFieldValue("tr_code", row)] = trades.rows.GetFieldValue("print_voucher", row);
+        module[trades.rows.GetFieldValue("tr_code", row)] = trades.rows.GetFieldValue("module_name", row);
+    }
+    EXPECT_EQ(voucher.value("542009"), "1");
+    EXPECT_EQ(voucher.value("542009V"), "1");
+    EXPECT_EQ(voucher.value("542109"), "0");
+    EXPECT_EQ(module.value("100321"), "落地审批规则流程设置");
+    EXPECT_EQ(module.value("542209"), "对外支付落地限额设置");
+}
+
+TEST_F(ServerTest, ACompanyUserSeesOnlyItsOwnCompany)
+{
+    const QString platform = login("P001");
+    const KvAnswer submitted = submitLimits(platform, "1.00", "2.00", {}, KvFiles::gzip("<form/>"));
+    ASSERT_TRUE(submitted.ok()) << submitted.errorText();
+
+    const QString company = login("C101");
+    const KvAnswer companies = call("900005", {}, company);
+    ASSERT_EQ(companies.rows.RecordCount(), 1);
+    EXPECT_EQ(companies.rows.GetFieldValue("vlt_corp_no", 1), "10000001");
+    EXPECT_EQ(call("900005", {}, platform).rows.RecordCount(), 3);
+
+    const Fields serial = {{"serial_no", head(submitted, "serial_no")}, {"tr_acdt", head(submitted, "tr_acdt")}};
+    EXPECT_EQ(head(call("900013", serial, company), "ret_code"), "2004");
+    EXPECT_EQ(head(call("900011", serial, company), "ret_code"), "2004");
+    EXPECT_EQ(head(step(login("C102"), submitted, "check"), "ret_code"), "2004");
+    EXPECT_EQ(call("900012", {}, login("C102")).rows.RecordCount(), 0);
+    EXPECT_EQ(head(call("900006", {{"path", "99999999/x.xml.gz"}}, company), "ret_code"), "2001");
+    EXPECT_EQ(head(call("900006", {{"path", "10000002/x.xml.gz"}}, company), "ret_code"), "2001");
+
+    // Limits are the bank's: a company maker may read them, not submit them.
+    EXPECT_TRUE(call("542007", {}, company).ok());
+    const KvAnswer refused = submitLimits(company, "1.00", "1.00");
+    EXPECT_EQ(head(refused, "ret_code"), "2001");
+    EXPECT_EQ(refused.errorText(), "只有银行平台录入员可以设置落地限额");
+}
+
+TEST_F(ServerTest, MalformedRequestBytesGetAnErrorAnswerAndTheServerGoesOn)
+{
+    const QByteArray inputs[] = {
+        QByteArray(), QByteArray("not xml at all"), QByteArray("<root><head><tr_code>900001</tr_code>"),
+        QByteArray("\x00\xff\xfe<<>>", 8), QByteArray("<!DOCTYPE x [<!ENTITY a \"b\">]><root>&a;</root>"),
+    };
+    for (const QByteArray &input : inputs) {
+        SCOPED_TRACE(input.toHex().toStdString());
+        KvAnswer answer;
+        QString error;
+        ASSERT_TRUE(KvWire::decodeAnswer(server->handle(input), answer, &error)) << error;
+        EXPECT_FALSE(answer.ok());
+        EXPECT_EQ(head(answer, "ret_code"), "1000");
+        EXPECT_FALSE(answer.errorText().isEmpty());
+    }
+    EXPECT_EQ(head(call("999999", {}, login("P001")), "ret_code"), "1003");
+    EXPECT_FALSE(login("P002").isEmpty());
+}
+
+TEST_F(ServerTest, DownloadServesOnlySafeNamesInsideTheFilesFolder)
+{
+    const QString session = login("P001");
+    const QByteArray form = KvFiles::gzip(QByteArrayLiteral("<form><edtInPayLimit>5.00</edtInPayLimit></form>"));
+    const KvAnswer submitted = call("542009", {{"inbank_amt", "5"}, {"outbank_amt", "6"}}, session, form, "REQ0001");
+    ASSERT_TRUE(submitted.ok()) << submitted.errorText();
+
+    const KvAnswer fetched = call("900006", {{"path", "99999999/REQ0001.xml.gz"}}, session);
+    ASSERT_TRUE(fetched.ok()) << fetched.errorText();
+    EXPECT_EQ(fetched.fileName, "REQ0001.xml.gz");
+    EXPECT_EQ(fetched.fileData, form);
+
+    for (const char *path : {"../kv.db", "99999999/../../kv.db", "/etc/passwd", "99999999/..", "..",
+                             "99999999/a/b", "99999999\\..\\kv.db", "", "99999999/", "./REQ0001.xml.gz"}) {
+        SCOPED_TRACE(path);
+        const KvAnswer answer = call("900006", {{"path", path}}, session);
+        EXPECT_FALSE(answer.ok());
+        EXPECT_TRUE(answer.fileData.isEmpty());
+    }
+}
+
+TEST_F(ServerTest, ReopeningKeepsDataAndDoesNotSeedAgain)
+{
+    const KvAnswer submitted = submitLimits(login("P001"), "7.00", "8.00");
+    ASSERT_TRUE(submitted.ok());
+    server->close();
+    QString error;
+    ASSERT_TRUE(server->open(dir.filePath("kv.db"), {}, &error)) << error;
+    const KvAnswer info = call("900013", {{"serial_no", head(submitted, "serial_no")},
+                                          {"tr_acdt", head(submitted, "tr_acdt")}}, login("P002"));
+    ASSERT_TRUE(info.ok()) << info.errorText();
+    EXPECT_EQ(body(info, "stat"), "0");
+    EXPECT_EQ(body(info, "maker_no"), "P001");
+    EXPECT_EQ(call("900000").rows.RecordCount(), 12);
+}

@@ -1,0 +1,195 @@
+// The payment limits through the approval flow: submission, check, approval, returns, change,
+// resubmission, undo, and the refusals on the way.
+
+#include "KvServerFixture.h"
+
+#include "KvFiles.h"
+
+namespace {
+QStringList column(const KvAnswer &answer, const QString &field)
+{
+    QStringList values;
+    for (int row = 1; row <= answer.rows.RecordCount(); ++row)
+        values << answer.rows.GetFieldValue(field, row);
+    return values;
+}
+
+Fields serialOf(const KvAnswer &submitted)
+{
+    return {{"serial_no", head(submitted, "serial_no")}, {"tr_acdt", head(submitted, "tr_acdt")}};
+}
+} // namespace
+
+TEST_F(ServerTest, LimitChangeIsInForceOnlyAfterCheckAndApprovalByTwoOthers)
+{
+    const QString maker = login("P001"), checker = login("P002"), approver = login("P003");
+    const QByteArray form = KvFiles::gzip(QByteArrayLiteral("<form/>"));
+    const KvAnswer submitted = submitLimits(maker, "1234.5", "99", {}, form);
+    ASSERT_TRUE(submitted.ok()) << submitted.errorText() << submitted.errorCause();
+    EXPECT_EQ(head(submitted, "jnl_stat"), "0");
+    EXPECT_FALSE(head(submitted, "serial_no").isEmpty());
+    EXPECT_EQ(head(submitted, "tr_acdt"), body(call("900001", {{"user_no", "P001"}, {"password", "123456"}}), "acc_date"));
+
+    // The checker's inbox offers the check under the limits' check function code.
+    const KvAnswer inbox = call("900012", {}, checker);
+    ASSERT_EQ(inbox.rows.RecordCount(), 1);
+    EXPECT_EQ(inbox.rows.GetFieldValue("action", 1), "check");
+    EXPECT_EQ(inbox.rows.GetFieldValue("func_code", 1), "542109");
+    EXPECT_EQ(inbox.rows.GetFieldValue("maker_no", 1), "P001");
+    EXPECT_FALSE(inbox.rows.GetFieldValue("req_no", 1).isEmpty());
+
+    const KvAnswer checked = step(checker, submitted, "check");
+    ASSERT_TRUE(checked.ok()) << checked.errorText();
+    EXPECT_EQ(head(checked, "jnl_stat"), "1");
+    EXPECT_EQ(column(call("900012", {}, approver), "func_code"), QStringList{"542209"});
+    const KvAnswer before = call("542007", {}, maker);
+    EXPECT_EQ(body(before, "inbank_amt"), "1000000.00");
+    EXPECT_EQ(body(before, "outbank_amt"), "500000.00");
+
+    const KvAnswer approved = step(approver, submitted, "approve");
+    ASSERT_TRUE(approved.ok()) << approved.errorText() << approved.errorCause();
+    EXPECT_EQ(head(approved, "jnl_stat"), "9");
+    EXPECT_EQ(head(approved, "serial_no"), head(submitted, "serial_no"));
+    const KvAnswer after = call("542007", {}, login("C101"));
+    EXPECT_EQ(body(after, "inbank_amt"), "1234.50");
+    EXPECT_EQ(body(after, "outbank_amt"), "99.00");
+
+    const KvAnswer info = call("900013", serialOf(submitted), approver);
+    EXPECT_EQ(body(info, "stat"), "9");
+    EXPECT_EQ(body(info, "stat_name"), "交易成功");
+    EXPECT_EQ(body(info, "tr_code"), "542009");
+    const KvAnswer flow = call("900011", serialOf(submitted), maker);
+    EXPECT_EQ(column(flow, "step"), QStringList({"submit", "check", "approve"}));
+    EXPECT_EQ(column(flow, "user_no"), QStringList({"P001", "P002", "P003"}));
+    EXPECT_EQ(column(flow, "stat_name"), QStringList({"待复核", "待审批", "交易成功"}));
+    EXPECT_EQ(flow.rows.GetFieldValue("message", 2), "测试意见");
+    EXPECT_EQ(column(call("900012", {}, maker), "func_code"), QStringList{"542009V"});
+    const KvAnswer file = call("900006", {{"path", "99999999/" + body(info, "req_no") + ".xml.gz"}}, approver);
+    EXPECT_EQ(file.fileData, form);
+}
+
+TEST_F(ServerTest, NobodyChecksOrApprovesWhatTheyMadeNorApprovesWhatTheyChecked)
+{
+    const QString all = login("P004");  // maker, checker and approver at once
+    const KvAnswer own = submitLimits(all, "1.00", "1.00");
+    ASSERT_TRUE(own.ok());
+    struct Case { const char *step, *text; };
+    for (const Case &c : {Case{"check", "不能复核本人提交的交易"}, Case{"uncheck", "不能复核本人提交的交易"},
+                          Case{"approve", "不能审批本人提交的交易"}, Case{"abort", "不能复核本人提交的交易"}}) {
+        SCOPED_TRACE(c.step);
+        const KvAnswer refused = step(all, own, c.step);
+        EXPECT_EQ(head(refused, "ret_code"), "2001");
+        EXPECT_EQ(refused.errorText(), QString::fromUtf8(c.text));
+    }
+    EXPECT_TRUE(call("900012", {}, all).rows.RecordCount() == 2);  // only change and undo of its own
+
+    ASSERT_TRUE(step(login("P002"), own, "check").ok());
+    const KvAnswer ownApproval = step(all, own, "approve");
+    EXPECT_EQ(ownApproval.errorText(), "不能审批本人提交的交易");
+
+    const KvAnswer other = submitLimits(login("P001"), "2.00", "2.00");
+    ASSERT_TRUE(step(all, other, "check").ok());
+    EXPECT_EQ(step(all, other, "approve").errorText(), "不能审批本人复核的交易");
+    EXPECT_EQ(step(login("P002"), other, "approve").errorText(), "您没有审批权限");
+    EXPECT_EQ(body(call("542007", {}, all), "inbank_amt"), "1000000.00");
+}
+
+TEST_F(ServerTest, StepsAreRefusedOutsideTheirStatus)
+{
+    const QString maker = login("P001"), checker = login("P002"), approver = login("P003");
+    // Each case: the steps that bring a fresh transaction to a status, then the refused step.
+    struct Case { QList<QPair<QString, QString>> before; QString who, stepName, code, text; };
+    const QList<Case> cases = {
+        {{}, approver, "approve", "2003", "交易状态不允许审批"},
+        {{}, maker, "send", "2003", "交易状态不允许发送"},
+        {{{checker, "check"}}, checker, "check", "2003", "交易状态不允许复核"},
+        {{{checker, "check"}}, maker, "undo", "2003", "交易状态不允许撤销"},
+        {{{checker, "check"}, {approver, "approve"}}, maker, "undo", "2003", "交易状态不允许撤销"},
+        {{{checker, "check"}, {approver, "approve"}}, approver, "unapprove", "2003", "交易状态不允许审批退回"},
+        {{{maker, "undo"}}, checker, "check", "2003", "交易状态不允许复核"},
+        {{{maker, "undo"}}, maker, "send", "2003", "交易状态不允许发送"},
+        {{}, maker, "jump", "2002", "不支持的流程操作"},
+        {{}, checker, "undo", "2001", "只能撤销本人提交的交易"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stepName + " after " + QString::number(c.before.size()) + " steps");
+        const KvAnswer tx = submitLimits(maker, "3.00", "4.00");
+        ASSERT_TRUE(tx.ok());
+        for (const auto &before : c.before)
+            ASSERT_TRUE(step(before.first, tx, before.second).ok()) << before.second;
+        const KvAnswer refused = step(c.who, tx, c.stepName);
+        EXPECT_EQ(head(refused, "ret_code"), c.code);
+        EXPECT_EQ(refused.errorText(), c.text);
+    }
+    EXPECT_EQ(head(step(maker, KvAnswer(), "undo"), "ret_code"), "2004");
+}
+
+TEST_F(ServerTest, AmountsMustBeNonNegativeDecimalsWithinTheMaximum)
+{
+    const QString maker = login("P001");
+    for (const char *bad : {"-1", "-0.01", "abc", "NaN", "inf", "1e5", "10000000000000.00", "1.234", "",
+                            "1,000.00", " ", "0x10", "1.2.3"}) {
+        SCOPED_TRACE(bad);
+        const KvAnswer refused = submitLimits(maker, bad, "1.00");
+        EXPECT_EQ(head(refused, "ret_code"), "2002");
+        EXPECT_EQ(refused.errorText(), "行内落地限额必须是0到9999999999999.99之间的金额");
+        EXPECT_EQ(submitLimits(maker, "1.00", bad).errorText(), "行外落地限额必须是0到9999999999999.99之间的金额");
+    }
+    EXPECT_TRUE(call("900012", {}, login("P002")).rows.RecordCount() == 0);
+
+    const KvAnswer edge = submitLimits(maker, "9999999999999.99", "0");
+    ASSERT_TRUE(edge.ok()) << edge.errorText();
+    ASSERT_TRUE(step(login("P002"), edge, "check").ok());
+    ASSERT_TRUE(step(login("P003"), edge, "approve").ok());
+    const KvAnswer limits = call("542007", {}, maker);
+    EXPECT_EQ(body(limits, "inbank_amt"), "9999999999999.99");
+    EXPECT_EQ(body(limits, "outbank_amt"), "0.00");
+}
+
+TEST_F(ServerTest, ReturnedTransactionIsChangedOrSentAgainByItsMaker)
+{
+    const QString maker = login("P001"), checker = login("P002"), approver = login("P003");
+    const KvAnswer first = submitLimits(maker, "10.00", "20.00");
+    ASSERT_EQ(head(step(checker, first, "uncheck"), "jnl_stat"), "3");
+    const KvAnswer inbox = call("900012", {}, maker);
+    EXPECT_EQ(column(inbox, "action"), QStringList({"send", "change", "undo"}));
+    EXPECT_EQ(column(inbox, "func_code"), QStringList({"542009S", "542009E", "542009U"}));
+
+    const KvAnswer info = call("900013", serialOf(first), maker);
+    const Fields earlier = {{"org_serial_no", head(first, "serial_no")}, {"org_tr_acdt", head(first, "tr_acdt")},
+                            {"flow_no", body(info, "flow_no")}, {"order_no", body(info, "order_no")},
+                            {"order_subno", body(info, "sub_order_no")}};
+    Fields stale = earlier;
+    stale[3].second = "2";
+    EXPECT_EQ(submitLimits(maker, "11.00", "21.00", stale).errorText(), "原交易已变化，请刷新后重试");
+    EXPECT_EQ(submitLimits(login("P004"), "11.00", "21.00", earlier).errorText(), "只能修改本人提交的交易");
+
+    const KvAnswer changed = submitLimits(maker, "11.00", "21.00", earlier);
+    ASSERT_TRUE(changed.ok()) << changed.errorText();
+    EXPECT_NE(head(changed, "serial_no"), head(first, "serial_no"));
+    EXPECT_EQ(body(call("900013", serialOf(first), maker), "stat"), "6");
+    EXPECT_EQ(head(step(maker, first, "send"), "ret_code"), "2003");
+    EXPECT_EQ(head(submitLimits(maker, "12.00", "22.00", earlier), "ret_code"), "2003");
+
+    // Returned at approval, sent again unchanged, then approved: the changed values apply.
+    ASSERT_TRUE(step(checker, changed, "check").ok());
+    ASSERT_EQ(head(step(approver, changed, "unapprove"), "jnl_stat"), "4");
+    ASSERT_EQ(head(step(maker, changed, "send"), "jnl_stat"), "0");
+    ASSERT_TRUE(step(checker, changed, "check").ok());
+    ASSERT_EQ(head(step(approver, changed, "approve"), "jnl_stat"), "9");
+    EXPECT_EQ(body(call("542007", {}, maker), "outbank_amt"), "21.00");
+
+    const KvAnswer third = submitLimits(maker, "1.00", "1.00");
+    ASSERT_EQ(head(step(maker, third, "undo"), "jnl_stat"), "7");
+    ASSERT_EQ(head(submitLimits(maker, "1.00", "1.00", {}, KvFiles::gzip("<f/>")), "ret_code"), "0000");
+}
+
+TEST_F(ServerTest, SubmissionsRefuseBadRequestNumbersAndFormData)
+{
+    const QString maker = login("P001");
+    const Fields limits = {{"inbank_amt", "1.00"}, {"outbank_amt", "1.00"}};
+    ASSERT_TRUE(call("542009", limits, maker, {}, "R-1").ok());
+    EXPECT_EQ(call("542009", limits, maker, {}, "R-1").errorText(), "请求号重复");
+    EXPECT_EQ(call("542009", limits, maker, {}, "../R2").errorText(), "请求号不正确");
+    EXPECT_EQ(call("542009", limits, maker, "not gzip").errorText(), "界面数据文件格式错误");
+}
