@@ -14,6 +14,13 @@ QSqlQuery KvDb::exec(const QString &sql, const QVariantList &values)
 {
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
+    // PostgreSQL cannot prepare DDL; a statement without values runs as it is (its text is
+    // always a constant of ours).
+    if (values.isEmpty()) {
+        if (!query.exec(sql))
+            kvFail(KvRet::Fault, kStorageText, query.lastError().text());
+        return query;
+    }
     if (!query.prepare(sql))
         kvFail(KvRet::Fault, kStorageText, query.lastError().text());
     for (const QVariant &value : values) {

@@ -4,6 +4,7 @@
 
 #include "KvFiles.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 
 TEST_F(ServerTest, LogInAcceptsOnlyTheRightPasswordAndSaysTheSameForEveryFailure)
@@ -173,4 +174,36 @@ TEST_F(ServerTest, ReopeningKeepsDataAndDoesNotSeedAgain)
     EXPECT_EQ(body(info, "stat"), "0");
     EXPECT_EQ(body(info, "maker_no"), "P001");
     EXPECT_EQ(call("900000").rows.RecordCount(), 12);
+}
+
+// Runs only against a PostgreSQL database named by KV_TEST_PG
+// ("postgresql://user@host:port/name"); the database may be reused between runs.
+TEST(ServerPostgres, LimitChangeGoesThroughTheFlow)
+{
+    const QString url = qEnvironmentVariable("KV_TEST_PG");
+    if (url.isEmpty())
+        GTEST_SKIP() << "KV_TEST_PG not set";
+    QTemporaryDir files;
+    KvServerOptions options;
+    options.passwordIterations = 1000;
+    KvServer server(options);
+    QString error;
+    ASSERT_TRUE(server.open(url, files.path(), &error)) << error;
+    auto call = [&](const QString &trCode, const Fields &fields, const QString &session) {
+        KvAnswer answer;
+        KvWire::decodeAnswer(server.handle(encodeTrade(trCode, fields, session)), answer, &error);
+        return answer;
+    };
+    auto login = [&](const char *user) {
+        return head(call("900001", {{"user_no", user}, {"password", "123456"}}, {}), "session");
+    };
+    const QString amount = QString::number(QDateTime::currentSecsSinceEpoch() % 100000) + ".25";
+    const KvAnswer submitted = call("542009", {{"inbank_amt", amount}, {"outbank_amt", "1.00"}}, login("P001"));
+    ASSERT_TRUE(submitted.ok()) << submitted.errorText() << submitted.errorCause();
+    const Fields serial = {{"serial_no", head(submitted, "serial_no")}, {"tr_acdt", head(submitted, "tr_acdt")}};
+    ASSERT_TRUE(call("900010", Fields(serial) << qMakePair(QStringLiteral("step"), QStringLiteral("check")), login("P002")).ok());
+    const KvAnswer approved = call("900010", Fields(serial) << qMakePair(QStringLiteral("step"), QStringLiteral("approve")), login("P003"));
+    ASSERT_EQ(head(approved, "jnl_stat"), "9") << approved.errorText() << approved.errorCause();
+    EXPECT_EQ(body(call("542007", {}, login("C101")), "inbank_amt"), amount);
+    EXPECT_GE(call("900012", {}, login("P001")).rows.RecordCount(), 1);
 }

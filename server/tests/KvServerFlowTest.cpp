@@ -192,4 +192,19 @@ TEST_F(ServerTest, SubmissionsRefuseBadRequestNumbersAndFormData)
     EXPECT_EQ(call("542009", limits, maker, {}, "R-1").errorText(), "请求号重复");
     EXPECT_EQ(call("542009", limits, maker, {}, "../R2").errorText(), "请求号不正确");
     EXPECT_EQ(call("542009", limits, maker, "not gzip").errorText(), "界面数据文件格式错误");
+
+    // A data file travels beside the request and is kept under its bare name, once.
+    auto withFile = [&](const QString &name) {
+        KvRequest request;
+        KvWire::decodeRequest(encodeTrade("542009", limits, maker), request, nullptr);
+        request.fileName = name;
+        request.fileData = QByteArrayLiteral("A|B|\r\n1|2|\r\n");
+        return server->handle(request);
+    };
+    for (const char *unsafe : {"../evil.txt", "a/b.txt", ".."})
+        EXPECT_EQ(withFile(unsafe).errorText(), "数据文件名不正确") << unsafe;
+    ASSERT_TRUE(withFile("RULES001.txt").ok());
+    EXPECT_EQ(withFile("RULES001.txt").errorText(), "数据文件已存在");
+    EXPECT_EQ(call("900006", {{"path", "99999999/RULES001.txt"}}, maker).fileData,
+              QByteArrayLiteral("A|B|\r\n1|2|\r\n"));
 }

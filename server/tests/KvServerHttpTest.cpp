@@ -1,0 +1,143 @@
+// The real kvserver program over loopback HTTP.
+
+#include "KvServerFixture.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QTimer>
+
+namespace {
+
+constexpr int StartTimeoutMs = 60000;  // the first start seeds the demo users' password hashes
+constexpr int ReplyTimeoutMs = 30000;
+
+struct HttpReply
+{
+    int status = 0;
+    QByteArray body;
+    QString error;
+};
+
+HttpReply post(QNetworkAccessManager &network, const QUrl &url, const QByteArray &data)
+{
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/xml; charset=utf-8"));
+    QNetworkReply *reply = network.post(request, data);
+    QEventLoop loop;
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timeout.start(ReplyTimeoutMs);
+    loop.exec();
+    HttpReply result;
+    if (!reply->isFinished()) {
+        reply->abort();
+        result.error = QStringLiteral("no reply in time");
+    } else {
+        result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        result.body = reply->readAll();
+        if (result.status == 0)
+            result.error = reply->errorString();
+    }
+    reply->deleteLater();
+    return result;
+}
+
+KvAnswer decoded(const HttpReply &reply)
+{
+    KvAnswer answer;
+    QString error;
+    EXPECT_TRUE(KvWire::decodeAnswer(reply.body, answer, &error)) << error << " " << reply.error;
+    return answer;
+}
+
+class KvServerProcess
+{
+public:
+    ~KvServerProcess()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000)) {
+            m_process.kill();
+            m_process.waitForFinished(10000);
+        }
+    }
+
+    // Starts kvserver on a free loopback port and returns its trade address, empty on failure.
+    QUrl start(const QString &database, const QString &demoPassword)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KV_DEMO_PASSWORD"), demoPassword);
+        m_process.setProcessEnvironment(env);
+        m_process.start(QStringLiteral(KVSERVER_PROGRAM),
+                        {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--db"), database});
+        if (!m_process.waitForStarted(StartTimeoutMs))
+            return {};
+        static const QRegularExpression line(QStringLiteral("listening on (http://127\\.0\\.0\\.1:[0-9]+/trade)"));
+        QByteArray output;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < StartTimeoutMs && m_process.state() == QProcess::Running) {
+            m_process.waitForReadyRead(1000);
+            output += m_process.readAllStandardOutput();
+            const QRegularExpressionMatch match = line.match(QString::fromUtf8(output));
+            if (match.hasMatch())
+                return QUrl(match.captured(1));
+        }
+        ADD_FAILURE() << "kvserver did not start: " << QString::fromUtf8(output + m_process.readAllStandardError());
+        return {};
+    }
+
+    bool running() const { return m_process.state() == QProcess::Running; }
+
+private:
+    QProcess m_process;
+};
+
+} // namespace
+
+TEST(KvServerHttp, LogInAndALimitQueryOverLoopbackAndBadRequestsDoNotStopIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    KvServerProcess server;
+    const QUrl url = server.start(dir.filePath(QStringLiteral("http.db")), QStringLiteral("http-demo-pw"));
+    ASSERT_TRUE(url.isValid());
+
+    QNetworkAccessManager network;
+    network.setProxy(QNetworkProxy::NoProxy);
+
+    const HttpReply wrong = post(network, url, encodeTrade("900001", {{"user_no", "P001"}, {"password", "123456"}}));
+    EXPECT_EQ(wrong.status, 200);
+    EXPECT_EQ(head(decoded(wrong), "ret_code"), "1002");
+
+    const HttpReply loggedIn = post(network, url, encodeTrade("900001", {{"user_no", "P001"}, {"password", "http-demo-pw"}}));
+    ASSERT_EQ(loggedIn.status, 200) << loggedIn.error;
+    const KvAnswer login = decoded(loggedIn);
+    ASSERT_TRUE(login.ok()) << login.errorText();
+    const QString session = head(login, "session");
+
+    const HttpReply anonymous = post(network, url, encodeTrade("542007", {}));
+    EXPECT_EQ(decoded(anonymous).errorText(), "会话无效，请重新登录");
+
+    const HttpReply garbage = post(network, url, QByteArrayLiteral("<request><head>"));
+    EXPECT_EQ(garbage.status, 400);
+    EXPECT_EQ(head(decoded(garbage), "ret_code"), "1000");
+
+    const HttpReply limits = post(network, url, encodeTrade("542007", {}, session));
+    ASSERT_EQ(limits.status, 200) << limits.error;
+    const KvAnswer answer = decoded(limits);
+    ASSERT_TRUE(answer.ok()) << answer.errorText();
+    EXPECT_EQ(body(answer, "inbank_amt"), "1000000.00");
+    EXPECT_EQ(body(answer, "outbank_amt"), "500000.00");
+    EXPECT_TRUE(server.running());
+}
