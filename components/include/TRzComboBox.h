@@ -47,12 +47,12 @@ public:
     void setReadOnly(bool on) { m_readOnly = on; }
     bool EnterMovesFocus() const { return m_enterMovesFocus; }
     void setEnterMovesFocus(bool on) { m_enterMovesFocus = on; }
+    void showPopup() override;               // nothing while read-only
 
 Q_SIGNALS:
     void OnChange();
 
 protected:
-    void showPopup() override;
     void keyPressEvent(QKeyEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
 

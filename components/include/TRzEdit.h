@@ -40,6 +40,9 @@ protected:
     void dropEvent(QDropEvent *event) override;
     void insertFiltered(const QString &text);
     void pasteFiltered();
+    // A limit on what the user may type, beside QLineEdit's maximum length (0: none). Edits
+    // whose shown text is longer than what may be typed (formatted numbers) use it.
+    virtual int typedLengthLimit() const { return 0; }
 
 private:
     QString m_refused;

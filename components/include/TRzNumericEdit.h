@@ -30,12 +30,17 @@ public:
     void setAllowBlank(bool on);
     QString DisplayFormat() const { return m_format; }
     void setDisplayFormat(const QString &mask);
+    // Characters the user may type (16 unless set). Kept apart from QLineEdit's maximum
+    // length, which would cut the longer display form ("9,999,999,999,999.99").
+    int maxLength() const { return m_maxChars; }
+    void setMaxLength(int chars) { m_maxChars = chars; }
 
     // OnChange (inherited) is raised while the user edits the text and when a set or a read
     // of the text changes the value or the blank state; not when the text merely switches
     // between its edit and display forms on focus.
 
 protected:
+    int typedLengthLimit() const override { return m_maxChars; }
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
@@ -53,5 +58,5 @@ private:
     bool m_integersOnly = false;
     bool m_allowBlank = false;
     QString m_format = QStringLiteral(",0.00");
-    bool m_showing = false;
+    int m_maxChars = 16;
 };

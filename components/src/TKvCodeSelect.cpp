@@ -186,6 +186,9 @@ void TKvCodeSelect::onTextEdited(const QString &text)
 {
     if (!m_react || isReadOnly())
         return;
+    // QLineEdit reports the edit before the change: match here first, so the flag below
+    // sees the choice this very keystroke made.
+    onTextChanged(text);
     m_typedChoice = m_index >= 0;
     if (hasFocus() || isPopupVisible())
         showPopup(!text.trimmed().isEmpty());

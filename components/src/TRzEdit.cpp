@@ -29,6 +29,10 @@ void TRzEdit::insertFiltered(const QString &text)
         return;
     QString filtered = filterInput(text);
     filtered.remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
+    if (const int limit = typedLengthLimit(); limit > 0) {
+        const qsizetype room = limit - this->text().size() + selectedText().size();
+        filtered.truncate(std::max<qsizetype>(0, room));
+    }
     if (!filtered.isEmpty())
         insert(filtered);
 }
@@ -50,7 +54,8 @@ void TRzEdit::keyPressEvent(QKeyEvent *event)
         return;
     }
     const QString typed = event->text();
-    if (!typed.isEmpty() && typed.at(0).isPrint() && filterInput(typed) != typed) {
+    if (!typed.isEmpty() && typed.at(0).isPrint()
+        && (filterInput(typed) != typed || typedLengthLimit() > 0)) {
         insertFiltered(typed);
         return;
     }

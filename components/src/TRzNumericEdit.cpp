@@ -10,7 +10,6 @@ TRzNumericEdit::TRzNumericEdit(QWidget *parent)
     : TRzEdit(parent)
 {
     setValidChars(QStringLiteral("0123456789,.+-Ee"));
-    setMaxLength(16);
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     showValue();
 }

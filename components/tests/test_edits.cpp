@@ -1,0 +1,277 @@
+#include "TRzButtonEdit.h"
+#include "TRzDateEdit.h"
+#include "TRzEdit.h"
+#include "TRzMemo.h"
+#include "TRzNumericEdit.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "KvTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const QString kRefused = QStringLiteral("&\"<>[]|-/");
+
+// A shown, active window so that focus and focus-out behave as on a desktop.
+struct Form
+{
+    Form()
+    {
+        window.resize(400, 200);
+        window.show();
+        QApplication::setActiveWindow(&window);
+    }
+    template<class T> T *add(const QString &name)
+    {
+        auto *w = new T(&window);
+        w->setObjectName(name);
+        w->setGeometry(100, 10 + 35 * count++, 150, 25);
+        w->show();
+        return w;
+    }
+    void focus(QWidget *w)
+    {
+        w->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+    }
+    QWidget window;
+    int count = 0;
+};
+
+} // namespace
+
+TEST(Edit, RefusesCharactersWhenTypedOrPastedButKeepsProgramText)
+{
+    Form form;
+    auto *edit = form.add<TRzEdit>(QStringLiteral("edtCorpName"));
+    edit->setRefusedChars(kRefused);
+    edit->setMaxLength(8);
+    form.focus(edit);
+
+    QTest::keyClicks(edit, QStringLiteral("a&b<c|d-e"));
+    EXPECT_EQ(edit->text(), QStringLiteral("abcde"));
+
+    edit->clear();
+    QApplication::clipboard()->setText(QStringLiteral("x/y[z]\"w"));
+    QTest::keySequence(edit, QKeySequence::Paste);
+    EXPECT_EQ(edit->text(), QStringLiteral("xyzw"));
+
+    QTest::keyClicks(edit, QStringLiteral("123456"));
+    EXPECT_EQ(edit->text(), QStringLiteral("xyzw1234")) << "maximum length holds";
+
+    edit->setText(QStringLiteral("某公司-基本户"));
+    EXPECT_EQ(edit->text(), QStringLiteral("某公司-基本户")) << "server values are not filtered";
+}
+
+TEST(Edit, EnterMovesFocusWhenAsked)
+{
+    Form form;
+    auto *first = form.add<TRzEdit>(QStringLiteral("edtA"));
+    auto *second = form.add<TRzEdit>(QStringLiteral("edtB"));
+    form.focus(first);
+    QTest::keyClick(first, Qt::Key_Return);
+    EXPECT_TRUE(first->hasFocus());
+    first->setEnterMovesFocus(true);
+    QTest::keyClick(first, Qt::Key_Return);
+    EXPECT_TRUE(second->hasFocus());
+}
+
+TEST(BoundLabel, CaptionMarkerPlacementAndVisibilityFollowTheControl)
+{
+    Form form;
+    auto *edit = form.add<TRzEdit>(QStringLiteral("edtCorpName"));
+    EXPECT_EQ(KvBoundLabelOf(edit), nullptr);
+    edit->setBoundLabelCaption(QStringLiteral("企业："));
+    QLabel *label = KvBoundLabelOf(edit);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label, edit->boundLabel());
+    EXPECT_EQ(label->objectName(), QStringLiteral("edtCorpNameLabel"));
+    EXPECT_EQ(edit->boundLabelCaption(), QStringLiteral("企业："));
+    EXPECT_EQ(label->parentWidget(), &form.window);
+    EXPECT_FALSE(label->text().contains(QLatin1Char('*')));
+
+    edit->setRequiredMarker(true);
+    EXPECT_TRUE(edit->requiredMarker());
+    EXPECT_TRUE(label->text().contains(QLatin1Char('*')));
+    EXPECT_EQ(edit->boundLabelCaption(), QStringLiteral("企业：")) << "marker is not caption";
+
+    EXPECT_LE(label->geometry().right(), edit->x());
+    EXPECT_EQ(label->y(), edit->y());
+    edit->move(200, 100);
+    EXPECT_LE(label->geometry().right(), 200);
+    EXPECT_EQ(label->y(), 100);
+
+    EXPECT_TRUE(label->isVisible());
+    edit->hide();
+    EXPECT_FALSE(label->isVisible());
+    edit->show();
+    EXPECT_TRUE(label->isVisible());
+
+    edit->setBoundLabelName(QStringLiteral("lblCorpName"));
+    EXPECT_EQ(label->objectName(), QStringLiteral("lblCorpName"));
+
+    auto *memo = form.add<TRzMemo>(QStringLiteral("mmoMessage"));
+    memo->setBoundLabelCaption(QStringLiteral("处理意见："));
+    EXPECT_LE(memo->boundLabel()->geometry().bottom(), memo->y()) << "memo label sits on top";
+    EXPECT_EQ(memo->boundLabel()->x(), memo->x());
+
+    delete edit;
+    EXPECT_EQ(form.window.findChild<QLabel *>(QStringLiteral("lblCorpName")), nullptr);
+}
+
+TEST(ButtonEdit, ButtonsRaiseTheirEventsOnlyWhenShownAndEnabledAndKeepTheCode)
+{
+    Form form;
+    auto *edit = form.add<TRzButtonEdit>(QStringLiteral("edtCorpName"));
+    QSignalSpy find(edit, &TRzButtonEdit::OnAltBtnClick);
+    QSignalSpy clear(edit, &TRzButtonEdit::OnButtonClick);
+    edit->setReadOnly(true);     // the company edit changes only through its buttons
+    form.focus(edit);
+
+    QTest::keyClick(edit, Qt::Key_Down, Qt::AltModifier);
+    edit->clickButton();
+    EXPECT_EQ(find.count(), 1);
+    EXPECT_EQ(clear.count(), 1);
+
+    edit->setAltBtnEnabled(false);
+    edit->setButtonVisible(false);
+    QTest::keyClick(edit, Qt::Key_Down, Qt::AltModifier);
+    edit->clickButton();
+    EXPECT_EQ(find.count(), 1);
+    EXPECT_EQ(clear.count(), 1);
+
+    edit->setCode(QStringLiteral("C001"));
+    edit->setText(QStringLiteral("示例企业"));
+    EXPECT_EQ(edit->Code(), QStringLiteral("C001"));
+    EXPECT_EQ(edit->text(), QStringLiteral("示例企业"));
+}
+
+TEST(NumericEdit, TypedTextIsReadOnLeaving)
+{
+    struct Case { const char *typed; bool allowBlank; bool blank; double value; const char *shown; };
+    const Case cases[] = {
+        {"1234.5", false, false, 1234.5, "1,234.50"},
+        {"1,234.5", false, false, 1234.5, "1,234.50"},
+        {"", true, true, 0, ""},
+        {"", false, false, 0, "0.00"},
+        {"0", true, false, 0, "0.00"},
+        {"1e3", false, false, 1000, "1,000.00"},
+        {"99999999999999", false, false, 9999999999999.99, "9,999,999,999,999.99"},
+        {"-5", false, false, 0, "0.00"},           // below the minimum
+        {"1..2e+-", false, false, 7, "7.00"},      // junk: the value before stays
+        {"e", true, false, 7, "7.00"},
+        {"1e999", false, false, 7, "7.00"},        // not finite
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        Form form;
+        auto *edit = form.add<TRzNumericEdit>(QStringLiteral("edtStartAmount"));
+        auto *other = form.add<TRzEdit>(QStringLiteral("edtOther"));
+        edit->setMax(9999999999999.99);
+        edit->setAllowBlank(c.allowBlank);
+        edit->setValue(7);
+        form.focus(edit);
+        EXPECT_EQ(edit->text(), QStringLiteral("7")) << "plain number while editing";
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, QString::fromUtf8(c.typed));
+        form.focus(other);
+        EXPECT_EQ(edit->IsBlank(), c.blank);
+        EXPECT_DOUBLE_EQ(edit->Value(), c.value);
+        EXPECT_EQ(edit->Text(), QString::fromUtf8(c.shown));
+    }
+}
+
+TEST(NumericEdit, AcceptsOnlyNumberCharactersAndSignalsValueChanges)
+{
+    Form form;
+    auto *edit = form.add<TRzNumericEdit>(QStringLiteral("edtInPayLimit"));
+    QSignalSpy changed(edit, &TRzEdit::OnChange);
+    edit->setAllowBlank(true);
+    edit->setBlank();
+    EXPECT_TRUE(edit->IsBlank());
+    EXPECT_EQ(edit->Text(), QString());
+    changed.clear();
+
+    edit->setValue(1234.5);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(edit->Text(), QStringLiteral("1,234.50"));
+    auto *other = form.add<TRzEdit>(QStringLiteral("edtOther"));
+    form.focus(edit);
+    form.focus(other);
+    EXPECT_EQ(changed.count(), 1) << "switching display forms is not a change";
+
+    form.focus(edit);
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("12ab%3.5x"));
+    EXPECT_EQ(edit->text(), QStringLiteral("123.5"));
+    EXPECT_DOUBLE_EQ(edit->Value(), 123.5) << "read while editing";
+
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("12345678901234567890"));
+    EXPECT_EQ(edit->text(), QStringLiteral("1234567890123456")) << "16 characters may be typed";
+
+    edit->setIntegersOnly(true);
+    edit->setValue(2.6);
+    EXPECT_DOUBLE_EQ(edit->Value(), 3);
+}
+
+TEST(DateEdit, ReadsDatesAndKeepsEmptyApart)
+{
+    struct Case { const char *typed; QDate expected; };
+    const QDate before(2024, 1, 31);
+    const Case cases[] = {
+        {"2024-02-29", QDate(2024, 2, 29)},
+        {"20240301", QDate(2024, 3, 1)},
+        {"2024-3-5", QDate(2024, 3, 5)},
+        {"", QDate()},
+        {"2023-02-29", before},     // no such day: the date before stays
+        {"12-34", before},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        Form form;
+        auto *edit = form.add<TRzDateEdit>(QStringLiteral("dteStartDate"));
+        auto *other = form.add<TRzEdit>(QStringLiteral("edtOther"));
+        edit->setDate(before);
+        EXPECT_EQ(edit->text(), QStringLiteral("2024-01-31"));
+        form.focus(edit);
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, QString::fromUtf8(c.typed));
+        form.focus(other);
+        EXPECT_EQ(edit->Date(), c.expected);
+        EXPECT_EQ(edit->text(), c.expected.isValid() ? c.expected.toString(QStringLiteral("yyyy-MM-dd"))
+                                                      : QString());
+    }
+    Form form;
+    auto *edit = form.add<TRzDateEdit>(QStringLiteral("dteEndDate"));
+    form.focus(edit);
+    QTest::keyClicks(edit, QStringLiteral("2024/05.0a1"));
+    EXPECT_EQ(edit->text(), QStringLiteral("20240501")) << "digits, hyphen and blank only";
+}
+
+TEST(Memo, LinesAndRefusedCharacters)
+{
+    Form form;
+    auto *memo = form.add<TRzMemo>(QStringLiteral("mmoListData"));
+    memo->setLines({QStringLiteral("acno|cur_code|acname|"), QStringLiteral("1001|01|甲|")});
+    memo->AddLine(QStringLiteral("1002|14|乙|"));
+    EXPECT_EQ(memo->Lines().size(), 3);
+    EXPECT_EQ(memo->Lines().at(2), QStringLiteral("1002|14|乙|")) << "program text kept as is";
+
+    memo->Clear();
+    memo->setRefusedChars(kRefused);
+    form.focus(memo);
+    typeText(memo, QStringLiteral("同意<br>|办理"));
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("同意br办理"));
+}

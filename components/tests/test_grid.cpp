@@ -1,0 +1,303 @@
+#include "KvComponents.h"
+#include "KvGridModel.h"
+#include "TNextGrid.h"
+
+#include <KvTable.h>
+
+#include <QAbstractItemModelTester>
+#include <QHeaderView>
+#include <QPixmap>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "KvTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+KvTable sourceTable(const QStringList &fields, const QList<QStringList> &rows)
+{
+    KvTable table;
+    for (const QString &f : fields)
+        table.addField(f);
+    for (const QStringList &row : rows) {
+        const int r = table.appendRow();
+        for (int f = 0; f < row.size(); ++f)
+            table.setCell(f, r, row.at(f));
+    }
+    return table;
+}
+
+// A few columns of the bank approval list, with its footers and dictionaries.
+struct ApprovalGrid
+{
+    ApprovalGrid()
+    {
+        flag = grid.AddColumn<TNxImageColumn>(QStringLiteral("colControlFlag"));
+        flag->setDefaultValue(QStringLiteral("-1"));
+        serial = grid.AddColumn<TNxTextColumn>(QStringLiteral("colSerialNo"));
+        serial->setFieldName(QStringLiteral("SERIAL_NO"));
+        serial->setFooter(TNxCustomColumn::FooterType::Count);
+        serial->setFooterCaption(QStringLiteral("记录数: "));
+        date = grid.AddColumn<TNxDateColumn>(QStringLiteral("colTradeDate"));
+        date->setFieldName(QStringLiteral("TR_ACDT"));
+        time = grid.AddColumn<TNxTimeColumn>(QStringLiteral("colTradeTime"));
+        time->setFieldName(QStringLiteral("TR_TIME"));
+        statCode = grid.AddColumn<TNxTextColumn>(QStringLiteral("colStatCode"));
+        statCode->setFieldName(QStringLiteral("STAT"));
+        statCode->setAlwaysHide(true);
+        statName = grid.AddColumn<TNxTextColumn>(QStringLiteral("colStatName"));
+        statName->setFieldName(QStringLiteral("STAT"));
+        statName->setFieldKeyValue(QStringLiteral("13"));
+        amount = grid.AddColumn<TNxNumberColumn>(QStringLiteral("colAmount"));
+        amount->setFieldName(QStringLiteral("AMT"));
+        amount->setFormatMask(QStringLiteral(",0.00"));
+        amount->setFooter(TNxCustomColumn::FooterType::Sum);
+        amount->setFooterFormatMask(QStringLiteral(",0.00"));
+        amount->setHideWhenEmpty(true);
+    }
+    TNextGrid grid;
+    TNxImageColumn *flag;
+    TNxTextColumn *serial;
+    TNxDateColumn *date;
+    TNxTimeColumn *time;
+    TNxTextColumn *statCode;
+    TNxTextColumn *statName;
+    TNxNumberColumn *amount;
+};
+
+const QStringList kFields = {QStringLiteral("serial_no"), QStringLiteral("TR_ACDT"),
+                             QStringLiteral("tr_time"), QStringLiteral("stat"),
+                             QStringLiteral("amt")};
+const QList<QStringList> kRows = {
+    {QStringLiteral("S1"), QStringLiteral("20240105"), QStringLiteral("093015"), QStringLiteral("9"), QStringLiteral("1234.5")},
+    {QStringLiteral("S2"), QStringLiteral("2024-01-06"), QStringLiteral("10:20:30"), QStringLiteral("1"), QStringLiteral("0")},
+    {QStringLiteral("S3"), QStringLiteral("00000000"), QStringLiteral(""), QStringLiteral("9"), QStringLiteral("1000000")},
+};
+
+struct ResolverGuard
+{
+    explicit ResolverGuard(KvComponents::DictionaryResolver r) { KvComponents::setDictionaryResolver(std::move(r)); }
+    ~ResolverGuard() { KvComponents::setDictionaryResolver({}); }
+};
+
+} // namespace
+
+TEST(Grid, FillBindsFieldsConvertsDictionariesAndGivesDefaults)
+{
+    int lookups = 0;
+    ResolverGuard resolver([&](const QString &dict, const QString &code) {
+        ++lookups;
+        return dict == QLatin1String("13") && code == QLatin1String("9") ? QStringLiteral("交易成功")
+                                                                        : QStringLiteral("待处理");
+    });
+    ApprovalGrid g;
+    g.grid.LoadFromTable(sourceTable(kFields, kRows));
+
+    ASSERT_EQ(g.grid.RowCount(), 3);
+    EXPECT_EQ(g.grid.Cell(g.serial, 2), QStringLiteral("S3")) << "field names match without case";
+    EXPECT_EQ(g.grid.Cell(g.statCode, 0), QStringLiteral("9"));
+    EXPECT_EQ(g.grid.Cell(g.statName, 0), QStringLiteral("交易成功")) << "the cell holds the text";
+    EXPECT_EQ(g.grid.Cell(g.statName, 1), QStringLiteral("待处理"));
+    EXPECT_EQ(lookups, 2) << "each code resolved once";
+    EXPECT_EQ(g.grid.Cell(g.flag, 1), QStringLiteral("-1")) << "unbound column takes its default";
+
+    const int added = g.grid.AddRow();
+    EXPECT_EQ(g.grid.Cell(g.flag, added), QStringLiteral("-1"));
+    EXPECT_EQ(g.grid.Cell(g.serial, added), QString());
+}
+
+TEST(Grid, WithoutResolverTheCodeShows)
+{
+    ApprovalGrid g;
+    g.grid.LoadFromTable(sourceTable(kFields, kRows));
+    EXPECT_EQ(g.grid.Cell(g.statName, 0), QStringLiteral("9"));
+}
+
+TEST(Grid, PageRangeFill)
+{
+    ApprovalGrid g;
+    const KvTable source = sourceTable(kFields, kRows);
+    struct Case { int first; int count; QStringList serials; };
+    const Case cases[] = {
+        {1, 1, {QStringLiteral("S2")}},
+        {2, 20, {QStringLiteral("S3")}},
+        {0, -1, {QStringLiteral("S1"), QStringLiteral("S2"), QStringLiteral("S3")}},
+        {5, 20, {}},
+    };
+    for (const Case &c : cases) {
+        g.grid.LoadFromTable(source, c.first, c.count);
+        QStringList serials;
+        for (int r = 0; r < g.grid.RowCount(); ++r)
+            serials << g.grid.Cell(g.serial, r);
+        EXPECT_EQ(serials, c.serials) << c.first << "," << c.count;
+        EXPECT_EQ(g.serial->FooterText(), QStringLiteral("记录数: %1").arg(c.serials.size()));
+    }
+}
+
+TEST(Grid, FootersCountAndSumAfterFillAndOnDemand)
+{
+    ApprovalGrid g;
+    g.grid.LoadFromTable(sourceTable(kFields, kRows));
+    EXPECT_EQ(g.serial->FooterText(), QStringLiteral("记录数: 3"));
+    EXPECT_EQ(g.amount->FooterText(), QStringLiteral("1,001,234.50"));
+    EXPECT_EQ(g.date->FooterText(), QString());
+
+    g.grid.DeleteRow(2);
+    g.grid.SetCell(g.amount, 1, QStringLiteral("0.25"));
+    g.grid.CalculateFooter();
+    EXPECT_EQ(g.serial->FooterText(), QStringLiteral("记录数: 2"));
+    EXPECT_EQ(g.amount->FooterText(), QStringLiteral("1,234.75"));
+
+    g.grid.ClearRows();
+    EXPECT_EQ(g.serial->FooterText(), QStringLiteral("记录数: 0"));
+    EXPECT_EQ(g.amount->FooterText(), QStringLiteral("0.00"));
+}
+
+TEST(Grid, DisplayTextFormatsAndHidesEmptyValues)
+{
+    ApprovalGrid g;
+    g.grid.LoadFromTable(sourceTable(kFields, kRows));
+    struct Case { TNxCustomColumn *column; int row; bool hideWhenEmpty; const char *shown; };
+    const Case cases[] = {
+        {g.amount, 0, true, "1,234.50"},
+        {g.amount, 1, true, ""},
+        {g.amount, 1, false, "0.00"},
+        {g.date, 0, false, "2024-01-05"},
+        {g.date, 1, false, "2024-01-06"},
+        {g.date, 2, true, ""},
+        {g.date, 2, false, "00000000"},
+        {g.time, 0, false, "09:30:15"},
+        {g.time, 1, false, "10:20:30"},
+        {g.time, 2, true, ""},
+    };
+    for (const Case &c : cases) {
+        c.column->setHideWhenEmpty(c.hideWhenEmpty);
+        EXPECT_EQ(g.grid.DisplayText(c.column, c.row), QString::fromUtf8(c.shown))
+            << c.column->objectName().toStdString() << " row " << c.row;
+        EXPECT_EQ(g.grid.model()->index(c.row, c.column->Index()).data().toString(),
+                  QString::fromUtf8(c.shown));
+    }
+    EXPECT_EQ(g.grid.CellAsDate(g.date, 0), QDate(2024, 1, 5));
+    EXPECT_EQ(g.grid.CellAsTime(g.time, 1), QTime(10, 20, 30));
+    EXPECT_DOUBLE_EQ(g.grid.CellAsFloat(g.amount, 0), 1234.5);
+    g.grid.SetCell(g.amount, 0, QStringLiteral("junk"));
+    EXPECT_DOUBLE_EQ(g.grid.CellAsFloat(g.amount, 0), 0.0);
+}
+
+TEST(Grid, CellParsingOfDateTimeForms)
+{
+    TNextGrid grid;
+    auto *col = grid.AddColumn<TNxDateColumn>(QStringLiteral("colDealTime"));
+    grid.AddRow();
+    struct Case { const char *cell; QDate date; QTime time; };
+    const Case cases[] = {
+        {"20240105", QDate(2024, 1, 5), QTime()},
+        {"2024-01-05 09:30:15", QDate(2024, 1, 5), QTime(9, 30, 15)},
+        {"20240105093015", QDate(2024, 1, 5), QTime(9, 30, 15)},
+        {"093015", QDate(), QTime(9, 30, 15)},
+        {"13:61:00", QDate(), QTime()},
+        {"abc", QDate(), QTime()},
+    };
+    for (const Case &c : cases) {
+        grid.SetCell(col, 0, QString::fromUtf8(c.cell));
+        EXPECT_EQ(grid.CellAsDate(col, 0), c.date) << c.cell;
+        EXPECT_EQ(grid.CellAsTime(col, 0), c.time) << c.cell;
+    }
+    grid.SetCell(col, 0, QStringLiteral("2024-01-05 09:30:15"));
+    EXPECT_EQ(grid.DisplayText(col, 0), QStringLiteral("2024-01-05 09:30:15"));
+}
+
+TEST(Grid, AlwaysHideOverridesVisibleAndColumnSettingsApply)
+{
+    ApprovalGrid g;
+    auto *header = g.grid.horizontalHeader();
+    const int code = g.statCode->Index();
+    EXPECT_TRUE(header->isSectionHidden(code));
+    g.statCode->setVisible(true);
+    EXPECT_TRUE(header->isSectionHidden(code)) << "AlwaysHide wins";
+    g.statCode->setAlwaysHide(false);
+    EXPECT_FALSE(header->isSectionHidden(code));
+
+    g.amount->setVisible(false);
+    EXPECT_TRUE(header->isSectionHidden(g.amount->Index()));
+    g.amount->setVisible(true);
+    g.amount->setWidth(120);
+    EXPECT_EQ(header->sectionSize(g.amount->Index()), 120);
+
+    EXPECT_EQ(g.grid.ColumnByName(QStringLiteral("colAmount")), g.amount);
+    EXPECT_EQ(g.grid.ColumnByName(QStringLiteral("nope")), nullptr);
+    EXPECT_EQ(g.amount->Position(), 6);
+    g.grid.SetColumnPosition(g.amount, 1);
+    EXPECT_EQ(g.amount->Position(), 1);
+    EXPECT_EQ(g.serial->Position(), 2);
+    EXPECT_EQ(g.amount->Index(), 6) << "the added order stays";
+}
+
+TEST(Grid, SelectionDoubleClickAndImages)
+{
+    ApprovalGrid g;
+    QPixmap red(16, 16);
+    red.fill(Qt::red);
+    g.flag->setImages({QIcon(red), QIcon(red)});
+    g.grid.resize(600, 300);
+    g.grid.show();
+    g.grid.LoadFromTable(sourceTable(kFields, kRows));
+    EXPECT_EQ(g.grid.SelectedRow(), -1);
+    g.grid.SelectRow(1);
+    EXPECT_EQ(g.grid.SelectedRow(), 1);
+    g.grid.SelectRow(-1);
+    EXPECT_EQ(g.grid.SelectedRow(), -1);
+
+    QSignalSpy dbl(&g.grid, &TNextGrid::OnDblClick);
+    const QRect cell = g.grid.visualRect(g.grid.model()->index(2, g.serial->Index()));
+    QTest::mouseDClick(g.grid.viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(dbl.count(), 1);
+    EXPECT_EQ(g.grid.SelectedRow(), 2);
+
+    const auto icon = [&](int row) {
+        return g.grid.model()->index(row, g.flag->Index()).data(Qt::DecorationRole);
+    };
+    g.grid.SetCell(g.flag, 0, QStringLiteral("1"));
+    EXPECT_TRUE(icon(0).isValid());
+    for (const char *value : {"-1", "2", "x"}) {
+        g.grid.SetCell(g.flag, 0, QString::fromUtf8(value));
+        EXPECT_FALSE(icon(0).isValid()) << value;
+    }
+    EXPECT_EQ(g.grid.verticalHeader()->defaultSectionSize(), 25);
+    EXPECT_EQ(g.grid.horizontalHeader()->height(), 25);
+}
+
+TEST(Grid, ModelPassesTheItemModelTester)
+{
+    ApprovalGrid g;
+    QAbstractItemModelTester tester(g.grid.model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    g.grid.LoadFromTable(sourceTable(kFields, kRows));
+    g.grid.AddRow();
+    g.grid.InsertRow(0);
+    g.grid.SetCell(g.serial, 0, QStringLiteral("S0"));
+    g.grid.DeleteRow(1);
+    auto *checked = new TNxCheckBoxColumn(QStringLiteral("colChecked"));
+    checked->setDefaultValue(QStringLiteral("1"));
+    g.grid.AddColumn(checked);              // rows already there take the default
+    EXPECT_EQ(g.grid.model()->index(0, 7).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    g.amount->setHeader(QStringLiteral("交易金额"));
+    EXPECT_EQ(g.grid.model()->headerData(6, Qt::Horizontal).toString(), QStringLiteral("交易金额"));
+    g.grid.ClearRows();
+    g.grid.ClearColumns();
+    EXPECT_EQ(g.grid.model()->columnCount(), 0);
+}
+
+TEST(Grid, WholeFillSharesTheSourceColumns)
+{
+    ApprovalGrid g;
+    KvTable source = sourceTable(kFields, kRows);
+    g.grid.LoadFromTable(source);
+    // Changing the source afterwards must not reach the grid (copy on write).
+    source.setCell(0, 0, QStringLiteral("changed"));
+    EXPECT_EQ(g.grid.Cell(g.serial, 0), QStringLiteral("S1"));
+    g.grid.SetCell(g.serial, 1, QStringLiteral("grid"));
+    EXPECT_EQ(source.cell(0, 1), QStringLiteral("S2"));
+}
