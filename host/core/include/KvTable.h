@@ -26,6 +26,10 @@ public:
     void clear();
     qsizetype bytesUsed() const;            // buffer capacity in bytes, for measurements
     void squeeze();                         // gives back spare capacity after a bulk load
+    // Takes over cells built elsewhere (the text readers fill raw buffers in one pass): cell i
+    // is chars[starts[i], starts[i] + lengths[i]). False, and nothing changed, when the lists
+    // differ in size or a cell lies outside `chars`.
+    bool adopt(const QString &chars, const QList<quint32> &starts, const QList<quint32> &lengths);
 
 private:
     void compactIfWasteful();

@@ -3,6 +3,7 @@
 #include "KvCoreExport.h"
 #include "KvTable.h"
 
+#include <QByteArrayView>
 #include <QString>
 
 // The result set of an answer: named fields, rows numbered from 1.
@@ -38,6 +39,9 @@ public:
     // The escaped form used on the wire: as above, but "\\", "|", CR and LF inside values are
     // written as "\\\\", "\\|", "\\r" and "\\n", so any value survives the trip.
     bool LoadFromWire(QStringView text, QString *error = nullptr);
+    // The same from UTF-8 bytes, decoded straight into the columns (the answer's rows arrive
+    // so); a malformed UTF-8 sequence becomes U+FFFD.
+    bool LoadFromWireUtf8(QByteArrayView text, QString *error = nullptr);
     QString SaveToWire() const;
 
     void Clear() { m_table.clear(); }

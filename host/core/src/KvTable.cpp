@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <climits>
 #include <cstring>
 #include <limits>
 
@@ -136,6 +137,23 @@ void KvColumn::squeeze()
     m_chars.squeeze();
     m_start.squeeze();
     m_len.squeeze();
+}
+
+bool KvColumn::adopt(const QString &chars, const QList<quint32> &starts, const QList<quint32> &lengths)
+{
+    if (starts.size() != lengths.size() || starts.size() > INT_MAX)
+        return false;
+    qsizetype live = 0;
+    for (qsizetype i = 0; i < starts.size(); ++i) {
+        if (quint64(starts.at(i)) + lengths.at(i) > quint64(chars.size()))
+            return false;
+        live += qsizetype(lengths.at(i));
+    }
+    m_chars = chars;
+    m_start = starts;
+    m_len = lengths;
+    m_waste = qMax<qsizetype>(chars.size() - live, 0);
+    return true;
 }
 
 void KvColumn::compactIfWasteful()

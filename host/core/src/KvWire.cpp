@@ -1,5 +1,6 @@
 #include "KvWire.h"
 
+#include "KvBarReader.h"
 #include "KvFiles.h"
 #include "KvXml.h"
 
@@ -179,58 +180,131 @@ QByteArray encodeAnswer(const KvAnswer &answer)
     return out;
 }
 
-bool decodeAnswer(const QByteArray &bytes, KvAnswer &answer, QString *error)
+namespace {
+
+// The rows, when the answer carries them as our encoder writes them: "<rows>" then text with no
+// markup up to "</rows>". Offsets into the encoded bytes.
+struct RowsCut
 {
-    answer = KvAnswer();
-    QString why;
-    pugi::xml_document xml;
+    qsizetype open = -1;     // the "<" of "<rows>"
+    qsizetype textEnd = -1;  // the "<" of "</rows>"
+};
+
+RowsCut findRows(const QByteArray &bytes)
+{
+    RowsCut cut;
+    const qsizetype open = bytes.indexOf("<rows>");
+    if (open < 0)
+        return cut;
+    const qsizetype lt = bytes.indexOf('<', open + 6);
+    if (lt < 0 || qstrncmp(bytes.constData() + lt, "</rows>", 7) != 0)
+        return cut;
+    cut.open = open;
+    cut.textEnd = lt;
+    return cut;
+}
+
+// Reads `xml` into `answer`. With a cut, `xml` is the answer with its rows text taken out
+// (an empty "<rows/>" in its place at `cut.open`), and the rows are read from `rowsText`, the
+// text that was taken out, in the same pass that decodes its character references.
+bool decodeAnswerDocument(const QByteArray &xml, KvAnswer &answer, QString &why, const RowsCut *cut,
+                          QByteArrayView rowsText)
+{
+    pugi::xml_document doc;
     pugi::xml_node root;
     bool hasHead = false, hasBody = false;
-    bool ok = KvXml::parse(xml, bytes.constData(), bytes.size(), root, why);
-    if (ok && qstrcmp(root.name(), "answer") != 0) {
+    if (!KvXml::parse(doc, xml.constData(), xml.size(), root, why))
+        return false;
+    if (qstrcmp(root.name(), "answer") != 0) {
         why = QStringLiteral("expected <answer>, found <%1>").arg(KvXml::name(root));
-        ok = false;
+        return false;
     }
-    ok = ok && forEachPart(root, why, [&](const QString &name, pugi::xml_node n) {
+    bool rowsSeen = false;
+    const bool ok = forEachPart(root, why, [&](const QString &name, pugi::xml_node n) {
         if (name == kHead || name == kBody) {
             (name == kHead ? hasHead : hasBody) = true;
             return KvXml::readSection(n, answer.doc, name, why);
         }
         if (name == QLatin1String("rows")) {
-            // The rows are one large text node: decode it straight from the parsed buffer.
+            rowsSeen = true;
+            if (cut) {
+                // Only the element we cut out may stand for the rows; anything else (a "<rows>"
+                // inside a comment, say) sends the caller to the plain reading.
+                if (n.offset_debug() != cut->open + 1 || n.first_child()) {
+                    why = QStringLiteral("rows not where expected");
+                    return false;
+                }
+                if (!KvBarReader::readUtf8(rowsText, KvBarReader::Form::XmlWire, 0, answer.rows.Table(), why)) {
+                    why = QStringLiteral("answer rows: ") + why;
+                    return false;
+                }
+                return true;
+            }
             pugi::xml_node text = n.first_child();
-            QString owned;
-            QStringView rows;
-            if (text && !text.next_sibling() && text.type() == pugi::node_pcdata) {
+            bool loaded;
+            if (!text) {
+                loaded = answer.rows.LoadFromWireUtf8(QByteArrayView(), &why);
+            } else if (!text.next_sibling() && text.type() == pugi::node_pcdata) {
                 const char *v = text.value();
-                owned = QString::fromUtf8(v, qsizetype(std::strlen(v)));
-            } else if (!KvXml::elementText(n, owned, why)) {
-                return false;
+                loaded = answer.rows.LoadFromWireUtf8(QByteArrayView(v, qsizetype(std::strlen(v))), &why);
+            } else {
+                QString joined;
+                if (!KvXml::elementText(n, joined, why))
+                    return false;
+                loaded = answer.rows.LoadFromWire(joined, &why);
             }
-            rows = owned;
-            if (!answer.rows.LoadFromWire(rows, &why)) {
+            if (!loaded)
                 why = QStringLiteral("answer rows: ") + why;
-                return false;
-            }
-            return true;
+            return loaded;
         }
         if (name == QLatin1String("file"))
             return readFile(n, answer.fileName, answer.fileData, why);
         why = QStringLiteral("unexpected element <%1> in <answer>").arg(name);
         return false;
     });
-    ok = ok && requireSections(hasHead, hasBody, "answer", why);
-    if (ok && !answer.doc.HasChildNode(kHead, QStringLiteral("ret_code"))) {
+    if (!ok)
+        return false;
+    if (cut && !rowsSeen) {
+        why = QStringLiteral("rows not where expected");
+        return false;
+    }
+    if (!requireSections(hasHead, hasBody, "answer", why))
+        return false;
+    if (!answer.doc.HasChildNode(kHead, QStringLiteral("ret_code"))) {
         why = QStringLiteral("the answer carries no ret_code");
-        ok = false;
+        return false;
     }
-    if (!ok) {
-        why = QStringLiteral("bad answer: ") + why;
-        answer = KvAnswer::failure(why);
-        if (error)
-            *error = why;
+    return true;
+}
+
+} // namespace
+
+bool decodeAnswer(const QByteArray &bytes, KvAnswer &answer, QString *error)
+{
+    QString why;
+    // The rows are most of a large answer. Rather than have the XML parser copy and scan them
+    // and then read them again, the rows text is cut out, the small rest parsed, and the rows
+    // read once from the bytes as they arrived. Any doubt falls back to the plain reading,
+    // which also gives the error message.
+    const RowsCut cut = findRows(bytes);
+    if (cut.open >= 0) {
+        QByteArray rest;
+        rest.reserve(bytes.size() - (cut.textEnd - cut.open) + 8);
+        rest.append(bytes.constData(), cut.open).append("<rows/>");
+        rest.append(bytes.constData() + cut.textEnd + 7, bytes.size() - cut.textEnd - 7);
+        answer = KvAnswer();
+        const QByteArrayView text(bytes.constData() + cut.open + 6, cut.textEnd - cut.open - 6);
+        if (decodeAnswerDocument(rest, answer, why, &cut, text))
+            return true;
     }
-    return ok;
+    answer = KvAnswer();
+    if (decodeAnswerDocument(bytes, answer, why, nullptr, {}))
+        return true;
+    why = QStringLiteral("bad answer: ") + why;
+    answer = KvAnswer::failure(why);
+    if (error)
+        *error = why;
+    return false;
 }
 
 } // namespace KvWire

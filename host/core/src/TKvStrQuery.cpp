@@ -1,165 +1,11 @@
 #include "TKvStrQuery.h"
 
+#include "KvBarReader.h"
+
 #include <QtGlobal>
 
-#include <algorithm>
-#include <climits>
-#include <vector>
 
 namespace {
-
-inline const char16_t *findLineFeed(const char16_t *p, const char16_t *end)
-{
-    return std::find(p, end, u'\n');
-}
-
-// Reads the bar-separated text into `table` in one pass. The plain form takes every character
-// literally; the wire form decodes backslash escapes and refuses a bare CR. Cells go straight
-// into the column buffers; only a cell that holds an escape is assembled in a scratch string.
-template <bool Wire>
-bool parseBars(QStringView text, int skip, KvTable &table, QString &error)
-{
-    const char16_t *p = text.utf16();
-    const char16_t *const end = p + text.size();
-    int lineNo = 0;
-
-    for (int i = 0; i < skip; ++i) {
-        const char16_t *nl = findLineFeed(p, end);
-        if (nl == end) {
-            error = QStringLiteral("missing header: the text has no line after the %1 skipped").arg(skip);
-            return false;
-        }
-        p = nl + 1;
-        ++lineNo;
-    }
-
-    QStringList names;
-    std::vector<KvColumn *> columns;
-    int fieldCount = -1;
-    int rows = 0;
-    QString scratch;
-
-    while (p < end) {
-        ++lineNo;
-        const char16_t *nl = findLineFeed(p, end);
-        const char16_t *le = nl;
-        if (le > p && le[-1] == u'\r')
-            --le;
-        const char16_t *next = nl < end ? nl + 1 : end;
-        if (le == p) {               // blank line
-            p = next;
-            continue;
-        }
-        const bool header = fieldCount < 0;
-        int field = 0;
-        const char16_t *q = p;
-        while (q < le) {
-            const char16_t *cellStart = q;
-            const char16_t *runStart = q;
-            bool escaped = false;
-            while (q < le) {
-                const char16_t c = *q;
-                if (c > u'|') {          // most characters, CJK included, end here
-                    ++q;
-                    continue;
-                }
-                if (c == u'|')
-                    break;
-                if constexpr (Wire) {
-                    if (c == u'\\') {
-                        if (!escaped) {
-                            scratch.resize(0);
-                            escaped = true;
-                        }
-                        scratch.append(QStringView(runStart, q - runStart));
-                        if (q + 1 >= le) {
-                            error = QStringLiteral("line %1: backslash at the end of the line").arg(lineNo);
-                            return false;
-                        }
-                        switch (q[1]) {
-                        case u'\\': scratch.append(u'\\'); break;
-                        case u'|': scratch.append(u'|'); break;
-                        case u'r': scratch.append(u'\r'); break;
-                        case u'n': scratch.append(u'\n'); break;
-                        default:
-                            error = QStringLiteral("line %1: unknown escape \"\\%2\"")
-                                        .arg(lineNo).arg(QChar(q[1]));
-                            return false;
-                        }
-                        q += 2;
-                        runStart = q;
-                        continue;
-                    }
-                    if (c == u'\r') {
-                        error = QStringLiteral("line %1: unescaped carriage return inside a value").arg(lineNo);
-                        return false;
-                    }
-                }
-                ++q;
-            }
-            QStringView cell;
-            if (escaped) {
-                scratch.append(QStringView(runStart, q - runStart));
-                cell = scratch;
-            } else {
-                cell = QStringView(cellStart, q - cellStart);
-            }
-            if (header) {
-                names.append(cell.toString());
-            } else {
-                if (field >= fieldCount) {
-                    error = QStringLiteral("malformed line %1: more than the %2 fields the header names")
-                                .arg(lineNo).arg(fieldCount);
-                    return false;
-                }
-                columns[size_t(field)]->append(cell);
-            }
-            ++field;
-            if (q < le)
-                ++q;                 // the bar; a bar at the line end closes the last field
-        }
-
-        if (header) {
-            for (const QString &name : std::as_const(names)) {
-                if (name.isEmpty()) {
-                    error = QStringLiteral("line %1: the header has an empty field name").arg(lineNo);
-                    return false;
-                }
-                const int before = table.fieldCount();
-                table.addField(name);
-                if (table.fieldCount() == before) {
-                    error = QStringLiteral("line %1: the header names field \"%2\" twice").arg(lineNo).arg(name);
-                    return false;
-                }
-            }
-            fieldCount = table.fieldCount();
-            // Guess the row count from the first data line so the cell indexes grow once.
-            const char16_t *firstEnd = findLineFeed(next, end);
-            const qsizetype lineLen = qMax<qsizetype>(firstEnd - next + 1, fieldCount);
-            const qsizetype remaining = end - next;
-            const qsizetype guess = qMin<qsizetype>(remaining / lineLen + remaining / lineLen / 8 + 8, INT_MAX / 2);
-            for (int f = 0; f < fieldCount; ++f) {
-                columns.push_back(&table.column(f));
-                columns.back()->reserve(int(guess), 0);
-            }
-        } else {
-            if (field < fieldCount) {
-                error = QStringLiteral("malformed line %1: %2 fields where the header names %3")
-                            .arg(lineNo).arg(field).arg(fieldCount);
-                return false;
-            }
-            if (rows == INT_MAX - 1) {
-                error = QStringLiteral("line %1: too many rows").arg(lineNo);
-                return false;
-            }
-            ++rows;
-        }
-        p = next;
-    }
-    table.setRowCount(rows);
-    table.squeeze();
-    return true;
-}
 
 template <bool Wire>
 void appendValue(QString &out, QStringView value)
@@ -246,7 +92,7 @@ bool TKvStrQuery::LoadFromString(const QString &text, int format, int skip, cons
     else if (skip < 0)
         why = QStringLiteral("negative number of lines to skip");
     else
-        ok = parseBars<false>(text, skip, m_table, why);
+        ok = KvBarReader::read(text, KvBarReader::Form::Plain, skip, m_table, why);
     if (!ok) {
         m_table.clear();
         if (error)
@@ -286,11 +132,19 @@ bool TKvStrQuery::SaveToString(QString &text, QString *error) const
 
 bool TKvStrQuery::LoadFromWire(QStringView text, QString *error)
 {
-    m_table.clear();
     QString why;
-    if (parseBars<true>(text, 0, m_table, why))
+    if (KvBarReader::read(text, KvBarReader::Form::Wire, 0, m_table, why))
         return true;
-    m_table.clear();
+    if (error)
+        *error = why;
+    return false;
+}
+
+bool TKvStrQuery::LoadFromWireUtf8(QByteArrayView text, QString *error)
+{
+    QString why;
+    if (KvBarReader::readUtf8(text, KvBarReader::Form::Wire, 0, m_table, why))
+        return true;
     if (error)
         *error = why;
     return false;

@@ -64,6 +64,28 @@ TEST(KvWire, AnswerRoundTrip)
     EXPECT_EQ(back.fileData, a.fileData);
 }
 
+TEST(KvWire, RowsReadTheSameWhateverTheirXmlSpelling)
+{
+    const char *head = "<answer><head><ret_code>0000</ret_code></head><body/>";
+    const struct { const char *name; QByteArray bytes; } cases[] = {
+        {"as_we_write_them", QByteArray(head) + "<rows>a|b|\n1|x&amp;y&#1;|\n</rows></answer>"},
+        {"cdata", QByteArray(head) + "<rows><![CDATA[a|b|\n1|x&y\x01|\n]]></rows></answer>"},
+        {"separators_as_references", QByteArray(head) + "<rows>a&#124;b&#x7c;&#10;1|x&#38;y&#1;|&#10;</rows></answer>"},
+        {"crlf", QByteArray(head) + "<rows>a|b|\r\n1|x&amp;y&#1;|\r\n</rows></answer>"},
+        {"decoy_in_a_comment",
+         "<answer><head><!-- <rows></rows> --><ret_code>0000</ret_code></head><body/>"
+         "<rows>a|b|\n1|x&amp;y&#1;|\n</rows></answer>"},
+    };
+    for (const auto &c : cases) {
+        KvAnswer answer;
+        QString error;
+        ASSERT_TRUE(KvWire::decodeAnswer(c.bytes, answer, &error)) << c.name << ": " << error.toStdString();
+        EXPECT_EQ(answer.rows.FieldNames(), (QStringList{"a", "b"})) << c.name;
+        ASSERT_EQ(answer.rows.RecordCount(), 1) << c.name;
+        EXPECT_EQ(answer.rows.GetFieldValue(QStringLiteral("b"), 1), u"x&y\x01") << c.name;
+    }
+}
+
 TEST(KvWire, RefusalsAndFailuresCarryTheirTexts)
 {
     KvAnswer refused;
