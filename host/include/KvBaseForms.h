@@ -46,7 +46,9 @@
 #include "TKvXMLDoc.h"
 
 #include <QEvent>
+#include <QPushButton>
 #include <QString>
+#include <QToolButton>
 #include <QWidget>
 
 #include <exception>
@@ -55,8 +57,6 @@
 class QAbstractButton;
 class QHBoxLayout;
 class QTimer;
-class QToolButton;
-class QPushButton;
 class TNextGrid;
 
 // The task-record notification (window message 0x07F2) as a Qt event. It carries the record's

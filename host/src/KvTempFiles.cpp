@@ -56,10 +56,12 @@ QString KvGetTempPath()
 
 QByteArray KvTextEncoding::preamble() const
 {
-    if (!WriteBom)
+    // The byte order mark is the character U+FEFF in the encoding itself; encodings outside
+    // Unicode have none.
+    if (!WriteBom || Encoding == QStringConverter::Latin1 || Encoding == QStringConverter::System)
         return QByteArray();
-    QStringEncoder encoder(Encoding, QStringConverter::Flag::WriteBom);
-    return encoder.encode(QString());
+    QStringEncoder encoder(Encoding);
+    return encoder.encode(QString(QChar(0xFEFF)));
 }
 
 QByteArray KvTextEncoding::encode(const QString &text) const

@@ -1,0 +1,117 @@
+#pragma once
+
+// A small screen that exists only in the tests: two edits, a query trade and a submission
+// trade, and one-line reactions. Everything else is the shared pattern of the base form.
+
+#include "KvBaseForms.h"
+#include "KvDictionary.h"
+#include "KvPublic.h"
+#include "KvScriptedHost.h"
+
+#include "TRzEdit.h"
+#include "TRzNumericEdit.h"
+
+#include <QCloseEvent>
+
+#include <stdexcept>
+
+class TfrmTestScreen : public TfrmDockModuleBase
+{
+public:
+    TfrmTestScreen(const TModuleInfo &info, TActionKind kind)
+        : TfrmDockModuleBase(info, kind)
+    {
+        setObjectName(QStringLiteral("frmTestScreen"));
+        edtName = new TRzEdit(pnlData);
+        edtName->setObjectName(QStringLiteral("edtName"));
+        edtName->setBoundLabelCaption(QStringLiteral("企业："));
+        edtAmount = new TRzNumericEdit(pnlData);
+        edtAmount->setObjectName(QStringLiteral("edtAmount"));
+        edtAmount->setBoundLabelCaption(QStringLiteral("金额："));
+        connect(edtName, &TRzEdit::OnChange, this, [this] { FDataChanged = true; });
+    }
+
+    TRzEdit *edtName;
+    TRzNumericEdit *edtAmount;
+    bool checkData = true;
+    bool initThrows = false;
+    int closeAccepted = 0;
+
+    QString Init() override
+    {
+        const QString error = TfrmDockModuleBase::Init();
+        if (!error.isEmpty())
+            return error;
+        if (initThrows)
+            throw std::runtime_error("init failed");
+        if (FActionKind == 5 && !FTradeSerialInfo.PrintFlag.isEmpty())
+            ExecVoucherClick();
+        FDataChanged = false;
+        return QString();
+    }
+    QString QueryTradeCode() const override { return QStringLiteral("999007"); }
+    int ReadQueryAnswer(QString &, QString &) override
+    {
+        edtName->setText(FXMLDoc.GetChildNodeText(QStringLiteral("body"), QStringLiteral("name")));
+        edtAmount->setValue(KvNumbericTextToFloat(
+            FXMLDoc.GetChildNodeText(QStringLiteral("body"), QStringLiteral("amount"))));
+        return 0;
+    }
+    void AppendSubmitFields(TKvXMLDoc &doc) override
+    {
+        doc.AppendChildNode(QStringLiteral("body"), QStringLiteral("name"), edtName->text());
+        doc.AppendChildNode(QStringLiteral("body"), QStringLiteral("amount"),
+                            QString::number(edtAmount->Value(), 'f', 2));
+    }
+    bool CheckData() override { return checkData; }
+    QString VoucherTradeCode() const override { return QStringLiteral("999009"); }
+    TRepVariables VoucherVariables() override
+    {
+        return {{QStringLiteral("Name"), edtName->text()},
+                {QStringLiteral("Amount"), edtAmount->text()}};
+    }
+
+    void ExecQueryClick() override { TfrmDockModuleBase::ExecQueryClick(); QueryButtonFlow(); }
+    void ExecSubmitClick() override { TfrmDockModuleBase::ExecSubmitClick(); SubmitButtonFlow(); }
+    void ExecVoucherClick() override { TfrmDockModuleBase::ExecVoucherClick(); VoucherFlow(); }
+    void FormCloseQuery(bool &canClose) override { CloseCheckFlow(canClose); }
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        TfrmDockModuleBase::closeEvent(event);
+        if (event->isAccepted())
+            ++closeAccepted;
+    }
+};
+
+inline TModuleInfo testModule(const QString &funcCode, TTradeSerialInfo *serial = nullptr)
+{
+    TModuleInfo info;
+    info.FuncCode = funcCode;
+    info.ModuleName = QStringLiteral("测试交易");
+    info.TradeSerialInfo = serial;
+    return info;
+}
+
+inline TTradeSerialInfo earlierSerial()
+{
+    TTradeSerialInfo s;
+    s.SerialNo = QStringLiteral("S0001");
+    s.TradeDate = QStringLiteral("20240105");
+    s.FlowNo = QStringLiteral("0001");
+    s.OrderNo = QStringLiteral("2");
+    s.SubOrderNo = QStringLiteral("1");
+    s.ReqNo = QStringLiteral("R0001");
+    s.CorpCode = QStringLiteral("C01");
+    return s;
+}
+
+// Dictionaries the flows read: status names and the voucher-printing function codes.
+inline void loadTestDictionaries()
+{
+    KvDictionary::clear();
+    KvDictionary::setCodes(QStringLiteral("13"), {{QStringLiteral("0"), QStringLiteral("待复核")},
+                                                  {QStringLiteral("9"), QStringLiteral("交易成功")}});
+    KvDictionary::setModuleName(QStringLiteral("999009"), QStringLiteral("测试交易"));
+}
