@@ -1,8 +1,14 @@
-// Answer loading: our encoded answer turned into a TKvStrQuery, against pugixml parsing the same
+// Answer loading and grid filling for the bank approval list, against pugixml parsing the same
 // rows written as one element per field. Prints "name: value" lines.
 
 #include "BenchRows.h"
+#include "KvComponents.h"
+#include "KvPublic.h"
 #include "KvWire.h"
+#include "TNextGrid.h"
+#include "TNxColumns.h"
+
+#include <QApplication>
 
 #include <pugixml.hpp>
 
@@ -11,6 +17,7 @@
 #include <ctime>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -68,10 +75,68 @@ double loadSeconds(const QByteArray &bytes, int runs)
     });
 }
 
+// The list grid as the bank approval list builds it: 34 columns in position order, five
+// dictionary columns, a count footer and two sum footers.
+std::unique_ptr<TNextGrid> approvalGrid()
+{
+    auto grid = std::make_unique<TNextGrid>();
+    const QStringList &fields = Bench::approvalColumns();
+    const QSet<int> dictionaryColumns = {11, 14, 21, 24, 29};
+    const QHash<int, QString> dictionaries = {{11, "2025"}, {14, "13"}, {21, "12"}, {24, "97"}, {29, "12"}};
+    for (int i = 0; i < fields.size(); ++i) {
+        TNxCustomColumn *c;
+        const QString name = QStringLiteral("col%1").arg(i);
+        if (i == 3 || i == 9)
+            c = grid->AddColumn<TNxDateColumn>(name);
+        else if (i == 4)
+            c = grid->AddColumn<TNxTimeColumn>(name);
+        else if (i == 25 || i == 26)
+            c = grid->AddColumn<TNxNumberColumn>(name);
+        else
+            c = grid->AddColumn<TNxTextColumn>(name);
+        c->setFieldName(fields[i]);
+        if (dictionaryColumns.contains(i))
+            c->setFieldKeyValue(dictionaries.value(i));
+        if (i == 25 || i == 26) {
+            c->setFormatMask(QStringLiteral(",0.00"));
+            c->setFooter(TNxCustomColumn::FooterType::Sum);
+            c->setFooterFormatMask(QStringLiteral(",0.00"));
+        }
+        if (i == 2) {
+            c->setFooter(TNxCustomColumn::FooterType::Count);
+            c->setFooterCaption(QStringLiteral("记录数: "));
+        }
+    }
+    grid->resize(1200, 600);
+    grid->show();
+    QCoreApplication::processEvents();
+    return grid;
+}
+
+void fillGrid(TKvStrQuery &rows, TNextGrid *grid)
+{
+    QString cause;
+    if (KvDataQueryToDataGrid(rows, grid, true, true, cause) != 0 || grid->RowCount() != rows.RecordCount()) {
+        std::fprintf(stderr, "grid fill failed: %s\n", qPrintable(cause));
+        std::exit(1);
+    }
+    QCoreApplication::processEvents();   // the view's deferred layout belongs to the fill
+}
+
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    KvComponents::setDictionaryResolver([](const QString &dictNo, const QString &code) {
+        static const QHash<QString, QString> texts = {
+            {"2025/1", "同意"}, {"2025/2", "退回"}, {"2025/3", "补充材料"},
+            {"13/0", "待复核"}, {"13/1", "待审批"}, {"13/5", "已退回"}, {"13/9", "交易成功"},
+            {"12/01", "人民币"}, {"97/1", "借"}, {"97/2", "贷"}};
+        return texts.value(dictNo + u'/' + code, code);
+    });
+
     const int rows = 100000;
     const TKvStrQuery source = Bench::approvalRows(rows);
     const int fields = source.FieldCount();
@@ -98,6 +163,20 @@ int main()
     const QByteArray encoded10k = encodedAnswer(Bench::approvalRows(rows / 10));
     const double load10k = loadSeconds(encoded10k, 41);
 
+    // Grid fill: a fresh grid for every run (built outside the timing), filled from the result set.
+    KvAnswer loaded;
+    if (!KvWire::decodeAnswer(encoded, loaded, nullptr))
+        return 1;
+    std::unique_ptr<TNextGrid> grid;
+    const double fillSeconds = bestSeconds(7, [&] {
+        grid.reset();
+        grid = approvalGrid();
+    }, [&] { fillGrid(loaded.rows, grid.get()); });
+    grid.reset();
+    loaded = KvAnswer();
+
+    // Memory: what the loaded result set and the filled grid hold, together.
+    std::unique_ptr<TNextGrid> measured = approvalGrid();
     malloc_trim(0);
     const size_t before = heapInUse();
     KvAnswer answer;
@@ -106,6 +185,7 @@ int main()
         std::fprintf(stderr, "decode failed: %s\n", qPrintable(error));
         return 1;
     }
+    fillGrid(answer.rows, measured.get());
     const size_t after = heapInUse();
 
     std::printf("answer_rows: %d\n", rows);
@@ -117,5 +197,7 @@ int main()
     std::printf("answer_load_vs_pugixml: %.2f\n", load100k / refSeconds);
     std::printf("answer_load_scaling: %.2f\n", load100k / load10k);
     std::printf("answer_load_bytes_per_field: %.1f\n", double(after - before) / (double(rows) * fields));
+    std::printf("grid_fill_ms: %.1f\n", fillSeconds * 1e3);
+    std::printf("grid_fill_vs_pugixml: %.2f\n", fillSeconds / refSeconds);
     return 0;
 }
