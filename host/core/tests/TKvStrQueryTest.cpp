@@ -165,3 +165,22 @@ TEST(TKvStrQuery, BadWireTextIsRefused)
         EXPECT_EQ(q.FieldCount(), 0);
     }
 }
+
+TEST(TKvStrQuery, WireFormFromUtf8DecodesEveryCharacterAndReplacesBrokenSequences)
+{
+    const QByteArray text = "name|\n"
+                            "\xE8\x90\xBD\xE5\x9C\xB0|\n"      // 落地
+                            "\xF0\x9F\x98\x80\\|x|\n"          // U+1F600 and an escaped bar
+                            "a\xFF" "b|\n"                       // a byte that starts nothing
+                            "\xC0\xAF|\n"                        // an overlong slash
+                            "\xE8\x90|\n";                       // a sequence cut short
+    TKvStrQuery q;
+    QString error;
+    ASSERT_TRUE(q.LoadFromWireUtf8(text, &error)) << error.toStdString();
+    const QString name = QStringLiteral("name");
+    EXPECT_EQ(q.GetFieldValue(name, 1), u"落地");
+    EXPECT_EQ(q.GetFieldValue(name, 2), QString::fromUcs4(U"\U0001F600|x"));
+    EXPECT_EQ(q.GetFieldValue(name, 3), u"a\uFFFDb");
+    EXPECT_EQ(q.GetFieldValue(name, 4), u"\uFFFD\uFFFD");
+    EXPECT_EQ(q.GetFieldValue(name, 5), u"\uFFFD\uFFFD");
+}
