@@ -38,27 +38,38 @@ KvColumn rangeCells(const KvColumn &source, int first, int rows)
     return column;
 }
 
-// Dictionaries are small, so each code is resolved once per fill.
+// Dictionaries are small, so each code is resolved once per fill, and looked up again by
+// comparing views with the few codes seen so far (no string made per cell). A column with
+// many distinct codes moves on to a hash.
 KvColumn dictionaryCells(const KvColumn &source, int first, int rows, const QString &dictNo)
 {
-    QHash<QString, QString> memo;
+    constexpr qsizetype kLinearLimit = 64;
+    QList<QPair<QString, QString>> seen;
+    QHash<QString, QString> many;
+    const auto textOf = [&](QStringView code) -> const QString & {
+        if (many.isEmpty()) {
+            for (const auto &entry : seen) {
+                if (entry.first == code)
+                    return entry.second;
+            }
+            if (seen.size() < kLinearLimit) {
+                const QString key = code.toString();
+                seen.append({key, KvComponents::dictionaryText(dictNo, key)});
+                return seen.last().second;
+            }
+            for (const auto &entry : seen)
+                many.insert(entry.first, entry.second);
+        }
+        const QString key = code.toString();
+        auto it = many.find(key);
+        if (it == many.end())
+            it = many.insert(key, KvComponents::dictionaryText(dictNo, key));
+        return it.value();
+    };
     KvColumn column;
     column.reserve(rows, qsizetype(rows) * 4);
-    QString lastCode;
-    QString lastText;
-    bool haveLast = false;
-    for (int r = first; r < first + rows; ++r) {
-        const QStringView code = source.at(r);
-        if (!haveLast || code != lastCode) {
-            lastCode = code.toString();
-            auto it = memo.constFind(lastCode);
-            if (it == memo.constEnd())
-                it = memo.insert(lastCode, KvComponents::dictionaryText(dictNo, lastCode));
-            lastText = it.value();
-            haveLast = true;
-        }
-        column.append(lastText);
-    }
+    for (int r = first; r < first + rows; ++r)
+        column.append(textOf(source.at(r)));
     return column;
 }
 

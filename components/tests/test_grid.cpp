@@ -301,3 +301,26 @@ TEST(Grid, WholeFillSharesTheSourceColumns)
     g.grid.SetCell(g.serial, 1, QStringLiteral("grid"));
     EXPECT_EQ(source.cell(0, 1), QStringLiteral("S2"));
 }
+
+TEST(Grid, DictionaryColumnWithManyCodesResolvesEachOnce)
+{
+    QHash<QString, int> asked;
+    ResolverGuard resolver([&](const QString &, const QString &code) {
+        ++asked[code];
+        return QStringLiteral("名称") + code;
+    });
+    TNextGrid grid;
+    auto *name = grid.AddColumn<TNxTextColumn>(QStringLiteral("colCurrName"));
+    name->setFieldName(QStringLiteral("CUR_CODE"));
+    name->setFieldKeyValue(QStringLiteral("12"));
+    QList<QStringList> rows;
+    for (int i = 0; i < 300; ++i)
+        rows.append({QString::number(i % 100)});
+    grid.LoadFromTable(sourceTable({QStringLiteral("cur_code")}, rows));
+    ASSERT_EQ(grid.RowCount(), 300);
+    for (int r : {0, 63, 64, 99, 100, 299})
+        EXPECT_EQ(grid.Cell(name, r), QStringLiteral("名称%1").arg(r % 100)) << r;
+    EXPECT_EQ(asked.size(), 100);
+    for (auto it = asked.cbegin(); it != asked.cend(); ++it)
+        EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+}
