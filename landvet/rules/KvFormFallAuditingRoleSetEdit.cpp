@@ -1,0 +1,50 @@
+#include "KvFormFallAuditingRoleSetEdit.h"
+
+#include "KvExchange.h"
+#include "KvPublic.h"
+
+#include <exception>
+
+QPointer<TfrmFallAuditingRoleSetEdit> frmFallAuditingRoleSetEdit;
+
+TfrmFallAuditingRoleSetEdit::TfrmFallAuditingRoleSetEdit(QWidget *parent)
+    : TfrmModalModuleBase(parent)
+{
+    setObjectName(QStringLiteral("frmFallAuditingRoleSetEdit"));
+    setWindowTitle(QStringLiteral("落地审批规则设置编辑"));
+}
+
+TfrmFallAuditingRoleSetEdit::~TfrmFallAuditingRoleSetEdit() = default;
+
+namespace {
+// The dialog never outlives one edit, whichever way the edit ends.
+struct DestroyDialog
+{
+    ~DestroyDialog()
+    {
+        delete frmFallAuditingRoleSetEdit.data();
+        frmFallAuditingRoleSetEdit = nullptr;
+    }
+};
+} // namespace
+
+int LoadFallAuditingRoleSetEdit(TFallAuditingInfo &rule, TActionKind kind)
+{
+    try {
+        DestroyDialog destroy;
+        if (!frmFallAuditingRoleSetEdit)
+            frmFallAuditingRoleSetEdit = new TfrmFallAuditingRoleSetEdit();
+        TfrmFallAuditingRoleSetEdit *dialog = frmFallAuditingRoleSetEdit;
+        dialog->FModuleInfo.ModuleName = QStringLiteral("落地审批流程规则编辑");
+        dialog->FDataRecord = rule;
+        dialog->FActionKind = kind;
+        if (dialog->ShowModal() != KV_MR_OK || !frmFallAuditingRoleSetEdit)
+            return -1;
+        rule = frmFallAuditingRoleSetEdit->FDataRecord;
+        return 0;
+    } catch (...) {
+        KvMessageError(QStringLiteral("加载落地审批流程规则编辑窗体出错！"),
+                       KvExceptionMessage(std::current_exception()));
+        return -1;
+    }
+}

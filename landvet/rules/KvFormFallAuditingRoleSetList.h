@@ -1,0 +1,26 @@
+#pragma once
+
+// The rule list: queries the landing rules, maintains them locally and submits them as one
+// batch. Opened by LoadModule for the rule codes.
+
+#include "KvBaseForms.h"
+#include "LandvetExport.h"
+
+#include <QPointer>
+
+class LANDVET_EXPORT TfrmFallAuditingRoleSetList : public TfrmDockModuleBase
+{
+    Q_OBJECT
+public:
+    TfrmFallAuditingRoleSetList(const TModuleInfo &info, TActionKind kind,
+                                QWidget *parent = nullptr);
+    ~TfrmFallAuditingRoleSetList() override;
+};
+
+// The rule list opened last (null once it is closed).
+LANDVET_EXPORT extern QPointer<TfrmFallAuditingRoleSetList> frmFallAuditingRoleSetList;
+
+// Creates the rule list and shows it docked, or prints its voucher only (kind 5 with a print
+// flag, then -1). 0 when shown, -1 otherwise.
+extern "C" LANDVET_EXPORT int LoadFallAuditingRoleSetList(const TModuleInfo &info,
+                                                          TActionKind kind);
