@@ -1,0 +1,58 @@
+#pragma once
+
+// The payment landing limit screen: the bank's in-bank and out-of-bank landing limits for
+// external payments, read with trade "542007" and set with trade "542009" through the host's
+// approval flow. Each step of the flow opens this screen with its own action kind.
+
+#include "KvBaseForms.h"
+#include "QuotasetExport.h"
+
+#include <QPointer>
+
+class QLabel;
+class TRzNumericEdit;
+class TsPanel;
+
+class QUOTASET_EXPORT TfrmPayFallLimitSet : public TfrmDockModuleBase
+{
+    Q_OBJECT
+public:
+    TfrmPayFallLimitSet(const TModuleInfo &info, TActionKind kind, QWidget *parent = nullptr);
+    ~TfrmPayFallLimitSet() override;
+
+    TRzNumericEdit *edtInPayLimit = nullptr;
+    TRzNumericEdit *edtOutPayLimit = nullptr;
+    TsPanel *pnlHint = nullptr;
+    QLabel *imgHint = nullptr;
+    QLabel *lblHint = nullptr;
+
+    QString Init() override;
+    void ExecQueryClick() override;
+    void ExecSubmitClick() override;
+    void ExecVoucherClick() override;
+    void FormCloseQuery(bool &canClose) override;
+    void CustomOnChange();
+
+    // The limits need no check of their own.
+    bool CheckCondition() override { return true; }
+    bool CheckData() override { return true; }
+
+protected:
+    QString QueryTradeCode() const override { return QStringLiteral("542007"); }
+    int ReadQueryAnswer(QString &text, QString &cause) override;
+    void AppendSubmitFields(TKvXMLDoc &doc) override;
+    QString VoucherTradeCode() const override { return QStringLiteral("542009"); }
+    TRepVariables VoucherVariables() override;
+
+private:
+    TRzNumericEdit *CreateLimitEdit(const char *name, const QString &caption, int top);
+    void SetLimitsEditable();
+};
+
+// The limit screen opened last (null once it is closed).
+QUOTASET_EXPORT extern QPointer<TfrmPayFallLimitSet> frmPayFallLimitSet;
+
+// Creates the limit screen and shows it docked (0), or runs it only to print the voucher of
+// a viewed transaction (kind 5 with a print flag) and closes it again (-1). An error while
+// loading is shown in the host's error box and gives -1.
+extern "C" QUOTASET_EXPORT int LoadPayFallLimitSet(const TModuleInfo &info, TActionKind kind);
