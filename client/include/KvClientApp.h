@@ -1,0 +1,10 @@
+#pragma once
+
+#include "KvClientExport.h"
+
+// The whole client program: kvclient's main() only calls this.
+KVCLIENT_EXPORT int kvClientMain(int argc, char *argv[]);
+
+// Makes the screens' font ("微软雅黑", not on Linux) and every Chinese text come out in the
+// installed CJK font, also offscreen.
+KVCLIENT_EXPORT void kvSetupFonts();

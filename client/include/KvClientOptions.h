@@ -1,0 +1,28 @@
+#pragma once
+
+// kvclient's command line.
+
+#include "KvClientExport.h"
+
+#include <QString>
+#include <QStringList>
+
+struct KVCLIENT_EXPORT KvClientOptions
+{
+    bool modules = false;          // print each plug-in's version block and exit
+    QString screenshot;            // render into this PNG and exit
+    QString code;                  // function code to open (with --screenshot)
+    QString user;
+    QString password;              // from --password, else KV_PASSWORD, else the demo default
+    bool passwordGiven = false;
+    QString pluginDir;
+    QString dataDir;
+    QString serverUrl;
+    bool insecureHttp = false;
+    int timeoutSeconds = 60;
+
+    // Parses the arguments (the program name first). False with `error` (or the help or
+    // version text, with `exitNow`) when the program should stop.
+    static bool parse(const QStringList &arguments, KvClientOptions &options, QString &message,
+                      bool &exitNow);
+};

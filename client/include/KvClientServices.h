@@ -1,0 +1,121 @@
+#pragma once
+
+// The client's interactive host services: real message boxes, the wait window, dialogs,
+// printing and export, routing of function codes to the plug-ins, and the server through the
+// session. Programs without a user at the screen (tests, the screenshot run) answer the
+// message boxes and run the dialogs through the hooks below instead.
+
+#include "KvClientExport.h"
+#include "KvClientSession.h"
+#include "KvServices.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class QDialog;
+class KvClientSession;
+class KvPluginRegistry;
+class KvWaitWindow;
+
+struct KVCLIENT_EXPORT KvPrompt
+{
+    enum Kind { Error, Information, Question, QuestionEx };
+    Kind kind = Information;
+    QString text;
+    QString cause;
+};
+
+class KVCLIENT_EXPORT KvClientServices : public QObject, public IKvHostServices
+{
+    Q_OBJECT
+public:
+    KvClientServices(KvClientSession &session, KvPluginRegistry &plugins,
+                     QObject *parent = nullptr);
+    ~KvClientServices() override;
+
+    // Installs these services into the host library (and uninstalls them on destruction).
+    void install();
+
+    // ---- hooks ---------------------------------------------------------------------------
+    // Set: message boxes are not shown; the hook answers (6, 7 or another value for the
+    // third answer of the close question) and sees every error and notice.
+    std::function<int(const KvPrompt &)> promptHook;
+    // Set: the client's own dialogs (selection, column settings, flow view, print preview)
+    // are run by the hook instead of exec(); it returns the dialog result.
+    std::function<int(QDialog *)> dialogRunner;
+    // Where docked screens go (the main window's tabs); unset: a window of their own.
+    std::function<void(TfrmModuleBase *)> dockHandler;
+    // Set: vouchers and reports are written to this PDF file instead of the print preview.
+    QString pdfOutputPath;
+    // Set: asked for the file of an export when the screen gives none; unset: a file dialog.
+    std::function<QString(const QString &suggested)> exportFileChooser;
+
+    void setMainForm(QWidget *form) { m_mainForm = form; }
+
+    // Screens shown docked so far that still exist, oldest first.
+    QList<TfrmModuleBase *> dockedScreens() const;
+
+    // Opens a transaction of the approval flow with its flow function code: reads the
+    // transaction (900013), builds the serial and routes the code. `printOnly` opens the view
+    // only to print its voucher. The result of KvLoadModule; -1 with a message shown when the
+    // transaction cannot be read.
+    int openTransaction(const QString &funcCode, const QString &serialNo, const QString &trAcdt,
+                        bool printOnly = false);
+    // Opens a function code typed or picked by the user.
+    int openFunction(const QString &funcCode);
+
+    // ---- IKvHostServices -----------------------------------------------------------------
+    void messageError(const QString &text, const QString &cause) override;
+    void messageInformation(const QString &text, TMsgKind kind, bool flag) override;
+    int messageQuestion(const QString &text, int flags, TMsgKind kind) override;
+    int messageQuestionEx(const QString &text, int flags) override;
+    int processInit(QWidget *owner, const QString &text, QString &cause, bool flag1, bool flag2,
+                    int int1, int int2, bool flag3) override;
+    int processFree(QString &cause) override;
+    bool completeHead(TKvXMLDoc &doc, QString &cause) override;
+    void submit(const KvRequest &request, KvAnswer &answer) override;
+    void submitSerial(const KvSerialStep &step, KvAnswer &answer) override;
+    bool fetchFile(const QString &remotePath, QByteArray &data, QString &text) override;
+    int selectCorporation(KvCorpSelection &chosen, bool flag, int mode) override;
+    int selectOrgan(KvOrganSelection &chosen, bool flag1, bool flag2) override;
+    bool loadColumnSettings(const QString &key, const QString &gridName,
+                            KvColumnSettings &settings) override;
+    int editColumnSettings(const QString &key, const QString &gridName,
+                           KvColumnSettings &settings) override;
+    int printVoucher(const TTradeSerialInfo &serial, const TRepVariables &variables,
+                     const KvGridText &grid, TFormType formType, QString &text,
+                     QString &cause) override;
+    int printSimpleReport(const TModuleInfo &info, const TRepVariables &variables,
+                          const KvGridText &grid, TReportPrintMode mode,
+                          TFormType formType) override;
+    int exportGrid(const KvGridText &grid, const QString &fileName, const QString &title,
+                   bool flag1, bool flag2, QString &text, QString &cause) override;
+    int loadModule(const TModuleInfo &info) override;
+    int showFlowView(const TTradeSerialInfo &serial) override;
+    void showDocked(TfrmModuleBase *screen) override;
+    QWidget *mainForm() override;
+    QString tempPath() override;
+
+Q_SIGNALS:
+    // A submission or a flow step succeeded (emitted after the exchange has ended).
+    void transactionsChanged();
+
+private:
+    int runDialog(QDialog *dialog);
+    QWidget *dialogParent() const;
+    bool rows(const QString &trCode, const KvFields &body, KvAnswer &answer);
+    void announceChange();
+    int printHtml(const QString &title, const QString &html, QString &text, QString &cause);
+
+    KvClientSession &m_session;
+    KvPluginRegistry &m_plugins;
+    QPointer<QWidget> m_mainForm;
+    KvWaitWindow *m_wait = nullptr;
+    int m_waitDepth = 0;
+    QList<QPointer<TfrmModuleBase>> m_docked;
+    bool m_installed = false;
+};

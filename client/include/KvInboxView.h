@@ -1,0 +1,60 @@
+#pragma once
+
+// The transaction inbox: what waits for the current user's step (check, approval) and the
+// user's own transactions that may be sent, changed or undone, or viewed once ended (900012).
+// Each row opens with its flow function code.
+
+#include "KvClientExport.h"
+
+#include <QList>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QTableWidget;
+class KvClientServices;
+class KvClientSession;
+
+struct KVCLIENT_EXPORT KvInboxRow
+{
+    QString SerialNo;
+    QString TradeDate;
+    QString TradeTime;
+    QString TradeCode;
+    QString TradeName;
+    QString Stat;
+    QString StatName;
+    QString MakerNo;
+    QString MakerName;
+    QString CorpCode;
+    QString CorpName;
+    QString Action;     // check, approve, send, change, undo, view
+    QString FuncCode;   // the flow function code that opens the step
+};
+
+class KVCLIENT_EXPORT KvInboxView : public QWidget
+{
+    Q_OBJECT
+public:
+    KvInboxView(KvClientSession &session, KvClientServices &services, QWidget *parent = nullptr);
+
+    // Asks the server again; false with the reason shown in the view when it cannot.
+    bool refresh();
+    const QList<KvInboxRow> &rows() const { return m_rows; }
+    // Opens a listed row with its flow function code; `printOnly` prints its voucher.
+    int open(int row, bool printOnly = false);
+    int currentRow() const;
+    static QString actionText(const QString &action);
+
+private:
+    void updateButtons();
+
+    KvClientSession &m_session;
+    KvClientServices &m_services;
+    QList<KvInboxRow> m_rows;
+    QTableWidget *m_grid;
+    QLabel *m_status;
+    QPushButton *m_open;
+    QPushButton *m_print;
+    QPushButton *m_flow;
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+// The main window: the function codes of the loaded plug-ins grouped by package, a box to
+// type a code, screens docked in closable tabs, and the transaction inbox.
+
+#include "KvClientExport.h"
+
+#include <QMainWindow>
+
+class QLineEdit;
+class QTabWidget;
+class QTreeWidget;
+class KvClientServices;
+class KvClientSession;
+class KvInboxView;
+class KvPluginRegistry;
+class TfrmModuleBase;
+
+class KVCLIENT_EXPORT KvMainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    KvMainWindow(KvClientSession &session, KvClientServices &services,
+                 const KvPluginRegistry &plugins, const QString &serverText,
+                 QWidget *parent = nullptr);
+    ~KvMainWindow() override;
+
+    QTabWidget *tabs() const { return m_tabs; }
+    KvInboxView *inbox() const { return m_inbox; }
+    QTreeWidget *functions() const { return m_functions; }
+    // Puts a screen into a tab of its own, titled with the screen's caption.
+    void dock(TfrmModuleBase *screen);
+    // Closes the tab's screen through its close check; false when the screen refused.
+    bool closeTab(int index);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildFunctions(const KvPluginRegistry &plugins);
+    void openTyped();
+
+    KvClientSession &m_session;
+    KvClientServices &m_services;
+    QTabWidget *m_tabs;
+    QTreeWidget *m_functions;
+    QLineEdit *m_code;
+    KvInboxView *m_inbox;
+};

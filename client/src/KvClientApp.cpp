@@ -1,0 +1,161 @@
+#include "KvClientApp.h"
+
+#include "KvClientConnection.h"
+#include "KvClientOptions.h"
+#include "KvClientServices.h"
+#include "KvClientSession.h"
+#include "KvLoginDialog.h"
+#include "KvMainWindow.h"
+#include "KvPluginRegistry.h"
+#include "KvScreenshot.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QFont>
+#include <QFontDatabase>
+#include <QTextStream>
+#include <QUrl>
+
+#include <cstdio>
+
+namespace {
+const QString kCjkFamily = QStringLiteral("WenQuanYi Micro Hei");
+
+QStringList argumentList(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+void setNames()
+{
+    // No organisation: the data folder is then ~/.local/share/kvclient.
+    QCoreApplication::setApplicationName(QStringLiteral("kvclient"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("2.0.0"));
+}
+
+QString pluginFolder(const KvClientOptions &options)
+{
+    return options.pluginDir.isEmpty() ? KvPluginRegistry::defaultFolder() : options.pluginDir;
+}
+
+void reportFailures(const KvPluginRegistry &plugins, QTextStream &err)
+{
+    for (const KvPluginFailure &failure : plugins.failures())
+        err << "kvclient: 插件加载失败 " << failure.FilePath << ": " << failure.Reason << Qt::endl;
+}
+
+// Exactly the three values of each package, one per line, in file-name order.
+int printModules(const KvClientOptions &options)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    KvPluginRegistry plugins;
+    plugins.loadFolder(pluginFolder(options));
+    for (const KvPluginInfo &plugin : plugins.plugins())
+        out << plugin.FileDescription << '\n' << plugin.FileVersion << '\n' << plugin.Comments << '\n';
+    out.flush();
+    reportFailures(plugins, err);
+    return plugins.failures().isEmpty() && !plugins.plugins().isEmpty() ? 0 : 1;
+}
+
+bool connectServer(const KvClientOptions &options, KvClientConnection &connection, QString &error)
+{
+    if (!options.serverUrl.isEmpty())
+        return connection.openHttp(QUrl(options.serverUrl), options.insecureHttp, options.timeoutSeconds, error);
+    const QString folder = options.dataDir.isEmpty() ? KvClientConnection::defaultDataFolder() : options.dataDir;
+    return connection.openEmbedded(folder, KvClientConnection::defaultDemoPassword(), error);
+}
+
+int runInteractive(const KvClientOptions &options, KvClientConnection &connection)
+{
+    KvClientSession session(connection.transport());
+    KvPluginRegistry plugins;
+    plugins.loadFolder(pluginFolder(options));
+    QTextStream err(stderr);
+    reportFailures(plugins, err);
+
+    bool loggedIn = false;
+    if (!options.user.isEmpty()) {
+        QString text, cause;
+        loggedIn = session.login(options.user, options.password, text, cause);
+        if (!loggedIn)
+            err << "kvclient: " << options.user << " 登录失败：" << text << Qt::endl;
+    }
+    if (!loggedIn) {
+        KvLoginDialog login(session, options.user, options.password);
+        login.loadUsers();
+        if (login.exec() != QDialog::Accepted)
+            return 0;
+    }
+
+    KvClientServices services(session, plugins);
+    services.install();
+    int result = 0;
+    {
+        KvMainWindow window(session, services, plugins, connection.description());
+        window.show();
+        if (!plugins.failures().isEmpty() || plugins.plugins().isEmpty()) {
+            QStringList reasons;
+            for (const KvPluginFailure &failure : plugins.failures())
+                reasons << QFileInfo(failure.FilePath).fileName() + QStringLiteral("：") + failure.Reason;
+            if (plugins.plugins().isEmpty())
+                reasons << QStringLiteral("目录 %1 中没有可用的插件").arg(pluginFolder(options));
+            services.messageError(QStringLiteral("部分插件未能加载，其余功能可以正常使用。"),
+                                  reasons.join(QLatin1Char('\n')));
+        }
+        result = QApplication::exec();
+    }
+    session.logout();
+    return result;
+}
+} // namespace
+
+void kvSetupFonts()
+{
+    for (const QString &name : {QStringLiteral("微软雅黑"), QStringLiteral("Microsoft YaHei"),
+                                QStringLiteral("宋体"), QStringLiteral("SimSun")})
+        QFont::insertSubstitution(name, kCjkFamily);
+    if (QFontDatabase::families().contains(kCjkFamily)) {
+        QFont font(kCjkFamily);
+        font.setPixelSize(12);
+        QApplication::setFont(font);
+    }
+}
+
+int kvClientMain(int argc, char *argv[])
+{
+    KvClientOptions options;
+    QString message;
+    bool exitNow = false;
+    if (!KvClientOptions::parse(argumentList(argc, argv), options, message, exitNow)) {
+        std::fputs(message.toLocal8Bit().constData(), exitNow ? stdout : stderr);
+        std::fputs("\n", exitNow ? stdout : stderr);
+        return exitNow ? 0 : 2;
+    }
+
+    if (options.modules) {
+        // No display needed: the version blocks are read without creating a widget.
+        QCoreApplication app(argc, argv);
+        setNames();
+        return printModules(options);
+    }
+
+    if (!options.screenshot.isEmpty() && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    setNames();
+    kvSetupFonts();
+
+    KvClientConnection connection;
+    QString error;
+    if (!connectServer(options, connection, error)) {
+        QTextStream(stderr) << "kvclient: " << error << Qt::endl;
+        return 1;
+    }
+    if (!options.screenshot.isEmpty())
+        return kvTakeScreenshot(options, connection);
+    return runInteractive(options, connection);
+}

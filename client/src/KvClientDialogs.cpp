@@ -1,0 +1,142 @@
+// The dialogs of the host services: organisation and company selection, column settings and
+// the flow view.
+#include "KvClientServices.h"
+
+#include "KvClientSession.h"
+#include "KvColumnDialog.h"
+#include "KvColumnStore.h"
+#include "KvPickDialog.h"
+#include "KvPublic.h"
+
+#include <QDateTime>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+QList<QStringList> table(const KvAnswer &answer, const QStringList &fields)
+{
+    QList<QStringList> rows;
+    for (int row = 1; row <= answer.rows.RecordCount(); ++row) {
+        QStringList values;
+        for (const QString &field : fields)
+            values << answer.rows.GetFieldValue(field, row);
+        rows.append(values);
+    }
+    return rows;
+}
+
+QString shownTime(const QString &stamp)
+{
+    const QDateTime time = QDateTime::fromString(stamp, QStringLiteral("yyyyMMddHHmmss"));
+    return time.isValid() ? time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : stamp;
+}
+} // namespace
+
+int KvClientServices::selectOrgan(KvOrganSelection &chosen, bool, bool)
+{
+    KvAnswer answer;
+    if (!rows(QStringLiteral("900004"), {}, answer))
+        return -1;
+    KvPickDialog dialog(QStringLiteral("选择机构"), {QStringLiteral("机构号"), QStringLiteral("机构名称")},
+                        table(answer, {QStringLiteral("org_code"), QStringLiteral("org_name")}),
+                        dialogParent());
+    if (runDialog(&dialog) != QDialog::Accepted || dialog.chosen().isEmpty())
+        return -1;
+    chosen.OrganCode = dialog.chosen().value(0);
+    chosen.OrganName = dialog.chosen().value(1);
+    return 0;
+}
+
+int KvClientServices::selectCorporation(KvCorpSelection &chosen, bool, int)
+{
+    KvAnswer answer;
+    if (!rows(QStringLiteral("900005"), {}, answer))
+        return -1;
+    KvPickDialog dialog(QStringLiteral("选择企业"),
+                        {QStringLiteral("企业号"), QStringLiteral("企业名称"), QStringLiteral("机构号"),
+                         QStringLiteral("机构名称")},
+                        table(answer, {QStringLiteral("vlt_corp_no"), QStringLiteral("corp_cn_name"),
+                                       QStringLiteral("org_code"), QStringLiteral("org_name")}),
+                        dialogParent());
+    if (runDialog(&dialog) != QDialog::Accepted || dialog.chosen().isEmpty())
+        return -1;
+    chosen.CorpCode = dialog.chosen().value(0);
+    chosen.CorpName = dialog.chosen().value(1);
+    chosen.OrganCode = dialog.chosen().value(2);
+    chosen.OrganName = dialog.chosen().value(3);
+    chosen.Extra.clear();
+    return 0;
+}
+
+bool KvClientServices::loadColumnSettings(const QString &key, const QString &gridName,
+                                          KvColumnSettings &settings)
+{
+    return KvColumnStore::load(key, gridName, settings);
+}
+
+int KvClientServices::editColumnSettings(const QString &key, const QString &gridName,
+                                         KvColumnSettings &settings)
+{
+    KvColumnDialog dialog(gridName, settings, dialogParent());
+    if (runDialog(&dialog) != QDialog::Accepted)
+        return -1;
+    settings = dialog.settings();
+    KvColumnStore::save(key, gridName, settings);
+    return 0;
+}
+
+int KvClientServices::showFlowView(const TTradeSerialInfo &serial)
+{
+    KvAnswer answer;
+    if (!rows(QStringLiteral("900011"), {{QStringLiteral("serial_no"), serial.SerialNo},
+                                         {QStringLiteral("tr_acdt"), serial.TradeDate}}, answer))
+        return -1;
+    QDialog dialog(dialogParent());
+    dialog.setObjectName(QStringLiteral("KvFlowViewDialog"));
+    dialog.setWindowTitle(QStringLiteral("流程信息"));
+    const QStringList headers = {QStringLiteral("步骤"), QStringLiteral("操作"), QStringLiteral("操作员"),
+                                 QStringLiteral("操作时间"), QStringLiteral("交易状态"), QStringLiteral("意见")};
+    auto *grid = new QTableWidget(answer.rows.RecordCount(), int(headers.size()), &dialog);
+    grid->setObjectName(QStringLiteral("grdFlow"));
+    grid->setHorizontalHeaderLabels(headers);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->verticalHeader()->hide();
+    grid->horizontalHeader()->setStretchLastSection(true);
+    static const QHash<QString, QString> stepNames = {
+        {QStringLiteral("submit"), QStringLiteral("提交")}, {QStringLiteral("change"), QStringLiteral("修改")},
+        {QStringLiteral("check"), QStringLiteral("复核")}, {QStringLiteral("uncheck"), QStringLiteral("复核退回")},
+        {QStringLiteral("approve"), QStringLiteral("审批")}, {QStringLiteral("unapprove"), QStringLiteral("审批退回")},
+        {QStringLiteral("send"), QStringLiteral("发送")}, {QStringLiteral("undo"), QStringLiteral("撤销")},
+        {QStringLiteral("abort"), QStringLiteral("终止")}};
+    for (int row = 1; row <= answer.rows.RecordCount(); ++row) {
+        auto value = [&](const char *name) { return answer.rows.GetFieldValue(QString::fromLatin1(name), row); };
+        const QString step = value("step");
+        const QString user = value("user_no") + QLatin1Char(' ') + value("user_name");
+        const QString stat = value("stat_name").isEmpty() ? KvGetTradeStatName(value("stat"))
+                                                          : value("stat_name");
+        const QStringList cells = {value("order_no"), stepNames.value(step, step), user.trimmed(),
+                                   shownTime(value("op_time")), stat, value("message")};
+        for (int c = 0; c < cells.size(); ++c)
+            grid->setItem(row - 1, c, new QTableWidgetItem(cells.at(c)));
+    }
+    grid->resizeColumnsToContents();
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
+    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("关闭"));
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(QStringLiteral("流水号：%1    会计日期：%2    交易：%3")
+                                     .arg(serial.SerialNo, serial.TradeDate,
+                                          serial.TradeName.isEmpty() ? serial.TradeCode : serial.TradeName),
+                                 &dialog));
+    layout->addWidget(grid, 1);
+    layout->addWidget(buttons);
+    dialog.resize(720, 320);
+    runDialog(&dialog);
+    return 0;
+}

@@ -1,0 +1,91 @@
+#include "KvClientOptions.h"
+
+#include "KvClientConnection.h"
+
+#include <QCommandLineParser>
+
+bool KvClientOptions::parse(const QStringList &arguments, KvClientOptions &options,
+                            QString &message, bool &exitNow)
+{
+    exitNow = false;
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "落地审批管理客户端。默认在本进程内运行演示服务器（数据在用户数据目录），"
+        "--server 时连接 kvserver。"));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("显示帮助。"));
+    const QCommandLineOption modules(QStringLiteral("modules"),
+        QStringLiteral("列出每个插件的文件说明、文件版本和功能号（各占一行）后退出。"));
+    const QCommandLineOption screenshot(QStringLiteral("screenshot"),
+        QStringLiteral("登录后打开功能号 CODE 的界面（不给 CODE 时为主窗口），存为 PNG 后退出。"),
+        QStringLiteral("FILE"));
+    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("登录用户号，不弹出登录窗口。"),
+                                  QStringLiteral("USER"));
+    const QCommandLineOption password(QStringLiteral("password"),
+        QStringLiteral("密码（其他本机用户可在进程列表中看到，请优先用环境变量 KV_PASSWORD）。"),
+        QStringLiteral("PASSWORD"));
+    const QCommandLineOption plugins(QStringLiteral("plugins"),
+        QStringLiteral("插件目录（默认：程序旁的 plugins 目录）。"), QStringLiteral("DIR"));
+    const QCommandLineOption data(QStringLiteral("data"),
+        QStringLiteral("内置服务器的数据目录（默认：%1）。").arg(KvClientConnection::defaultDataFolder()),
+        QStringLiteral("DIR"));
+    const QCommandLineOption server(QStringLiteral("server"),
+        QStringLiteral("kvserver 地址，例如 http://127.0.0.1:8642。"), QStringLiteral("URL"));
+    const QCommandLineOption insecure(QStringLiteral("insecure-http"),
+        QStringLiteral("允许以明文 HTTP 连接非本机服务器（密码和会话号不加密）。"));
+    const QCommandLineOption timeout(QStringLiteral("timeout"),
+        QStringLiteral("等待服务器应答的秒数（默认 60）。"), QStringLiteral("SECONDS"));
+    parser.addOptions({help, modules, screenshot, user, password, plugins, data, server, insecure, timeout});
+    parser.addPositionalArgument(QStringLiteral("CODE"), QStringLiteral("功能号（与 --screenshot 一起用）。"),
+                                 QStringLiteral("[CODE]"));
+
+    if (!parser.parse(arguments)) {
+        message = parser.errorText();
+        return false;
+    }
+    if (parser.isSet(help)) {
+        message = parser.helpText();
+        exitNow = true;
+        return false;
+    }
+    options.modules = parser.isSet(modules);
+    options.screenshot = parser.value(screenshot);
+    options.user = parser.value(user).trimmed();
+    options.pluginDir = parser.value(plugins);
+    options.dataDir = parser.value(data);
+    options.serverUrl = parser.value(server);
+    options.insecureHttp = parser.isSet(insecure);
+    if (parser.isSet(timeout)) {
+        bool ok = false;
+        options.timeoutSeconds = parser.value(timeout).toInt(&ok);
+        if (!ok || options.timeoutSeconds <= 0) {
+            message = QStringLiteral("--timeout 须为正整数秒");
+            return false;
+        }
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > 1) {
+        message = QStringLiteral("只能给一个功能号：%1").arg(positional.join(QLatin1Char(' ')));
+        return false;
+    }
+    options.code = positional.value(0).trimmed();
+    if (!options.code.isEmpty() && options.screenshot.isEmpty()) {
+        message = QStringLiteral("功能号只能与 --screenshot 一起给出");
+        return false;
+    }
+    if (!options.screenshot.isEmpty() && options.user.isEmpty()) {
+        message = QStringLiteral("--screenshot 需要 --user");
+        return false;
+    }
+
+    if (parser.isSet(password)) {
+        options.password = parser.value(password);
+        options.passwordGiven = true;
+    } else if (qEnvironmentVariableIsSet("KV_PASSWORD")) {
+        options.password = qEnvironmentVariable("KV_PASSWORD");
+        options.passwordGiven = true;
+    } else {
+        options.password = KvClientConnection::defaultDemoPassword();
+    }
+    return true;
+}

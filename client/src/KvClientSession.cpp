@@ -1,0 +1,191 @@
+#include "KvClientSession.h"
+
+#include "KvDictionary.h"
+#include "KvFiles.h"
+#include "KvTypes.h"
+
+#include <QHash>
+
+namespace {
+const QString kHead = QStringLiteral("head");
+const QString kBody = QStringLiteral("body");
+
+bool isPreLogin(const QString &trCode)
+{
+    return trCode == QLatin1String("900000") || trCode == QLatin1String("900001");
+}
+
+bool failed(const KvAnswer &answer, QString &text, QString &cause)
+{
+    if (answer.ok())
+        return false;
+    text = answer.errorText().isEmpty() ? QStringLiteral("交易提交失败！") : answer.errorText();
+    cause = answer.errorCause();
+    return true;
+}
+
+void clearHostState()
+{
+    gKvSysConfig = TKvSysConfig();
+    gKvSysParam = TKvSysParam();
+    KvDictionary::clear();
+}
+} // namespace
+
+KvClientSession::KvClientSession(IKvTransport *transport) : m_transport(transport) {}
+
+KvClientSession::~KvClientSession() = default;
+
+KvAnswer KvClientSession::call(const KvRequest &request)
+{
+    KvRequest sent = request;
+    const QString trCode = sent.doc.GetChildNodeText(kHead, QStringLiteral("tr_code"));
+    if (sent.doc.GetChildNodeText(kHead, QStringLiteral("req_no")).isEmpty())
+        sent.doc.UpdateChildNodeText(kHead, QStringLiteral("req_no"), KvFiles::newRequestNumber());
+    if (!isPreLogin(trCode) && !m_session.isEmpty())
+        sent.doc.UpdateChildNodeText(kHead, QStringLiteral("session"), m_session);
+
+    if (!m_transport)
+        return KvAnswer::failure(QStringLiteral("未连接服务器"), QStringLiteral("no transport"));
+    QByteArray bytes;
+    QString error;
+    if (!m_transport->exchange(KvWire::encodeRequest(sent), bytes, error))
+        return KvAnswer::failure(QStringLiteral("与服务器通讯失败"), error);
+    KvAnswer answer;
+    if (!KvWire::decodeAnswer(bytes, answer, &error))
+        return KvAnswer::failure(QStringLiteral("服务器应答报文格式错误"), error);
+    return answer;
+}
+
+KvAnswer KvClientSession::trade(const QString &trCode, const KvFields &body)
+{
+    KvRequest request;
+    request.doc.AddSection(kHead);
+    request.doc.UpdateChildNodeText(kHead, QStringLiteral("tr_code"), trCode);
+    request.doc.AddSection(kBody);
+    for (const auto &field : body)
+        request.doc.AppendChildNode(kBody, field.first, field.second);
+    return call(request);
+}
+
+bool KvClientSession::demoUsers(QList<KvDemoUser> &users, QString &text, QString &cause)
+{
+    users.clear();
+    const KvAnswer answer = trade(QStringLiteral("900000"));
+    if (failed(answer, text, cause))
+        return false;
+    for (int row = 1; row <= answer.rows.RecordCount(); ++row) {
+        users.append({answer.rows.GetFieldValue(QStringLiteral("user_no"), row),
+                      answer.rows.GetFieldValue(QStringLiteral("user_name"), row),
+                      answer.rows.GetFieldValue(QStringLiteral("role_desc"), row)});
+    }
+    return true;
+}
+
+bool KvClientSession::login(const QString &userNo, const QString &password, QString &text,
+                            QString &cause)
+{
+    if (loggedIn())
+        logout();
+    const KvAnswer answer = trade(QStringLiteral("900001"), {{QStringLiteral("user_no"), userNo},
+                                                           {QStringLiteral("password"), password}});
+    if (failed(answer, text, cause))
+        return false;
+    const QString session = answer.doc.GetChildNodeText(kHead, QStringLiteral("session"));
+    if (session.isEmpty()) {
+        text = QStringLiteral("登录失败");
+        cause = QStringLiteral("服务器没有返回会话号");
+        return false;
+    }
+    m_session = session;
+    auto field = [&answer](const char *name) {
+        return answer.doc.GetChildNodeText(kBody, QString::fromLatin1(name));
+    };
+    m_userNo = field("user_no");
+    m_userName = field("user_name");
+    m_roles = field("roles").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (QString &role : m_roles)
+        role = role.trimmed();
+
+    clearHostState();
+    gKvSysConfig.UserCode = m_userNo;
+    gKvSysConfig.UserName = m_userName;
+    gKvSysConfig.CorpCode = field("corp_code");
+    gKvSysConfig.CorpName = field("corp_name");
+    gKvSysConfig.OrganCode = field("org_code");
+    gKvSysConfig.OrganName = field("org_name");
+    gKvSysConfig.AccountDate = QDate::fromString(field("acc_date"), QStringLiteral("yyyyMMdd"));
+    gKvSysParam.PlatformCorpCode = field("platform_corp_code");
+    gKvSysParam.AbortSwitch = field("abort_switch") == QLatin1String("1") ? 1 : 0;
+    gKvSysParam.DefaultAuditComment1 = field("audit_comment1");
+    gKvSysParam.DefaultAuditComment2 = field("audit_comment2");
+
+    if (!loadDictionaries(text, cause)) {
+        logout();
+        return false;
+    }
+    return true;
+}
+
+bool KvClientSession::loadDictionaries(QString &text, QString &cause)
+{
+    const KvAnswer dicts = trade(QStringLiteral("900002"));
+    if (failed(dicts, text, cause)) {
+        text = QStringLiteral("加载数据字典出错：") + text;
+        return false;
+    }
+    // Rows arrive dictionary by dictionary in display order; keep that order per dictionary.
+    QStringList order;
+    QHash<QString, KvDictionary::Items> items;
+    for (int row = 1; row <= dicts.rows.RecordCount(); ++row) {
+        const QString dictNo = dicts.rows.GetFieldValue(QStringLiteral("dict_no"), row);
+        if (!items.contains(dictNo))
+            order << dictNo;
+        items[dictNo].append({dicts.rows.GetFieldValue(QStringLiteral("code"), row),
+                              dicts.rows.GetFieldValue(QStringLiteral("text"), row)});
+    }
+    for (const QString &dictNo : std::as_const(order))
+        KvDictionary::setCodes(dictNo, items.value(dictNo));
+
+    const KvAnswer trades = trade(QStringLiteral("900003"));
+    if (failed(trades, text, cause)) {
+        text = QStringLiteral("加载交易信息出错：") + text;
+        return false;
+    }
+    QStringList voucherCodes;
+    m_tradeNames.clear();
+    for (int row = 1; row <= trades.rows.RecordCount(); ++row) {
+        const QString code = trades.rows.GetFieldValue(QStringLiteral("tr_code"), row);
+        const QString trName = trades.rows.GetFieldValue(QStringLiteral("tr_name"), row);
+        QString module = trades.rows.GetFieldValue(QStringLiteral("module_name"), row);
+        if (module.isEmpty())
+            module = trName;
+        KvDictionary::setModuleName(code, module);
+        m_tradeNames.append({code, trName.isEmpty() ? module : trName});
+        if (trades.rows.GetFieldValue(QStringLiteral("print_voucher"), row) == QLatin1String("1"))
+            voucherCodes << code;
+    }
+    KvDictionary::setVoucherFunctions(voucherCodes);
+    return true;
+}
+
+void KvClientSession::logout()
+{
+    if (!m_session.isEmpty())
+        trade(QStringLiteral("900007"));   // the session ends on the server; failure changes nothing here
+    m_session.clear();
+    m_userNo.clear();
+    m_userName.clear();
+    m_roles.clear();
+    m_tradeNames.clear();
+    clearHostState();
+}
+
+QString KvClientSession::tradeName(const QString &code) const
+{
+    for (const auto &entry : m_tradeNames) {
+        if (entry.first == code)
+            return entry.second;
+    }
+    return QString();
+}

@@ -1,0 +1,61 @@
+#include "KvHttpTransport.h"
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+KvHttpTransport::KvHttpTransport(const QUrl &url, int timeoutSeconds)
+    : m_url(url), m_timeoutMs(timeoutSeconds * 1000), m_manager(new QNetworkAccessManager)
+{
+}
+
+KvHttpTransport::~KvHttpTransport()
+{
+    delete m_manager;
+}
+
+bool KvHttpTransport::exchange(const QByteArray &request, QByteArray &answer, QString &error)
+{
+    QNetworkRequest http(m_url);
+    http.setHeader(QNetworkRequest::ContentTypeHeader,
+                   QStringLiteral("application/xml; charset=utf-8"));
+    // Certificates of an https address are checked as Qt checks them by default; errors are
+    // never ignored here.
+    QNetworkReply *reply = m_manager->post(http, request);
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    bool timedOut = false;
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&]() {
+        timedOut = true;
+        reply->abort();
+    });
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    timer.start(m_timeoutMs);
+    if (!reply->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    timer.stop();
+
+    const QByteArray body = reply->readAll();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QNetworkReply::NetworkError netError = reply->error();
+    const QString netText = reply->errorString();
+    reply->deleteLater();
+
+    if (timedOut) {
+        error = QStringLiteral("等待服务器应答超时（%1 秒）：%2").arg(m_timeoutMs / 1000).arg(m_url.toString());
+        return false;
+    }
+    // kvserver answers every refusal with an encoded answer whatever the status, so a body is
+    // worth decoding even with an HTTP error status; without one the transport failed.
+    if (body.isEmpty()) {
+        error = netError != QNetworkReply::NoError
+                    ? netText
+                    : QStringLiteral("服务器返回空应答（HTTP %1）").arg(status);
+        return false;
+    }
+    answer = body;
+    return true;
+}

@@ -1,0 +1,159 @@
+#include "KvInboxView.h"
+
+#include "KvClientServices.h"
+#include "KvClientSession.h"
+#include "KvPublic.h"
+
+#include <QDate>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+KvInboxView::KvInboxView(KvClientSession &session, KvClientServices &services, QWidget *parent)
+    : QWidget(parent), m_session(session), m_services(services)
+{
+    setObjectName(QStringLiteral("KvInboxView"));
+    auto *refresh = new QPushButton(QStringLiteral("刷新(&R)"), this);
+    refresh->setObjectName(QStringLiteral("btnInboxRefresh"));
+    m_open = new QPushButton(QStringLiteral("打开(&O)"), this);
+    m_open->setObjectName(QStringLiteral("btnInboxOpen"));
+    m_print = new QPushButton(QStringLiteral("打印凭证"), this);
+    m_print->setObjectName(QStringLiteral("btnInboxPrint"));
+    m_flow = new QPushButton(QStringLiteral("流程"), this);
+    m_flow->setObjectName(QStringLiteral("btnInboxFlow"));
+    m_status = new QLabel(this);
+
+    const QStringList headers = {QStringLiteral("待办"), QStringLiteral("流水号"), QStringLiteral("会计日期"),
+                                 QStringLiteral("交易"), QStringLiteral("状态"), QStringLiteral("提交人"),
+                                 QStringLiteral("企业"), QStringLiteral("功能号")};
+    m_grid = new QTableWidget(0, int(headers.size()), this);
+    m_grid->setObjectName(QStringLiteral("grdInbox"));
+    m_grid->setHorizontalHeaderLabels(headers);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->verticalHeader()->hide();
+    m_grid->horizontalHeader()->setStretchLastSection(true);
+    m_grid->setTabKeyNavigation(false);
+
+    connect(refresh, &QPushButton::clicked, this, &KvInboxView::refresh);
+    connect(m_open, &QPushButton::clicked, this, [this]() { open(currentRow()); });
+    connect(m_print, &QPushButton::clicked, this, [this]() { open(currentRow(), true); });
+    connect(m_flow, &QPushButton::clicked, this, [this]() {
+        const int row = currentRow();
+        if (row < 0)
+            return;
+        TTradeSerialInfo serial;
+        serial.SerialNo = m_rows.at(row).SerialNo;
+        serial.TradeDate = m_rows.at(row).TradeDate;
+        serial.TradeCode = m_rows.at(row).TradeCode;
+        serial.TradeName = m_rows.at(row).TradeName;
+        m_services.showFlowView(serial);
+    });
+    connect(m_grid, &QTableWidget::cellActivated, this, [this](int row, int) { open(row); });
+    connect(m_grid, &QTableWidget::itemSelectionChanged, this, &KvInboxView::updateButtons);
+    // Enter on a row opens it, as a double click does.
+    auto *enter = new QShortcut(QKeySequence(Qt::Key_Return), m_grid, [this]() { open(currentRow()); },
+                                Qt::WidgetShortcut);
+    Q_UNUSED(enter)
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(refresh);
+    buttons->addWidget(m_open);
+    buttons->addWidget(m_print);
+    buttons->addWidget(m_flow);
+    buttons->addStretch(1);
+    buttons->addWidget(m_status);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addLayout(buttons);
+    layout->addWidget(m_grid, 1);
+    updateButtons();
+}
+
+QString KvInboxView::actionText(const QString &action)
+{
+    static const QHash<QString, QString> texts = {
+        {QStringLiteral("check"), QStringLiteral("复核")}, {QStringLiteral("approve"), QStringLiteral("审批")},
+        {QStringLiteral("send"), QStringLiteral("发送")}, {QStringLiteral("change"), QStringLiteral("修改")},
+        {QStringLiteral("undo"), QStringLiteral("撤销")}, {QStringLiteral("view"), QStringLiteral("查看")}};
+    return texts.value(action, action);
+}
+
+bool KvInboxView::refresh()
+{
+    const KvAnswer answer = m_session.trade(QStringLiteral("900012"));
+    if (!answer.ok()) {
+        // Shown in the view, not in a box: the inbox refreshes on its own after every step.
+        m_status->setText(QStringLiteral("待办刷新失败：") + answer.errorText());
+        m_status->setToolTip(answer.errorCause());
+        return false;
+    }
+    m_rows.clear();
+    for (int r = 1; r <= answer.rows.RecordCount(); ++r) {
+        auto value = [&](const char *name) { return answer.rows.GetFieldValue(QString::fromLatin1(name), r); };
+        KvInboxRow row;
+        row.SerialNo = value("serial_no");
+        row.TradeDate = value("tr_acdt");
+        row.TradeTime = value("tr_time");
+        row.TradeCode = value("tr_code");
+        row.TradeName = value("tr_name");
+        row.Stat = value("stat");
+        row.StatName = value("stat_name").isEmpty() ? KvGetTradeStatName(row.Stat) : value("stat_name");
+        row.MakerNo = value("maker_no");
+        row.MakerName = value("maker_name");
+        row.CorpCode = value("corp_code");
+        row.CorpName = value("corp_name");
+        row.Action = value("action");
+        row.FuncCode = value("func_code");
+        m_rows.append(row);
+    }
+    m_grid->setRowCount(int(m_rows.size()));
+    for (int r = 0; r < m_rows.size(); ++r) {
+        const KvInboxRow &row = m_rows.at(r);
+        const QDate date = QDate::fromString(row.TradeDate, QStringLiteral("yyyyMMdd"));
+        const QStringList cells = {actionText(row.Action), row.SerialNo,
+                                   date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : row.TradeDate,
+                                   row.TradeName.isEmpty() ? row.TradeCode : row.TradeName, row.StatName,
+                                   QString(row.MakerNo + QLatin1Char(' ') + row.MakerName).trimmed(),
+                                   row.CorpName.isEmpty() ? row.CorpCode : row.CorpName, row.FuncCode};
+        for (int c = 0; c < cells.size(); ++c)
+            m_grid->setItem(r, c, new QTableWidgetItem(cells.at(c)));
+    }
+    m_grid->resizeColumnsToContents();
+    m_status->setText(QStringLiteral("共 %1 笔").arg(m_rows.size()));
+    m_status->setToolTip(QString());
+    updateButtons();
+    return true;
+}
+
+int KvInboxView::currentRow() const
+{
+    const QList<QTableWidgetSelectionRange> ranges = m_grid->selectedRanges();
+    return ranges.isEmpty() ? -1 : ranges.first().topRow();
+}
+
+void KvInboxView::updateButtons()
+{
+    const int row = currentRow();
+    const bool any = row >= 0 && row < m_rows.size();
+    m_open->setEnabled(any);
+    m_flow->setEnabled(any);
+    // A voucher exists only for a completed transaction whose function prints one.
+    m_print->setEnabled(any && m_rows.at(row).Action == QLatin1String("view")
+                        && m_rows.at(row).Stat == QLatin1String("9")
+                        && KvIsNeedPrintVoucher(m_rows.at(row).FuncCode));
+}
+
+int KvInboxView::open(int row, bool printOnly)
+{
+    if (row < 0 || row >= m_rows.size())
+        return -1;
+    const KvInboxRow chosen = m_rows.at(row);   // a refresh during the screen's start rebuilds m_rows
+    return m_services.openTransaction(chosen.FuncCode, chosen.SerialNo, chosen.TradeDate, printOnly);
+}

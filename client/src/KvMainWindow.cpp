@@ -1,0 +1,196 @@
+#include "KvMainWindow.h"
+
+#include "KvBaseForms.h"
+#include "KvClientServices.h"
+#include "KvClientSession.h"
+#include "KvDictionary.h"
+#include "KvInboxView.h"
+#include "KvPluginRegistry.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int CodeRole = Qt::UserRole;
+}
+
+KvMainWindow::KvMainWindow(KvClientSession &session, KvClientServices &services,
+                           const KvPluginRegistry &plugins, const QString &serverText,
+                           QWidget *parent)
+    : QMainWindow(parent), m_session(session), m_services(services)
+{
+    setObjectName(QStringLiteral("KvMainWindow"));
+    setWindowTitle(QStringLiteral("落地审批管理 - %1 %2").arg(session.userNo(), session.userName()));
+
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("tabScreens"));
+    m_tabs->setTabsClosable(true);
+    m_tabs->setMovable(true);
+    m_tabs->setDocumentMode(true);
+    connect(m_tabs, &QTabWidget::tabCloseRequested, this, &KvMainWindow::closeTab);
+    setCentralWidget(m_tabs);
+
+    // Function codes, with the box to type one.
+    auto *left = new QWidget(this);
+    m_code = new QLineEdit(left);
+    m_code->setObjectName(QStringLiteral("edtFuncCode"));
+    m_code->setPlaceholderText(QStringLiteral("输入功能号，回车打开"));
+    m_code->setClearButtonEnabled(true);
+    connect(m_code, &QLineEdit::returnPressed, this, &KvMainWindow::openTyped);
+    m_functions = new QTreeWidget(left);
+    m_functions->setObjectName(QStringLiteral("treFunctions"));
+    m_functions->setHeaderLabels({QStringLiteral("功能"), QStringLiteral("功能号")});
+    m_functions->header()->setStretchLastSection(false);
+    m_functions->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    connect(m_functions, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *item) {
+        const QString code = item->data(0, CodeRole).toString();
+        if (!code.isEmpty())
+            m_services.openFunction(code);
+    });
+    auto *leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(2, 2, 2, 2);
+    leftLayout->addWidget(m_code);
+    leftLayout->addWidget(m_functions, 1);
+    auto *functionsDock = new QDockWidget(QStringLiteral("功能"), this);
+    functionsDock->setObjectName(QStringLiteral("dockFunctions"));
+    functionsDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    functionsDock->setWidget(left);
+    addDockWidget(Qt::LeftDockWidgetArea, functionsDock);
+    buildFunctions(plugins);
+
+    m_inbox = new KvInboxView(session, services, this);
+    auto *inboxDock = new QDockWidget(QStringLiteral("待办交易"), this);
+    inboxDock->setObjectName(QStringLiteral("dockInbox"));
+    inboxDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    inboxDock->setWidget(m_inbox);
+    addDockWidget(Qt::BottomDockWidgetArea, inboxDock);
+    connect(&services, &KvClientServices::transactionsChanged, m_inbox, &KvInboxView::refresh);
+
+    auto *system = menuBar()->addMenu(QStringLiteral("系统(&S)"));
+    auto *refresh = system->addAction(QStringLiteral("刷新待办(&R)"), m_inbox, &KvInboxView::refresh);
+    refresh->setShortcut(QKeySequence::Refresh);
+    auto *find = system->addAction(QStringLiteral("输入功能号(&F)"), this, [this]() {
+        m_code->setFocus();
+        m_code->selectAll();
+    });
+    find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    system->addSeparator();
+    system->addAction(QStringLiteral("退出(&X)"), this, &QWidget::close);
+
+    const QString org = gKvSysConfig.OrganName.isEmpty() ? gKvSysConfig.OrganCode : gKvSysConfig.OrganName;
+    statusBar()->addWidget(new QLabel(QStringLiteral("用户：%1 %2　企业：%3　机构：%4　会计日期：%5")
+                                          .arg(session.userNo(), session.userName(), gKvSysConfig.CorpName, org,
+                                               gKvSysConfig.AccountDate.toString(QStringLiteral("yyyy-MM-dd")))));
+    statusBar()->addPermanentWidget(new QLabel(serverText));
+
+    services.setMainForm(this);
+    services.dockHandler = [this](TfrmModuleBase *screen) { dock(screen); };
+    resize(1280, 800);
+    m_inbox->refresh();
+}
+
+KvMainWindow::~KvMainWindow()
+{
+    m_services.dockHandler = nullptr;
+    m_services.setMainForm(nullptr);
+}
+
+void KvMainWindow::buildFunctions(const KvPluginRegistry &plugins)
+{
+    for (const KvPluginInfo &plugin : plugins.plugins()) {
+        auto *group = new QTreeWidgetItem(m_functions, {plugin.FileDescription});
+        group->setToolTip(0, QStringLiteral("%1 %2").arg(QFileInfo(plugin.FilePath).fileName(), plugin.FileVersion));
+        for (const QString &code : plugin.Codes) {
+            QString name = KvDictionary::moduleName(code);
+            if (name.isEmpty())
+                name = m_session.tradeName(code);
+            // The flow steps share their trade's name; the suffix letter tells them apart.
+            static const QHash<QChar, QString> steps = {
+                {QLatin1Char('E'), QStringLiteral("（修改）")}, {QLatin1Char('U'), QStringLiteral("（撤销）")},
+                {QLatin1Char('S'), QStringLiteral("（发送）")}, {QLatin1Char('V'), QStringLiteral("（查看）")}};
+            if (!name.isEmpty() && !code.isEmpty() && steps.contains(code.back()))
+                name += steps.value(code.back());
+            auto *item = new QTreeWidgetItem(group, {name.isEmpty() ? code : name, code});
+            item->setData(0, CodeRole, code);
+            item->setToolTip(0, code);
+        }
+        group->setExpanded(true);
+    }
+    if (!plugins.failures().isEmpty()) {
+        auto *failed = new QTreeWidgetItem(m_functions, {QStringLiteral("未能加载的插件")});
+        failed->setForeground(0, QBrush(Qt::darkRed));
+        for (const KvPluginFailure &failure : plugins.failures()) {
+            auto *item = new QTreeWidgetItem(failed, {QFileInfo(failure.FilePath).fileName()});
+            item->setToolTip(0, failure.Reason);
+            new QTreeWidgetItem(item, {failure.Reason});
+        }
+        failed->setExpanded(true);
+    }
+    m_functions->resizeColumnToContents(1);
+}
+
+void KvMainWindow::openTyped()
+{
+    const QString code = m_code->text().trimmed();
+    if (code.isEmpty())
+        return;
+    if (m_services.openFunction(code) >= 0)
+        m_code->clear();
+}
+
+void KvMainWindow::dock(TfrmModuleBase *screen)
+{
+    QString caption = screen->windowTitle();
+    if (caption.isEmpty())
+        caption = screen->FModuleInfo.ModuleName.isEmpty() ? screen->FModuleInfo.FuncCode
+                                                          : screen->FModuleInfo.ModuleName;
+    const int index = m_tabs->addTab(screen, caption);
+    m_tabs->setTabToolTip(index, screen->FModuleInfo.FuncCode);
+    connect(screen, &QWidget::windowTitleChanged, this, [this, screen](const QString &title) {
+        const int at = m_tabs->indexOf(screen);
+        if (at >= 0 && !title.isEmpty())
+            m_tabs->setTabText(at, title);
+    });
+    // Showing the tab shows the screen, which runs its Init.
+    m_tabs->setCurrentIndex(index);
+    screen->show();
+    screen->setFocus();
+}
+
+bool KvMainWindow::closeTab(int index)
+{
+    QWidget *page = m_tabs->widget(index);
+    if (!page)
+        return true;
+    // The screen's close check decides (it may ask to submit first); a docked screen deletes
+    // itself once closed, which removes its tab.
+    if (!page->close())
+        return false;
+    const int still = m_tabs->indexOf(page);
+    if (still >= 0)
+        m_tabs->removeTab(still);
+    return true;
+}
+
+void KvMainWindow::closeEvent(QCloseEvent *event)
+{
+    // Every open screen gets its close check; one refusal keeps the program running.
+    while (m_tabs->count() > 0) {
+        if (!closeTab(m_tabs->count() - 1)) {
+            event->ignore();
+            return;
+        }
+    }
+    event->accept();
+}
