@@ -21,6 +21,8 @@ KVCOMPONENTS_EXPORT void installDefaultFont();
 
 // Dictionary texts come from the host, which owns the code dictionaries. Combo boxes and grid
 // columns that name a dictionary ask this hook; with no hook installed a code shows as itself.
+// With QT_USE_QSTRINGBUILDER on, give a lambda the return type QString explicitly: a deduced
+// string-builder type would refer to strings that are gone once it returns.
 using DictionaryResolver = std::function<QString(const QString &dictNo, const QString &code)>;
 KVCOMPONENTS_EXPORT void setDictionaryResolver(DictionaryResolver resolver);
 KVCOMPONENTS_EXPORT QString dictionaryText(const QString &dictNo, const QString &code);

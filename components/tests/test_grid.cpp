@@ -305,7 +305,7 @@ TEST(Grid, WholeFillSharesTheSourceColumns)
 TEST(Grid, DictionaryColumnWithManyCodesResolvesEachOnce)
 {
     QHash<QString, int> asked;
-    ResolverGuard resolver([&](const QString &, const QString &code) {
+    ResolverGuard resolver([&](const QString &, const QString &code) -> QString {
         ++asked[code];
         return QStringLiteral("名称") + code;
     });
