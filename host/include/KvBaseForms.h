@@ -175,7 +175,7 @@ public:
     virtual void ExecPrintClick();
     virtual void ExecExportClick();
     virtual void ExecDisplayClick();
-    virtual void ExecHelpClick();
+    virtual void ExecHelpClick();        // base: the services show HelpKeyword()'s topic
 
     // The form's OnCloseQuery. Called after the base's own FBusy refusal; the base allows.
     virtual void FormCloseQuery(bool &canClose);

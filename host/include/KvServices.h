@@ -157,6 +157,8 @@ public:
     // Runs a modal form until it closes and returns its modal result. The default runs a local
     // event loop (TfrmBase::ExecModalLoop).
     virtual int runModal(TfrmModuleBase *form);
+    // Opens the help topic of a screen's help keyword (tbnHelp). The default does nothing.
+    virtual void showHelp(const QString &keyword);
     // Owner of the standard wait window; null when the program has none.
     virtual QWidget *mainForm();
     // The per-user temporary folder, with a trailing separator. The default is a folder

@@ -310,7 +310,11 @@ void TfrmModuleBase::ExecFlowClick() { KvLoadFallFlowInfoView(FTradeSerialInfo);
 void TfrmModuleBase::ExecPrintClick() {}
 void TfrmModuleBase::ExecExportClick() {}
 void TfrmModuleBase::ExecDisplayClick() {}
-void TfrmModuleBase::ExecHelpClick() {}
+void TfrmModuleBase::ExecHelpClick()
+{
+    if (auto *services = KvServices())
+        services->showHelp(FHelpKeyword);
+}
 void TfrmModuleBase::FormCloseQuery(bool &) {}
 void TfrmModuleBase::WMUpdateFallTaskRecord(const TTradeSerialInfo *) {}
 

@@ -45,6 +45,10 @@ int IKvHostServices::runModal(TfrmModuleBase *form)
     return form->ExecModalLoop();
 }
 
+void IKvHostServices::showHelp(const QString &)
+{
+}
+
 QWidget *IKvHostServices::mainForm()
 {
     return nullptr;
