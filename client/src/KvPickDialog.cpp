@@ -82,6 +82,11 @@ int KvPickDialog::setFilter(const QString &text)
     return m_proxy->rowCount();
 }
 
+int KvPickDialog::listedCount() const
+{
+    return m_proxy->rowCount();
+}
+
 bool KvPickDialog::pickListed(int row)
 {
     if (row < 0 || row >= m_proxy->rowCount())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KvClientExport.h"
+
 #include <QDialog>
 #include <QStringList>
 
@@ -11,7 +13,7 @@ class QTableView;
 // A list to pick one row from, with a filter box: typing filters every column, the arrow
 // keys move through the list while the filter box keeps the focus, Enter picks, Escape
 // cancels. The organisation and company selections use it.
-class KvPickDialog final : public QDialog
+class KVCLIENT_EXPORT KvPickDialog final : public QDialog
 {
     Q_OBJECT
 public:
@@ -22,6 +24,7 @@ public:
     QStringList chosen() const { return m_chosen; }
     // Types into the filter box; returns the number of rows still listed (tests, keyboard).
     int setFilter(const QString &text);
+    int listedCount() const;
     // Picks the n-th listed row and accepts.
     bool pickListed(int row);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KvClientExport.h"
 #include "KvServices.h"
 
 #include <QDialog>
@@ -10,7 +11,7 @@ class QSpinBox;
 // Column settings of one grid: which columns show (check boxes), their order (up/down, also
 // Ctrl+Up/Ctrl+Down) and width. Only the columns offered are listed; the host library never
 // offers AlwaysHide columns.
-class KvColumnDialog final : public QDialog
+class KVCLIENT_EXPORT KvColumnDialog final : public QDialog
 {
     Q_OBJECT
 public:

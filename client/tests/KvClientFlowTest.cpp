@@ -1,0 +1,169 @@
+// End to end: the client's services, the real plug-ins and the in-process server on a fresh
+// database, driven through the limit screen as the users of the demo bank would.
+#include "KvClientTestSupport.h"
+
+#include "KvInboxView.h"
+#include "TRzNumericEdit.h"
+
+#include <QFileInfo>
+#include <QPointer>
+#include <QToolButton>
+
+namespace {
+const QString kHead = QStringLiteral("head");
+
+TRzNumericEdit *edit(QWidget *screen, const char *name)
+{
+    return screen->findChild<TRzNumericEdit *>(QString::fromLatin1(name));
+}
+
+// The row of the current user's inbox offering `action` on the transaction, or -1.
+int inboxRow(KvInboxView &inbox, const QString &serialNo, const QString &action)
+{
+    EXPECT_TRUE(inbox.refresh());
+    for (int row = 0; row < inbox.rows().size(); ++row) {
+        if (inbox.rows().at(row).SerialNo == serialNo && inbox.rows().at(row).Action == action)
+            return row;
+    }
+    return -1;
+}
+
+void flush()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+} // namespace
+
+class LimitFlowTest : public ClientTest
+{
+protected:
+    // Opens the limit screen as the current user, sets both limits and submits; returns the
+    // transaction's serial number and accounting date.
+    QPair<QString, QString> submitLimits(double inbank, double outbank)
+    {
+        EXPECT_EQ(services->openFunction(QStringLiteral("542009")), 0);
+        TfrmModuleBase *screen = lastScreen();
+        if (!screen)
+            return {};
+        submittedInbank = inbank;
+        edit(screen, "edtInPayLimit")->setValue(inbank);
+        edit(screen, "edtOutPayLimit")->setValue(outbank);
+        answers = {KV_ID_YES};
+        screen->tbnSubmit->click();
+        EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n'));
+        return {screen->FXMLDoc.GetChildNodeText(kHead, QStringLiteral("serial_no")),
+                screen->FXMLDoc.GetChildNodeText(kHead, QStringLiteral("tr_acdt"))};
+    }
+
+    // Opens the inbox row and presses the flow button, confirming; the screen closes itself.
+    void runStep(const QString &serialNo, const QString &action, const QString &funcCode,
+                 QToolButton *TfrmModuleBase::*button, QList<int> replies)
+    {
+        KvInboxView inbox(*session, *services);
+        const int row = inboxRow(inbox, serialNo, action);
+        ASSERT_GE(row, 0) << "no " << action << " row for " << serialNo;
+        EXPECT_EQ(inbox.rows().at(row).FuncCode, funcCode);
+        ASSERT_EQ(inbox.open(row), 0);
+        QPointer<TfrmModuleBase> screen = lastScreen();
+        ASSERT_TRUE(screen);
+        // The saved screen data shows what the maker submitted.
+        EXPECT_DOUBLE_EQ(edit(screen, "edtInPayLimit")->Value(), submittedInbank);
+        answers = replies;
+        (screen->*button)->click();
+        EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n'));
+        flush();
+        EXPECT_TRUE(screen.isNull()) << "the screen stays open after " << action;
+    }
+
+    double submittedInbank = 0;
+
+    QPair<QString, QString> limitsInForce()
+    {
+        const KvAnswer answer = session->trade(QStringLiteral("542007"));
+        EXPECT_TRUE(answer.ok()) << answer.errorText();
+        return {answer.doc.GetChildNodeText(QStringLiteral("body"), QStringLiteral("inbank_amt")),
+                answer.doc.GetChildNodeText(QStringLiteral("body"), QStringLiteral("outbank_amt"))};
+    }
+};
+
+TEST_F(LimitFlowTest, ChangeMadeCheckedAndApprovedByThreeUsersIsInForceAndPrintsItsVoucher)
+{
+    login(QStringLiteral("P001"));
+    const QPair<QString, QString> before = limitsInForce();
+    const auto [serialNo, trAcdt] = submitLimits(2345678.9, 800000);
+    ASSERT_FALSE(serialNo.isEmpty());
+    ASSERT_FALSE(prompts.isEmpty());
+    EXPECT_TRUE(prompts.last().text.contains(serialNo)) << prompts.last().text;
+    EXPECT_EQ(limitsInForce(), before) << "in force before approval";
+
+    login(QStringLiteral("P002"));
+    runStep(serialNo, QStringLiteral("check"), QStringLiteral("542109"), &TfrmModuleBase::tbnCheck,
+            {KV_ID_YES});
+    EXPECT_EQ(limitsInForce(), before) << "in force before approval";
+
+    login(QStringLiteral("P003"));
+    // Confirm the step; decline the voucher the result message offers.
+    runStep(serialNo, QStringLiteral("approve"), QStringLiteral("542209"), &TfrmModuleBase::tbnAuditing,
+            {KV_ID_YES, KV_ID_NO});
+    EXPECT_EQ(limitsInForce(), qMakePair(QStringLiteral("2345678.90"), QStringLiteral("800000.00")));
+
+    // The query screen shows the new limits.
+    ASSERT_EQ(services->openFunction(QStringLiteral("542007")), 0);
+    ASSERT_TRUE(lastScreen());
+    EXPECT_EQ(lastScreen()->FModuleInfo.FuncCode, QStringLiteral("542007"));
+    EXPECT_DOUBLE_EQ(edit(lastScreen(), "edtInPayLimit")->Value(), 2345678.9);
+    EXPECT_DOUBLE_EQ(edit(lastScreen(), "edtOutPayLimit")->Value(), 800000.0);
+
+    // The maker prints the voucher from the view step of the finished transaction.
+    login(QStringLiteral("P001"));
+    KvInboxView inbox(*session, *services);
+    const int row = inboxRow(inbox, serialNo, QStringLiteral("view"));
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(inbox.rows().at(row).FuncCode, QStringLiteral("542009V"));
+    EXPECT_EQ(inbox.rows().at(row).Stat, QStringLiteral("9"));
+    services->pdfOutputPath = dir.filePath(QStringLiteral("voucher.pdf"));
+    inbox.open(row, true);
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n'));
+    QFile pdf(services->pdfOutputPath);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5) == "%PDF-");
+    EXPECT_GT(QFileInfo(pdf).size(), 1000);
+}
+
+TEST_F(LimitFlowTest, MakerApprovingOwnChangeIsRefusedWithTheServersText)
+{
+    login(QStringLiteral("P004"));   // maker, checker and approver
+    const QPair<QString, QString> before = limitsInForce();
+    const auto [serialNo, trAcdt] = submitLimits(5000, 6000);
+    ASSERT_FALSE(serialNo.isEmpty());
+
+    login(QStringLiteral("P002"));
+    runStep(serialNo, QStringLiteral("check"), QStringLiteral("542109"), &TfrmModuleBase::tbnCheck,
+            {KV_ID_YES});
+
+    login(QStringLiteral("P004"));
+    KvInboxView inbox(*session, *services);
+    EXPECT_EQ(inboxRow(inbox, serialNo, QStringLiteral("approve")), -1)
+        << "the inbox offers the maker its own approval";
+    ASSERT_EQ(services->openTransaction(QStringLiteral("542209"), serialNo, trAcdt), 0);
+    ASSERT_TRUE(lastScreen());
+    answers = {KV_ID_YES};
+    lastScreen()->tbnAuditing->click();
+    ASSERT_EQ(errors().size(), 1);
+    EXPECT_TRUE(errors().first().startsWith(QStringLiteral("不能审批本人提交的交易"))) << errors().first();
+    EXPECT_EQ(limitsInForce(), before);
+}
+
+TEST_F(LimitFlowTest, CodeNoPluginServesOpensNothingAndSaysSo)
+{
+    login(QStringLiteral("P001"));
+    for (const char *code : {"542009X", "542009v", "542009 ", "999999"}) {
+        prompts.clear();
+        TModuleInfo info;
+        info.FuncCode = QString::fromLatin1(code);
+        EXPECT_EQ(services->loadModule(info), -1) << code;
+        ASSERT_EQ(errors().size(), 1) << code;
+        EXPECT_TRUE(errors().first().contains(QString::fromLatin1(code))) << errors().first();
+        EXPECT_TRUE(services->dockedScreens().isEmpty()) << code;
+    }
+}

@@ -1,0 +1,70 @@
+// kvclient as a user runs it.
+#include "KvClientTestSupport.h"
+
+#include <QProcess>
+
+namespace {
+struct ProgramRun
+{
+    int exitCode = -1;
+    QStringList out;
+    QString err;
+};
+
+ProgramRun runClient(const QStringList &arguments)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));   // --modules needs no display at all
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(KV_TEST_CLIENT_PROGRAM), arguments);
+    EXPECT_TRUE(process.waitForFinished(60000));
+    ProgramRun run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+const QStringList kBothPlugins = {
+    QStringLiteral("落地审批管理"), QStringLiteral("2.0.0.0"),
+    QStringLiteral("100320|100321|100322|100323|100321E|100321U|100321S|100321V|100325|1003251|100326|"
+                   "100327|100325E|100325U|100325S|100325V|100329|"),
+    QStringLiteral("收付款管理(个性化)"), QStringLiteral("2.0.0.0"),
+    QStringLiteral("542009|542109|542209|542009E|542009U|542009S|542009V|542007")};
+} // namespace
+
+bool pluginsBuilt()
+{
+    return QFile::exists(pluginFile("landvet")) && QFile::exists(pluginFile("quotaset"));
+}
+
+TEST(ClientProgram, ModulesPrintsEachPluginsThreeVersionValues)
+{
+    if (!pluginsBuilt())
+        GTEST_SKIP() << "plug-ins not built";
+    const ProgramRun run = runClient({QStringLiteral("--modules"), QStringLiteral("--plugins"),
+                               QStringLiteral(KV_TEST_PLUGIN_DIR)});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, kBothPlugins);
+}
+
+TEST(ClientProgram, BrokenPluginIsReportedWithItsReasonAndTheOthersStillLoad)
+{
+    if (!pluginsBuilt())
+        GTEST_SKIP() << "plug-ins not built";
+    QTemporaryDir dir;
+    for (const char *name : {"landvet", "quotaset"})
+        ASSERT_TRUE(QFile::link(pluginFile(name), dir.filePath(QString::fromLatin1(name) + QStringLiteral(".so"))));
+    QFile broken(dir.filePath(QStringLiteral("broken.so")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a shared library");
+    broken.close();
+
+    const ProgramRun run = runClient({QStringLiteral("--modules"), QStringLiteral("--plugins"), dir.path()});
+    EXPECT_EQ(run.out, kBothPlugins);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("broken.so"))) << run.err;
+    EXPECT_NE(run.exitCode, 0);
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+// A logged-in client on the in-process server over a fresh SQLite file, with the real
+// plug-ins loaded and every message box answered from a queue.
+
+#include "KvBaseForms.h"
+#include "KvClientConnection.h"
+#include "KvClientServices.h"
+#include "KvClientSession.h"
+#include "KvPluginRegistry.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+inline std::ostream &operator<<(std::ostream &os, const QString &s)
+{
+    return os << s.toStdString();
+}
+
+inline QString pluginFile(const char *name)
+{
+    return QStringLiteral(KV_TEST_PLUGIN_DIR "/") + QString::fromLatin1(name) + QStringLiteral(".so");
+}
+
+class ClientTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char *plugin : {"landvet", "quotaset"}) {
+            if (!QFile::exists(pluginFile(plugin)))
+                GTEST_SKIP() << "plug-in not built: " << pluginFile(plugin);
+        }
+        ASSERT_TRUE(dir.isValid());
+        QString error;
+        // Few hashing rounds: they are stored per user, so only the time spent changes.
+        ASSERT_TRUE(connection.openEmbedded(dir.path(), QStringLiteral("123456"), error, 1000)) << error;
+        session = std::make_unique<KvClientSession>(connection.transport());
+        plugins.loadFolder(QStringLiteral(KV_TEST_PLUGIN_DIR));
+        ASSERT_TRUE(plugins.failures().isEmpty()) << plugins.failures().first().Reason;
+        services = std::make_unique<KvClientServices>(*session, plugins);
+        services->promptHook = [this](const KvPrompt &prompt) {
+            prompts.append(prompt);
+            if (prompt.kind == KvPrompt::Question || prompt.kind == KvPrompt::QuestionEx)
+                return answers.isEmpty() ? KV_ID_NO : answers.takeFirst();
+            return 0;
+        };
+        services->install();
+    }
+
+    void TearDown() override
+    {
+        if (services) {
+            for (TfrmModuleBase *screen : services->dockedScreens()) {
+                screen->FDataChanged = false;
+                screen->FBusy = false;
+                delete screen;
+            }
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        services.reset();
+        if (session)
+            session->logout();
+    }
+
+    void login(const QString &user)
+    {
+        QString text, cause;
+        ASSERT_TRUE(session->login(user, QStringLiteral("123456"), text, cause)) << text << cause;
+        prompts.clear();
+    }
+
+    // The screen opened last, still open.
+    TfrmModuleBase *lastScreen() const
+    {
+        const QList<TfrmModuleBase *> screens = services->dockedScreens();
+        return screens.isEmpty() ? nullptr : screens.last();
+    }
+
+    QStringList errors() const
+    {
+        QStringList texts;
+        for (const KvPrompt &prompt : prompts) {
+            if (prompt.kind == KvPrompt::Error)
+                texts << prompt.text + QStringLiteral(" / ") + prompt.cause;
+        }
+        return texts;
+    }
+
+    QTemporaryDir dir;
+    KvClientConnection connection;
+    std::unique_ptr<KvClientSession> session;
+    KvPluginRegistry plugins;
+    std::unique_ptr<KvClientServices> services;
+    QList<KvPrompt> prompts;
+    QList<int> answers;
+};
