@@ -97,6 +97,7 @@ public:
     int loadModule(const TModuleInfo &info) override;
     int showFlowView(const TTradeSerialInfo &serial) override;
     void showDocked(TfrmModuleBase *screen) override;
+    void showHelp(const QString &keyword) override;
     QWidget *mainForm() override;
     QString tempPath() override;
 

@@ -337,3 +337,9 @@ QList<TfrmModuleBase *> KvClientServices::dockedScreens() const
     }
     return alive;
 }
+
+void KvClientServices::showHelp(const QString &keyword)
+{
+    // No help files ship with this client yet; say so rather than ignore the button.
+    messageInformation(QStringLiteral("本功能的帮助文档尚未安装。\n\n帮助主题：%1").arg(keyword), 0, false);
+}

@@ -60,7 +60,7 @@ QString gridTable(const KvGridText &grid)
 QString footer()
 {
     return QStringLiteral("<p style=\"font-size: 8pt\">打印人：") + esc(gKvSysConfig.UserCode + QLatin1Char(' ') + gKvSysConfig.UserName)
-           + QStringLiteral("　　打印时间：")
+           + QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;打印时间：")
            + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
            + QStringLiteral("</p></body></html>");
 }
@@ -77,8 +77,8 @@ QString voucherHtml(const QString &title, const TTradeSerialInfo &serial,
     if (status.isEmpty())
         status = serial.Stat;
     QString html = head(title);
-    html += QStringLiteral("<p>流水号：") + esc(serial.SerialNo) + QStringLiteral("　　日期：")
-            + esc(shownDate) + QStringLiteral("　　状态：") + esc(status) + QStringLiteral("</p>");
+    html += QStringLiteral("<p>流水号：") + esc(serial.SerialNo) + QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;日期：")
+            + esc(shownDate) + QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;状态：") + esc(status) + QStringLiteral("</p>");
     if (!serial.CorpName.isEmpty() || !serial.CorpCode.isEmpty())
         html += QStringLiteral("<p>企业：") + esc(serial.CorpCode + QLatin1Char(' ') + serial.CorpName) + QStringLiteral("</p>");
     html += variablesTable(variables) + gridTable(grid) + footer();
