@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
+#include <QMessageBox>
 #include <QTextStream>
 #include <QUrl>
 
@@ -153,6 +154,8 @@ int kvClientMain(int argc, char *argv[])
     QString error;
     if (!connectServer(options, connection, error)) {
         QTextStream(stderr) << "kvclient: " << error << Qt::endl;
+        if (options.screenshot.isEmpty())
+            QMessageBox::critical(nullptr, QStringLiteral("落地审批管理"), QStringLiteral("无法连接服务器：") + error);
         return 1;
     }
     if (!options.screenshot.isEmpty())

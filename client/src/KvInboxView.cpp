@@ -10,7 +10,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -55,12 +54,9 @@ KvInboxView::KvInboxView(KvClientSession &session, KvClientServices &services, Q
         serial.TradeName = m_rows.at(row).TradeName;
         m_services.showFlowView(serial);
     });
+    // Enter on a row and a double click both activate it.
     connect(m_grid, &QTableWidget::cellActivated, this, [this](int row, int) { open(row); });
     connect(m_grid, &QTableWidget::itemSelectionChanged, this, &KvInboxView::updateButtons);
-    // Enter on a row opens it, as a double click does.
-    auto *enter = new QShortcut(QKeySequence(Qt::Key_Return), m_grid, [this]() { open(currentRow()); },
-                                Qt::WidgetShortcut);
-    Q_UNUSED(enter)
 
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(refresh);

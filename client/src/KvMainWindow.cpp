@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -39,7 +40,18 @@ KvMainWindow::KvMainWindow(KvClientSession &session, KvClientServices &services,
     m_tabs->setMovable(true);
     m_tabs->setDocumentMode(true);
     connect(m_tabs, &QTabWidget::tabCloseRequested, this, &KvMainWindow::closeTab);
-    setCentralWidget(m_tabs);
+    // With no screen open the work area says how to open one instead of staying blank.
+    auto *central = new QStackedWidget(this);
+    auto *welcome = new QLabel(QStringLiteral("双击左侧功能，或在功能号框中输入功能号后按回车，打开交易界面。\n"
+                                              "待办交易列在下方：选中后按回车或双击打开。"), central);
+    welcome->setAlignment(Qt::AlignCenter);
+    welcome->setStyleSheet(QStringLiteral("color: #606060"));
+    central->addWidget(welcome);
+    central->addWidget(m_tabs);
+    connect(m_tabs, &QTabWidget::currentChanged, central, [central, welcome, this]() {
+        central->setCurrentWidget(m_tabs->count() > 0 ? static_cast<QWidget *>(m_tabs) : welcome);
+    });
+    setCentralWidget(central);
 
     // Function codes, with the box to type one.
     auto *left = new QWidget(this);
@@ -66,6 +78,7 @@ KvMainWindow::KvMainWindow(KvClientSession &session, KvClientServices &services,
     functionsDock->setObjectName(QStringLiteral("dockFunctions"));
     functionsDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     functionsDock->setWidget(left);
+    left->setMinimumWidth(330);
     addDockWidget(Qt::LeftDockWidgetArea, functionsDock);
     buildFunctions(plugins);
 
