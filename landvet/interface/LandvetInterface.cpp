@@ -3,22 +3,12 @@
 #include "KvFormFallAuditingRoleSetList.h"
 #include "KvFormFallBankAuditingEdit.h"
 #include "KvFormFallBankAuditingList.h"
+#include "KvModuleEntry.h"
 #include "LandvetVersion.h"
 
-#include <string_view>
-
 namespace {
-using TScreenLoader = int (*)(const TModuleInfo &info, TActionKind kind);
-
-struct TFuncCodeEntry
-{
-    const char *FuncCode;
-    TScreenLoader Loader;
-    TActionKind Kind;
-};
-
 // Every function code the package serves, in the order the version block announces them.
-constexpr TFuncCodeEntry kFuncCodes[] = {
+constexpr KvFuncCodeEntry kFuncCodes[] = {
     {"100320", LoadFallAuditingRoleSetList, 9},
     {"100321", LoadFallAuditingRoleSetList, 1},
     {"100322", LoadFallAuditingRoleSetList, 6},
@@ -37,40 +27,13 @@ constexpr TFuncCodeEntry kFuncCodes[] = {
     {"100325V", LoadFallBankAuditingEdit, 5},
     {"100329", LoadFallBankAuditingList, 9},
 };
-
-// The comments value must name the table's codes, each followed by a bar, so that the host
-// routes exactly the codes this package opens.
-constexpr bool CommentsListTable(std::string_view comments)
-{
-    std::size_t pos = 0;
-    for (const TFuncCodeEntry &entry : kFuncCodes) {
-        const std::string_view code(entry.FuncCode);
-        if (comments.substr(pos, code.size()) != code)
-            return false;
-        pos += code.size();
-        if (pos >= comments.size() || comments[pos] != '|')
-            return false;
-        ++pos;
-    }
-    return pos == comments.size();
-}
-static_assert(CommentsListTable(LANDVET_COMMENTS),
+static_assert(KvCommentsListCodes(LANDVET_COMMENTS, kFuncCodes, true),
               "the version block's comments must list the dispatch table's codes in order");
 } // namespace
 
 int KV_STDCALL LoadModule(TModuleInfo *info, bool *flag)
 {
-    if (flag)
-        *flag = false;
-    if (!info)
-        return 0;
-    for (const TFuncCodeEntry &entry : kFuncCodes) {
-        if (info->FuncCode != QLatin1String(entry.FuncCode))
-            continue;
-        const int result = entry.Loader(*info, entry.Kind);
-        return result < 0 ? result : 0;
-    }
-    return 0;
+    return KvDispatchModule(info, flag, kFuncCodes);
 }
 
 #if !defined(_WIN32)
