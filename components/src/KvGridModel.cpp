@@ -2,23 +2,6 @@
 
 #include "TNxColumns.h"
 
-namespace {
-
-KvColumn filledColumn(const QString &value, int rows)
-{
-    KvColumn column;
-    if (value.isEmpty()) {
-        column.resize(rows);
-        return column;
-    }
-    column.reserve(rows, qsizetype(rows) * value.size());
-    for (int i = 0; i < rows; ++i)
-        column.append(value);
-    return column;
-}
-
-} // namespace
-
 KvGridModel::KvGridModel(QObject *parent)
     : QAbstractTableModel(parent)
 {
@@ -99,7 +82,7 @@ void KvGridModel::addColumn(TNxCustomColumn *column)
     const int at = int(m_columns.size());
     beginInsertColumns({}, at, at);
     m_columns.append(column);
-    m_cells.append(filledColumn(column->DefaultValue(), m_rows));
+    m_cells.append(KvColumn::filled(column->DefaultValue(), m_rows));
     endInsertColumns();
 }
 

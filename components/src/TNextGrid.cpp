@@ -13,19 +13,6 @@
 namespace {
 constexpr int kRowHeight = 25;
 
-KvColumn defaultCells(const QString &value, int rows)
-{
-    KvColumn column;
-    if (value.isEmpty()) {
-        column.resize(rows);
-        return column;
-    }
-    column.reserve(rows, qsizetype(rows) * value.size());
-    for (int i = 0; i < rows; ++i)
-        column.append(value);
-    return column;
-}
-
 KvColumn rangeCells(const KvColumn &source, int first, int rows)
 {
     KvColumn column;
@@ -345,7 +332,7 @@ void TNextGrid::LoadFromTable(const KvTable &source, int firstRow, int rowCount)
     for (const TNxCustomColumn *column : m_model->columns()) {
         const int field = column->FieldName().isEmpty() ? -1 : source.fieldIndex(column->FieldName());
         if (field < 0)
-            cells.append(defaultCells(column->DefaultValue(), rows));
+            cells.append(KvColumn::filled(column->DefaultValue(), rows));
         else if (!column->FieldKeyValue().isEmpty())
             cells.append(dictionaryCells(source.column(field), first, rows, column->FieldKeyValue()));
         else if (whole)

@@ -25,6 +25,9 @@ public:
     void reserve(int rows, qsizetype chars);
     void clear();
     qsizetype bytesUsed() const;            // buffer capacity in bytes, for measurements
+
+    // A column of `rows` cells that all hold `value` (a grid column's default value).
+    static KvColumn filled(QStringView value, int rows);
     void squeeze();                         // gives back spare capacity after a bulk load
     // Takes over cells built elsewhere (the text readers fill raw buffers in one pass): cell i
     // is chars[starts[i], starts[i] + lengths[i]). False, and nothing changed, when the lists

@@ -295,3 +295,16 @@ void KvTable::squeeze()
     for (KvColumn &c : m_columns)
         c.squeeze();
 }
+
+KvColumn KvColumn::filled(QStringView value, int rows)
+{
+    KvColumn column;
+    if (value.isEmpty()) {
+        column.resize(rows);
+        return column;
+    }
+    column.reserve(rows, qsizetype(rows) * value.size());
+    for (int i = 0; i < rows; ++i)
+        column.append(value);
+    return column;
+}
