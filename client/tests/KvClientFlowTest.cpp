@@ -5,7 +5,9 @@
 #include "KvInboxView.h"
 #include "TRzNumericEdit.h"
 
+#include <QDialog>
 #include <QFileInfo>
+#include <QTableWidget>
 #include <QPointer>
 #include <QToolButton>
 
@@ -124,6 +126,20 @@ TEST_F(LimitFlowTest, ChangeMadeCheckedAndApprovedByThreeUsersIsInForceAndPrints
     services->pdfOutputPath = dir.filePath(QStringLiteral("voucher.pdf"));
     inbox.open(row, true);
     EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n'));
+    // The flow view lists every step with the user who took it.
+    QStringList flow;
+    services->dialogRunner = [&flow](QDialog *dialog) {
+        const auto *grid = dialog->findChild<QTableWidget *>(QStringLiteral("grdFlow"));
+        for (int r = 0; grid && r < grid->rowCount(); ++r)
+            flow << grid->item(r, 1)->text() + QLatin1Char(' ') + grid->item(r, 2)->text().section(QLatin1Char(' '), 0, 0);
+        return int(QDialog::Accepted);
+    };
+    TTradeSerialInfo serial;
+    serial.SerialNo = serialNo;
+    serial.TradeDate = trAcdt;
+    EXPECT_EQ(services->showFlowView(serial), 0);
+    EXPECT_EQ(flow, QStringList({QStringLiteral("提交 P001"), QStringLiteral("复核 P002"), QStringLiteral("审批 P003")}));
+
     QFile pdf(services->pdfOutputPath);
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.read(5) == "%PDF-");

@@ -1,0 +1,52 @@
+// The main window as a user meets it: codes grouped by plug-in, a typed code opening a tab,
+// and a tab that closes only through its screen's close check.
+#include "KvClientTestSupport.h"
+
+#include "KvMainWindow.h"
+#include "TRzNumericEdit.h"
+
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+TEST_F(ClientTest, MainWindowListsCodesByPluginAndClosesTabsThroughTheCloseCheck)
+{
+    login(QStringLiteral("P001"));
+    KvMainWindow window(*session, *services, plugins, QStringLiteral("test"));
+    window.show();
+
+    const QTreeWidget *tree = window.functions();
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    QStringList groups;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *group = tree->topLevelItem(i);
+        QStringList codes;
+        for (int c = 0; c < group->childCount(); ++c)
+            codes << group->child(c)->text(1);
+        groups << group->text(0) + QLatin1Char(':') + codes.join(QLatin1Char('|'));
+    }
+    EXPECT_EQ(groups, QStringList({QStringLiteral("落地审批管理:100320|100321|100322|100323|100321E|100321U|100321S|"
+                                                  "100321V|100325|1003251|100326|100327|100325E|100325U|100325S|"
+                                                  "100325V|100329"),
+                                   QStringLiteral("收付款管理(个性化):542009|542109|542209|542009E|542009U|"
+                                                  "542009S|542009V|542007")}));
+
+    auto *code = window.findChild<QLineEdit *>(QStringLiteral("edtFuncCode"));
+    QTest::keyClicks(code, QStringLiteral("542009"));
+    QTest::keyClick(code, Qt::Key_Return);
+    ASSERT_EQ(window.tabs()->count(), 1);
+    EXPECT_EQ(window.tabs()->tabText(0), QStringLiteral("对外支付落地限额设置"));
+    EXPECT_TRUE(code->text().isEmpty());
+
+    lastScreen()->findChild<TRzNumericEdit *>(QStringLiteral("edtInPayLimit"))->setValue(42);
+    answers = {KV_ID_CANCEL};
+    EXPECT_FALSE(window.closeTab(0));
+    EXPECT_EQ(window.tabs()->count(), 1) << "a refused close keeps the tab";
+    ASSERT_FALSE(prompts.isEmpty());
+    EXPECT_EQ(prompts.last().text, QStringLiteral("数据已经改变，是否提交？"));
+
+    answers = {KV_ID_NO};
+    EXPECT_TRUE(window.closeTab(0));
+    EXPECT_EQ(window.tabs()->count(), 0);
+}
