@@ -125,6 +125,11 @@ void TfrmModuleBase::build()
     tbnExport = AddToolButton("tbnExport", QStringLiteral("导出(&E)"), &M::ExecExportClick);
     tbnDisplay = AddToolButton("tbnDisplay", QStringLiteral("显示"), &M::ExecDisplayClick);
     tbnHelp = AddToolButton("tbnHelp", QStringLiteral("帮助"), &M::ExecHelpClick);
+    // Buttons that only some screens offer start hidden; a screen shows them where they act:
+    // importing, the voucher (offered for a complete transaction), exporting a grid, and the
+    // undo, abort and flow steps of a stored transaction.
+    for (QToolButton *optional : {tbnImport, tbnVoucher, tbnExport, tbnUndo, tbnAbort, tbnFlow})
+        optional->hide();
     FToolLayout->addStretch(1);
     tbnClose = new QToolButton(pnlToolbar);
     tbnClose->setObjectName(QStringLiteral("tbnClose"));

@@ -16,20 +16,20 @@ struct CodeCase
 };
 
 const CodeCase kCodes[] = {
-    {"542009", 1, 0, "PayFallLimitSet", "tbnQuery,tbnImport,tbnSubmit,tbnVoucher", true},
-    {"542109", 6, 0, "PayFallLimitSet", "tbnImport,tbnCheck,tbnUnCheck,tbnVoucher,tbnFlow", false},
+    {"542009", 1, 0, "PayFallLimitSet", "tbnQuery,tbnSubmit", true},
+    {"542109", 6, 0, "PayFallLimitSet", "tbnCheck,tbnUnCheck,tbnFlow", false},
     {"542109", 6, 1, "PayFallLimitSet",
-     "tbnImport,tbnCheck,tbnUnCheck,tbnAbort,tbnVoucher,tbnFlow", false},
-    {"542209", 7, 0, "PayFallLimitSet", "tbnImport,tbnAuditing,tbnUnAuditing,tbnVoucher,tbnFlow",
+     "tbnCheck,tbnUnCheck,tbnAbort,tbnFlow", false},
+    {"542209", 7, 0, "PayFallLimitSet", "tbnAuditing,tbnUnAuditing,tbnFlow",
      false},
     {"542209", 7, 1, "PayFallLimitSet",
-     "tbnImport,tbnAuditing,tbnUnAuditing,tbnAbort,tbnVoucher,tbnFlow", false},
+     "tbnAuditing,tbnUnAuditing,tbnAbort,tbnFlow", false},
     {"542009E", 10, 0, "PayFallLimitSet",
-     "tbnQuery,tbnImport,tbnSubmit,tbnAbort,tbnVoucher,tbnFlow", true},
-    {"542009U", 12, 0, "PayFallLimitSet", "tbnImport,tbnUndo,tbnAbort,tbnVoucher,tbnFlow", false},
-    {"542009S", 11, 0, "PayFallLimitSet", "tbnImport,tbnSubmit,tbnAbort,tbnVoucher,tbnFlow", false},
-    {"542009V", 5, 0, "PayFallLimitSet", "tbnImport,tbnFlow", false},
-    {"542007", 9, 0, "PayFallLimitQuery", "tbnQuery,tbnImport,tbnVoucher", false},
+     "tbnQuery,tbnSubmit,tbnAbort,tbnFlow", true},
+    {"542009U", 12, 0, "PayFallLimitSet", "tbnUndo,tbnAbort,tbnFlow", false},
+    {"542009S", 11, 0, "PayFallLimitSet", "tbnSubmit,tbnAbort,tbnFlow", false},
+    {"542009V", 5, 0, "PayFallLimitSet", "tbnFlow", false},
+    {"542007", 9, 0, "PayFallLimitQuery", "tbnQuery", false},
 };
 
 void PrintTo(const CodeCase &c, std::ostream *os)
