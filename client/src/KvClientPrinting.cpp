@@ -2,12 +2,13 @@
 #include "KvClientServices.h"
 
 #include "KvCsv.h"
+#include "KvExportFile.h"
 #include "KvPrintDocument.h"
 #include "KvPublic.h"
+#include "KvXlsx.h"
 
 #include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QStandardPaths>
@@ -61,32 +62,40 @@ int KvClientServices::printSimpleReport(const TModuleInfo &info, const TRepVaria
 int KvClientServices::exportGrid(const KvGridText &grid, const QString &fileName,
                                  const QString &title, bool, bool, QString &text, QString &cause)
 {
-    QString target = fileName;
-    if (target.isEmpty()) {
+    using KvExportFile::Format;
+    QString chosen = fileName;
+    // A name a screen gives without a suffix stays CSV, as it always was; when the user picks
+    // the file, the filter chosen in the dialog decides.
+    Format unsuffixed = Format::Csv;
+    if (chosen.isEmpty()) {
         QString suggested = title.isEmpty() ? QStringLiteral("导出") : title;
         suggested.replace(QLatin1Char('/'), QLatin1Char('_'));
         suggested = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-                        .filePath(suggested + QStringLiteral(".csv"));
-        if (exportFileChooser)
-            target = exportFileChooser(suggested);
-        else
-            target = QFileDialog::getSaveFileName(dialogParent(), QStringLiteral("导出到文件"), suggested,
-                                                  QStringLiteral("CSV 文件 (*.csv)"));
-        if (target.isEmpty())
+                        .filePath(suggested + QStringLiteral(".xlsx"));
+        const QString xlsxFilter = QStringLiteral("Excel 工作簿 (*.xlsx)");
+        const QString csvFilter = QStringLiteral("CSV 文件 (*.csv)");
+        unsuffixed = Format::Xlsx;
+        if (exportFileChooser) {
+            chosen = exportFileChooser(suggested);
+        } else {
+            QString filter = xlsxFilter;
+            chosen = QFileDialog::getSaveFileName(dialogParent(), QStringLiteral("导出到文件"), suggested,
+                                                  xlsxFilter + QStringLiteral(";;") + csvFilter, &filter);
+            if (filter == csvFilter)
+                unsuffixed = Format::Csv;
+        }
+        if (chosen.isEmpty())
             return -1;   // the user cancelled: nothing to report
     }
-    // The content is CSV whatever name a screen suggests; a spreadsheet program refuses a
-    // ".xls"/".xlsx" name whose content is not that format.
-    const QFileInfo info(target);
-    const QString suffix = info.suffix().toLower();
-    if (suffix == QLatin1String("xls") || suffix == QLatin1String("xlsx"))
-        target = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".csv");
-    else if (suffix.isEmpty())
-        target += QStringLiteral(".csv");
+    // The suffix, where there is one, decides the content (see KvExportFile::resolve).
+    const KvExportFile::Target target = KvExportFile::resolve(chosen, unsuffixed);
     QString error;
-    if (!KvCsv::write(grid, target, &error)) {
+    const bool written = target.format == Format::Xlsx
+                             ? KvXlsx::write(grid, title, target.fileName, &error)
+                             : KvCsv::write(grid, target.fileName, &error);
+    if (!written) {
         text = QStringLiteral("导出文件出错！");
-        cause = QDir::toNativeSeparators(target) + QStringLiteral(": ") + error;
+        cause = QDir::toNativeSeparators(target.fileName) + QStringLiteral(": ") + error;
         return -1;
     }
     return 0;

@@ -2,6 +2,7 @@
 #include "KvClientTestSupport.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
@@ -78,4 +79,40 @@ TEST_F(ClientTest, ColumnSettingsAreKeptPerKeyAndGridName)
     KvColumnSettings again;
     ASSERT_TRUE(services->loadColumnSettings(QStringLiteral("Test/Key"), QStringLiteral("grdData"), again));
     EXPECT_TRUE(again.first().Visible);
+}
+
+TEST_F(ClientTest, ExportWritesTheFormatTheFileNameAsksFor)
+{
+    KvGridText grid;
+    grid.Captions = {QStringLiteral("企业"), QStringLiteral("金额")};
+    grid.Rows = {{QStringLiteral("华东贸易"), QStringLiteral("1,000.00")}};
+    // given: the screen's name; picked: the user's (relative to the test folder).
+    const struct { const char *given; const char *picked; const char *written; QByteArray start; } cases[] = {
+        {"", "报表.xls", "报表.xlsx", "PK"},
+        {"", "报表二", "报表二.xlsx", "PK"},   // the dialog offers Excel first
+        {"", "报表三.csv", "报表三.csv", "\xEF\xBB\xBF"},
+        {"清单", nullptr, "清单.csv", "\xEF\xBB\xBF"},   // a screen's name without suffix stays CSV
+    };
+    QString suggested;
+    for (const auto &c : cases) {
+        services->exportFileChooser = [&](const QString &offered) {
+            suggested = offered;
+            return dir.filePath(QString::fromUtf8(c.picked));
+        };
+        const QString given = *c.given ? dir.filePath(QString::fromUtf8(c.given)) : QString();
+        QString text, cause;
+        ASSERT_EQ(services->exportGrid(grid, given, QStringLiteral("额度"), false, false, text, cause), 0)
+            << c.written << ": " << text << cause;
+        QFile file(dir.filePath(QString::fromUtf8(c.written)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.written;
+        EXPECT_EQ(file.read(c.start.size()), c.start) << c.written;
+    }
+    EXPECT_TRUE(suggested.endsWith(QStringLiteral("/额度.xlsx"))) << suggested;
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("报表.xls"))));
+
+    services->exportFileChooser = [this](const QString &) { return dir.filePath(QStringLiteral("无此目录/报表.xlsx")); };
+    QString text, cause;
+    EXPECT_LT(services->exportGrid(grid, QString(), QStringLiteral("额度"), false, false, text, cause), 0);
+    EXPECT_EQ(text, QStringLiteral("导出文件出错！"));
+    EXPECT_TRUE(cause.startsWith(QDir::toNativeSeparators(dir.filePath(QStringLiteral("无此目录/报表.xlsx"))))) << cause;
 }
