@@ -14,6 +14,7 @@
 #include "TRzMemo.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -206,6 +207,42 @@ TEST(Files, ReceiveRefusesNamesThatLeaveTheTempFolder)
     QFile got(temp + QStringLiteral("R1.xml.gz"));
     ASSERT_TRUE(got.open(QIODevice::ReadOnly));
     EXPECT_EQ(got.readAll(), QByteArray("data"));
+}
+
+TEST(Files, DefaultTempFolderIsOursAloneEvenWhenItsNameWasTaken)
+{
+    // The default folder sits in the shared temporary folder under a name anyone can guess.
+    const QByteArray savedUser = qgetenv("USER");
+    QTemporaryDir planted;   // where another local user would like our files to go
+    ASSERT_TRUE(planted.isValid());
+    const QString stem = QStringLiteral("kvtest%1").arg(QCoreApplication::applicationPid());
+    struct Case { const char *user; bool linkPlanted; };
+    const Case cases[] = {{"-fresh", false}, {"-linked", true}};
+    for (const Case &c : cases) {
+        const QString user = stem + QLatin1String(c.user);
+        const QString usual = QDir::tempPath() + QStringLiteral("/kvclient-") + user;
+        if (c.linkPlanted)
+            ASSERT_TRUE(QFile::link(planted.path(), usual));
+        qputenv("USER", user.toUtf8());
+
+        ASSERT_EQ(KvServices(), nullptr);   // a program without services of its own
+        const QString path = KvGetTempPath();
+
+        const QFileInfo folder(path.chopped(1));
+        EXPECT_TRUE(folder.isDir()) << qPrintable(path);
+        EXPECT_FALSE(folder.isSymLink()) << qPrintable(path);
+        EXPECT_FALSE(folder.canonicalFilePath().startsWith(QFileInfo(planted.path()).canonicalFilePath()))
+            << qPrintable(path);
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+            | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther
+            | QFileDevice::ExeOther;
+        EXPECT_EQ(folder.permissions() & others, QFileDevice::Permissions()) << qPrintable(path);
+
+        if (c.linkPlanted)
+            QFile::remove(usual);
+        QDir(folder.absoluteFilePath()).removeRecursively();
+    }
+    qputenv("USER", savedUser);
 }
 
 TEST(Files, TempPathEndsWithASeparatorAndDefaultEncodingIsUtf8WithBom)
