@@ -4,8 +4,24 @@
 
 namespace KvCsv {
 
-QString field(const QString &value)
+namespace {
+// A spreadsheet program runs a cell that starts with one of these as a formula. Grid text
+// comes from the server and from what companies typed, so such a cell is written with a
+// leading apostrophe, which makes it plain text; amounts such as "-1,234.50" stay numbers.
+bool looksLikeFormula(const QString &value)
 {
+    static const QString starters = QStringLiteral("=+-@\t\r");
+    if (value.isEmpty() || !starters.contains(value.front()))
+        return false;
+    bool number = false;
+    QString(value).remove(QLatin1Char(',')).toDouble(&number);
+    return !number;
+}
+} // namespace
+
+QString field(const QString &rawValue)
+{
+    const QString value = looksLikeFormula(rawValue) ? QLatin1Char('\'') + rawValue : rawValue;
     const bool quote = value.contains(QLatin1Char(',')) || value.contains(QLatin1Char('"'))
                        || value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r'))
                        || value.startsWith(QLatin1Char(' ')) || value.endsWith(QLatin1Char(' '));

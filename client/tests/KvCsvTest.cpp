@@ -133,6 +133,12 @@ TEST(KvCsv, QuotesOnlyWhatSpreadsheetsWouldMisread)
         {" padded", "\" padded\""},
         {"华东贸易有限公司", "华东贸易有限公司"},
         {"", ""},
+        // Formulas become text; signed amounts stay numbers.
+        {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"+cmd", "'+cmd"},
+        {"-1,234.50", "\"-1,234.50\""},
+        {"-5.00", "-5.00"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(KvCsv::field(QString::fromUtf8(c.value)), QString::fromUtf8(c.field)) << c.value;
