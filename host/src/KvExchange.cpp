@@ -62,7 +62,14 @@ bool KvWaitWindowGuard::release()
         return true;
     m_shown = false;
     QString cause;
-    if (KvMessageProcessFree(cause) < 0) {
+    int result = -1;
+    try {
+        result = KvMessageProcessFree(cause);
+    } catch (...) {
+        // A release that throws has failed like one that reports it.
+        cause = KvExceptionMessage(std::current_exception());
+    }
+    if (result < 0) {
         m_text = KvText::WaitFreeError;
         m_cause = cause;
         return false;

@@ -152,6 +152,8 @@ int KvScriptedHost::processFree(QString &cause)
     ++waitReleases;
     if (waitDepth > 0)
         --waitDepth;
+    if (throwWaitFree)
+        throw std::runtime_error(throwWaitFree->toStdString());
     if (failWaitFree) {
         cause = *failWaitFree;
         return -1;

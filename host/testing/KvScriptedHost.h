@@ -57,6 +57,7 @@ public:
     // Wait window, head and release failures (persistent until cleared).
     std::optional<QString> failWaitInit;    // cause
     std::optional<QString> failWaitFree;    // cause
+    std::optional<QString> throwWaitFree;   // the release throws std::runtime_error(this)
     std::optional<QString> failHead;        // cause
     QList<QPair<QString, QString>> sessionHead;   // added by completeHead
 

@@ -42,16 +42,21 @@ TEST_F(ExchangeTest, FailedWaitWindowSendsNothingAndReleasesNothing)
 
 TEST_F(ExchangeTest, HeadFailureReleasesAndAReleaseFailureReplacesTheText)
 {
-    struct Case { bool releaseFails; QString text; QString cause; };
+    enum Release { Releases, Fails, Throws };
+    struct Case { Release release; QString text; QString cause; };
     const Case cases[] = {
-        {false, QStringLiteral("初始化报文头出错！"), QStringLiteral("no session")},
-        {true, QStringLiteral("释放系统等待窗体出错！"), QStringLiteral("stuck")},
+        {Releases, QStringLiteral("初始化报文头出错！"), QStringLiteral("no session")},
+        {Fails, QStringLiteral("释放系统等待窗体出错！"), QStringLiteral("stuck")},
+        // A release that throws has failed too; the exception's message is the cause.
+        {Throws, QStringLiteral("释放系统等待窗体出错！"), QStringLiteral("window gone")},
     };
     for (const Case &c : cases) {
         KvScriptedHost h;
         h.failHead = QStringLiteral("no session");
-        if (c.releaseFails)
+        if (c.release == Fails)
             h.failWaitFree = QStringLiteral("stuck");
+        if (c.release == Throws)
+            h.throwWaitFree = QStringLiteral("window gone");
         auto s = screen(QStringLiteral("999009"), 1);
         QString text, cause;
         EXPECT_EQ(s->QueryData(text, cause), -1);
