@@ -18,6 +18,8 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <cmath>
+
 namespace {
 const QString kDateFormat = QStringLiteral("yyyyMMdd");
 
@@ -147,10 +149,12 @@ void apply(QWidget *form, const Saved &s)
         }
     } else if (s.kind == QLatin1String("numeric")) {
         if (auto *ne = qobject_cast<TRzNumericEdit *>(w)) {
+            bool ok = false;
+            const double value = v("value").toDouble(&ok);
             if (v("blank") == QLatin1String("1"))
                 ne->setBlank();
-            else
-                ne->setValue(v("value").toDouble());
+            else if (ok && std::isfinite(value))   // a damaged file leaves the edit as it was
+                ne->setValue(value);
         }
     } else if (s.kind == QLatin1String("date")) {
         if (auto *de = qobject_cast<TRzDateEdit *>(w))

@@ -114,6 +114,20 @@ TEST(ScreenData, EveryKindOfControlSurvivesTheRoundTrip)
     EXPECT_TRUE(restored.number->IsBlank());
 }
 
+TEST(ScreenData, AmountThatIsNotAFiniteNumberLeavesTheEditAsItWas)
+{
+    DataForm source;
+    source.number->setValue(1234.5);
+    const QByteArray saved = KvFormData::save(&source);
+    ASSERT_TRUE(saved.contains("1234.5"));
+    for (const char *bad : {"nan", "inf", "-inf", "1e999", "abc"}) {
+        DataForm target;
+        target.number->setValue(7);
+        ASSERT_TRUE(KvFormData::restore(&target, QByteArray(saved).replace("1234.5", bad)));
+        EXPECT_DOUBLE_EQ(target.number->Value(), 7) << bad;
+    }
+}
+
 TEST(ScreenData, MalformedFileIsRefused)
 {
     DataForm target;
@@ -221,8 +235,9 @@ TEST(Files, DefaultTempFolderIsOursAloneEvenWhenItsNameWasTaken)
     for (const Case &c : cases) {
         const QString user = stem + QLatin1String(c.user);
         const QString usual = QDir::tempPath() + QStringLiteral("/kvclient-") + user;
-        if (c.linkPlanted)
+        if (c.linkPlanted) {
             ASSERT_TRUE(QFile::link(planted.path(), usual));
+        }
         qputenv("USER", user.toUtf8());
 
         ASSERT_EQ(KvServices(), nullptr);   // a program without services of its own
