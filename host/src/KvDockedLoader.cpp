@@ -34,6 +34,9 @@ int KvRunDockedLoader(const TModuleInfo &info, TActionKind kind, const KvScreenF
             options.AfterCreate(screen);
         if (options.CopySerial && copy.TradeSerialInfo && carriesSerial(kind))
             screen->FTradeSerialInfo = *copy.TradeSerialInfo;
+        // The record belongs to whoever opened the screen and may be gone once this returns;
+        // the screen keeps its own copies, never the address.
+        screen->FModuleInfo.TradeSerialInfo = nullptr;
 
         if (options.PrintOnly && kind == 5 && !screen->FTradeSerialInfo.PrintFlag.isEmpty()) {
             screen->RunInit(false);
