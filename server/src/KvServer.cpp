@@ -181,6 +181,9 @@ KvAnswer KvServer::handle(const KvRequest &request)
         fail(e.code, e.text, e.cause);
     } catch (const std::exception &e) {
         fail(KvRet::Fault, QStringLiteral("服务器处理失败"), QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        // Whatever a trade throws, the server answers and keeps serving.
+        fail(KvRet::Fault, QStringLiteral("服务器处理失败"), QString());
     }
     return answer;
 }
