@@ -22,6 +22,18 @@ void takeFailure(const KvAnswer &answer, QString &text, QString &cause)
     if (text.isEmpty())
         text = QStringLiteral("交易提交失败！");
 }
+// Clears the error pair and returns the installed services, or null with the pair filled.
+IKvHostServices *submittingServices(QString &text, QString &cause)
+{
+    text.clear();
+    cause.clear();
+    IKvHostServices *services = KvServices();
+    if (!services) {
+        text = QStringLiteral("交易提交失败！");
+        cause = kNoServices;
+    }
+    return services;
+}
 } // namespace
 
 int KvInitXMLHead(TKvXMLDoc &doc, QString &cause)
@@ -48,14 +60,9 @@ int KvInitXMLHead(TKvXMLDoc &doc)
 int KvSubmitTrade(TKvXMLDoc &doc, TKvStrQuery &query, QString &text, QString &cause,
                   TNextGrid *, bool, QWidget *form, bool)
 {
-    text.clear();
-    cause.clear();
-    auto *services = KvServices();
-    if (!services) {
-        text = QStringLiteral("交易提交失败！");
-        cause = kNoServices;
+    auto *services = submittingServices(text, cause);
+    if (!services)
         return -1;
-    }
 
     KvRequest request;
     request.doc = doc;
@@ -94,14 +101,9 @@ int KvSubmitTrade(TKvXMLDoc &doc, TKvStrQuery &query, QString &text, QString &ca
 int KvSubmitTrade(TKvXMLDoc &doc, const TTradeSerialInfo &serial, TActionKind kind,
                   const QString &, QString &text, QString &cause, int)
 {
-    text.clear();
-    cause.clear();
-    auto *services = KvServices();
-    if (!services) {
-        text = QStringLiteral("交易提交失败！");
-        cause = kNoServices;
+    auto *services = submittingServices(text, cause);
+    if (!services)
         return -1;
-    }
     KvSerialStep step;
     step.Serial = serial;
     step.ActionKind = kind;
