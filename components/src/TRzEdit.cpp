@@ -53,7 +53,11 @@ void TRzEdit::keyPressEvent(QKeyEvent *event)
         pasteFiltered();
         return;
     }
-    const QString typed = event->text();
+    // Keys held with Ctrl, Alt or Meta are commands (select all, copy, a button's Alt+letter),
+    // never typed characters, so they pass the filter untouched.
+    const bool command =
+        event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const QString typed = command ? QString() : event->text();
     if (!typed.isEmpty() && typed.at(0).isPrint()
         && (filterInput(typed) != typed || typedLengthLimit() > 0)) {
         insertFiltered(typed);

@@ -72,6 +72,22 @@ TEST(Edit, RefusesCharactersWhenTypedOrPastedButKeepsProgramText)
     EXPECT_EQ(edit->text(), QStringLiteral("某公司-基本户")) << "server values are not filtered";
 }
 
+TEST(Edit, KeysHeldWithCtrlOrAltAreCommandsNotRefusedCharacters)
+{
+    // Ctrl+A must select all even where "a" may not be typed, so that typing replaces the value.
+    Form form;
+    auto *amount = form.add<TRzNumericEdit>(QStringLiteral("edtInPayLimit"));
+    amount->setDisplayFormat(QStringLiteral(",0.00"));
+    amount->setMaxLength(16);
+    amount->setValue(1000000);
+    form.focus(amount);
+    QTest::keyClick(amount, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(amount, QStringLiteral("2000000"));
+    form.focus(form.add<TRzEdit>(QStringLiteral("edtNext")));
+    EXPECT_DOUBLE_EQ(amount->Value(), 2000000);
+    EXPECT_EQ(amount->text(), QStringLiteral("2,000,000.00"));
+}
+
 TEST(Edit, EnterMovesFocusWhenAsked)
 {
     Form form;
