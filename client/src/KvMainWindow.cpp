@@ -8,6 +8,7 @@
 #include "KvPluginRegistry.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QFileInfo>
@@ -90,7 +91,8 @@ KvMainWindow::KvMainWindow(KvClientSession &session, KvClientServices &services,
     addDockWidget(Qt::BottomDockWidgetArea, inboxDock);
     connect(&services, &KvClientServices::transactionsChanged, m_inbox, &KvInboxView::refresh);
 
-    auto *system = menuBar()->addMenu(QStringLiteral("系统(&S)"));
+    // Alt+S belongs to the screens' 提交(&S); the menu takes a letter no toolbar button uses.
+    auto *system = menuBar()->addMenu(QStringLiteral("系统(&T)"));
     auto *refresh = system->addAction(QStringLiteral("刷新待办(&R)"), m_inbox, &KvInboxView::refresh);
     refresh->setShortcut(QKeySequence::Refresh);
     auto *find = system->addAction(QStringLiteral("输入功能号(&F)"), this, [this]() {
@@ -178,7 +180,12 @@ void KvMainWindow::dock(TfrmModuleBase *screen)
     // Showing the tab shows the screen, which runs its Init.
     m_tabs->setCurrentIndex(index);
     screen->show();
-    screen->setFocus();
+    // Init may have chosen the control to start in; keep that choice, else take the screen.
+    QWidget *focused = QApplication::focusWidget();
+    if (!focused || !screen->isAncestorOf(focused)) {
+        QWidget *chosen = screen->focusWidget();
+        (chosen ? chosen : screen)->setFocus();
+    }
 }
 
 bool KvMainWindow::closeTab(int index)
