@@ -44,7 +44,18 @@ int KvClientServices::printVoucher(const TTradeSerialInfo &serial, const TRepVar
     QString title = KvGetModuleName(serial.TradeCode);
     if (title.isEmpty())
         title = serial.TradeName.isEmpty() ? serial.TradeCode : serial.TradeName;
-    return printHtml(title, KvPrintDocument::voucherHtml(title, serial, variables, grid), text, cause);
+    // The voucher states the status the server holds now: printed right after the last step,
+    // the serial the screen hands over still carries the status from before that step.
+    TTradeSerialInfo shown = serial;
+    if (!serial.SerialNo.isEmpty() && !serial.TradeDate.isEmpty()) {
+        const KvAnswer current = m_session.trade(
+            QStringLiteral("900013"), {{QStringLiteral("serial_no"), serial.SerialNo},
+                                       {QStringLiteral("tr_acdt"), serial.TradeDate}});
+        const QString stat = current.doc.GetChildNodeText(QStringLiteral("body"), QStringLiteral("stat"));
+        if (current.ok() && !stat.isEmpty())
+            shown.Stat = stat;
+    }
+    return printHtml(title, KvPrintDocument::voucherHtml(title, shown, variables, grid), text, cause);
 }
 
 int KvClientServices::printSimpleReport(const TModuleInfo &info, const TRepVariables &variables,

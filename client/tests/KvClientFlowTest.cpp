@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTableWidget>
 #include <QPointer>
 #include <QToolButton>
@@ -88,6 +89,19 @@ protected:
     }
 };
 
+namespace {
+// The text of a printed PDF, as poppler's pdftotext reads it.
+QString pdfText(const QString &fileName)
+{
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"),
+                                                  fileName, QStringLiteral("-")});
+    if (!pdftotext.waitForFinished(30000))
+        return QString();
+    return QString::fromUtf8(pdftotext.readAllStandardOutput());
+}
+} // namespace
+
 TEST_F(LimitFlowTest, ChangeMadeCheckedAndApprovedByThreeUsersIsInForceAndPrintsItsVoucher)
 {
     login(QStringLiteral("P001"));
@@ -104,10 +118,16 @@ TEST_F(LimitFlowTest, ChangeMadeCheckedAndApprovedByThreeUsersIsInForceAndPrints
     EXPECT_EQ(limitsInForce(), before) << "in force before approval";
 
     login(QStringLiteral("P003"));
-    // Confirm the step; decline the voucher the result message offers.
+    // Confirm the step and take the voucher the result message offers: it shows the status the
+    // approval reached, not the one the approver opened.
+    services->pdfOutputPath = dir.filePath(QStringLiteral("approved.pdf"));
     runStep(serialNo, QStringLiteral("approve"), QStringLiteral("542209"), &TfrmModuleBase::tbnAuditing,
-            {KV_ID_YES, KV_ID_NO});
+            {KV_ID_YES, KV_ID_YES});
     EXPECT_EQ(limitsInForce(), qMakePair(QStringLiteral("2345678.90"), QStringLiteral("800000.00")));
+    const QString approvedVoucher = pdfText(services->pdfOutputPath);
+    EXPECT_TRUE(approvedVoucher.contains(QStringLiteral("交易成功"))) << qPrintable(approvedVoucher);
+    EXPECT_FALSE(approvedVoucher.contains(QStringLiteral("待审批"))) << qPrintable(approvedVoucher);
+    EXPECT_TRUE(approvedVoucher.contains(QStringLiteral("2,345,678.90"))) << qPrintable(approvedVoucher);
 
     // The query screen shows the new limits.
     ASSERT_EQ(services->openFunction(QStringLiteral("542007")), 0);
