@@ -1,3 +1,5 @@
+// The main of every widget test program: headless unless the caller chose a platform, and the
+// screens' default font, so that what the tests measure is what the client shows.
 #include "KvComponents.h"
 
 #include <QApplication>
@@ -6,7 +8,6 @@
 
 int main(int argc, char **argv)
 {
-    // Headless unless the caller chose a platform.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
