@@ -1,9 +1,9 @@
 #include "KvServer.h"
 
-#include "KvDemoSeed.h"
-#include "KvSchema.h"
+#include "storage/KvDemoSeed.h"
+#include "storage/KvSchema.h"
 #include "KvServerState.h"
-#include "KvTrades.h"
+#include "trades/KvTrades.h"
 
 #include <QAtomicInt>
 #include <QDir>

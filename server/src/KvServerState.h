@@ -1,8 +1,8 @@
 #pragma once
 
-#include "KvDb.h"
+#include "storage/KvDb.h"
 #include "KvServer.h"
-#include "KvSessions.h"
+#include "storage/KvSessions.h"
 
 #include <QHash>
 #include <QList>
@@ -69,16 +69,4 @@ struct KvTradeContext
     // A company user may touch only its own company's data; a platform user every company's.
     bool maySee(const QString &corpCode) { return isPlatform() || (user && user->corpCode == corpCode); }
     void requireRole(const QString &role, const QString &refusal);
-};
-
-// Fills the answer's rows: the field names first (so an empty answer still names them), then
-// one row per call.
-class KvRowWriter
-{
-public:
-    KvRowWriter(KvAnswer &answer, const QStringList &fields);
-    void add(const QStringList &values);
-
-private:
-    KvTable &m_table;
 };

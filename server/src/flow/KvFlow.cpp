@@ -1,6 +1,7 @@
 #include "KvFlow.h"
 
-#include "KvFileStore.h"
+#include "storage/KvFileStore.h"
+#include "wire/KvRowWriter.h"
 #include "KvFiles.h"
 
 #include <QDateTime>

@@ -1,7 +1,8 @@
-#include "KvFileStore.h"
-#include "KvFlow.h"
-#include "KvPasswords.h"
+#include "storage/KvFileStore.h"
+#include "flow/KvFlow.h"
+#include "storage/KvPasswords.h"
 #include "KvTrades.h"
+#include "wire/KvRowWriter.h"
 
 #include <QSqlQuery>
 

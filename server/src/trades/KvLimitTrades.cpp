@@ -1,5 +1,5 @@
-#include "KvAmount.h"
-#include "KvFlow.h"
+#include "wire/KvAmount.h"
+#include "flow/KvFlow.h"
 #include "KvTrades.h"
 
 #include <QDateTime>
