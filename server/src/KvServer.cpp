@@ -4,6 +4,7 @@
 #include "storage/KvSchema.h"
 #include "KvServerState.h"
 #include "trades/KvTrades.h"
+#include "wire/KvFailure.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -156,8 +157,7 @@ KvAnswer KvServer::handle(const KvRequest &request)
 {
     KvAnswer answer;
     auto fail = [&answer](const QString &code, const QString &text, const QString &cause) {
-        answer = KvAnswer::failure(text, cause);
-        answer.doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("ret_code"), code);
+        answer = kvFailureAnswer(code, text, cause);
     };
     const QString trCode = request.doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code")).trimmed();
     try {
@@ -192,11 +192,8 @@ QByteArray KvServer::handle(const QByteArray &encodedRequest)
 {
     KvRequest request;
     QString error;
-    if (!KvWire::decodeRequest(encodedRequest, request, &error)) {
-        KvAnswer answer = KvAnswer::failure(QStringLiteral("请求报文格式错误"), error);
-        answer.doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("ret_code"), KvRet::Malformed);
-        return KvWire::encodeAnswer(answer);
-    }
+    if (!KvWire::decodeRequest(encodedRequest, request, &error))
+        return KvWire::encodeAnswer(kvMalformedRequestAnswer(error));
     return KvWire::encodeAnswer(handle(request));
 }
 
