@@ -2,7 +2,7 @@
 
 #include "storage/KvDemoSeed.h"
 #include "storage/KvSchema.h"
-#include "KvServerState.h"
+#include "KvTradeContext.h"
 #include "trades/KvTrades.h"
 #include "wire/KvFailure.h"
 
@@ -14,9 +14,14 @@
 
 #include <exception>
 
+// The shared part is what a later pool of connections, one per thread, would share; the
+// connection is what each of them would hold for itself.
 struct KvServer::Private
 {
-    KvServerState state;
+    KvSharedState shared;
+    KvSessions sessions;
+    KvDb db;
+    QString connectionName;
 };
 
 namespace {
@@ -74,9 +79,9 @@ KvServer::KvServer() : KvServer(KvServerOptions()) {}
 
 KvServer::KvServer(const KvServerOptions &options) : d(std::make_unique<Private>())
 {
-    d->state.options = options;
-    kvRegisterHostTrades(d->state.registry);
-    kvRegisterLimitTrades(d->state.registry);
+    d->shared.options = options;
+    kvRegisterHostTrades(d->shared.registry);
+    kvRegisterLimitTrades(d->shared.registry);
 }
 
 KvServer::~KvServer()
@@ -120,10 +125,10 @@ bool KvServer::open(const QString &database, const QString &filesDir, QString *e
             }
             if (ok) {
                 KvDb kvdb(db);
-                ok = kvMigrate(kvdb, error) && kvSeedDemoDataIfEmpty(kvdb, d->state.options, error);
+                ok = kvMigrate(kvdb, error) && kvSeedDemoDataIfEmpty(kvdb, d->shared.options, error);
             }
             if (ok)
-                d->state.db = KvDb(db);
+                d->db = KvDb(db);
             else
                 db.close();
         }
@@ -132,25 +137,26 @@ bool KvServer::open(const QString &database, const QString &filesDir, QString *e
         QSqlDatabase::removeDatabase(name);
         return false;
     }
-    d->state.connectionName = name;
-    d->state.filesDir = QDir(files).absolutePath();
+    d->connectionName = name;
+    d->shared.files = KvFileStore(QDir(files).absolutePath());
     return true;
 }
 
 bool KvServer::isOpen() const
 {
-    return !d->state.connectionName.isEmpty();
+    return !d->connectionName.isEmpty();
 }
 
 void KvServer::close()
 {
     if (!isOpen())
         return;
-    d->state.sessions.clear();
-    d->state.db.database().close();
-    d->state.db = KvDb();
-    QSqlDatabase::removeDatabase(d->state.connectionName);
-    d->state.connectionName.clear();
+    d->sessions.clear();
+    d->db.database().close();
+    d->db = KvDb();
+    QSqlDatabase::removeDatabase(d->connectionName);
+    d->connectionName.clear();
+    d->shared.files = KvFileStore();
 }
 
 KvAnswer KvServer::handle(const KvRequest &request)
@@ -163,12 +169,13 @@ KvAnswer KvServer::handle(const KvRequest &request)
     try {
         if (!isOpen())
             kvFail(KvRet::Fault, QStringLiteral("服务器数据库未打开"));
-        const auto handler = d->state.registry.handlers.constFind(trCode);
-        if (handler == d->state.registry.handlers.constEnd())
+        const KvTradeRegistry &registry = d->shared.registry;
+        const auto handler = registry.handlers.constFind(trCode);
+        if (handler == registry.handlers.constEnd())
             kvFail(KvRet::UnknownTrade, QStringLiteral("不支持的交易"), QStringLiteral("交易码%1").arg(trCode.left(20)));
-        KvTradeContext ctx{d->state, request, answer};
-        if (!d->state.registry.withoutSession.contains(trCode)) {
-            ctx.user = d->state.sessions.find(
+        KvTradeContext ctx{d->shared, d->sessions, d->db, request, answer};
+        if (!registry.withoutSession.contains(trCode)) {
+            ctx.user = d->sessions.find(
                 request.doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("session")).trimmed());
             if (!ctx.user)
                 kvFail(KvRet::Session, QStringLiteral("会话无效，请重新登录"), QStringLiteral("交易码%1").arg(trCode));

@@ -1,6 +1,7 @@
 #include "KvFlow.h"
 
 #include "storage/KvFileStore.h"
+#include "wire/KvPaging.h"
 #include "wire/KvRowWriter.h"
 #include "KvFiles.h"
 
@@ -168,7 +169,7 @@ void KvFlow::submit(KvTradeContext &ctx, const QString &trCode, const KvFields &
         earlier = changedTx(ctx, trCode);
 
     KvDb &db = ctx.db();
-    KvFileStore files(ctx.state.filesDir);
+    const KvFileStore &files = ctx.files();
     const QString formName = reqNo + QStringLiteral(".xml.gz");
     QStringList written;
     try {
@@ -181,7 +182,7 @@ void KvFlow::submit(KvTradeContext &ctx, const QString &trCode, const KvFields &
 
         KvTxRecord tx;
         tx.serialNo = QStringLiteral("%1").arg(db.nextCounter(QStringLiteral("serial_no")), 10, 10, QLatin1Char('0'));
-        tx.trAcdt = ctx.state.accountingDate();
+        tx.trAcdt = ctx.accountingDate();
         tx.trTime = QDateTime::currentDateTime().toString(QStringLiteral("HHmmss"));
         tx.stat = KvStat::WaitCheck;
         const QString stamp = nowStamp();
@@ -288,7 +289,7 @@ void KvFlow::step(KvTradeContext &ctx)
         requireStat(atMaker, QStringLiteral("撤销"));
         stat = KvStat::Undone, orderNo = kFinished;
     } else if (stepName == QLatin1String("abort")) {
-        if (ctx.state.config(QStringLiteral("abort_switch")) != QLatin1String("1"))
+        if (ctx.config(QStringLiteral("abort_switch")) != QLatin1String("1"))
             kvFail(KvRet::Denied, QStringLiteral("系统未开放终止交易"));
         if (tx.stat == KvStat::WaitCheck)
             asChecker(QStringLiteral("终止"));
@@ -307,8 +308,8 @@ void KvFlow::step(KvTradeContext &ctx)
     if (apply) {
         // The approval and the change it approves are one database transaction: either both
         // are stored or neither is.
-        const auto applier = ctx.state.registry.appliers.constFind(tx.trCode);
-        if (applier != ctx.state.registry.appliers.constEnd())
+        const auto applier = ctx.shared.registry.appliers.constFind(tx.trCode);
+        if (applier != ctx.shared.registry.appliers.constEnd())
             (*applier)(db, tx, storedFields(db, tx.serialNo, tx.trAcdt));
     }
     transaction.commit();
@@ -350,15 +351,16 @@ const QString kInboxSelect = QStringLiteral(
     " LEFT JOIN dict_items d ON d.dict_no = '13' AND d.code = t.stat"
     " LEFT JOIN users u ON u.user_no = t.maker_no"
     " LEFT JOIN companies c ON c.corp_code = t.corp_code WHERE ");
-const QString kNewestFirst = QStringLiteral(" ORDER BY t.created_at DESC, t.serial_no DESC");
+// Newest first; serial numbers are unique, the accounting date completes the key.
+const QString kNewestFirst = QStringLiteral("t.created_at DESC, t.serial_no DESC, t.tr_acdt DESC");
+// Finished transactions pile up; the inbox shows only the most recent of them.
+constexpr int kFinishedShown = 200;
 
 // Adds one inbox row per action for every transaction the query finds.
-void addInboxRows(KvTradeContext &ctx, KvRowWriter &rows, const QString &where, const QVariantList &values,
-                  const std::function<QStringList(const QString &stat)> &actions, bool capped = false)
+void addInboxRows(KvTradeContext &ctx, KvRowWriter &rows, const QString &where, QVariantList values,
+                  const std::function<QStringList(const QString &stat)> &actions, const KvPage &page = {})
 {
-    // Finished transactions pile up; the inbox shows only the most recent of them.
-    const QString cap = capped ? QStringLiteral(" LIMIT 200") : QString();
-    QSqlQuery q = ctx.db().exec(kInboxSelect + where + kNewestFirst + cap, values);
+    QSqlQuery q = ctx.db().exec(kvPagedSql(kInboxSelect + where, kNewestFirst, page, values), values);
     while (q.next()) {
         QStringList base;
         for (int i = 0; i < 15; ++i)
@@ -410,7 +412,7 @@ void KvFlow::inbox(KvTradeContext &ctx)
                  QStringLiteral("(t.maker_no = ? OR t.checker_no = ? OR t.approver_no = ?)"
                                 " AND t.stat IN ('6', '7', '8', '9')"),
                  {user.userNo, user.userNo, user.userNo}, [](const QString &) { return QStringList{"view"}; },
-                 true);
+                 KvPage::of(0, kFinishedShown));
 }
 
 void KvFlow::serialInfo(KvTradeContext &ctx)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KvServerState.h"
+#include "KvTradeContext.h"
 
 // The approval flow every submitted transaction passes: check, then approval, with returns,
 // resubmission, change, undo and abort. Statuses are the codes of dictionary "13".

@@ -78,7 +78,7 @@ void seedUsers(KvDb &db, const KvServerOptions &options)
         {"T201", "冯柜员", "99999999", "0201", {"teller"}},
         {"T202", "何柜员", "99999999", "0201", {"teller"}},
     };
-    const int rounds = options.passwordIterations > 0 ? options.passwordIterations : KvPasswords::DefaultRounds;
+    const int rounds = KvPasswords::roundsFor(options.passwordIterations);
     for (const DemoUser &user : users) {
         const KvPasswordHash hash = KvPasswords::make(options.demoPassword, rounds);
         db.exec(QStringLiteral("INSERT INTO users (user_no, user_name, corp_code, org_code, pwd_salt,"

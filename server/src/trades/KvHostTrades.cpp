@@ -47,7 +47,7 @@ QStringList rolesOf(KvDb &db, const QString &userNo)
 void demoUsers(KvTradeContext &ctx)
 {
     KvRowWriter rows(ctx.answer, {QStringLiteral("user_no"), QStringLiteral("user_name"), QStringLiteral("role_desc")});
-    const QString platform = ctx.state.platformCorp();
+    const QString platform = ctx.platformCorp();
     QSqlQuery q = ctx.db().exec(
         QStringLiteral("SELECT u.user_no, u.user_name, u.corp_code, c.corp_name, o.org_name FROM users u"
                        " JOIN companies c ON c.corp_code = u.corp_code"
@@ -80,9 +80,7 @@ void logIn(KvTradeContext &ctx)
                        " JOIN organisations o ON o.org_code = u.org_code WHERE u.user_no = ?"),
         {userNo});
     if (!q.next()) {
-        KvPasswords::dummyVerify(password, ctx.state.options.passwordIterations > 0
-                                               ? ctx.state.options.passwordIterations
-                                               : KvPasswords::DefaultRounds);
+        KvPasswords::dummyVerify(password, KvPasswords::roundsFor(ctx.shared.options.passwordIterations));
         kvFail(KvRet::Login, refusal);
     }
     const KvPasswordHash stored{q.value(6).toString(), q.value(7).toString(), q.value(8).toInt()};
@@ -97,9 +95,8 @@ void logIn(KvTradeContext &ctx)
     user.orgCode = q.value(4).toString();
     user.orgName = q.value(5).toString();
     user.roles = rolesOf(ctx.db(), user.userNo);
-    ctx.setHead(QStringLiteral("session"), ctx.state.sessions.open(user));
+    ctx.setHead(QStringLiteral("session"), ctx.sessions.open(user));
 
-    KvServerState &s = ctx.state;
     const QList<QPair<QString, QString>> fields = {
         {"user_no", user.userNo},
         {"user_name", user.userName},
@@ -107,11 +104,11 @@ void logIn(KvTradeContext &ctx)
         {"corp_name", user.corpName},
         {"org_code", user.orgCode},
         {"org_name", user.orgName},
-        {"acc_date", s.accountingDate()},
-        {"platform_corp_code", s.platformCorp()},
-        {"abort_switch", s.config(QStringLiteral("abort_switch"), QStringLiteral("0"))},
-        {"audit_comment1", s.config(QStringLiteral("audit_comment1"))},
-        {"audit_comment2", s.config(QStringLiteral("audit_comment2"))},
+        {"acc_date", ctx.accountingDate()},
+        {"platform_corp_code", ctx.platformCorp()},
+        {"abort_switch", ctx.config(QStringLiteral("abort_switch"), QStringLiteral("0"))},
+        {"audit_comment1", ctx.config(QStringLiteral("audit_comment1"))},
+        {"audit_comment2", ctx.config(QStringLiteral("audit_comment2"))},
         {"roles", user.roles.join(QLatin1Char(','))},
     };
     for (const auto &field : fields)
@@ -120,7 +117,7 @@ void logIn(KvTradeContext &ctx)
 
 void logOut(KvTradeContext &ctx)
 {
-    ctx.state.sessions.close(ctx.head(QStringLiteral("session")));
+    ctx.sessions.close(ctx.head(QStringLiteral("session")));
 }
 
 void dictionaries(KvTradeContext &ctx)
@@ -156,7 +153,7 @@ void companies(KvTradeContext &ctx)
                                           " JOIN organisations o ON o.org_code = c.org_code WHERE ");
     if (ctx.isPlatform())
         addQueryRows(ctx, fields, select + QStringLiteral("c.corp_code <> ? ORDER BY c.corp_code"),
-                     {ctx.state.platformCorp()});
+                     {ctx.platformCorp()});
     else
         addQueryRows(ctx, fields, select + QStringLiteral("c.corp_code = ?"), {ctx.user->corpCode});
 }
@@ -171,7 +168,7 @@ void download(KvTradeContext &ctx)
         kvFail(KvRet::Denied, QStringLiteral("不能下载其他企业的文件"), path);
     QByteArray data;
     QString why;
-    if (!KvFileStore(ctx.state.filesDir).read(corp, name, data, &why))
+    if (!ctx.files().read(corp, name, data, &why))
         kvFail(KvRet::NotFound, QStringLiteral("文件不存在"), path);
     ctx.answer.fileName = name;
     ctx.answer.fileData = data;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KvServerState.h"
+#include "KvTradeContext.h"
 
 // Each group of trades registers its handlers (and the appliers of its approved changes).
 void kvRegisterHostTrades(KvTradeRegistry &registry);

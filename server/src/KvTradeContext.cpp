@@ -1,14 +1,14 @@
-#include "KvServerState.h"
+#include "KvTradeContext.h"
 
 #include <QDate>
 
-QString KvServerState::config(const QString &name, const QString &fallback)
+QString KvTradeContext::config(const QString &name, const QString &fallback)
 {
-    const QVariant value = db.scalar(QStringLiteral("SELECT value FROM sys_config WHERE name = ?"), {name});
+    const QVariant value = db().scalar(QStringLiteral("SELECT value FROM sys_config WHERE name = ?"), {name});
     return value.isValid() ? value.toString() : fallback;
 }
 
-QString KvServerState::accountingDate()
+QString KvTradeContext::accountingDate()
 {
     const QString configured = config(QStringLiteral("acc_date"));
     return configured.isEmpty() ? QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) : configured;
