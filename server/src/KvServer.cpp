@@ -80,8 +80,13 @@ KvServer::KvServer() : KvServer(KvServerOptions()) {}
 KvServer::KvServer(const KvServerOptions &options) : d(std::make_unique<Private>())
 {
     d->shared.options = options;
-    kvRegisterHostTrades(d->shared.registry);
-    kvRegisterLimitTrades(d->shared.registry);
+    // The client lists the trades in this order.
+    KvTradeRegistry &registry = d->shared.registry;
+    kvRegisterHostTrades(registry);
+    kvRegisterLimitTrades(registry);
+    kvRegisterRuleTrades(registry);
+    kvRegisterLandingTrades(registry);
+    kvRegisterPaymentTrades(registry);
 }
 
 KvServer::~KvServer()
@@ -170,11 +175,11 @@ KvAnswer KvServer::handle(const KvRequest &request)
         if (!isOpen())
             kvFail(KvRet::Fault, QStringLiteral("服务器数据库未打开"));
         const KvTradeRegistry &registry = d->shared.registry;
-        const auto handler = registry.handlers.constFind(trCode);
-        if (handler == registry.handlers.constEnd())
+        const KvTradeHandler *handler = registry.handler(trCode);
+        if (!handler)
             kvFail(KvRet::UnknownTrade, QStringLiteral("不支持的交易"), QStringLiteral("交易码%1").arg(trCode.left(20)));
         KvTradeContext ctx{d->shared, d->sessions, d->db, request, answer};
-        if (!registry.withoutSession.contains(trCode)) {
+        if (registry.needsSession(trCode)) {
             ctx.user = d->sessions.find(
                 request.doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("session")).trimmed());
             if (!ctx.user)

@@ -4,37 +4,11 @@
 #include "storage/KvDb.h"
 #include "storage/KvFileStore.h"
 #include "storage/KvSessions.h"
+#include "trades/KvTradeRegistry.h"
 
-#include <QHash>
-#include <QList>
-#include <QPair>
-#include <QSet>
 #include <QString>
 
-#include <functional>
 #include <optional>
-
-using KvFields = QList<QPair<QString, QString>>;
-
-// A stored transaction serial, as the flow reads it.
-struct KvTxRecord
-{
-    QString serialNo, trAcdt, trTime, trCode, stat, flowNo, orderNo, subOrderNo, reqNo;
-    QString corpCode, orgCode, makerNo, checkerNo, approverNo, fileName;
-    bool hasForm = false;
-};
-
-struct KvTradeContext;
-using KvTradeHandler = std::function<void(KvTradeContext &)>;
-// Puts an approved transaction into force, inside the approval's database transaction.
-using KvTradeApplier = std::function<void(KvDb &, const KvTxRecord &, const KvFields &)>;
-
-struct KvTradeRegistry
-{
-    QHash<QString, KvTradeHandler> handlers;
-    QSet<QString> withoutSession;          // trades a client calls before logging in
-    QHash<QString, KvTradeApplier> appliers;
-};
 
 // What every connection of the server shares: set up by the constructor and open(), then only
 // read while trades are served, so that connections on threads of their own can share it.

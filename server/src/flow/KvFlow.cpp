@@ -11,7 +11,6 @@
 
 namespace {
 
-const QString kFlowNo = QStringLiteral("0001");      // check, then approval
 const QString kSubOrder = QStringLiteral("1");
 // order_no: the step a transaction waits at.
 const QString kAtMaker = QStringLiteral("0");
@@ -121,6 +120,12 @@ KvTxRecord changedTx(KvTradeContext &ctx, const QString &trCode)
     return earlier;
 }
 
+QString tradeName(const KvTradeRegistry &registry, const QString &trCode)
+{
+    const KvTradeInfo *trade = registry.trade(trCode);
+    return trade ? trade->trName : QString();
+}
+
 } // namespace
 
 KvTxRecord KvFlow::loadVisible(KvTradeContext &ctx, const QString &serialNo, const QString &trAcdt)
@@ -163,6 +168,10 @@ void KvFlow::submit(KvTradeContext &ctx, const QString &trCode, const KvFields &
             kvFail(KvRet::Invalid, QStringLiteral("界面数据文件格式错误"), why);
     }
 
+    const KvTradeInfo *trade = ctx.shared.registry.trade(trCode);
+    if (!trade || trade->flowNo.isEmpty())
+        kvFail(KvRet::Fault, QStringLiteral("服务器处理失败"), QStringLiteral("交易%1没有审批流程").arg(trCode));
+
     const bool isChange = !ctx.body(QStringLiteral("org_serial_no")).trimmed().isEmpty();
     KvTxRecord earlier;
     if (isChange)
@@ -190,7 +199,7 @@ void KvFlow::submit(KvTradeContext &ctx, const QString &trCode, const KvFields &
                                " order_no, sub_order_no, req_no, corp_code, org_code, maker_no, checker_no,"
                                " approver_no, file_name, has_form, org_serial_no, org_tr_acdt, created_at,"
                                " updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '', '', ?, ?, ?, ?, ?, ?)"),
-                {tx.serialNo, tx.trAcdt, tx.trTime, trCode, tx.stat, kFlowNo, kAtCheck, kSubOrder, reqNo,
+                {tx.serialNo, tx.trAcdt, tx.trTime, trCode, tx.stat, trade->flowNo, kAtCheck, kSubOrder, reqNo,
                  user.corpCode, user.orgCode, user.userNo, fileName, ctx.request.formData.isEmpty() ? 0 : 1,
                  earlier.serialNo, earlier.trAcdt, stamp, stamp});
         int seq = 0;
@@ -308,8 +317,7 @@ void KvFlow::step(KvTradeContext &ctx)
     if (apply) {
         // The approval and the change it approves are one database transaction: either both
         // are stored or neither is.
-        const auto applier = ctx.shared.registry.appliers.constFind(tx.trCode);
-        if (applier != ctx.shared.registry.appliers.constEnd())
+        if (const KvTradeApplier *applier = ctx.shared.registry.applier(tx.trCode))
             (*applier)(db, tx, storedFields(db, tx.serialNo, tx.trAcdt));
     }
     transaction.commit();
@@ -343,11 +351,9 @@ void KvFlow::view(KvTradeContext &ctx)
 namespace {
 
 const QString kInboxSelect = QStringLiteral(
-    "SELECT t.serial_no, t.tr_acdt, t.tr_time, t.tr_code, COALESCE(tr.tr_name, ''), t.stat,"
-    " COALESCE(d.text, ''), t.maker_no, COALESCE(u.user_name, ''), t.flow_no, t.order_no, t.sub_order_no,"
-    " t.req_no, t.corp_code, COALESCE(c.corp_name, ''), COALESCE(tr.check_func, ''),"
-    " COALESCE(tr.approve_func, '') FROM transactions t"
-    " LEFT JOIN trades tr ON tr.tr_code = t.tr_code"
+    "SELECT t.serial_no, t.tr_acdt, t.tr_time, t.tr_code, t.stat, COALESCE(d.text, ''), t.maker_no,"
+    " COALESCE(u.user_name, ''), t.flow_no, t.order_no, t.sub_order_no, t.req_no, t.corp_code,"
+    " COALESCE(c.corp_name, '') FROM transactions t"
     " LEFT JOIN dict_items d ON d.dict_no = '13' AND d.code = t.stat"
     " LEFT JOIN users u ON u.user_no = t.maker_no"
     " LEFT JOIN companies c ON c.corp_code = t.corp_code WHERE ");
@@ -361,28 +367,16 @@ void addInboxRows(KvTradeContext &ctx, KvRowWriter &rows, const QString &where, 
                   const std::function<QStringList(const QString &stat)> &actions, const KvPage &page = {})
 {
     QSqlQuery q = ctx.db().exec(kvPagedSql(kInboxSelect + where, kNewestFirst, page, values), values);
+    const KvTradeRegistry &registry = ctx.shared.registry;
     while (q.next()) {
         QStringList base;
-        for (int i = 0; i < 15; ++i)
+        for (int i = 0; i < 14; ++i)
             base << q.value(i).toString();
         const QString trCode = base.at(3);
-        const QString checkFunc = q.value(15).toString(), approveFunc = q.value(16).toString();
-        for (const QString &action : actions(base.at(5))) {
-            QString func;
-            if (action == QLatin1String("check"))
-                func = checkFunc;
-            else if (action == QLatin1String("approve"))
-                func = approveFunc;
-            else if (action == QLatin1String("change"))
-                func = trCode + QLatin1Char('E');
-            else if (action == QLatin1String("undo"))
-                func = trCode + QLatin1Char('U');
-            else if (action == QLatin1String("send"))
-                func = trCode + QLatin1Char('S');
-            else
-                func = trCode + QLatin1Char('V');
-            rows.add(QStringList(base) << action << func);
-        }
+        base.insert(4, tradeName(registry, trCode));
+        // The function code its trade declared for the action opens the step's screen.
+        for (const QString &action : actions(base.at(5)))
+            rows.add(QStringList(base) << action << registry.funcCode(trCode, action));
     }
 }
 
@@ -420,7 +414,7 @@ void KvFlow::serialInfo(KvTradeContext &ctx)
     const KvTxRecord tx = loadVisible(ctx, ctx.body(QStringLiteral("serial_no")).trimmed(),
                                       ctx.body(QStringLiteral("tr_acdt")).trimmed());
     KvDb &db = ctx.db();
-    const QString trName = db.scalar(QStringLiteral("SELECT tr_name FROM trades WHERE tr_code = ?"), {tx.trCode}).toString();
+    const QString trName = tradeName(ctx.shared.registry, tx.trCode);
     const QString statName = db.scalar(QStringLiteral("SELECT text FROM dict_items WHERE dict_no = '13' AND code = ?"),
                                        {tx.stat}).toString();
     const QString corpName = db.scalar(QStringLiteral("SELECT corp_name FROM companies WHERE corp_code = ?"),

@@ -126,17 +126,26 @@ void dictionaries(KvTradeContext &ctx)
                  QStringLiteral("SELECT dict_no, code, text FROM dict_items ORDER BY dict_no, seq"));
 }
 
+QString flag(bool on)
+{
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
 void trades(KvTradeContext &ctx)
 {
-    // Trade codes first, then the function codes of their flow steps that are not trade codes.
-    addQueryRows(ctx, {QStringLiteral("tr_code"), QStringLiteral("tr_name"), QStringLiteral("module_name"),
-                       QStringLiteral("print_voucher")},
-                 QStringLiteral("SELECT t.tr_code, t.tr_name, t.module_name, COALESCE(f.print_voucher, 0)"
-                                " FROM trades t LEFT JOIN func_codes f ON f.func_code = t.tr_code"
-                                " UNION ALL"
-                                " SELECT f.func_code, t.tr_name, t.module_name, f.print_voucher"
-                                " FROM func_codes f JOIN trades t ON t.tr_code = f.tr_code"
-                                " WHERE f.func_code NOT IN (SELECT tr_code FROM trades)"));
+    // Trade codes first, then the function codes of their flow steps that are not trade codes,
+    // as the groups of trades declared them.
+    const KvTradeRegistry &registry = ctx.shared.registry;
+    KvRowWriter rows(ctx.answer, {QStringLiteral("tr_code"), QStringLiteral("tr_name"), QStringLiteral("module_name"),
+                                  QStringLiteral("print_voucher")});
+    for (const KvTradeInfo &trade : registry.trades())
+        rows.add({trade.trCode, trade.trName, trade.moduleName, flag(registry.printsVoucher(trade.trCode))});
+    for (const KvTradeInfo &trade : registry.trades()) {
+        for (const KvFuncCode &func : trade.funcCodes) {
+            if (!registry.trade(func.code))
+                rows.add({func.code, trade.trName, trade.moduleName, flag(func.printVoucher)});
+        }
+    }
 }
 
 void organisations(KvTradeContext &ctx)
@@ -178,17 +187,16 @@ void download(KvTradeContext &ctx)
 
 void kvRegisterHostTrades(KvTradeRegistry &registry)
 {
-    registry.handlers.insert(QStringLiteral("900000"), demoUsers);
-    registry.handlers.insert(QStringLiteral("900001"), logIn);
-    registry.withoutSession << QStringLiteral("900000") << QStringLiteral("900001");
-    registry.handlers.insert(QStringLiteral("900002"), dictionaries);
-    registry.handlers.insert(QStringLiteral("900003"), trades);
-    registry.handlers.insert(QStringLiteral("900004"), organisations);
-    registry.handlers.insert(QStringLiteral("900005"), companies);
-    registry.handlers.insert(QStringLiteral("900006"), download);
-    registry.handlers.insert(QStringLiteral("900007"), logOut);
-    registry.handlers.insert(QStringLiteral("900010"), KvFlow::step);
-    registry.handlers.insert(QStringLiteral("900011"), KvFlow::view);
-    registry.handlers.insert(QStringLiteral("900012"), KvFlow::inbox);
-    registry.handlers.insert(QStringLiteral("900013"), KvFlow::serialInfo);
+    registry.serveWithoutSession(QStringLiteral("900000"), demoUsers);
+    registry.serveWithoutSession(QStringLiteral("900001"), logIn);
+    registry.serve(QStringLiteral("900002"), dictionaries);
+    registry.serve(QStringLiteral("900003"), trades);
+    registry.serve(QStringLiteral("900004"), organisations);
+    registry.serve(QStringLiteral("900005"), companies);
+    registry.serve(QStringLiteral("900006"), download);
+    registry.serve(QStringLiteral("900007"), logOut);
+    registry.serve(QStringLiteral("900010"), KvFlow::step);
+    registry.serve(QStringLiteral("900011"), KvFlow::view);
+    registry.serve(QStringLiteral("900012"), KvFlow::inbox);
+    registry.serve(QStringLiteral("900013"), KvFlow::serialInfo);
 }

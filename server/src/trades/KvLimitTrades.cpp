@@ -67,7 +67,15 @@ void applyLimits(KvDb &db, const KvTxRecord &tx, const KvFields &fields)
 
 void kvRegisterLimitTrades(KvTradeRegistry &registry)
 {
-    registry.handlers.insert(QStringLiteral("542007"), queryLimits);
-    registry.handlers.insert(QStringLiteral("542009"), submitLimits);
-    registry.appliers.insert(QStringLiteral("542009"), applyLimits);
+    const QString module = QStringLiteral("对外支付落地限额设置");
+    const QString attribute = QStringLiteral("0000000000000000");
+    registry.declare({QStringLiteral("542009"), QStringLiteral("对外支付落地限额设置"), module, QStringLiteral("S"),
+                      attribute, KvFlows::Standard,
+                      KvFlows::standardFuncCodes(QStringLiteral("542009"), QStringLiteral("542109"),
+                                                 QStringLiteral("542209"))});
+    registry.declare({QStringLiteral("542007"), QStringLiteral("对外支付落地限额查询"), module, QStringLiteral("S"),
+                      attribute, {}, {}});
+    registry.serve(QStringLiteral("542007"), queryLimits);
+    registry.serve(QStringLiteral("542009"), submitLimits);
+    registry.applyOnApproval(QStringLiteral("542009"), applyLimits);
 }
