@@ -64,3 +64,14 @@ bool KvTradeRegistry::printsVoucher(const QString &code) const
     }
     return false;
 }
+
+void KvTradeRegistry::addFlow(const KvFlowDef &flow)
+{
+    m_flows.insert(flow.flowNo, flow);
+}
+
+const KvFlowDef *KvTradeRegistry::flow(const QString &flowNo) const
+{
+    const auto it = m_flows.constFind(flowNo);
+    return it == m_flows.constEnd() ? nullptr : &*it;
+}

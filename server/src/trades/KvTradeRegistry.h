@@ -38,6 +38,7 @@ public:
     // Trades are listed in the order they are declared.
     void declare(const KvTradeInfo &trade);
     void applyOnApproval(const QString &trCode, const KvTradeApplier &applier);
+    void addFlow(const KvFlowDef &flow);
 
     const KvTradeHandler *handler(const QString &trCode) const;
     bool needsSession(const QString &trCode) const { return !m_withoutSession.contains(trCode); }
@@ -48,10 +49,12 @@ public:
     QString funcCode(const QString &trCode, const QString &action) const;
     // Whether the function code `code` prints a voucher.
     bool printsVoucher(const QString &code) const;
+    const KvFlowDef *flow(const QString &flowNo) const;
 
 private:
     QHash<QString, KvTradeHandler> m_handlers;
     QSet<QString> m_withoutSession;
     QHash<QString, KvTradeApplier> m_appliers;
     QList<KvTradeInfo> m_trades;
+    QHash<QString, KvFlowDef> m_flows;
 };
