@@ -321,7 +321,7 @@ void KvFlow::step(KvTradeContext &ctx)
         // The approval and the change it approves are one database transaction: either both
         // are stored or neither is.
         if (const KvTradeApplier *applier = ctx.shared.registry.applier(tx.trCode))
-            (*applier)(db, tx, storedFields(db, tx.serialNo, tx.trAcdt));
+            (*applier)({db, ctx.files(), tx, storedFields(db, tx.serialNo, tx.trAcdt)});
     }
     transaction.commit();
     answerSerial(ctx, step->to, tx.serialNo, tx.trAcdt);

@@ -42,10 +42,11 @@ void submitLimits(KvTradeContext &ctx)
                    {{kInbank, KvAmount::format(inbank)}, {kOutbank, KvAmount::format(outbank)}});
 }
 
-void applyLimits(KvDb &db, const KvTxRecord &tx, const KvFields &fields)
+void applyLimits(const KvApproval &approval)
 {
+    const KvTxRecord &tx = approval.tx;
     qint64 inbank = -1, outbank = -1;
-    for (const auto &field : fields) {
+    for (const auto &field : approval.fields) {
         if (field.first == kInbank)
             KvAmount::parse(field.second, inbank);
         else if (field.first == kOutbank)
@@ -54,6 +55,7 @@ void applyLimits(KvDb &db, const KvTxRecord &tx, const KvFields &fields)
     if (inbank < 0 || outbank < 0)
         kvFail(KvRet::Fault, QStringLiteral("交易数据不完整，无法生效"), tx.serialNo);
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+    KvDb &db = approval.db;
     QSqlQuery q = db.exec(QStringLiteral("UPDATE payment_limits SET inbank_cents = ?, outbank_cents = ?,"
                                          " serial_no = ?, tr_acdt = ?, updated_at = ? WHERE id = 1"),
                           {inbank, outbank, tx.serialNo, tx.trAcdt, stamp});

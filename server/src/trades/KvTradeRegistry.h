@@ -3,6 +3,7 @@
 #include "flow/KvFlowTable.h"
 #include "flow/KvTxRecord.h"
 #include "storage/KvDb.h"
+#include "storage/KvFileStore.h"
 
 #include <QHash>
 #include <QList>
@@ -13,8 +14,18 @@
 
 struct KvTradeContext;
 using KvTradeHandler = std::function<void(KvTradeContext &)>;
-// Puts an approved transaction into force, inside the approval's database transaction.
-using KvTradeApplier = std::function<void(KvDb &, const KvTxRecord &, const KvFields &)>;
+// What puts an approved transaction into force reaches: the database inside the approval's
+// own database transaction, the files folder (where a submission's data file is kept, under the
+// transaction's company and file name), the transaction and its stored request fields.
+struct KvApproval
+{
+    KvDb &db;
+    const KvFileStore &files;
+    const KvTxRecord &tx;
+    const KvFields &fields;
+};
+// Throws a KvTradeError to refuse the approval: then nothing of it is stored.
+using KvTradeApplier = std::function<void(const KvApproval &)>;
 
 // What a group of trades declares about one of its trade codes: what "900003" lists and what
 // the inbox offers.
