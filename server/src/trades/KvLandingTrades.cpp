@@ -6,21 +6,18 @@
 void kvRegisterLandingTrades(KvTradeRegistry &registry)
 {
     const QString module = QStringLiteral("落地审批");
-    const QString attribute = QStringLiteral("0000000000000000");
     // The list opens the processing screen as "1003251"; it prints the decision's voucher, the
     // list's own code does not.
-    registry.declare({QStringLiteral("100325"), QStringLiteral("落地审批"), module, QStringLiteral("S"), attribute,
-                      KvFlows::Standard,
-                      {
-                          {QStringLiteral("100325"), QStringLiteral("submit"), false},
-                          {QStringLiteral("1003251"), QString(), true},
-                          {QStringLiteral("100326"), QStringLiteral("check"), false},
-                          {QStringLiteral("100327"), QStringLiteral("approve"), true},
-                          {QStringLiteral("100325E"), QStringLiteral("change"), false},
-                          {QStringLiteral("100325U"), QStringLiteral("undo"), false},
-                          {QStringLiteral("100325S"), QStringLiteral("send"), false},
-                          {QStringLiteral("100325V"), QStringLiteral("view"), true},
-                      }});
-    registry.declare({QStringLiteral("100329"), QStringLiteral("落地审批查询"), module, QStringLiteral("S"),
-                      attribute, {}, {}});
+    registry.declare(KvTradeInfo::system("100325", "落地审批", module, KvFlows::Standard,
+                                         {
+                                             {"100325", "submit", false},
+                                             {"1003251", "", true},
+                                             {"100326", "check", false},
+                                             {"100327", "approve", true},
+                                             {"100325E", "change", false},
+                                             {"100325U", "undo", false},
+                                             {"100325S", "send", false},
+                                             {"100325V", "view", true},
+                                         }));
+    registry.declare(KvTradeInfo::system("100329", "落地审批查询", module));
 }

@@ -70,13 +70,9 @@ void applyLimits(const KvApproval &approval)
 void kvRegisterLimitTrades(KvTradeRegistry &registry)
 {
     const QString module = QStringLiteral("对外支付落地限额设置");
-    const QString attribute = QStringLiteral("0000000000000000");
-    registry.declare({QStringLiteral("542009"), QStringLiteral("对外支付落地限额设置"), module, QStringLiteral("S"),
-                      attribute, KvFlows::Standard,
-                      KvFlows::standardFuncCodes(QStringLiteral("542009"), QStringLiteral("542109"),
-                                                 QStringLiteral("542209"))});
-    registry.declare({QStringLiteral("542007"), QStringLiteral("对外支付落地限额查询"), module, QStringLiteral("S"),
-                      attribute, {}, {}});
+    registry.declare(KvTradeInfo::system("542009", "对外支付落地限额设置", module, KvFlows::Standard,
+                                         KvFlows::standardFuncCodes("542009", "542109", "542209")));
+    registry.declare(KvTradeInfo::system("542007", "对外支付落地限额查询", module));
     registry.serve(QStringLiteral("542007"), queryLimits);
     registry.serve(QStringLiteral("542009"), submitLimits);
     registry.applyOnApproval(QStringLiteral("542009"), applyLimits);

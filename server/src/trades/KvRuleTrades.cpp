@@ -6,11 +6,7 @@
 void kvRegisterRuleTrades(KvTradeRegistry &registry)
 {
     const QString module = QStringLiteral("落地审批规则流程设置");
-    const QString attribute = QStringLiteral("0000000000000000");
-    registry.declare({QStringLiteral("100321"), QStringLiteral("落地审批规则设置"), module, QStringLiteral("S"),
-                      attribute, KvFlows::Standard,
-                      KvFlows::standardFuncCodes(QStringLiteral("100321"), QStringLiteral("100322"),
-                                                 QStringLiteral("100323"))});
-    registry.declare({QStringLiteral("100320"), QStringLiteral("落地审批规则查询"), module, QStringLiteral("S"),
-                      attribute, {}, {}});
+    registry.declare(KvTradeInfo::system("100321", "落地审批规则设置", module, KvFlows::Standard,
+                                         KvFlows::standardFuncCodes("100321", "100322", "100323")));
+    registry.declare(KvTradeInfo::system("100320", "落地审批规则查询", module));
 }

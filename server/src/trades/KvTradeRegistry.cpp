@@ -1,5 +1,11 @@
 #include "KvTradeRegistry.h"
 
+KvTradeInfo KvTradeInfo::system(const QString &trCode, const QString &trName, const QString &moduleName,
+                                const QString &flowNo, const QList<KvFuncCode> &funcCodes)
+{
+    return {trCode, trName, moduleName, QStringLiteral("S"), QStringLiteral("0000000000000000"), flowNo, funcCodes};
+}
+
 void KvTradeRegistry::serve(const QString &trCode, const KvTradeHandler &handler)
 {
     m_handlers.insert(trCode, handler);

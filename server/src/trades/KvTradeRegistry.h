@@ -36,6 +36,10 @@ struct KvTradeInfo
     QString attribute;   // read padded with "0" to 16 characters; the tenth is the start-amount flag
     QString flowNo;      // the flow its submissions enter; empty for a trade that submits nothing
     QList<KvFuncCode> funcCodes;
+
+    // One of the system's own trades (category "S", an attribute without flags).
+    static KvTradeInfo system(const QString &trCode, const QString &trName, const QString &moduleName,
+                              const QString &flowNo = {}, const QList<KvFuncCode> &funcCodes = {});
 };
 
 // Every trade the server knows, filled by the groups of trades (trades/) before the server
