@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 struct KvServerOptions
@@ -15,11 +16,27 @@ struct KvServerOptions
     // PBKDF2 rounds for passwords set from now on; stored per user, so changing it later does
     // not lock anybody out. 0 means the built-in default.
     int passwordIterations = 0;
+    // A session ends when it has not been used for `sessionIdleSecs`, and in any case
+    // `sessionLifetimeSecs` after its log-in, however often it is used.
+    qint64 sessionIdleSecs = 30 * 60;
+    qint64 sessionLifetimeSecs = 12 * 3600;
+    // The clock of session and log-in limits, in seconds since 1970 (UTC); the system clock when
+    // empty. Every server on one database should run on the same time.
+    std::function<qint64()> clock;
+};
+
+// Who sent a request, as the transport sees it: the peer's address for a network transport
+// ("192.0.2.7", "2001:db8::1"), empty in process.
+struct KvCaller
+{
+    QString address;
 };
 
 // The cash-management server: every trade of the screens and of the client, the approval flow,
 // storage (SQLite file or PostgreSQL) and the files folder. One instance owns one database
-// connection of its own; it is used from one thread.
+// connection of its own; it is used from one thread. Everything that outlives a request
+// (sessions, log-in counters, transactions) is kept in the database, so any number of
+// instances, in one process or in many, can serve the same database side by side.
 class KVSERVER_EXPORT KvServer
 {
 public:
@@ -39,8 +56,8 @@ public:
 
     // One encoded request in, one encoded answer out; never throws. Malformed bytes get a
     // failure answer.
-    QByteArray handle(const QByteArray &encodedRequest);
-    KvAnswer handle(const KvRequest &request);
+    QByteArray handle(const QByteArray &encodedRequest, const KvCaller &caller = {});
+    KvAnswer handle(const KvRequest &request, const KvCaller &caller = {});
 
 private:
     struct Private;

@@ -7,6 +7,7 @@
 #include "wire/KvFailure.h"
 
 #include <QAtomicInt>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
@@ -19,9 +20,13 @@
 struct KvServer::Private
 {
     KvSharedState shared;
-    KvSessions sessions;
     KvDb db;
     QString connectionName;
+
+    qint64 now() const
+    {
+        return shared.options.clock ? shared.options.clock() : QDateTime::currentSecsSinceEpoch();
+    }
 };
 
 namespace {
@@ -157,7 +162,6 @@ void KvServer::close()
 {
     if (!isOpen())
         return;
-    d->sessions.clear();
     d->db.database().close();
     d->db = KvDb();
     QSqlDatabase::removeDatabase(d->connectionName);
@@ -165,7 +169,7 @@ void KvServer::close()
     d->shared.files = KvFileStore();
 }
 
-KvAnswer KvServer::handle(const KvRequest &request)
+KvAnswer KvServer::handle(const KvRequest &request, const KvCaller &caller)
 {
     KvAnswer answer;
     auto fail = [&answer](const QString &code, const QString &text, const QString &cause) {
@@ -179,10 +183,13 @@ KvAnswer KvServer::handle(const KvRequest &request)
         const KvTradeHandler *handler = registry.handler(trCode);
         if (!handler)
             kvFail(KvRet::UnknownTrade, QStringLiteral("不支持的交易"), QStringLiteral("交易码%1").arg(trCode.left(20)));
-        KvTradeContext ctx{d->shared, d->sessions, d->db, request, answer};
+        KvTradeContext ctx{d->shared, d->db, request, caller, answer};
+        ctx.now = d->now();
         if (registry.needsSession(trCode)) {
-            ctx.user = d->sessions.find(
-                request.doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("session")).trimmed());
+            // Matched exactly as sent: whatever a trade does with the session (log-out ends
+            // it), it does to the one this token found.
+            ctx.sessionToken = request.doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("session"));
+            ctx.user = KvSessions::find(d->db, ctx.sessionToken, ctx.sessionLimits(), ctx.now);
             if (!ctx.user)
                 kvFail(KvRet::Session, QStringLiteral("会话无效，请重新登录"), QStringLiteral("交易码%1").arg(trCode));
         }
@@ -201,13 +208,13 @@ KvAnswer KvServer::handle(const KvRequest &request)
     return answer;
 }
 
-QByteArray KvServer::handle(const QByteArray &encodedRequest)
+QByteArray KvServer::handle(const QByteArray &encodedRequest, const KvCaller &caller)
 {
     KvRequest request;
     QString error;
     if (!KvWire::decodeRequest(encodedRequest, request, &error))
         return KvWire::encodeAnswer(kvMalformedRequestAnswer(error));
-    return KvWire::encodeAnswer(handle(request));
+    return KvWire::encodeAnswer(handle(request, caller));
 }
 
 bool KvInProcessTransport::exchange(const QByteArray &request, QByteArray &answer, QString &error)

@@ -6,6 +6,8 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <QDateTime>
 
 QByteArray encodeTrade(const QString &trCode, const Fields &body, const QString &session,
                        const QByteArray &formData, const QString &reqNo)
@@ -35,11 +37,28 @@ QString body(const KvAnswer &answer, const QString &name)
 void ServerTest::SetUp()
 {
     ASSERT_TRUE(dir.isValid());
+    clock = std::make_shared<std::atomic<qint64>>(QDateTime::currentSecsSinceEpoch());
+    server = openAnotherServer();
+    ASSERT_TRUE(server);
+}
+
+KvServerOptions ServerTest::serverOptions()
+{
     KvServerOptions options;
     options.passwordIterations = 1000;
-    server = std::make_unique<KvServer>(options);
+    options.clock = [clock = clock] { return clock->load(); };
+    return options;
+}
+
+std::unique_ptr<KvServer> ServerTest::openAnotherServer()
+{
+    auto opened = std::make_unique<KvServer>(serverOptions());
     QString error;
-    ASSERT_TRUE(server->open(dir.filePath(QStringLiteral("kv.db")), QString(), &error)) << error;
+    if (!opened->open(dir.filePath(QStringLiteral("kv.db")), QString(), &error)) {
+        ADD_FAILURE() << "cannot open the server: " << error;
+        return nullptr;
+    }
+    return opened;
 }
 
 KvAnswer ServerTest::call(const QString &trCode, const Fields &fields, const QString &session,
@@ -89,6 +108,27 @@ void ServerTest::execSql(const QString &statement)
         EXPECT_TRUE(query.exec(statement)) << query.lastError().text() << " in " << statement;
     }
     QSqlDatabase::removeDatabase(name);
+}
+
+QList<QStringList> ServerTest::querySql(const QString &statement)
+{
+    QList<QStringList> rows;
+    const QString name = QStringLiteral("test-admin");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(dir.filePath(QStringLiteral("kv.db")));
+        EXPECT_TRUE(db.open()) << db.lastError().text();
+        QSqlQuery query(db);
+        EXPECT_TRUE(query.exec(statement)) << query.lastError().text() << " in " << statement;
+        while (query.next()) {
+            QStringList row;
+            for (int i = 0; i < query.record().count(); ++i)
+                row << query.value(i).toString();
+            rows << row;
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return rows;
 }
 
 int main(int argc, char **argv)

@@ -7,7 +7,11 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
+
+#include <atomic>
+#include <memory>
 
 using Fields = QList<QPair<QString, QString>>;
 
@@ -29,6 +33,13 @@ class ServerTest : public ::testing::Test
 protected:
     void SetUp() override;
 
+    // The options of every server the test opens on its database: few password rounds, and
+    // the test's own clock, which starts at the real time and moves only when told.
+    KvServerOptions serverOptions();
+    void advanceClock(qint64 secs) { *clock += secs; }
+    // A further server on the test's database, as another process would run it.
+    std::unique_ptr<KvServer> openAnotherServer();
+
     // One trade through the encoded form, as a transport would carry it.
     KvAnswer call(const QString &trCode, const Fields &fields = {}, const QString &session = {},
                   const QByteArray &formData = {}, const QString &reqNo = {});
@@ -39,7 +50,10 @@ protected:
     // Runs one statement on the server's SQLite file through a connection of the test's own,
     // as an administrator or another program would.
     void execSql(const QString &statement);
+    // The rows a query finds, each value as text.
+    QList<QStringList> querySql(const QString &statement);
 
     QTemporaryDir dir;
+    std::shared_ptr<std::atomic<qint64>> clock;
     std::unique_ptr<KvServer> server;
 };

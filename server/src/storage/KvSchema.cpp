@@ -79,6 +79,16 @@ const QList<Migration> &migrations()
              "DROP TABLE func_codes",
              "DROP TABLE trades",
          }},
+        {3,
+         {
+             // Log-in sessions: the SHA-256 of the token, never the token, with the user as the
+             // log-in found it. Times in seconds since 1970 (UTC).
+             "CREATE TABLE sessions (token_hash TEXT PRIMARY KEY, user_no TEXT NOT NULL,"
+             " user_name TEXT NOT NULL, corp_code TEXT NOT NULL, corp_name TEXT NOT NULL,"
+             " org_code TEXT NOT NULL, org_name TEXT NOT NULL, roles TEXT NOT NULL,"
+             " created_at BIGINT NOT NULL, last_used BIGINT NOT NULL)",
+             "CREATE INDEX sessions_last_used ON sessions (last_used)",
+         }},
     };
     return all;
 }

@@ -73,29 +73,34 @@ void logIn(KvTradeContext &ctx)
     // One message for an unknown user and a wrong password, so the answer tells nobody which
     // user numbers exist.
     const QString refusal = QStringLiteral("用户号或密码错误");
-    QSqlQuery q = ctx.db().exec(
-        QStringLiteral("SELECT u.user_no, u.user_name, u.corp_code, c.corp_name, u.org_code, o.org_name,"
-                       " u.pwd_salt, u.pwd_hash, u.pwd_rounds FROM users u"
-                       " JOIN companies c ON c.corp_code = u.corp_code"
-                       " JOIN organisations o ON o.org_code = u.org_code WHERE u.user_no = ?"),
-        {userNo});
-    if (!q.next()) {
+    KvUser user;
+    KvPasswordHash stored;
+    bool known = false;
+    {
+        QSqlQuery q = ctx.db().exec(
+            QStringLiteral("SELECT u.user_no, u.user_name, u.corp_code, c.corp_name, u.org_code, o.org_name,"
+                           " u.pwd_salt, u.pwd_hash, u.pwd_rounds FROM users u"
+                           " JOIN companies c ON c.corp_code = u.corp_code"
+                           " JOIN organisations o ON o.org_code = u.org_code WHERE u.user_no = ?"),
+            {userNo});
+        // Read and let go before any write: a statement left open would keep an old view of
+        // the database that another server's writes make stale.
+        known = q.next();
+        if (known) {
+            user = {q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                    q.value(4).toString(), q.value(5).toString(), {}};
+            stored = {q.value(6).toString(), q.value(7).toString(), q.value(8).toInt()};
+        }
+    }
+    if (!known) {
         KvPasswords::dummyVerify(password, KvPasswords::roundsFor(ctx.shared.options.passwordIterations));
         kvFail(KvRet::Login, refusal);
     }
-    const KvPasswordHash stored{q.value(6).toString(), q.value(7).toString(), q.value(8).toInt()};
     if (!KvPasswords::verify(password, stored))
         kvFail(KvRet::Login, refusal);
 
-    KvUser user;
-    user.userNo = q.value(0).toString();
-    user.userName = q.value(1).toString();
-    user.corpCode = q.value(2).toString();
-    user.corpName = q.value(3).toString();
-    user.orgCode = q.value(4).toString();
-    user.orgName = q.value(5).toString();
     user.roles = rolesOf(ctx.db(), user.userNo);
-    ctx.setHead(QStringLiteral("session"), ctx.sessions.open(user));
+    ctx.setHead(QStringLiteral("session"), KvSessions::open(ctx.db(), user, ctx.sessionLimits(), ctx.now));
 
     const QList<QPair<QString, QString>> fields = {
         {"user_no", user.userNo},
@@ -117,7 +122,8 @@ void logIn(KvTradeContext &ctx)
 
 void logOut(KvTradeContext &ctx)
 {
-    ctx.sessions.close(ctx.head(QStringLiteral("session")));
+    // The token the session was found by, so that exactly that session ends.
+    KvSessions::close(ctx.db(), ctx.sessionToken);
 }
 
 void dictionaries(KvTradeContext &ctx)
