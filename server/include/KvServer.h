@@ -9,6 +9,22 @@
 #include <functional>
 #include <memory>
 
+// When repeated failed log-ins are refused for a while. Failures are counted per user number
+// and per client address, in the database, so that every server on it counts together. Once a
+// count reaches its limit, log-ins of that user number (or from that address) are refused for
+// `firstLockSecs`, twice as long after each further failure, at most `maxLockSecs`, whatever
+// the password; the refusal costs no password work. A count is forgotten `windowSecs` after its
+// last failure; a user's count also by a successful log-in (an address's is not, so that
+// logging in to one account of one's own does not reset it).
+struct KvLoginLimits
+{
+    int userFailures = 5;
+    int addressFailures = 20;
+    qint64 windowSecs = 15 * 60;
+    qint64 firstLockSecs = 30;
+    qint64 maxLockSecs = 15 * 60;
+};
+
 struct KvServerOptions
 {
     // Password of every demo user, set when the demo data is seeded into an empty database.
@@ -20,6 +36,7 @@ struct KvServerOptions
     // `sessionLifetimeSecs` after its log-in, however often it is used.
     qint64 sessionIdleSecs = 30 * 60;
     qint64 sessionLifetimeSecs = 12 * 3600;
+    KvLoginLimits login;
     // The clock of session and log-in limits, in seconds since 1970 (UTC); the system clock when
     // empty. Every server on one database should run on the same time.
     std::function<qint64()> clock;
@@ -58,6 +75,11 @@ public:
     // failure answer.
     QByteArray handle(const QByteArray &encodedRequest, const KvCaller &caller = {});
     KvAnswer handle(const KvRequest &request, const KvCaller &caller = {});
+
+    // Whether a log-in of `userNo` from `address` would be tried now, or refused for repeated
+    // failures (then `retryAfterSecs` says for how long). The log-in trade checks this itself;
+    // a front end may ask first to turn such a request away early. False when not open.
+    bool loginAllowed(const QString &userNo, const QString &address, qint64 *retryAfterSecs = nullptr);
 
 private:
     struct Private;

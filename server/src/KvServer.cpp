@@ -1,6 +1,7 @@
 #include "KvServer.h"
 
 #include "storage/KvDemoSeed.h"
+#include "storage/KvLoginThrottle.h"
 #include "storage/KvSchema.h"
 #include "KvTradeContext.h"
 #include "trades/KvTrades.h"
@@ -167,6 +168,22 @@ void KvServer::close()
     QSqlDatabase::removeDatabase(d->connectionName);
     d->connectionName.clear();
     d->shared.files = KvFileStore();
+}
+
+bool KvServer::loginAllowed(const QString &userNo, const QString &address, qint64 *retryAfterSecs)
+{
+    if (retryAfterSecs)
+        *retryAfterSecs = 0;
+    if (!isOpen())
+        return false;
+    try {
+        const KvLoginVerdict verdict = KvLoginThrottle(d->db, d->shared.options.login, d->now()).check(userNo, address);
+        if (retryAfterSecs)
+            *retryAfterSecs = verdict.retryAfterSecs;
+        return verdict.allowed;
+    } catch (const KvTradeError &) {
+        return true;   // the log-in trade itself will meet the fault and answer it
+    }
 }
 
 KvAnswer KvServer::handle(const KvRequest &request, const KvCaller &caller)

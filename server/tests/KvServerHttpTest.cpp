@@ -130,6 +130,13 @@ TEST(KvServerHttp, ListenAddressesAreParsedOrRefused)
     EXPECT_EQ(KvHttp::tradeUrl(QHostAddress(QStringLiteral("::1")), 80), "http://[::1]:80/trade");
 }
 
+TEST(KvServerHttp, TheCallerIsRecordedByItsAddressAnIpv4PeerInItsOwnForm)
+{
+    EXPECT_EQ(KvHttp::caller(QHostAddress(QStringLiteral("::ffff:192.0.2.7"))).address, "192.0.2.7");
+    EXPECT_EQ(KvHttp::caller(QHostAddress(QStringLiteral("192.0.2.7"))).address, "192.0.2.7");
+    EXPECT_EQ(KvHttp::caller(QHostAddress(QStringLiteral("2001:db8::1"))).address, "2001:db8::1");
+}
+
 TEST_F(ServerTest, TheTradeRouteAnswersEveryBodyWithAnAnswerAndItsStatus)
 {
     const KvHttp::Reply refused = KvHttp::serveTrade(*server, encodeTrade("542007", {}));

@@ -89,6 +89,13 @@ const QList<Migration> &migrations()
              " created_at BIGINT NOT NULL, last_used BIGINT NOT NULL)",
              "CREATE INDEX sessions_last_used ON sessions (last_used)",
          }},
+        {4,
+         {
+             // Failed log-ins: "user:<user number>" and "addr:<client address>", the count since
+             // it last started, the time of the last failure and until when log-ins are refused.
+             "CREATE TABLE login_failures (subject TEXT PRIMARY KEY, failures INTEGER NOT NULL,"
+             " last_failure BIGINT NOT NULL, locked_until BIGINT NOT NULL)",
+         }},
     };
     return all;
 }

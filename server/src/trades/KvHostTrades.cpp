@@ -1,5 +1,6 @@
 #include "storage/KvFileStore.h"
 #include "flow/KvFlow.h"
+#include "storage/KvLoginThrottle.h"
 #include "storage/KvPasswords.h"
 #include "KvTrades.h"
 #include "wire/KvRowWriter.h"
@@ -73,6 +74,13 @@ void logIn(KvTradeContext &ctx)
     // One message for an unknown user and a wrong password, so the answer tells nobody which
     // user numbers exist.
     const QString refusal = QStringLiteral("用户号或密码错误");
+    // Repeated failures are refused before any password work, so guessing costs the guesser
+    // time and the server nothing. Unknown user numbers are counted alike.
+    KvLoginThrottle throttle(ctx.db(), ctx.shared.options.login, ctx.now);
+    const KvLoginVerdict verdict = throttle.check(userNo, ctx.caller.address);
+    if (!verdict.allowed)
+        kvFail(KvRet::Login, QStringLiteral("登录失败次数过多，请稍后再试"),
+               QStringLiteral("%1秒后可再试").arg(verdict.retryAfterSecs));
     KvUser user;
     KvPasswordHash stored;
     bool known = false;
@@ -92,12 +100,13 @@ void logIn(KvTradeContext &ctx)
             stored = {q.value(6).toString(), q.value(7).toString(), q.value(8).toInt()};
         }
     }
-    if (!known) {
+    if (!known)
         KvPasswords::dummyVerify(password, KvPasswords::roundsFor(ctx.shared.options.passwordIterations));
+    if (!known || !KvPasswords::verify(password, stored)) {
+        throttle.failed(userNo, ctx.caller.address);
         kvFail(KvRet::Login, refusal);
     }
-    if (!KvPasswords::verify(password, stored))
-        kvFail(KvRet::Login, refusal);
+    throttle.succeeded(userNo);
 
     user.roles = rolesOf(ctx.db(), user.userNo);
     ctx.setHead(QStringLiteral("session"), KvSessions::open(ctx.db(), user, ctx.sessionLimits(), ctx.now));
