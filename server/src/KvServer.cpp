@@ -4,6 +4,7 @@
 #include "storage/KvLoginThrottle.h"
 #include "storage/KvSchema.h"
 #include "KvTradeContext.h"
+#include "flow/KvFlow.h"
 #include "trades/KvTrades.h"
 #include "wire/KvFailure.h"
 
@@ -210,7 +211,12 @@ KvAnswer KvServer::handle(const KvRequest &request, const KvCaller &caller)
             if (!ctx.user)
                 kvFail(KvRet::Session, QStringLiteral("会话无效，请重新登录"), QStringLiteral("交易码%1").arg(trCode));
         }
-        (*handler)(ctx);
+        // A submission retried under a request number already stored is answered from what
+        // was stored, not run again.
+        const KvTradeInfo *trade = registry.trade(trCode);
+        const bool submits = trade && !trade->flowNo.isEmpty();
+        if (!(submits && KvFlow::answerRetry(ctx)))
+            (*handler)(ctx);
         answer.doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code"), trCode);
         answer.doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("ret_code"), KvRet::Ok);
         answer.doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("ret_msg"), QStringLiteral("交易成功"));

@@ -193,7 +193,8 @@ TEST_F(ServerTest, SubmissionsRefuseBadRequestNumbersAndFormData)
     const QString maker = login("P001");
     const Fields limits = {{"inbank_amt", "1.00"}, {"outbank_amt", "1.00"}};
     ASSERT_TRUE(call("542009", limits, maker, {}, "R-1").ok());
-    EXPECT_EQ(call("542009", limits, maker, {}, "R-1").errorText(), "请求号重复");
+    EXPECT_EQ(call("542009", {{"inbank_amt", "2.00"}, {"outbank_amt", "1.00"}}, maker, {}, "R-1").errorText(),
+              "请求号重复");
     EXPECT_EQ(call("542009", limits, maker, {}, "../R2").errorText(), "请求号不正确");
     EXPECT_EQ(call("542009", limits, maker, "not gzip").errorText(), "界面数据文件格式错误");
 
@@ -211,6 +212,54 @@ TEST_F(ServerTest, SubmissionsRefuseBadRequestNumbersAndFormData)
     EXPECT_EQ(withFile("RULES001.txt").errorText(), "数据文件已存在");
     EXPECT_EQ(call("900006", {{"path", "99999999/RULES001.txt"}}, maker).fileData,
               QByteArrayLiteral("A|B|\r\n1|2|\r\n"));
+}
+
+TEST_F(ServerTest, ARetriedSubmissionGetsItsOriginalAnswerAndOnlyTheSameContentDoes)
+{
+    const QString maker = login("P001");
+    const Fields limits = {{"inbank_amt", "7.00"}, {"outbank_amt", "8.00"}};
+    const QByteArray form = KvFiles::gzip("<form><edtInPayLimit>7.00</edtInPayLimit></form>");
+    const KvAnswer first = call("542009", limits, maker, form, "RETRY-1");
+    ASSERT_TRUE(first.ok()) << first.errorText();
+    ASSERT_TRUE(step(login("P002"), first, "check").ok());
+
+    // The answer was lost; the client sends the same request again, even after a new log-in,
+    // and once the transaction has moved on.
+    for (const QString &session : {maker, login("P001")}) {
+        const KvAnswer retried = call("542009", limits, session, form, "RETRY-1");
+        ASSERT_TRUE(retried.ok()) << retried.errorText();
+        for (const char *field : {"serial_no", "tr_acdt", "jnl_stat"})
+            EXPECT_EQ(head(retried, field), head(first, field)) << field;
+    }
+    EXPECT_EQ(call("900012", {}, login("P003")).rows.RecordCount(), 1);
+
+    // Anything else under the same request number stays refused.
+    struct Case { const char *why; Fields fields; QByteArray form; QString session; };
+    const QList<Case> others = {
+        {"other amounts", {{"inbank_amt", "7.01"}, {"outbank_amt", "8.00"}}, form, maker},
+        {"other order", {{"outbank_amt", "8.00"}, {"inbank_amt", "7.00"}}, form, maker},
+        {"other screen data", limits, KvFiles::gzip("<form/>"), maker},
+        {"no screen data", limits, {}, maker},
+        {"another user of the company", limits, form, login("P004")},
+    };
+    for (const Case &c : others) {
+        SCOPED_TRACE(c.why);
+        const KvAnswer refused = call("542009", c.fields, c.session, c.form, "RETRY-1");
+        EXPECT_EQ(head(refused, "ret_code"), "2002");
+        EXPECT_EQ(refused.errorText(), "请求号重复");
+        EXPECT_TRUE(head(refused, "serial_no").isEmpty());
+    }
+
+    // A change's retry is answered too, though the transaction it changed has moved on.
+    const KvAnswer returned = submitLimits(maker, "1.00", "1.00");
+    ASSERT_TRUE(step(login("P002"), returned, "uncheck").ok());
+    const Fields change = {{"org_serial_no", head(returned, "serial_no")}, {"org_tr_acdt", head(returned, "tr_acdt")},
+                           {"inbank_amt", "2.00"}, {"outbank_amt", "2.00"}};
+    const KvAnswer changed = call("542009", change, maker, {}, "RETRY-2");
+    ASSERT_TRUE(changed.ok()) << changed.errorText();
+    const KvAnswer again = call("542009", change, maker, {}, "RETRY-2");
+    ASSERT_TRUE(again.ok()) << again.errorText();
+    EXPECT_EQ(head(again, "serial_no"), head(changed, "serial_no"));
 }
 
 TEST_F(ServerTest, AbortEndsATransactionAtCheckOrApprovalOnlyWhileTheSwitchIsOn)

@@ -3,6 +3,7 @@
 #include "storage/KvFileStore.h"
 #include "KvFiles.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -192,7 +193,65 @@ KvTxRecord changedTx(KvTradeContext &ctx, const QString &trCode, const KvFlowSte
     return earlier;
 }
 
+// The content a retry must repeat: the trade, the body in order, the data file and the screen
+// data file. The session and the request number are not content (a retry may come after a new
+// log-in). Every part goes in with its length, so no two contents run together the same way.
+QString requestHash(const KvRequest &request)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    auto add = [&hash](const QByteArray &part) {
+        const qint64 size = part.size();
+        hash.addData(QByteArrayView(reinterpret_cast<const char *>(&size), sizeof size));
+        hash.addData(part);
+    };
+    add(request.doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code")).trimmed().toUtf8());
+    const QList<TKvXMLDoc::Element> body = request.doc.ChildNodes(QStringLiteral("body"));
+    add(QByteArray::number(body.size()));
+    for (const auto &element : body) {
+        add(element.first.toUtf8());
+        add(element.second.toUtf8());
+    }
+    add(request.fileName.toUtf8());
+    add(request.fileData);
+    add(request.formData);
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+QString requestNumber(const KvTradeContext &ctx)
+{
+    return ctx.head(QStringLiteral("req_no")).trimmed();
+}
+
+// The transaction the user's company stored under `reqNo`: answered again when it is the same
+// submission, else refused.
+bool answerStored(KvTradeContext &ctx, const QString &reqNo)
+{
+    QString serialNo, trAcdt, makerNo, storedHash, stat;
+    {
+        QSqlQuery q = ctx.db().exec(QStringLiteral("SELECT serial_no, tr_acdt, maker_no, request_hash, answer_stat"
+                                                   " FROM transactions WHERE corp_code = ? AND req_no = ?"),
+                                    {ctx.user->corpCode, reqNo});
+        if (!q.next())
+            return false;
+        serialNo = q.value(0).toString();
+        trAcdt = q.value(1).toString();
+        makerNo = q.value(2).toString();
+        storedHash = q.value(3).toString();
+        stat = q.value(4).toString();
+    }
+    if (makerNo != ctx.user->userNo || storedHash.isEmpty() || storedHash != requestHash(ctx.request))
+        kvFail(KvRet::Invalid, QStringLiteral("请求号重复"), reqNo);
+    answerSerial(ctx, stat, serialNo, trAcdt);
+    return true;
+}
+
 } // namespace
+
+bool KvFlow::answerRetry(KvTradeContext &ctx)
+{
+    const QString reqNo = requestNumber(ctx);
+    return ctx.user && !reqNo.isEmpty() && answerStored(ctx, reqNo);
+}
 
 KvTxRecord KvFlow::loadVisible(KvTradeContext &ctx, const QString &serialNo, const QString &trAcdt)
 {
@@ -218,7 +277,7 @@ void KvFlow::submit(KvTradeContext &ctx, const QString &trCode, const KvFields &
 {
     const KvUser &user = *ctx.user;
     static const QRegularExpression reqNoPattern(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
-    QString reqNo = ctx.head(QStringLiteral("req_no")).trimmed();
+    QString reqNo = requestNumber(ctx);
     if (reqNo.isEmpty())
         reqNo = KvFiles::newRequestNumber();
     // The request number names the screen data file, so it must be a plain name.
@@ -251,9 +310,9 @@ void KvFlow::submit(KvTradeContext &ctx, const QString &trCode, const KvFields &
     QStringList written;
     try {
         KvDbTransaction transaction(db);
-        if (db.exists(QStringLiteral("SELECT 1 FROM transactions WHERE corp_code = ? AND req_no = ?"),
-                      {user.corpCode, reqNo}))
-            kvFail(KvRet::Invalid, QStringLiteral("请求号重复"), reqNo);
+        // A retry that arrived while the first was being stored.
+        if (answerStored(ctx, reqNo))
+            return;
         if (!fileName.isEmpty() && files.exists(user.corpCode, fileName))
             kvFail(KvRet::Invalid, QStringLiteral("数据文件已存在"), fileName);
 
@@ -266,10 +325,11 @@ void KvFlow::submit(KvTradeContext &ctx, const QString &trCode, const KvFields &
         db.exec(QStringLiteral("INSERT INTO transactions (serial_no, tr_acdt, tr_time, tr_code, stat, flow_no,"
                                " order_no, sub_order_no, req_no, corp_code, org_code, maker_no, checker_no,"
                                " approver_no, file_name, has_form, org_serial_no, org_tr_acdt, created_at,"
-                               " updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '', '', ?, ?, ?, ?, ?, ?)"),
+                               " updated_at, request_hash, answer_stat)"
+                               " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '', '', ?, ?, ?, ?, ?, ?, ?, ?)"),
                 {tx.serialNo, tx.trAcdt, tx.trTime, trCode, tx.stat, flow.flowNo, flow.startOrder, flow.subOrder, reqNo,
                  user.corpCode, user.orgCode, user.userNo, fileName, ctx.request.formData.isEmpty() ? 0 : 1,
-                 earlier.serialNo, earlier.trAcdt, stamp, stamp});
+                 earlier.serialNo, earlier.trAcdt, stamp, stamp, requestHash(ctx.request), tx.stat});
         int seq = 0;
         for (const auto &field : fields)
             db.exec(QStringLiteral("INSERT INTO tx_fields (serial_no, tr_acdt, seq, name, value) VALUES (?, ?, ?, ?, ?)"),

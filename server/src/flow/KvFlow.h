@@ -12,6 +12,13 @@ namespace KvFlow {
 // Answers jnl_stat, serial_no and tr_acdt.
 void submit(KvTradeContext &ctx, const QString &trCode, const KvFields &fields);
 
+// A submission retried with a request number its company already used: when the same user sent
+// the same content (trade, body, data file, screen data file) under it, answers what the
+// submission answered then and returns true; with anything else refuses it ("请求号重复").
+// False when the request number is new. Runs before the trade itself, whose checks may no
+// longer pass once the first submission went through.
+bool answerRetry(KvTradeContext &ctx);
+
 void step(KvTradeContext &ctx);        // 900010
 void view(KvTradeContext &ctx);        // 900011
 void inbox(KvTradeContext &ctx);       // 900012

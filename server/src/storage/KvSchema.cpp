@@ -96,6 +96,13 @@ const QList<Migration> &migrations()
              "CREATE TABLE login_failures (subject TEXT PRIMARY KEY, failures INTEGER NOT NULL,"
              " last_failure BIGINT NOT NULL, locked_until BIGINT NOT NULL)",
          }},
+        {5,
+         {
+             // What a retried submission is recognised by (a hash of its content) and the
+             // status its answer gave, so that a retry gets the answer again.
+             "ALTER TABLE transactions ADD COLUMN request_hash TEXT NOT NULL DEFAULT ''",
+             "ALTER TABLE transactions ADD COLUMN answer_stat TEXT NOT NULL DEFAULT ''",
+         }},
     };
     return all;
 }
