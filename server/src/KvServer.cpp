@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QUrl>
 
 #include <exception>
@@ -34,6 +35,9 @@ struct KvServer::Private
 namespace {
 
 QAtomicInt connectionCounter;
+
+// Longer than any submission takes between writing its files and committing.
+constexpr qint64 PendingFilesStaleSecs = 10 * 60;
 
 // "postgresql://user[:password]@host[:port]/name" (also "postgres://"); anything else is an
 // SQLite file path.
@@ -152,6 +156,23 @@ bool KvServer::open(const QString &database, const QString &filesDir, QString *e
     }
     d->connectionName = name;
     d->shared.files = KvFileStore(QDir(files).absolutePath());
+    // Files a stopped server left pending: those of stored transactions go into place, the
+    // rest once no server can still be storing them.
+    QStringList companies;
+    try {
+        QSqlQuery q = d->db.exec(QStringLiteral("SELECT corp_code FROM companies"));
+        while (q.next())
+            companies << q.value(0).toString();
+    } catch (const KvTradeError &) {
+    }
+    d->shared.files.recover(
+        [this](const QString &key) { return KvFlow::byFileKey(d->db, key); }, companies,
+        [this](const QString &corp, const QString &name) {
+            bool isForm = false;
+            const std::optional<KvTxRecord> owner = KvFlow::fileOwner(d->db, corp, name, isForm);
+            return owner && owner->fileKey.isEmpty();
+        },
+        PendingFilesStaleSecs);
     return true;
 }
 

@@ -97,6 +97,30 @@ KvAnswer ServerTest::submitLimits(const QString &session, const QString &inbank,
     return call(QStringLiteral("542009"), fields, session, formData);
 }
 
+KvAnswer ServerTest::submitWithFiles(const QString &session, const QString &reqNo, const QString &fileName,
+                                     const QByteArray &fileData, const QByteArray &formData, const Fields &limits)
+{
+    KvRequest request;
+    EXPECT_TRUE(KvWire::decodeRequest(encodeTrade(QStringLiteral("542009"), limits, session, formData, reqNo), request,
+                                      nullptr));
+    request.fileName = fileName;
+    request.fileData = fileData;
+    KvAnswer answer;
+    EXPECT_TRUE(KvWire::decodeAnswer(server->handle(KvWire::encodeRequest(request)), answer, nullptr));
+    return answer;
+}
+
+void ServerTest::blockWrites(const QString &table, const QString &event, const QString &message)
+{
+    execSql(QStringLiteral("CREATE TRIGGER block_%1_%2 BEFORE %2 ON %1 BEGIN SELECT RAISE(ABORT, '%3'); END")
+                .arg(table, event, message));
+}
+
+void ServerTest::unblockWrites(const QString &table, const QString &event)
+{
+    execSql(QStringLiteral("DROP TRIGGER block_%1_%2").arg(table, event));
+}
+
 void ServerTest::execSql(const QString &statement)
 {
     const QString name = QStringLiteral("test-admin");

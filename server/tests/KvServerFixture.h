@@ -47,6 +47,16 @@ protected:
     KvAnswer step(const QString &session, const KvAnswer &submitted, const QString &stepName);
     KvAnswer submitLimits(const QString &session, const QString &inbank, const QString &outbank,
                           const Fields &earlier = {}, const QByteArray &formData = {});
+    // A submission carrying a data file and a screen data file, under request number `reqNo`.
+    KvAnswer submitWithFiles(const QString &session, const QString &reqNo, const QString &fileName,
+                             const QByteArray &fileData, const QByteArray &formData,
+                             const Fields &limits = {{"inbank_amt", "1.00"}, {"outbank_amt", "1.00"}});
+    // The server's files folder.
+    QString filesRoot() const { return dir.filePath(QStringLiteral("kv.db.files")); }
+    // Makes every write of `event` ("INSERT" or "UPDATE") to `table` fail with `message`, as a
+    // full disk or a lost connection would, until unblockWrites.
+    void blockWrites(const QString &table, const QString &event, const QString &message);
+    void unblockWrites(const QString &table, const QString &event);
     // Runs one statement on the server's SQLite file through a connection of the test's own,
     // as an administrator or another program would.
     void execSql(const QString &statement);

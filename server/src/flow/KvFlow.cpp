@@ -17,7 +17,7 @@ QString nowStamp()
 
 const QString kTxColumns = QStringLiteral(
     "serial_no, tr_acdt, tr_time, tr_code, stat, flow_no, order_no, sub_order_no, req_no, corp_code,"
-    " org_code, maker_no, checker_no, approver_no, file_name, has_form");
+    " org_code, maker_no, checker_no, approver_no, file_name, has_form, file_key");
 
 KvTxRecord readTx(const QSqlQuery &q)
 {
@@ -38,7 +38,17 @@ KvTxRecord readTx(const QSqlQuery &q)
     r.approverNo = q.value(13).toString();
     r.fileName = q.value(14).toString();
     r.hasForm = q.value(15).toInt() != 0;
+    r.fileKey = q.value(16).toString();
     return r;
+}
+
+std::optional<KvTxRecord> firstTx(KvDb &db, const QString &where, const QVariantList &values)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT ") + kTxColumns + QStringLiteral(" FROM transactions WHERE ") + where,
+                          values);
+    if (!q.next())
+        return std::nullopt;
+    return readTx(q);
 }
 
 bool findTx(KvDb &db, const QString &serialNo, const QString &trAcdt, KvTxRecord &out)
@@ -262,6 +272,25 @@ KvTxRecord KvFlow::loadVisible(KvTradeContext &ctx, const QString &serialNo, con
     return tx;
 }
 
+std::optional<KvTxRecord> KvFlow::fileOwner(KvDb &db, const QString &corpCode, const QString &name, bool &isForm)
+{
+    isForm = name.endsWith(QLatin1String(".xml.gz"));
+    if (isForm) {
+        if (auto tx = firstTx(db, QStringLiteral("corp_code = ? AND req_no = ? AND has_form = 1"),
+                              {corpCode, name.chopped(7)}))
+            return tx;
+        isForm = false;
+    }
+    return firstTx(db, QStringLiteral("corp_code = ? AND file_name = ?"), {corpCode, name});
+}
+
+std::optional<KvTxRecord> KvFlow::byFileKey(KvDb &db, const QString &key)
+{
+    if (key.isEmpty())
+        return std::nullopt;
+    return firstTx(db, QStringLiteral("file_key = ?"), {key});
+}
+
 KvFields KvFlow::storedFields(KvDb &db, const QString &serialNo, const QString &trAcdt)
 {
     KvFields fields;
@@ -306,30 +335,61 @@ void KvFlow::submit(KvTradeContext &ctx, const QString &trCode, const KvFields &
 
     KvDb &db = ctx.db();
     const KvFileStore &files = ctx.files();
-    const QString formName = reqNo + QStringLiteral(".xml.gz");
-    QStringList written;
+    const QString formName = KvFileStore::formName(reqNo);
+    const bool hasForm = !ctx.request.formData.isEmpty();
+    // The company's files are fetched by name ("<corp>/<name>"): a screen data file by its
+    // request number, a data file by its own name. Those names must each lead to one file.
+    if (hasForm && fileName == formName)
+        kvFail(KvRet::Invalid, QStringLiteral("数据文件名不正确"),
+               QStringLiteral("%1 is the name of the screen data file").arg(fileName));
+
+    KvTxRecord tx;
+    tx.fileKey = hasForm || !fileName.isEmpty() ? KvFileStore::newKey() : QString();
     try {
+        // Written before the database transaction, which then is not held open for them, and
+        // moved into place only once it is committed.
+        QString why;
+        if (hasForm && !files.stage(tx.fileKey, formName, ctx.request.formData, &why))
+            kvFail(KvRet::Fault, QStringLiteral("保存界面数据文件失败"), why);
+        if (!fileName.isEmpty() && !files.stage(tx.fileKey, fileName, ctx.request.fileData, &why))
+            kvFail(KvRet::Fault, QStringLiteral("保存数据文件失败"), why);
+
         KvDbTransaction transaction(db);
         // A retry that arrived while the first was being stored.
-        if (answerStored(ctx, reqNo))
+        if (answerStored(ctx, reqNo)) {
+            files.discard(tx.fileKey);
             return;
-        if (!fileName.isEmpty() && files.exists(user.corpCode, fileName))
-            kvFail(KvRet::Invalid, QStringLiteral("数据文件已存在"), fileName);
+        }
+        if (hasForm && db.exists(QStringLiteral("SELECT 1 FROM transactions WHERE corp_code = ? AND file_name = ?"),
+                                 {user.corpCode, formName}))
+            kvFail(KvRet::Invalid, QStringLiteral("请求号重复"),
+                   QStringLiteral("%1 is the name of a stored data file").arg(formName));
+        if (!fileName.isEmpty()) {
+            const bool taken =
+                db.exists(QStringLiteral("SELECT 1 FROM transactions WHERE corp_code = ? AND file_name = ?"),
+                          {user.corpCode, fileName})
+                || (fileName.endsWith(QLatin1String(".xml.gz"))
+                    && db.exists(QStringLiteral("SELECT 1 FROM transactions WHERE corp_code = ? AND req_no = ?"
+                                                " AND has_form = 1"),
+                                 {user.corpCode, fileName.chopped(7)}));
+            if (taken)
+                kvFail(KvRet::Invalid, QStringLiteral("数据文件已存在"), fileName);
+        }
 
-        KvTxRecord tx;
         tx.serialNo = QStringLiteral("%1").arg(db.nextCounter(QStringLiteral("serial_no")), 10, 10, QLatin1Char('0'));
         tx.trAcdt = ctx.accountingDate();
         tx.trTime = QDateTime::currentDateTime().toString(QStringLiteral("HHmmss"));
         tx.stat = flow.startStat;
+        tx.corpCode = user.corpCode;
         const QString stamp = nowStamp();
         db.exec(QStringLiteral("INSERT INTO transactions (serial_no, tr_acdt, tr_time, tr_code, stat, flow_no,"
                                " order_no, sub_order_no, req_no, corp_code, org_code, maker_no, checker_no,"
                                " approver_no, file_name, has_form, org_serial_no, org_tr_acdt, created_at,"
-                               " updated_at, request_hash, answer_stat)"
-                               " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '', '', ?, ?, ?, ?, ?, ?, ?, ?)"),
+                               " updated_at, request_hash, answer_stat, file_key)"
+                               " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '', '', ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                 {tx.serialNo, tx.trAcdt, tx.trTime, trCode, tx.stat, flow.flowNo, flow.startOrder, flow.subOrder, reqNo,
-                 user.corpCode, user.orgCode, user.userNo, fileName, ctx.request.formData.isEmpty() ? 0 : 1,
-                 earlier.serialNo, earlier.trAcdt, stamp, stamp, requestHash(ctx.request), tx.stat});
+                 user.corpCode, user.orgCode, user.userNo, fileName, hasForm ? 1 : 0,
+                 earlier.serialNo, earlier.trAcdt, stamp, stamp, requestHash(ctx.request), tx.stat, tx.fileKey});
         int seq = 0;
         for (const auto &field : fields)
             db.exec(QStringLiteral("INSERT INTO tx_fields (serial_no, tr_acdt, seq, name, value) VALUES (?, ?, ?, ?, ?)"),
@@ -337,26 +397,21 @@ void KvFlow::submit(KvTradeContext &ctx, const QString &trCode, const KvFields &
         logStep(db, tx, QStringLiteral("submit"), user.userNo, tx.stat, QString());
         if (change)
             takeStep(db, earlier, *change, user.userNo, QStringLiteral("由流水号%1替代").arg(tx.serialNo));
-
-        QString why;
-        if (!ctx.request.formData.isEmpty()) {
-            if (!files.write(user.corpCode, formName, ctx.request.formData, &why))
-                kvFail(KvRet::Fault, QStringLiteral("保存界面数据文件失败"), why);
-            written << formName;
-        }
-        if (!fileName.isEmpty()) {
-            if (!files.write(user.corpCode, fileName, ctx.request.fileData, &why))
-                kvFail(KvRet::Fault, QStringLiteral("保存数据文件失败"), why);
-            written << fileName;
-        }
         transaction.commit();
-        answerSerial(ctx, tx.stat, tx.serialNo, tx.trAcdt);
     } catch (...) {
-        // Files of a submission that was not stored must not linger under its names.
-        for (const QString &name : written)
-            files.remove(user.corpCode, name);
+        // Nothing of a submission that was not stored may stay behind.
+        files.discard(tx.fileKey);
         throw;
     }
+    // Stored: the answer stands even if the files cannot be moved now; reading them, or the
+    // next start, moves them.
+    if (!tx.fileKey.isEmpty()) {
+        QString why;
+        if (!files.publish(tx, &why))
+            qWarning("kvserver: files of transaction %s stay pending: %s", qUtf8Printable(tx.serialNo),
+                     qUtf8Printable(why));
+    }
+    answerSerial(ctx, tx.stat, tx.serialNo, tx.trAcdt);
 }
 
 void KvFlow::step(KvTradeContext &ctx)

@@ -3,6 +3,8 @@
 #include "KvTradeContext.h"
 #include "KvFlowTable.h"
 
+#include <optional>
+
 // The approval flow every submitted transaction passes: check, then approval, with returns,
 // resubmission, change, undo and abort.
 namespace KvFlow {
@@ -27,4 +29,11 @@ void serialInfo(KvTradeContext &ctx);  // 900013
 // Throws "交易不存在" when there is no such transaction or the user may not see it.
 KvTxRecord loadVisible(KvTradeContext &ctx, const QString &serialNo, const QString &trAcdt);
 KvFields storedFields(KvDb &db, const QString &serialNo, const QString &trAcdt);
+
+// The transaction of company `corpCode` that a fetched name ("900006": "<corp>/<name>") leads
+// to: "<req_no>.xml.gz" the screen data file of the transaction with that request number
+// (`isForm` set), else the data file of that name. None when no transaction has it.
+std::optional<KvTxRecord> fileOwner(KvDb &db, const QString &corpCode, const QString &name, bool &isForm);
+// The transaction whose files are kept under `key`.
+std::optional<KvTxRecord> byFileKey(KvDb &db, const QString &key);
 }

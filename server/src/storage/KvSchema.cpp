@@ -103,6 +103,16 @@ const QList<Migration> &migrations()
              "ALTER TABLE transactions ADD COLUMN request_hash TEXT NOT NULL DEFAULT ''",
              "ALTER TABLE transactions ADD COLUMN answer_stat TEXT NOT NULL DEFAULT ''",
          }},
+        {6,
+         {
+             // The key of a transaction's files in the files folder (KvFileStore); empty for
+             // none, and for the transactions stored before, whose files keep their old place.
+             "ALTER TABLE transactions ADD COLUMN file_key TEXT NOT NULL DEFAULT ''",
+             "CREATE INDEX transactions_file_key ON transactions (file_key)",
+             // A company's data file name leads to one transaction ("900006" fetches it by it).
+             "CREATE UNIQUE INDEX transactions_file_name ON transactions (corp_code, file_name)"
+             " WHERE file_name <> ''",
+         }},
     };
     return all;
 }

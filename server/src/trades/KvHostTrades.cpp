@@ -190,9 +190,13 @@ void download(KvTradeContext &ctx)
         kvFail(KvRet::Invalid, QStringLiteral("文件路径不正确"), path.left(200));
     if (!ctx.maySee(corp))
         kvFail(KvRet::Denied, QStringLiteral("不能下载其他企业的文件"), path);
+    // Files are kept per transaction; the name the client asks for leads to the one
+    // transaction that has it.
+    bool isForm = false;
+    const std::optional<KvTxRecord> owner = KvFlow::fileOwner(ctx.db(), corp, name, isForm);
     QByteArray data;
     QString why;
-    if (!ctx.files().read(corp, name, data, &why))
+    if (!owner || !(isForm ? ctx.files().readFormData(*owner, data, &why) : ctx.files().readDataFile(*owner, data, &why)))
         kvFail(KvRet::NotFound, QStringLiteral("文件不存在"), path);
     ctx.answer.fileName = name;
     ctx.answer.fileData = data;
