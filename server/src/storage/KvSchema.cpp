@@ -79,7 +79,8 @@ const QList<Migration> &migrations()
              "DROP TABLE func_codes",
              "DROP TABLE trades",
          }},
-        {3,
+        // 3 is the landing rules' table, which comes with the rule trades.
+        {4,
          {
              // Log-in sessions: the SHA-256 of the token, never the token, with the user as the
              // log-in found it. Times in seconds since 1970 (UTC).
@@ -89,21 +90,21 @@ const QList<Migration> &migrations()
              " created_at BIGINT NOT NULL, last_used BIGINT NOT NULL)",
              "CREATE INDEX sessions_last_used ON sessions (last_used)",
          }},
-        {4,
+        {5,
          {
              // Failed log-ins: "user:<user number>" and "addr:<client address>", the count since
              // it last started, the time of the last failure and until when log-ins are refused.
              "CREATE TABLE login_failures (subject TEXT PRIMARY KEY, failures INTEGER NOT NULL,"
              " last_failure BIGINT NOT NULL, locked_until BIGINT NOT NULL)",
          }},
-        {5,
+        {6,
          {
              // What a retried submission is recognised by (a hash of its content) and the
              // status its answer gave, so that a retry gets the answer again.
              "ALTER TABLE transactions ADD COLUMN request_hash TEXT NOT NULL DEFAULT ''",
              "ALTER TABLE transactions ADD COLUMN answer_stat TEXT NOT NULL DEFAULT ''",
          }},
-        {6,
+        {7,
          {
              // The key of a transaction's files in the files folder (KvFileStore); empty for
              // none, and for the transactions stored before, whose files keep their old place.
