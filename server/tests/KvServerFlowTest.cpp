@@ -197,6 +197,11 @@ TEST_F(ServerTest, SubmissionsRefuseBadRequestNumbersAndFormData)
               "请求号重复");
     EXPECT_EQ(call("542009", limits, maker, {}, "../R2").errorText(), "请求号不正确");
     EXPECT_EQ(call("542009", limits, maker, "not gzip").errorText(), "界面数据文件格式错误");
+    // A screen data file unpacks to at most 16 MiB; a small archive of far more is refused.
+    const KvAnswer bomb = call("542009", limits, maker, KvFiles::gzip(QByteArray(KvFiles::MaxFormDataBytes + 1, ' ')));
+    EXPECT_EQ(bomb.errorText(), "界面数据文件格式错误");
+    EXPECT_TRUE(bomb.errorCause().contains("larger than")) << bomb.errorCause();
+    EXPECT_TRUE(call("542009", limits, maker, KvFiles::gzip(QByteArray(KvFiles::MaxFormDataBytes, ' '))).ok());
 
     // A data file travels beside the request and is kept under its bare name, once.
     auto withFile = [&](const QString &name) {

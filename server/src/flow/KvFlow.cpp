@@ -318,7 +318,7 @@ void KvFlow::submit(KvTradeContext &ctx, const QString &trCode, const KvFields &
     if (!ctx.request.formData.isEmpty()) {
         QByteArray xml;
         QString why;
-        if (!KvFiles::gunzip(ctx.request.formData, xml, &why))
+        if (!KvFiles::gunzip(ctx.request.formData, xml, KvFiles::MaxFormDataBytes, &why))
             kvFail(KvRet::Invalid, QStringLiteral("界面数据文件格式错误"), why);
     }
 
