@@ -84,6 +84,20 @@ bool openConnection(QSqlDatabase &db, const QString &database, QString *error)
     return true;
 }
 
+// A lock of the whole database server, held by one session at a time (a PostgreSQL advisory
+// lock; the number is ours).
+bool lockSchema(KvDb &db, bool take, QString *error)
+{
+    try {
+        db.exec(take ? QStringLiteral("SELECT pg_advisory_lock(864201)") : QStringLiteral("SELECT pg_advisory_unlock(864201)"));
+        return true;
+    } catch (const KvTradeError &e) {
+        if (error)
+            *error = e.cause;
+        return false;
+    }
+}
+
 } // namespace
 
 KvServer::KvServer() : KvServer(KvServerOptions()) {}
@@ -142,7 +156,13 @@ bool KvServer::open(const QString &database, const QString &filesDir, QString *e
             }
             if (ok) {
                 KvDb kvdb(db);
-                ok = kvMigrate(kvdb, error) && kvSeedDemoDataIfEmpty(kvdb, d->shared.options, error);
+                // Servers starting together on one PostgreSQL database take turns to bring its
+                // schema up to date and seed it; the others then find it done.
+                if (postgres)
+                    ok = lockSchema(kvdb, true, error);
+                ok = ok && kvMigrate(kvdb, error) && kvSeedDemoDataIfEmpty(kvdb, d->shared.options, error);
+                if (postgres)
+                    lockSchema(kvdb, false, nullptr);
             }
             if (ok)
                 d->db = KvDb(db);

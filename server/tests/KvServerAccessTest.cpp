@@ -182,9 +182,7 @@ TEST_F(ServerTest, ReopeningKeepsDataAndDoesNotSeedAgain)
 {
     const KvAnswer submitted = submitLimits(login("P001"), "7.00", "8.00");
     ASSERT_TRUE(submitted.ok());
-    server->close();
-    QString error;
-    ASSERT_TRUE(server->open(dir.filePath("kv.db"), {}, &error)) << error;
+    restartServer();
     const KvAnswer info = call("900013", {{"serial_no", head(submitted, "serial_no")},
                                           {"tr_acdt", head(submitted, "tr_acdt")}}, login("P002"));
     ASSERT_TRUE(info.ok()) << info.errorText();

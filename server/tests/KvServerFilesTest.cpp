@@ -101,9 +101,7 @@ TEST_F(ServerTest, FilesLeftByAStoppedServerAreSortedOutAtStart)
     EXPECT_EQ(call("900006", {{"path", "99999999/REQ-1.xml.gz"}}, maker).fileData, form);
     ASSERT_TRUE(QDir().rename(folder, filesRoot() + "/.pending/" + key));
 
-    server->close();
-    QString error;
-    ASSERT_TRUE(server->open(dir.filePath("kv.db"), {}, &error)) << error;
+    restartServer();
     const QStringList files = filesUnder(filesRoot());
     EXPECT_TRUE(files.contains("99999999/" + head(stored, "tr_acdt") + "-" + head(stored, "serial_no") + "/REQ-1.dat"))
         << files.join(", ").toStdString();
@@ -128,9 +126,7 @@ TEST_F(ServerTest, FilesOfTransactionsStoredBeforeTheirOwnFoldersAreServedFromWh
     age(filesRoot() + "/99999999/OLD-1.xml.gz", 3600);
     age(filesRoot() + "/99999999/OLD-1.dat", 3600);
 
-    server->close();
-    QString error;
-    ASSERT_TRUE(server->open(dir.filePath("kv.db"), {}, &error)) << error;
+    restartServer();
     EXPECT_EQ(call("900006", {{"path", "99999999/OLD-1.xml.gz"}}, maker).fileData, form);
     EXPECT_EQ(call("900006", {{"path", "99999999/OLD-1.dat"}}, maker).fileData, "old data");
 }

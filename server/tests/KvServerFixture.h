@@ -26,12 +26,25 @@ QByteArray encodeTrade(const QString &trCode, const Fields &body, const QString 
 QString head(const KvAnswer &answer, const QString &name);
 QString body(const KvAnswer &answer, const QString &name);
 
-// A server on a fresh SQLite file in a temporary folder. Password hashing uses few rounds
-// here: the rounds are stored per user, so this changes nothing but the time spent.
+// The PostgreSQL server the suite runs against, "postgresql://user@host:port/name" from the
+// environment variable KV_TEST_PG; empty for SQLite. Each test then gets a database of its own
+// on it, created for the test and dropped after it.
+QString testPostgresUrl();
+
+// A server on a fresh database: an SQLite file in a temporary folder, or a new database on the
+// PostgreSQL server that KV_TEST_PG names. Password hashing uses few rounds here: the rounds are
+// stored per user, so this changes nothing but the time spent.
 class ServerTest : public ::testing::Test
 {
 protected:
     void SetUp() override;
+    void TearDown() override;
+
+    bool onPostgres() const { return !m_postgresDb.isEmpty(); }
+    // What kvserver's --db takes for the test's database.
+    QString database() const;
+    // Closes the server and opens it again on the same database, as a restart would.
+    void restartServer();
 
     // The options of every server the test opens on its database: few password rounds, and
     // the test's own clock, which starts at the real time and moves only when told.
@@ -57,8 +70,8 @@ protected:
     // full disk or a lost connection would, until unblockWrites.
     void blockWrites(const QString &table, const QString &event, const QString &message);
     void unblockWrites(const QString &table, const QString &event);
-    // Runs one statement on the server's SQLite file through a connection of the test's own,
-    // as an administrator or another program would.
+    // Runs one statement on the test's database through a connection of the test's own, as an
+    // administrator or another program would.
     void execSql(const QString &statement);
     // The rows a query finds, each value as text.
     QList<QStringList> querySql(const QString &statement);
@@ -66,4 +79,7 @@ protected:
     QTemporaryDir dir;
     std::shared_ptr<std::atomic<qint64>> clock;
     std::unique_ptr<KvServer> server;
+
+private:
+    QString m_postgresDb;   // the test's own database on the PostgreSQL server
 };

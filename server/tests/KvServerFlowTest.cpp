@@ -306,8 +306,7 @@ TEST_F(ServerTest, AnApprovalWhoseChangeFailsToApplyLeavesNothingOfItStored)
     ASSERT_TRUE(step(checker, tx, "check").ok());
 
     // The limits cannot be written: the approval's own writes must go with them.
-    execSql("CREATE TRIGGER limits_locked BEFORE UPDATE ON payment_limits"
-            " BEGIN SELECT RAISE(ABORT, 'limits locked'); END");
+    blockWrites("payment_limits", "UPDATE", "limits locked");
     const KvAnswer failed = step(approver, tx, "approve");
     EXPECT_EQ(head(failed, "ret_code"), "9999");
     EXPECT_TRUE(failed.errorCause().contains("limits locked")) << failed.errorCause();
@@ -316,7 +315,7 @@ TEST_F(ServerTest, AnApprovalWhoseChangeFailsToApplyLeavesNothingOfItStored)
     EXPECT_EQ(column(call("900012", {}, approver), "func_code"), QStringList{"542209"});
     EXPECT_EQ(body(call("542007", {}, maker), "inbank_amt"), "1000000.00");
 
-    execSql("DROP TRIGGER limits_locked");
+    unblockWrites("payment_limits", "UPDATE");
     const KvAnswer approved = step(approver, tx, "approve");
     ASSERT_TRUE(approved.ok()) << approved.errorText() << approved.errorCause();
     EXPECT_EQ(column(call("900011", serialOf(tx), maker), "step"), QStringList({"submit", "check", "approve"}));
@@ -341,14 +340,13 @@ TEST_F(ServerTest, OfTwoStepsOnOneTransactionAtOnceExactlyOneIsTaken)
     std::array<QList<KvAnswer>, 2> answers;
     std::barrier together(2);
     auto run = [&](int which, const QString &userNo) {
-        KvServerOptions options;
-        options.passwordIterations = 1000;
-        KvServer other(options);
+        // Opened on this thread: a database connection serves the thread that made it.
+        const std::unique_ptr<KvServer> other = openAnotherServer();
+        const bool opened = other != nullptr;
         QString error;
-        const bool opened = other.open(dir.filePath(QStringLiteral("kv.db")), {}, &error);
         auto call = [&](const QString &trCode, const Fields &fields, const QString &session = {}) {
             KvAnswer answer;
-            KvWire::decodeAnswer(other.handle(encodeTrade(trCode, fields, session)), answer, &error);
+            KvWire::decodeAnswer(other->handle(encodeTrade(trCode, fields, session)), answer, &error);
             return answer;
         };
         const QString session =

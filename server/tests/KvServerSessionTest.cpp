@@ -14,9 +14,7 @@ QString retCode(const KvAnswer &answer)
 TEST_F(ServerTest, ASessionOutlivesARestartAndWorksOnEveryServerOfTheDatabase)
 {
     const QString session = login("P001");
-    server->close();
-    QString error;
-    ASSERT_TRUE(server->open(dir.filePath("kv.db"), {}, &error)) << error;
+    restartServer();
     EXPECT_TRUE(call("542007", {}, session).ok());
 
     // Another server process on the same database knows the session, and a log-out there
@@ -25,7 +23,7 @@ TEST_F(ServerTest, ASessionOutlivesARestartAndWorksOnEveryServerOfTheDatabase)
     ASSERT_TRUE(other);
     auto callOther = [&](const QString &trCode) {
         KvAnswer answer;
-        KvWire::decodeAnswer(other->handle(encodeTrade(trCode, {}, session)), answer, &error);
+        KvWire::decodeAnswer(other->handle(encodeTrade(trCode, {}, session)), answer, nullptr);
         return answer;
     };
     EXPECT_TRUE(callOther("542007").ok());
