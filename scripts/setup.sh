@@ -16,6 +16,7 @@ packages=(
   poppler-utils file
   python3 locales
   postgresql postgresql-client postgresql-contrib
+  clang libclang-rt-14-dev
 )
 
 missing=()
