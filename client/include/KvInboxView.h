@@ -1,7 +1,7 @@
 #pragma once
 
 // The transaction inbox: what waits for the current user's step (check, approval) and the
-// user's own transactions that may be sent, changed or undone, or viewed once ended (900012).
+// user's own transactions that may be sent, changed or undone, or viewed once ended (KvHostTrade::Inbox).
 // Each row opens with its flow function code.
 
 #include "KvClientExport.h"

@@ -2,6 +2,7 @@
 
 #include "KvClientServices.h"
 #include "KvClientSession.h"
+#include "KvProtocol.h"
 #include "KvPublic.h"
 
 #include <QDate>
@@ -83,7 +84,7 @@ QString KvInboxView::actionText(const QString &action)
 
 bool KvInboxView::refresh()
 {
-    const KvAnswer answer = m_session.trade(QStringLiteral("900012"));
+    const KvAnswer answer = m_session.trade(KvHostTrade::Inbox);
     if (!answer.ok()) {
         // Shown in the view, not in a box: the inbox refreshes on its own after every step.
         m_status->setText(QStringLiteral("待办刷新失败：") + answer.errorText());
