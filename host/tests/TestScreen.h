@@ -15,11 +15,11 @@
 
 #include <stdexcept>
 
-class TfrmTestScreen : public TfrmDockModuleBase
+class TfrmTestScreen : public TfrmDockTradeModuleBase
 {
 public:
     TfrmTestScreen(const TModuleInfo &info, TActionKind kind)
-        : TfrmDockModuleBase(info, kind)
+        : TfrmDockTradeModuleBase(info, kind)
     {
         setObjectName(QStringLiteral("frmTestScreen"));
         edtName = new TRzEdit(pnlData);
@@ -39,14 +39,13 @@ public:
 
     QString Init() override
     {
-        const QString error = TfrmDockModuleBase::Init();
+        const QString error = TfrmDockTradeModuleBase::Init();
         if (!error.isEmpty())
             return error;
         if (initThrows)
             throw std::runtime_error("init failed");
-        if (FActionKind == 5 && !FTradeSerialInfo.PrintFlag.isEmpty())
+        if (IsPrintOnly())
             ExecVoucherClick();
-        FDataChanged = false;
         return QString();
     }
     QString QueryTradeCode() const override { return QStringLiteral("999007"); }
@@ -71,15 +70,10 @@ public:
                 {QStringLiteral("Amount"), edtAmount->text()}};
     }
 
-    void ExecQueryClick() override { TfrmDockModuleBase::ExecQueryClick(); QueryButtonFlow(); }
-    void ExecSubmitClick() override { TfrmDockModuleBase::ExecSubmitClick(); SubmitButtonFlow(); }
-    void ExecVoucherClick() override { TfrmDockModuleBase::ExecVoucherClick(); VoucherFlow(); }
-    void FormCloseQuery(bool &canClose) override { CloseCheckFlow(canClose); }
-
 protected:
     void closeEvent(QCloseEvent *event) override
     {
-        TfrmDockModuleBase::closeEvent(event);
+        TfrmDockTradeModuleBase::closeEvent(event);
         if (event->isAccepted())
             ++closeAccepted;
     }
