@@ -291,22 +291,9 @@ int KvClientServices::openTransaction(const QString &funcCode, const QString &se
     if (!rows(KvHostTrade::Transaction, {{QStringLiteral("serial_no"), serialNo},
                                          {QStringLiteral("tr_acdt"), trAcdt}}, answer))
         return -1;
-    auto field = [&answer](const char *name) {
-        return answer.doc.GetChildNodeText(QStringLiteral("body"), QString::fromLatin1(name));
-    };
-    TTradeSerialInfo serial;
-    serial.SerialNo = field("serial_no");
-    serial.TradeDate = field("tr_acdt");
-    serial.TradeTime = field("tr_time");
-    serial.FlowNo = field("flow_no");
-    serial.OrderNo = field("order_no");
-    serial.SubOrderNo = field("sub_order_no");
-    serial.TradeCode = field("tr_code");
-    serial.TradeName = field("tr_name");
-    serial.Stat = field("stat");
-    serial.ReqNo = field("req_no");
-    serial.CorpCode = field("corp_code");
-    serial.CorpName = field("corp_name");
+    TTradeSerialInfo serial = KvTradeSerialFromFields([&answer](const QString &name) {
+        return answer.doc.GetChildNodeText(QStringLiteral("body"), name);
+    });
     if (printOnly)
         serial.PrintFlag = QStringLiteral("1");
 

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 // What a screen was opened for: one byte, with the values of KvActionKind.
@@ -46,6 +48,12 @@ struct KVPUBLIC_EXPORT TTradeSerialInfo
     QString CorpName;
     QString PrintFlag;    // non-empty when a screen is opened only to print its voucher
 };
+
+// A serial from fields named as the server names them (serial_no, tr_acdt, tr_time, flow_no,
+// order_no, sub_order_no, tr_code, tr_name, stat, req_no, corp_code, corp_name): `field`
+// gives the value of a name, empty when there is none. PrintFlag stays empty.
+KVPUBLIC_EXPORT TTradeSerialInfo
+KvTradeSerialFromFields(const std::function<QString(const QString &name)> &field);
 
 // Module information the host hands to a plug-in; copied by value.
 struct KVPUBLIC_EXPORT TModuleInfo

@@ -12,6 +12,7 @@
 #include "TRzNumericEdit.h"
 
 #include <QCloseEvent>
+#include <QHash>
 
 #include <stdexcept>
 
@@ -90,15 +91,16 @@ inline TModuleInfo testModule(const QString &funcCode, TTradeSerialInfo *serial 
 
 inline TTradeSerialInfo earlierSerial()
 {
-    TTradeSerialInfo s;
-    s.SerialNo = QStringLiteral("S0001");
-    s.TradeDate = QStringLiteral("20240105");
-    s.FlowNo = QStringLiteral("0001");
-    s.OrderNo = QStringLiteral("2");
-    s.SubOrderNo = QStringLiteral("1");
-    s.ReqNo = QStringLiteral("R0001");
-    s.CorpCode = QStringLiteral("C01");
-    return s;
+    const QHash<QString, QString> fields = {
+        {QStringLiteral("serial_no"), QStringLiteral("S0001")},
+        {QStringLiteral("tr_acdt"), QStringLiteral("20240105")},
+        {QStringLiteral("flow_no"), QStringLiteral("0001")},
+        {QStringLiteral("order_no"), QStringLiteral("2")},
+        {QStringLiteral("sub_order_no"), QStringLiteral("1")},
+        {QStringLiteral("req_no"), QStringLiteral("R0001")},
+        {QStringLiteral("corp_code"), QStringLiteral("C01")},
+    };
+    return KvTradeSerialFromFields([&fields](const QString &name) { return fields.value(name); });
 }
 
 // Dictionaries the flows read: status names and the voucher-printing function codes.
