@@ -54,6 +54,12 @@ function(kv_add_plugin name)
     RUNTIME_OUTPUT_DIRECTORY "${KV_PLUGIN_DIR}")
   target_include_directories(${name} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
   target_link_libraries(${name} PUBLIC ${A_DEPENDS})
+  if(MINGW AND CMAKE_SIZEOF_VOID_P EQUAL 4)
+    # The host looks LoadModule up by its plain name, but 32-bit stdcall exports it as
+    # "LoadModule@8". The alias adds the plain name and keeps the decorated one, which the import
+    # library needs: with --kill-at a linked caller would bind to kernel32's LoadModule instead.
+    target_link_options(${name} PRIVATE "LINKER:--add-stdcall-alias")
+  endif()
 endfunction()
 
 # kv_add_program(name SOURCES ... [DEPENDS ...])

@@ -26,11 +26,10 @@ int KV_STDCALL LoadModule(TModuleInfo *info, bool *flag)
     return KvDispatchModule(info, flag, kFuncCodes);
 }
 
-#if !defined(_WIN32)
+// Also on Windows, beside the version resource: the host asks for it on every platform.
 const KvModuleVersion *KvGetModuleVersion()
 {
     static constexpr KvModuleVersion version = {QUOTASET_FILE_DESCRIPTION, QUOTASET_FILE_VERSION,
                                                 QUOTASET_PRODUCT_VERSION, QUOTASET_COMMENTS};
     return &version;
 }
-#endif

@@ -11,7 +11,8 @@ packages=(
   libpugixml-dev zlib1g-dev libxlsxwriter-dev googletest libgtest-dev libgmock-dev
   fonts-wqy-microhei
   g++-mingw-w64-i686 binutils-mingw-w64-i686 mingw-w64-i686-dev
-  wine wine32:i386 xvfb xauth x11-utils
+  g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
+  wine wine32:i386 wine64 xvfb xauth x11-utils
   poppler-utils file
   python3 locales
 )

@@ -1,11 +1,22 @@
 #!/usr/bin/env python3
 """Runs the real bootreg.exe under Wine and checks what it leaves behind.
 
-Every case gets a fresh 32-bit Wine prefix and its own Xvfb display in a temporary folder, so
-cases can run side by side and leave nothing on the machine. The helper bootreg_probe.exe runs
-in the same prefix beside the program to look at its window and answer its message box.
+Every case gets a fresh Wine prefix and its own Xvfb display in a temporary folder, so cases can
+run side by side and leave nothing on the machine. The helper bootreg_probe.exe runs in the same
+prefix beside the program to look at its window and answer its message box.
 
-    wine_bootreg_test.py --exe bootreg.exe --probe bootreg_probe.exe CASE
+Which build runs is decided by trying, never by the machine's architecture name:
+
+1. The delivered 32-bit program under 32-bit Wine, when Wine's 32-bit loader executes here, a
+   32-bit prefix boots and the 32-bit probe runs in it and reports 32-bit pointers.
+2. Otherwise the x86-64 build of the same sources under 64-bit Wine in a 64-bit prefix, proven
+   the same way with the 64-bit probe.
+3. Otherwise the case is reported skipped (exit code 77) with the reasons of both.
+
+The output's first line names the build that ran and why.
+
+    wine_bootreg_test.py --exe bootreg.exe --probe bootreg_probe.exe
+                         [--exe64 bootreg.exe --probe64 bootreg_probe.exe] CASE
 """
 import argparse
 import datetime
@@ -67,11 +78,48 @@ class Display:
                 self.process.wait()
 
 
+class Wine:
+    """One way to run the program: a build of it, the Wine loader for its width, the prefix kind."""
+
+    def __init__(self, bits, exe, probe, loaders, winearch, title):
+        self.bits = bits
+        self.exe = exe
+        self.probe = probe
+        self.loaders = loaders
+        self.winearch = winearch
+        self.title = title
+
+    def loader(self):
+        for candidate in self.loaders:
+            if candidate and os.path.isfile(candidate) and os.access(candidate, os.X_OK):
+                return candidate
+        return None
+
+
+def wine_32(args):
+    # Debian's wrapper /usr/bin/wine falls back to the 64-bit loader when the 32-bit one is
+    # missing, so the 32-bit loader is named where Debian puts it.
+    return Wine(32, args.exe, args.probe, ["/usr/lib/wine/wine", shutil.which("wine")], "win32",
+                "the delivered 32-bit bootreg.exe (PE32) under 32-bit Wine")
+
+
+def wine_64(args):
+    return Wine(64, args.exe64, args.probe64, [shutil.which("wine64"), "/usr/lib/wine/wine64"], "win64",
+                "the x86-64 build of bootreg.exe from the same sources under 64-bit Wine")
+
+
+def last_line(data):
+    lines = [l for l in data.decode("utf-8", "replace").splitlines() if l.strip()]
+    return lines[-1].strip() if lines else "no output"
+
+
 class Prefix:
     """A fresh Wine prefix with the program installed in C:\\App."""
 
-    def __init__(self, root, display, locale, exe, probe):
+    def __init__(self, root, display, locale, wine, loader):
         self.root = root
+        self.wine = wine
+        self.loader = loader
         self.path = os.path.join(root, "prefix")
         home = os.path.join(root, "home")
         os.makedirs(home)
@@ -80,7 +128,7 @@ class Prefix:
             self.env.pop(name, None)
         self.env.update({
             "WINEPREFIX": self.path,
-            "WINEARCH": "win32",
+            "WINEARCH": wine.winearch,
             "WINEDEBUG": "-all",
             # No Mono or Gecko installer prompts, no desktop menu entries.
             "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d",
@@ -93,23 +141,48 @@ class Prefix:
             "LANG": locale,
             "LC_ALL": locale,
         })
-        self.run(["wineboot", "-i"], timeout=240, check=True)
+        if wine.bits == 64:
+            # As Debian's wrapper does when it falls back to the 64-bit loader: Wine starts the
+            # prefix's further processes with it.
+            self.env["WINELOADER"] = loader
+
+    def boot(self):
+        """Creates the prefix and proves a program of this build runs in it; None or why not."""
+        booted = self.run(["wineboot", "-i"], timeout=240)
+        if booted.returncode != 0:
+            return f"wineboot -i ended with exit code {booted.returncode}: {last_line(booted.stderr)}"
         drive_c = os.path.join(self.path, "drive_c")
         self.app = os.path.join(drive_c, "App")
         os.makedirs(self.app)
-        shutil.copy(exe, os.path.join(self.app, "bootreg.exe"))
+        shutil.copy(self.wine.exe, os.path.join(self.app, "bootreg.exe"))
         self.probe = os.path.join(self.app, "bootreg_probe.exe")
-        shutil.copy(probe, self.probe)
-        # A 32-bit program's C:\Windows\System32 is syswow64 in a 64-bit prefix.
+        shutil.copy(self.wine.probe, self.probe)
         windows = os.path.join(drive_c, "windows")
         wow = os.path.join(windows, "syswow64")
-        self.system32 = wow if os.path.isdir(wow) else os.path.join(windows, "system32")
+        # A 32-bit program's C:\Windows\System32 is syswow64 in a 64-bit prefix.
+        if self.wine.bits == 32 and os.path.isdir(wow):
+            self.system32 = wow
+        else:
+            self.system32 = os.path.join(windows, "system32")
+
+        hello = os.path.join(self.root, "hello")
+        os.makedirs(hello)
+        try:
+            ran = self.run([self.probe, "hello"], timeout=120, cwd=hello)
+        except subprocess.TimeoutExpired:
+            return "bootreg_probe.exe hello did not end within 120 s"
+        bits = one(read_report(os.path.join(hello, "probe_hello.txt")), "bits")
+        if ran.returncode != 0 or bits != str(self.wine.bits):
+            return (f"bootreg_probe.exe hello ended with exit code {ran.returncode} and reported "
+                    f"{bits or 'nothing'} instead of {self.wine.bits}-bit pointers: {last_line(ran.stderr)}")
+        return None
 
     def run(self, args, timeout, **kwargs):
-        return subprocess.run(["wine"] + args, env=self.env, stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout, **kwargs)
+        return subprocess.run([self.loader] + args, env=self.env, stdin=subprocess.DEVNULL, capture_output=True,
+                              timeout=timeout, **kwargs)
 
     def start(self, args, cwd):
-        return subprocess.Popen(["wine"] + args, env=self.env, cwd=cwd, stdin=subprocess.DEVNULL,
+        return subprocess.Popen([self.loader] + args, env=self.env, cwd=cwd, stdin=subprocess.DEVNULL,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def reg_value(self, key, name):
@@ -125,8 +198,44 @@ class Prefix:
         return None
 
     def close(self):
-        subprocess.run(["wineserver", "-k"], env=self.env, stdin=subprocess.DEVNULL,
-                       capture_output=True, timeout=60)
+        server = os.path.join(os.path.dirname(self.loader), "wineserver")
+        if not os.access(server, os.X_OK):
+            server = shutil.which("wineserver")
+        if server:
+            subprocess.run([server, "-k"], env=self.env, stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+
+
+def open_prefix(root, display, locale, wine):
+    """A booted prefix in which this build runs, or None and the reason it cannot run here."""
+    if not wine.exe:
+        return None, ("it was not built: the build was configured without its MinGW-w64 compiler "
+                      "(scripts/setup.sh installs it)")
+    for built in (wine.exe, wine.probe):
+        if not os.path.isfile(built):
+            return None, f"{built} is missing: the build did not make it"
+    loader = wine.loader()
+    if not loader:
+        return None, "no Wine loader for it is installed"
+    try:
+        version = subprocess.run([loader, "--version"], stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+    except OSError as error:  # "Exec format error" where the kernel cannot run the loader
+        return None, f"{loader} does not execute here: {error.strerror}"
+    except subprocess.TimeoutExpired:
+        return None, f"{loader} --version did not end within 60 s"
+    if version.returncode != 0:
+        return None, f"{loader} --version ended with exit code {version.returncode}: {last_line(version.stderr)}"
+    folder = os.path.join(root, f"wine{wine.bits}")
+    os.makedirs(folder)
+    prefix = Prefix(folder, display, locale, wine, loader)
+    try:
+        why_not = prefix.boot()
+    except subprocess.TimeoutExpired as error:
+        why_not = f"{' '.join(error.cmd[1:])} did not end within {error.timeout} s"
+    if why_not:
+        prefix.close()
+        shutil.rmtree(folder, ignore_errors=True)
+        return None, f"{loader}: {why_not}"
+    return prefix, loader
 
 
 def read_report(path):
@@ -331,10 +440,20 @@ def locale_available(name):
     return any(l.lower().replace("-", "").replace("_", "") == wanted for l in out.split())
 
 
+SKIPPED = 77  # CTest's SKIP_RETURN_CODE for these tests
+
+
+def skip(reason):
+    print(f"SKIPPED: {reason}", flush=True)
+    return SKIPPED
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--exe", required=True)
-    parser.add_argument("--probe", required=True)
+    parser.add_argument("--exe", required=True, help="the delivered 32-bit program")
+    parser.add_argument("--probe", required=True, help="the helper built beside it")
+    parser.add_argument("--exe64", help="the x86-64 build of the program")
+    parser.add_argument("--probe64", help="the helper built beside it")
     parser.add_argument("--work", help="parent of the temporary folder")
     parser.add_argument("case", choices=sorted(CASES) + ["exe-format"])
     args = parser.parse_args()
@@ -345,15 +464,25 @@ def main():
     else:
         body, locale = CASES[args.case]
         if locale != PLAIN and not locale_available(locale):
-            print(f"locale {locale} is not generated (scripts/setup.sh makes it)", file=sys.stderr)
-            return 1
+            return skip(f"locale {locale} is not generated here (scripts/setup.sh makes it)")
+        if not shutil.which("Xvfb"):
+            return skip("Xvfb is not installed (scripts/setup.sh installs it)")
         if args.work:
             os.makedirs(args.work, exist_ok=True)
         root = tempfile.mkdtemp(prefix=f"bootreg-{args.case}-", dir=args.work)
         display = prefix = None
         try:
             display = Display()
-            prefix = Prefix(root, display.name, locale, args.exe, args.probe)
+            reasons = []
+            for wine in (wine_32(args), wine_64(args)):
+                prefix, detail = open_prefix(root, display.name, locale, wine)
+                if prefix:
+                    why = "; ".join(reasons) if reasons else f"a {wine.bits}-bit program runs here"
+                    print(f"ran: {wine.title} ({detail}), because {why}", flush=True)
+                    break
+                reasons.append(f"{wine.title} cannot run: {detail}")
+            if not prefix:
+                return skip("neither build can run here: " + "; ".join(reasons))
             body(args, f, prefix, root)
         finally:
             if prefix:

@@ -113,8 +113,8 @@ struct KvModuleVersion
     const char *ProductVersion;
     const char *Comments;          // served function codes separated by "|"
 };
-// Every plug-in exports `extern "C" const KvModuleVersion *KvGetModuleVersion()` where there
-// is no Windows version resource, and `extern "C" int KV_STDCALL LoadModule(TModuleInfo *, bool *)`.
+// Every plug-in exports `extern "C" const KvModuleVersion *KvGetModuleVersion()` and
+// `extern "C" int KV_STDCALL LoadModule(TModuleInfo *, bool *)` by these names (KvModuleExports.h).
 using KvGetModuleVersionFn = const KvModuleVersion *(*)();
 using KvLoadModuleFn = int (KV_STDCALL *)(TModuleInfo *, bool *);
 

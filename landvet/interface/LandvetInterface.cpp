@@ -36,11 +36,10 @@ int KV_STDCALL LoadModule(TModuleInfo *info, bool *flag)
     return KvDispatchModule(info, flag, kFuncCodes);
 }
 
-#if !defined(_WIN32)
+// Also on Windows, beside the version resource: the host asks for it on every platform.
 const KvModuleVersion *KvGetModuleVersion()
 {
     static constexpr KvModuleVersion version = {LANDVET_FILE_DESCRIPTION, LANDVET_FILE_VERSION,
                                                 LANDVET_PRODUCT_VERSION, LANDVET_COMMENTS};
     return &version;
 }
-#endif

@@ -5,7 +5,7 @@
 // kind it opens with. The rule record the rule list and its edit dialog exchange is declared
 // here because both rule screens and later the data file writer share it.
 
-#include "KvPublicExport.h"
+#include "KvModuleExports.h"
 #include "KvTypes.h"
 #include "LandvetExport.h"
 
@@ -48,9 +48,5 @@ using PFallAuditingInfo = TFallAuditingInfo *;
 
 // Routes a function code to its screen. `flag` is set false and never true. Unknown code: 0
 // and nothing opened; otherwise the loader's negative result unchanged, or 0.
-extern "C" LANDVET_EXPORT int KV_STDCALL LoadModule(TModuleInfo *info, bool *flag);
-
-#if !defined(_WIN32)
-// Where there is no version resource the host asks for the version block here.
-extern "C" LANDVET_EXPORT const KvModuleVersion *KvGetModuleVersion();
-#endif
+// KvGetModuleVersion gives the package's version block, on Windows too.
+KV_DECLARE_MODULE_ENTRIES(LANDVET_EXPORT);

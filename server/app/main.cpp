@@ -1,55 +1,16 @@
-// kvserver: the cash-management server's trades over HTTP. One route, POST /trade: the body is
-// an encoded request, the answer an encoded answer (docs/protocol.md).
+// kvserver: the cash-management server's trades over HTTP (the route itself: http/KvHttp.h).
 
 #include "KvServer.h"
+#include "http/KvHttp.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-#include <QHostAddress>
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponse>
 #include <QStandardPaths>
 #include <QTextStream>
-
-namespace {
-
-constexpr qint64 MaxRequestBytes = 64 * 1024 * 1024;
-constexpr quint16 DefaultPort = 8642;
-const QByteArray kContentType = QByteArrayLiteral("application/xml; charset=utf-8");
-
-// "ADDR:PORT", "[v6]:PORT", ":PORT" or "PORT"; the address defaults to loopback.
-bool parseListen(const QString &text, QHostAddress &address, quint16 &port)
-{
-    address = QHostAddress(QHostAddress::LocalHost);
-    port = DefaultPort;
-    if (text.isEmpty())
-        return true;
-    const int colon = text.lastIndexOf(QLatin1Char(':'));
-    QString host = colon >= 0 ? text.left(colon) : QString();
-    const QString portText = colon >= 0 ? text.mid(colon + 1) : text;
-    bool ok = false;
-    const uint value = portText.toUInt(&ok);
-    if (!ok || value > 65535)
-        return false;
-    port = quint16(value);
-    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
-        host = host.mid(1, host.size() - 2);
-    if (!host.isEmpty() && !address.setAddress(host))
-        return false;
-    return true;
-}
-
-QHttpServerResponse errorResponse(const QString &code, const QString &text, const QString &cause,
-                                  QHttpServerResponse::StatusCode status)
-{
-    KvAnswer answer = KvAnswer::failure(text, cause);
-    answer.doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("ret_code"), code);
-    return QHttpServerResponse(kContentType, KvWire::encodeAnswer(answer), status);
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -61,7 +22,7 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(QStringLiteral("Landing approval cash-management server (HTTP)"));
     parser.addHelpOption();
     const QCommandLineOption listenOption(QStringLiteral("listen"),
-        QStringLiteral("Address and port to listen on (default 127.0.0.1:%1; port 0 picks a free one).").arg(DefaultPort),
+        QStringLiteral("Address and port to listen on (default 127.0.0.1:%1; port 0 picks a free one).").arg(KvHttp::DefaultPort),
         QStringLiteral("ADDR:PORT"));
     const QCommandLineOption dbOption(QStringLiteral("db"),
         QStringLiteral("SQLite file, or postgresql://user@host:port/name (default: kvserver.db in the data folder)."),
@@ -80,7 +41,7 @@ int main(int argc, char *argv[])
     QTextStream err(stderr);
     QHostAddress address;
     quint16 port = 0;
-    if (!parseListen(parser.value(listenOption), address, port)) {
+    if (!KvHttp::parseListen(parser.value(listenOption), address, port)) {
         err << "kvserver: bad --listen value: " << parser.value(listenOption) << Qt::endl;
         return 2;
     }
@@ -104,20 +65,12 @@ int main(int argc, char *argv[])
     }
 
     QHttpServer http;
-    http.route(QStringLiteral("/trade"), QHttpServerRequest::Method::Post, [&server](const QHttpServerRequest &request) {
-        const QByteArray body = request.body();
-        if (body.size() > MaxRequestBytes)
-            return errorResponse(QStringLiteral("1000"), QStringLiteral("请求报文过大"),
-                                 QStringLiteral("%1 bytes, at most %2").arg(body.size()).arg(MaxRequestBytes),
-                                 QHttpServerResponse::StatusCode::PayloadTooLarge);
-        KvRequest decoded;
-        QString why;
-        if (!KvWire::decodeRequest(body, decoded, &why))
-            return errorResponse(QStringLiteral("1000"), QStringLiteral("请求报文格式错误"), why,
-                                 QHttpServerResponse::StatusCode::BadRequest);
-        // Failures of the trade itself (session, rights, state) are ordinary answers.
-        return QHttpServerResponse(kContentType, KvWire::encodeAnswer(server.handle(decoded)));
-    });
+    http.route(QString::fromLatin1(KvHttp::TradePath), QHttpServerRequest::Method::Post,
+               [&server](const QHttpServerRequest &request) {
+                   const KvHttp::Reply reply = KvHttp::serveTrade(server, request.body());
+                   return QHttpServerResponse(QByteArray(KvHttp::ContentType), reply.body,
+                                              static_cast<QHttpServerResponse::StatusCode>(reply.status));
+               });
 
     const quint16 bound = http.listen(address, port);
     if (bound == 0) {
@@ -125,8 +78,6 @@ int main(int argc, char *argv[])
         return 1;
     }
     QTextStream out(stdout);
-    const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
-                             ? QStringLiteral("[%1]").arg(address.toString()) : address.toString();
-    out << "kvserver listening on http://" << host << ":" << bound << "/trade" << Qt::endl;
+    out << "kvserver listening on " << KvHttp::tradeUrl(address, bound) << Qt::endl;
     return app.exec();
 }

@@ -1,9 +1,10 @@
 #include "KvServer.h"
 
-#include "KvDemoSeed.h"
-#include "KvSchema.h"
-#include "KvServerState.h"
-#include "KvTrades.h"
+#include "storage/KvDemoSeed.h"
+#include "storage/KvSchema.h"
+#include "KvTradeContext.h"
+#include "trades/KvTrades.h"
+#include "wire/KvFailure.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -13,9 +14,14 @@
 
 #include <exception>
 
+// The shared part is what a later pool of connections, one per thread, would share; the
+// connection is what each of them would hold for itself.
 struct KvServer::Private
 {
-    KvServerState state;
+    KvSharedState shared;
+    KvSessions sessions;
+    KvDb db;
+    QString connectionName;
 };
 
 namespace {
@@ -73,9 +79,15 @@ KvServer::KvServer() : KvServer(KvServerOptions()) {}
 
 KvServer::KvServer(const KvServerOptions &options) : d(std::make_unique<Private>())
 {
-    d->state.options = options;
-    kvRegisterHostTrades(d->state.registry);
-    kvRegisterLimitTrades(d->state.registry);
+    d->shared.options = options;
+    // The client lists the trades in this order.
+    KvTradeRegistry &registry = d->shared.registry;
+    registry.addFlow(KvFlows::standard());
+    kvRegisterHostTrades(registry);
+    kvRegisterLimitTrades(registry);
+    kvRegisterRuleTrades(registry);
+    kvRegisterLandingTrades(registry);
+    kvRegisterPaymentTrades(registry);
 }
 
 KvServer::~KvServer()
@@ -119,10 +131,10 @@ bool KvServer::open(const QString &database, const QString &filesDir, QString *e
             }
             if (ok) {
                 KvDb kvdb(db);
-                ok = kvMigrate(kvdb, error) && kvSeedDemoDataIfEmpty(kvdb, d->state.options, error);
+                ok = kvMigrate(kvdb, error) && kvSeedDemoDataIfEmpty(kvdb, d->shared.options, error);
             }
             if (ok)
-                d->state.db = KvDb(db);
+                d->db = KvDb(db);
             else
                 db.close();
         }
@@ -131,44 +143,45 @@ bool KvServer::open(const QString &database, const QString &filesDir, QString *e
         QSqlDatabase::removeDatabase(name);
         return false;
     }
-    d->state.connectionName = name;
-    d->state.filesDir = QDir(files).absolutePath();
+    d->connectionName = name;
+    d->shared.files = KvFileStore(QDir(files).absolutePath());
     return true;
 }
 
 bool KvServer::isOpen() const
 {
-    return !d->state.connectionName.isEmpty();
+    return !d->connectionName.isEmpty();
 }
 
 void KvServer::close()
 {
     if (!isOpen())
         return;
-    d->state.sessions.clear();
-    d->state.db.database().close();
-    d->state.db = KvDb();
-    QSqlDatabase::removeDatabase(d->state.connectionName);
-    d->state.connectionName.clear();
+    d->sessions.clear();
+    d->db.database().close();
+    d->db = KvDb();
+    QSqlDatabase::removeDatabase(d->connectionName);
+    d->connectionName.clear();
+    d->shared.files = KvFileStore();
 }
 
 KvAnswer KvServer::handle(const KvRequest &request)
 {
     KvAnswer answer;
     auto fail = [&answer](const QString &code, const QString &text, const QString &cause) {
-        answer = KvAnswer::failure(text, cause);
-        answer.doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("ret_code"), code);
+        answer = kvFailureAnswer(code, text, cause);
     };
     const QString trCode = request.doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code")).trimmed();
     try {
         if (!isOpen())
             kvFail(KvRet::Fault, QStringLiteral("服务器数据库未打开"));
-        const auto handler = d->state.registry.handlers.constFind(trCode);
-        if (handler == d->state.registry.handlers.constEnd())
+        const KvTradeRegistry &registry = d->shared.registry;
+        const KvTradeHandler *handler = registry.handler(trCode);
+        if (!handler)
             kvFail(KvRet::UnknownTrade, QStringLiteral("不支持的交易"), QStringLiteral("交易码%1").arg(trCode.left(20)));
-        KvTradeContext ctx{d->state, request, answer};
-        if (!d->state.registry.withoutSession.contains(trCode)) {
-            ctx.user = d->state.sessions.find(
+        KvTradeContext ctx{d->shared, d->sessions, d->db, request, answer};
+        if (registry.needsSession(trCode)) {
+            ctx.user = d->sessions.find(
                 request.doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("session")).trimmed());
             if (!ctx.user)
                 kvFail(KvRet::Session, QStringLiteral("会话无效，请重新登录"), QStringLiteral("交易码%1").arg(trCode));
@@ -192,11 +205,8 @@ QByteArray KvServer::handle(const QByteArray &encodedRequest)
 {
     KvRequest request;
     QString error;
-    if (!KvWire::decodeRequest(encodedRequest, request, &error)) {
-        KvAnswer answer = KvAnswer::failure(QStringLiteral("请求报文格式错误"), error);
-        answer.doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("ret_code"), KvRet::Malformed);
-        return KvWire::encodeAnswer(answer);
-    }
+    if (!KvWire::decodeRequest(encodedRequest, request, &error))
+        return KvWire::encodeAnswer(kvMalformedRequestAnswer(error));
     return KvWire::encodeAnswer(handle(request));
 }
 

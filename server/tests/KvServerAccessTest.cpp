@@ -94,6 +94,23 @@ TEST_F(ServerTest, ListsAnswerWithTheirRows)
     EXPECT_EQ(module.value("542209"), "对外支付落地限额设置");
 }
 
+TEST_F(ServerTest, TheTradeListNamesEveryCodeOnceWithItsModule)
+{
+    const KvAnswer trades = call("900003", {}, login("C101"));
+    ASSERT_TRUE(trades.ok()) << trades.errorText();
+    QHash<QString, int> seen;
+    for (int row = 1; row <= trades.rows.RecordCount(); ++row) {
+        const QString code = trades.rows.GetFieldValue("tr_code", row);
+        ++seen[code];
+        EXPECT_FALSE(trades.rows.GetFieldValue("module_name", row).isEmpty()) << code;
+    }
+    for (auto it = seen.cbegin(); it != seen.cend(); ++it)
+        EXPECT_EQ(it.value(), 1) << it.key();
+    // Every group's codes are there, the landing list's processing screen among them.
+    for (const char *code : {"542009", "542209", "100321V", "100320", "100325", "1003251", "100327", "300003"})
+        EXPECT_TRUE(seen.contains(QString::fromLatin1(code))) << code;
+}
+
 TEST_F(ServerTest, ACompanyUserSeesOnlyItsOwnCompany)
 {
     const QString platform = login("P001");

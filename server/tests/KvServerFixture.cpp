@@ -3,6 +3,9 @@
 #include "KvFiles.h"
 
 #include <QCoreApplication>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
 QByteArray encodeTrade(const QString &trCode, const Fields &body, const QString &session,
                        const QByteArray &formData, const QString &reqNo)
@@ -73,6 +76,19 @@ KvAnswer ServerTest::submitLimits(const QString &session, const QString &inbank,
     Fields fields = earlier;
     fields << qMakePair(QStringLiteral("inbank_amt"), inbank) << qMakePair(QStringLiteral("outbank_amt"), outbank);
     return call(QStringLiteral("542009"), fields, session, formData);
+}
+
+void ServerTest::execSql(const QString &statement)
+{
+    const QString name = QStringLiteral("test-admin");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(dir.filePath(QStringLiteral("kv.db")));
+        ASSERT_TRUE(db.open()) << db.lastError().text();
+        QSqlQuery query(db);
+        EXPECT_TRUE(query.exec(statement)) << query.lastError().text() << " in " << statement;
+    }
+    QSqlDatabase::removeDatabase(name);
 }
 
 int main(int argc, char **argv)

@@ -36,6 +36,9 @@ protected:
     KvAnswer step(const QString &session, const KvAnswer &submitted, const QString &stepName);
     KvAnswer submitLimits(const QString &session, const QString &inbank, const QString &outbank,
                           const Fields &earlier = {}, const QByteArray &formData = {});
+    // Runs one statement on the server's SQLite file through a connection of the test's own,
+    // as an administrator or another program would.
+    void execSql(const QString &statement);
 
     QTemporaryDir dir;
     std::unique_ptr<KvServer> server;

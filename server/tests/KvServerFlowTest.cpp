@@ -1,9 +1,13 @@
 // The payment limits through the approval flow: submission, check, approval, returns, change,
-// resubmission, undo, and the refusals on the way.
+// resubmission, undo, abort, and the refusals on the way.
 
 #include "KvServerFixture.h"
 
 #include "KvFiles.h"
+
+#include <array>
+#include <barrier>
+#include <thread>
 
 namespace {
 QStringList column(const KvAnswer &answer, const QString &field)
@@ -207,4 +211,120 @@ TEST_F(ServerTest, SubmissionsRefuseBadRequestNumbersAndFormData)
     EXPECT_EQ(withFile("RULES001.txt").errorText(), "数据文件已存在");
     EXPECT_EQ(call("900006", {{"path", "99999999/RULES001.txt"}}, maker).fileData,
               QByteArrayLiteral("A|B|\r\n1|2|\r\n"));
+}
+
+TEST_F(ServerTest, AbortEndsATransactionAtCheckOrApprovalOnlyWhileTheSwitchIsOn)
+{
+    const QString maker = login("P001"), checker = login("P002"), approver = login("P003");
+    const KvAnswer atCheck = submitLimits(maker, "1.00", "1.00");
+    const KvAnswer atApproval = submitLimits(maker, "2.00", "2.00");
+    ASSERT_TRUE(step(checker, atApproval, "check").ok());
+
+    // At approval the checker's turn is over: only an approver may abort.
+    EXPECT_EQ(step(checker, atApproval, "abort").errorText(), "您没有审批权限");
+    const KvAnswer abortedAtCheck = step(checker, atCheck, "abort");
+    ASSERT_TRUE(abortedAtCheck.ok()) << abortedAtCheck.errorText();
+    EXPECT_EQ(head(abortedAtCheck, "jnl_stat"), "8");
+    EXPECT_EQ(body(abortedAtCheck, "old_stat"), "0");
+    const KvAnswer abortedAtApproval = step(approver, atApproval, "abort");
+    ASSERT_TRUE(abortedAtApproval.ok()) << abortedAtApproval.errorText();
+    EXPECT_EQ(head(abortedAtApproval, "jnl_stat"), "8");
+    EXPECT_EQ(column(call("900011", serialOf(atApproval), maker), "step"), QStringList({"submit", "check", "abort"}));
+    EXPECT_EQ(step(checker, atCheck, "check").errorText(), "交易状态不允许复核");
+    EXPECT_EQ(step(checker, atCheck, "abort").errorText(), "交易状态不允许终止");
+    EXPECT_EQ(column(call("900012", {}, maker), "action"), QStringList({"view", "view"}));
+    EXPECT_EQ(body(call("542007", {}, maker), "inbank_amt"), "1000000.00");
+
+    execSql("UPDATE sys_config SET value = '0' WHERE name = 'abort_switch'");
+    const KvAnswer waiting = submitLimits(maker, "3.00", "3.00");
+    const KvAnswer refused = step(checker, waiting, "abort");
+    EXPECT_EQ(head(refused, "ret_code"), "2001");
+    EXPECT_EQ(refused.errorText(), "系统未开放终止交易");
+    EXPECT_EQ(body(call("900013", serialOf(waiting), maker), "stat"), "0");
+    EXPECT_EQ(body(call("900001", {{"user_no", "P002"}, {"password", "123456"}}), "abort_switch"), "0");
+    EXPECT_TRUE(step(checker, waiting, "check").ok());
+}
+
+TEST_F(ServerTest, AnApprovalWhoseChangeFailsToApplyLeavesNothingOfItStored)
+{
+    const QString maker = login("P001"), checker = login("P002"), approver = login("P003");
+    const KvAnswer tx = submitLimits(maker, "5.00", "6.00");
+    ASSERT_TRUE(step(checker, tx, "check").ok());
+
+    // The limits cannot be written: the approval's own writes must go with them.
+    execSql("CREATE TRIGGER limits_locked BEFORE UPDATE ON payment_limits"
+            " BEGIN SELECT RAISE(ABORT, 'limits locked'); END");
+    const KvAnswer failed = step(approver, tx, "approve");
+    EXPECT_EQ(head(failed, "ret_code"), "9999");
+    EXPECT_TRUE(failed.errorCause().contains("limits locked")) << failed.errorCause();
+    EXPECT_EQ(body(call("900013", serialOf(tx), maker), "stat"), "1");
+    EXPECT_EQ(column(call("900011", serialOf(tx), maker), "step"), QStringList({"submit", "check"}));
+    EXPECT_EQ(column(call("900012", {}, approver), "func_code"), QStringList{"542209"});
+    EXPECT_EQ(body(call("542007", {}, maker), "inbank_amt"), "1000000.00");
+
+    execSql("DROP TRIGGER limits_locked");
+    const KvAnswer approved = step(approver, tx, "approve");
+    ASSERT_TRUE(approved.ok()) << approved.errorText() << approved.errorCause();
+    EXPECT_EQ(column(call("900011", serialOf(tx), maker), "step"), QStringList({"submit", "check", "approve"}));
+    EXPECT_EQ(body(call("542007", {}, maker), "outbank_amt"), "6.00");
+}
+
+// Two servers on one database file, as two processes would run, each on a thread of its own,
+// take a step on the same transaction at the same moment.
+TEST_F(ServerTest, OfTwoStepsOnOneTransactionAtOnceExactlyOneIsTaken)
+{
+    const QString maker = login("P001"), checker = login("P002");
+    constexpr int Rounds = 6;
+    QList<KvAnswer> txs;
+    for (int i = 0; i < Rounds; ++i) {
+        txs << submitLimits(maker, QString::number(10 + i) + ".00", "1.00");
+        ASSERT_TRUE(step(checker, txs.last(), "check").ok());
+    }
+    // Both approvers may approve (P004 did not check); on even rounds the second returns it.
+    auto stepOf = [](int server, int round) {
+        return server == 0 || round % 2 ? QStringLiteral("approve") : QStringLiteral("unapprove");
+    };
+    std::array<QList<KvAnswer>, 2> answers;
+    std::barrier together(2);
+    auto run = [&](int which, const QString &userNo) {
+        KvServerOptions options;
+        options.passwordIterations = 1000;
+        KvServer other(options);
+        QString error;
+        const bool opened = other.open(dir.filePath(QStringLiteral("kv.db")), {}, &error);
+        auto call = [&](const QString &trCode, const Fields &fields, const QString &session = {}) {
+            KvAnswer answer;
+            KvWire::decodeAnswer(other.handle(encodeTrade(trCode, fields, session)), answer, &error);
+            return answer;
+        };
+        const QString session =
+            opened ? head(call("900001", {{"user_no", userNo}, {"password", "123456"}}), "session") : QString();
+        for (int round = 0; round < Rounds; ++round) {
+            together.arrive_and_wait();
+            Fields fields = serialOf(txs.at(round));
+            fields << qMakePair(QStringLiteral("step"), stepOf(which, round));
+            answers[which] << call("900010", fields, session);
+        }
+    };
+    std::thread first(run, 0, QStringLiteral("P003"));
+    std::thread second(run, 1, QStringLiteral("P004"));
+    first.join();
+    second.join();
+
+    QString inForce;
+    for (int round = 0; round < Rounds; ++round) {
+        SCOPED_TRACE(round);
+        const KvAnswer &a = answers[0].at(round), &b = answers[1].at(round);
+        ASSERT_NE(a.ok(), b.ok()) << a.errorText() << " / " << b.errorText();
+        const KvAnswer &taken = a.ok() ? a : b, &refused = a.ok() ? b : a;
+        EXPECT_EQ(head(refused, "ret_code"), "2003") << refused.errorText() << refused.errorCause();
+        const QString winner = stepOf(a.ok() ? 0 : 1, round);
+        const KvAnswer info = call("900013", serialOf(txs.at(round)), maker);
+        EXPECT_EQ(body(info, "stat"), head(taken, "jnl_stat"));
+        EXPECT_EQ(column(call("900011", serialOf(txs.at(round)), maker), "step"),
+                  QStringList({"submit", "check", winner}));
+        if (winner == QLatin1String("approve"))
+            inForce = QString::number(10 + round) + ".00";
+    }
+    EXPECT_EQ(body(call("542007", {}, maker), "inbank_amt"), inForce.isEmpty() ? "1000000.00" : inForce);
 }

@@ -1,6 +1,8 @@
-// The real kvserver program over loopback HTTP.
+// The HTTP route and the --listen address, then the real kvserver program over loopback.
 
 #include "KvServerFixture.h"
+
+#include "http/KvHttp.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -104,6 +106,50 @@ private:
 };
 
 } // namespace
+
+TEST(KvServerHttp, ListenAddressesAreParsedOrRefused)
+{
+    struct Case { const char *text; bool ok; const char *address; quint16 port; };
+    const Case cases[] = {
+        {"", true, "127.0.0.1", KvHttp::DefaultPort}, {"9000", true, "127.0.0.1", 9000},
+        {":0", true, "127.0.0.1", 0}, {"0.0.0.0:65535", true, "0.0.0.0", 65535},
+        {"[::1]:9000", true, "::1", 9000}, {"::1:9000", true, "::1", 9000},
+        {"127.0.0.1:65536", false, "", 0}, {"127.0.0.1:", false, "", 0}, {"localhost:80", false, "", 0},
+        {"1.2.3.4:-1", false, "", 0}, {"x", false, "", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        QHostAddress address;
+        quint16 port = 1;
+        ASSERT_EQ(KvHttp::parseListen(QString::fromLatin1(c.text), address, port), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(address, QHostAddress(QString::fromLatin1(c.address)));
+            EXPECT_EQ(port, c.port);
+        }
+    }
+    EXPECT_EQ(KvHttp::tradeUrl(QHostAddress(QStringLiteral("::1")), 80), "http://[::1]:80/trade");
+}
+
+TEST_F(ServerTest, TheTradeRouteAnswersEveryBodyWithAnAnswerAndItsStatus)
+{
+    const KvHttp::Reply refused = KvHttp::serveTrade(*server, encodeTrade("542007", {}));
+    EXPECT_EQ(refused.status, 200);
+    const KvHttp::Reply garbage = KvHttp::serveTrade(*server, QByteArrayLiteral("<request>"));
+    EXPECT_EQ(garbage.status, 400);
+    const KvHttp::Reply huge = KvHttp::serveTrade(*server, QByteArray(KvHttp::MaxRequestBytes + 1, ' '));
+    EXPECT_EQ(huge.status, 413);
+    struct Expected { const KvHttp::Reply *reply; const char *code, *text; };
+    for (const Expected &e : {Expected{&refused, "1001", "会话无效，请重新登录"},
+                              Expected{&garbage, "1000", "请求报文格式错误"},
+                              Expected{&huge, "1000", "请求报文过大"}}) {
+        SCOPED_TRACE(e.code);
+        KvAnswer answer;
+        QString error;
+        ASSERT_TRUE(KvWire::decodeAnswer(e.reply->body, answer, &error)) << error;
+        EXPECT_EQ(head(answer, "ret_code"), QString::fromLatin1(e.code));
+        EXPECT_EQ(answer.errorText(), QString::fromUtf8(e.text));
+    }
+}
 
 TEST(KvServerHttp, LogInAndALimitQueryOverLoopbackAndBadRequestsDoNotStopIt)
 {

@@ -3,7 +3,10 @@
 // and presses OK, then waits for the window to go. Results go to files in the current folder,
 // in UTF-8, one "key=value" per line with CR and LF escaped.
 //
-// Usage: bootreg_probe.exe window|box
+// Usage: bootreg_probe.exe window|box|hello
+//
+// "hello" only proves that a program of this build runs in the prefix: it writes
+// probe_hello.txt with its own pointer width and ends.
 
 #include <windows.h>
 
@@ -124,6 +127,12 @@ void DescribeWindow(HWND hwnd, Report& report) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int) {
+  if (std::wstring(commandLine).find(L"hello") != std::wstring::npos) {
+    Report hello;
+    hello.Add("bits", static_cast<long>(sizeof(void*) * 8));
+    hello.Save(L"probe_hello.txt");
+    return 0;
+  }
   const bool answerBox = std::wstring(commandLine).find(L"box") != std::wstring::npos;
   Report ready;
   ready.Save(L"probe_ready.txt");

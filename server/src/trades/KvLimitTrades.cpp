@@ -1,5 +1,5 @@
-#include "KvAmount.h"
-#include "KvFlow.h"
+#include "wire/KvAmount.h"
+#include "flow/KvFlow.h"
 #include "KvTrades.h"
 
 #include <QDateTime>
@@ -42,10 +42,11 @@ void submitLimits(KvTradeContext &ctx)
                    {{kInbank, KvAmount::format(inbank)}, {kOutbank, KvAmount::format(outbank)}});
 }
 
-void applyLimits(KvDb &db, const KvTxRecord &tx, const KvFields &fields)
+void applyLimits(const KvApproval &approval)
 {
+    const KvTxRecord &tx = approval.tx;
     qint64 inbank = -1, outbank = -1;
-    for (const auto &field : fields) {
+    for (const auto &field : approval.fields) {
         if (field.first == kInbank)
             KvAmount::parse(field.second, inbank);
         else if (field.first == kOutbank)
@@ -54,6 +55,7 @@ void applyLimits(KvDb &db, const KvTxRecord &tx, const KvFields &fields)
     if (inbank < 0 || outbank < 0)
         kvFail(KvRet::Fault, QStringLiteral("交易数据不完整，无法生效"), tx.serialNo);
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+    KvDb &db = approval.db;
     QSqlQuery q = db.exec(QStringLiteral("UPDATE payment_limits SET inbank_cents = ?, outbank_cents = ?,"
                                          " serial_no = ?, tr_acdt = ?, updated_at = ? WHERE id = 1"),
                           {inbank, outbank, tx.serialNo, tx.trAcdt, stamp});
@@ -67,7 +69,11 @@ void applyLimits(KvDb &db, const KvTxRecord &tx, const KvFields &fields)
 
 void kvRegisterLimitTrades(KvTradeRegistry &registry)
 {
-    registry.handlers.insert(QStringLiteral("542007"), queryLimits);
-    registry.handlers.insert(QStringLiteral("542009"), submitLimits);
-    registry.appliers.insert(QStringLiteral("542009"), applyLimits);
+    const QString module = QStringLiteral("对外支付落地限额设置");
+    registry.declare(KvTradeInfo::system("542009", "对外支付落地限额设置", module, KvFlows::Standard,
+                                         KvFlows::standardFuncCodes("542009", "542109", "542209")));
+    registry.declare(KvTradeInfo::system("542007", "对外支付落地限额查询", module));
+    registry.serve(QStringLiteral("542007"), queryLimits);
+    registry.serve(QStringLiteral("542009"), submitLimits);
+    registry.applyOnApproval(QStringLiteral("542009"), applyLimits);
 }

@@ -12,6 +12,8 @@ struct KvPasswordHash
 
 namespace KvPasswords {
 constexpr int DefaultRounds = 120000;
+// The rounds for new hashes: the configured count, or DefaultRounds when none is configured.
+constexpr int roundsFor(int configured) { return configured > 0 ? configured : DefaultRounds; }
 KvPasswordHash make(const QString &password, int rounds = DefaultRounds);
 bool verify(const QString &password, const KvPasswordHash &stored);
 // Burns the same work as a verification, so an unknown user number answers no faster than a

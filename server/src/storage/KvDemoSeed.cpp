@@ -78,7 +78,7 @@ void seedUsers(KvDb &db, const KvServerOptions &options)
         {"T201", "冯柜员", "99999999", "0201", {"teller"}},
         {"T202", "何柜员", "99999999", "0201", {"teller"}},
     };
-    const int rounds = options.passwordIterations > 0 ? options.passwordIterations : KvPasswords::DefaultRounds;
+    const int rounds = KvPasswords::roundsFor(options.passwordIterations);
     for (const DemoUser &user : users) {
         const KvPasswordHash hash = KvPasswords::make(options.demoPassword, rounds);
         db.exec(QStringLiteral("INSERT INTO users (user_no, user_name, corp_code, org_code, pwd_salt,"
@@ -89,47 +89,6 @@ void seedUsers(KvDb &db, const KvServerOptions &options)
             db.exec(QStringLiteral("INSERT INTO user_roles (user_no, role) VALUES (?, ?)"),
                     {QString::fromUtf8(user.no), role});
     }
-}
-
-void seedTrades(KvDb &db)
-{
-    // tr_code, tr_name, attribute (16 characters; the tenth is the start-amount flag),
-    // module name, category, check and approval function codes.
-    const QList<QVariantList> trades = {
-        {"542009", "对外支付落地限额设置", "0000000000000000", "对外支付落地限额设置", "S", "542109", "542209"},
-        {"542007", "对外支付落地限额查询", "0000000000000000", "对外支付落地限额设置", "S", "", ""},
-        {"100321", "落地审批规则设置", "0000000000000000", "落地审批规则流程设置", "S", "100322", "100323"},
-        {"100320", "落地审批规则查询", "0000000000000000", "落地审批规则流程设置", "S", "", ""},
-        {"100325", "落地审批", "0000000000000000", "落地审批", "S", "100326", "100327"},
-        {"100329", "落地审批查询", "0000000000000000", "落地审批", "S", "", ""},
-        {"300001", "对外支付", "0000000000000000", "对外支付", "B", "300101", "300201"},
-        {"300002", "行内转账", "0000000000000000", "行内转账", "B", "300102", "300202"},
-        {"300003", "跨行汇款", "000000000", "跨行汇款", "B", "300103", "300203"},
-        {"300010", "代发工资", "0000000001000000", "代发工资", "B", "300110", "300210"},
-        {"300011", "批量代扣", "0000000001000000", "批量代扣", "B", "300111", "300211"},
-        {"300020", "账户信息变更", "0000000001000000", "账户信息变更", "B", "300120", "300220"},
-    };
-    int seq = 0;
-    for (QVariantList trade : trades) {
-        trade << ++seq;
-        db.exec(QStringLiteral("INSERT INTO trades (tr_code, tr_name, attribute, module_name, category,"
-                               " check_func, approve_func, seq) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                trade);
-    }
-    // Function codes of the flow steps and whether each prints a voucher: the submission, the
-    // approval and the view of a transaction that ends in force print one.
-    const QList<QVariantList> funcs = {
-        {"542009", "542009", 1}, {"542109", "542009", 0}, {"542209", "542009", 1},
-        {"542009E", "542009", 0}, {"542009U", "542009", 0}, {"542009S", "542009", 0},
-        {"542009V", "542009", 1}, {"542007", "542007", 0},
-        {"100321", "100321", 1}, {"100322", "100321", 0}, {"100323", "100321", 1},
-        {"100321E", "100321", 0}, {"100321U", "100321", 0}, {"100321S", "100321", 0},
-        {"100321V", "100321", 1}, {"100320", "100320", 0},
-        {"100325", "100325", 0}, {"1003251", "100325", 1}, {"100326", "100325", 0},
-        {"100327", "100325", 1}, {"100325E", "100325", 0}, {"100325U", "100325", 0},
-        {"100325S", "100325", 0}, {"100325V", "100325", 1}, {"100329", "100329", 0},
-    };
-    insertAll(db, QStringLiteral("INSERT INTO func_codes (func_code, tr_code, print_voucher) VALUES (?, ?, ?)"), funcs);
 }
 
 void seedDictionaries(KvDb &db)
@@ -173,7 +132,6 @@ bool kvSeedDemoDataIfEmpty(KvDb &db, const KvServerOptions &options, QString *er
         seedConfig(db);
         seedOrganisationsAndCompanies(db);
         seedUsers(db, options);
-        seedTrades(db);
         seedDictionaries(db);
         seedLimits(db);
         transaction.commit();

@@ -18,7 +18,7 @@ bool KvFileStore::splitPath(const QString &path, QString &corp, QString &name)
 
 QString KvFileStore::filePath(const QString &corp, const QString &name) const
 {
-    if (!KvFiles::isSafeFileName(corp) || !KvFiles::isSafeFileName(name))
+    if (m_root.isEmpty() || !KvFiles::isSafeFileName(corp) || !KvFiles::isSafeFileName(name))
         return {};
     return m_root + QLatin1Char('/') + corp + QLatin1Char('/') + name;
 }

@@ -1,20 +1,10 @@
 #pragma once
 
-#include "KvServerState.h"
+#include "KvTradeContext.h"
+#include "KvFlowTable.h"
 
 // The approval flow every submitted transaction passes: check, then approval, with returns,
-// resubmission, change, undo and abort. Statuses are the codes of dictionary "13".
-namespace KvStat {
-inline const QString WaitCheck = QStringLiteral("0");
-inline const QString WaitApprove = QStringLiteral("1");
-inline const QString CheckReturned = QStringLiteral("3");
-inline const QString ApproveReturned = QStringLiteral("4");
-inline const QString Changed = QStringLiteral("6");
-inline const QString Undone = QStringLiteral("7");
-inline const QString Aborted = QStringLiteral("8");
-inline const QString Complete = QStringLiteral("9");
-}
-
+// resubmission, change, undo and abort.
 namespace KvFlow {
 // Stores a new transaction of `trCode` with the given request fields, the request's screen
 // data file and data file, made by the session's user for the user's company. When the body

@@ -72,6 +72,13 @@ const QList<Migration> &migrations()
              " outbank_cents BIGINT NOT NULL, serial_no TEXT NOT NULL, tr_acdt TEXT NOT NULL,"
              " updated_at TEXT NOT NULL)",
          }},
+        {2,
+         {
+             // The trade codes and their function codes are declared by the groups of trades in
+             // the server itself, next to the trades that serve them.
+             "DROP TABLE func_codes",
+             "DROP TABLE trades",
+         }},
     };
     return all;
 }

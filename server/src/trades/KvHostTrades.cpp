@@ -1,7 +1,8 @@
-#include "KvFileStore.h"
-#include "KvFlow.h"
-#include "KvPasswords.h"
+#include "storage/KvFileStore.h"
+#include "flow/KvFlow.h"
+#include "storage/KvPasswords.h"
 #include "KvTrades.h"
+#include "wire/KvRowWriter.h"
 
 #include <QSqlQuery>
 
@@ -46,7 +47,7 @@ QStringList rolesOf(KvDb &db, const QString &userNo)
 void demoUsers(KvTradeContext &ctx)
 {
     KvRowWriter rows(ctx.answer, {QStringLiteral("user_no"), QStringLiteral("user_name"), QStringLiteral("role_desc")});
-    const QString platform = ctx.state.platformCorp();
+    const QString platform = ctx.platformCorp();
     QSqlQuery q = ctx.db().exec(
         QStringLiteral("SELECT u.user_no, u.user_name, u.corp_code, c.corp_name, o.org_name FROM users u"
                        " JOIN companies c ON c.corp_code = u.corp_code"
@@ -79,9 +80,7 @@ void logIn(KvTradeContext &ctx)
                        " JOIN organisations o ON o.org_code = u.org_code WHERE u.user_no = ?"),
         {userNo});
     if (!q.next()) {
-        KvPasswords::dummyVerify(password, ctx.state.options.passwordIterations > 0
-                                               ? ctx.state.options.passwordIterations
-                                               : KvPasswords::DefaultRounds);
+        KvPasswords::dummyVerify(password, KvPasswords::roundsFor(ctx.shared.options.passwordIterations));
         kvFail(KvRet::Login, refusal);
     }
     const KvPasswordHash stored{q.value(6).toString(), q.value(7).toString(), q.value(8).toInt()};
@@ -96,9 +95,8 @@ void logIn(KvTradeContext &ctx)
     user.orgCode = q.value(4).toString();
     user.orgName = q.value(5).toString();
     user.roles = rolesOf(ctx.db(), user.userNo);
-    ctx.setHead(QStringLiteral("session"), ctx.state.sessions.open(user));
+    ctx.setHead(QStringLiteral("session"), ctx.sessions.open(user));
 
-    KvServerState &s = ctx.state;
     const QList<QPair<QString, QString>> fields = {
         {"user_no", user.userNo},
         {"user_name", user.userName},
@@ -106,11 +104,11 @@ void logIn(KvTradeContext &ctx)
         {"corp_name", user.corpName},
         {"org_code", user.orgCode},
         {"org_name", user.orgName},
-        {"acc_date", s.accountingDate()},
-        {"platform_corp_code", s.platformCorp()},
-        {"abort_switch", s.config(QStringLiteral("abort_switch"), QStringLiteral("0"))},
-        {"audit_comment1", s.config(QStringLiteral("audit_comment1"))},
-        {"audit_comment2", s.config(QStringLiteral("audit_comment2"))},
+        {"acc_date", ctx.accountingDate()},
+        {"platform_corp_code", ctx.platformCorp()},
+        {"abort_switch", ctx.config(QStringLiteral("abort_switch"), QStringLiteral("0"))},
+        {"audit_comment1", ctx.config(QStringLiteral("audit_comment1"))},
+        {"audit_comment2", ctx.config(QStringLiteral("audit_comment2"))},
         {"roles", user.roles.join(QLatin1Char(','))},
     };
     for (const auto &field : fields)
@@ -119,7 +117,7 @@ void logIn(KvTradeContext &ctx)
 
 void logOut(KvTradeContext &ctx)
 {
-    ctx.state.sessions.close(ctx.head(QStringLiteral("session")));
+    ctx.sessions.close(ctx.head(QStringLiteral("session")));
 }
 
 void dictionaries(KvTradeContext &ctx)
@@ -128,17 +126,26 @@ void dictionaries(KvTradeContext &ctx)
                  QStringLiteral("SELECT dict_no, code, text FROM dict_items ORDER BY dict_no, seq"));
 }
 
+QString flag(bool on)
+{
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
 void trades(KvTradeContext &ctx)
 {
-    // Trade codes first, then the function codes of their flow steps that are not trade codes.
-    addQueryRows(ctx, {QStringLiteral("tr_code"), QStringLiteral("tr_name"), QStringLiteral("module_name"),
-                       QStringLiteral("print_voucher")},
-                 QStringLiteral("SELECT t.tr_code, t.tr_name, t.module_name, COALESCE(f.print_voucher, 0)"
-                                " FROM trades t LEFT JOIN func_codes f ON f.func_code = t.tr_code"
-                                " UNION ALL"
-                                " SELECT f.func_code, t.tr_name, t.module_name, f.print_voucher"
-                                " FROM func_codes f JOIN trades t ON t.tr_code = f.tr_code"
-                                " WHERE f.func_code NOT IN (SELECT tr_code FROM trades)"));
+    // Trade codes first, then the function codes of their flow steps that are not trade codes,
+    // as the groups of trades declared them.
+    const KvTradeRegistry &registry = ctx.shared.registry;
+    KvRowWriter rows(ctx.answer, {QStringLiteral("tr_code"), QStringLiteral("tr_name"), QStringLiteral("module_name"),
+                                  QStringLiteral("print_voucher")});
+    for (const KvTradeInfo &trade : registry.trades())
+        rows.add({trade.trCode, trade.trName, trade.moduleName, flag(registry.printsVoucher(trade.trCode))});
+    for (const KvTradeInfo &trade : registry.trades()) {
+        for (const KvFuncCode &func : trade.funcCodes) {
+            if (!registry.trade(func.code))
+                rows.add({func.code, trade.trName, trade.moduleName, flag(func.printVoucher)});
+        }
+    }
 }
 
 void organisations(KvTradeContext &ctx)
@@ -155,7 +162,7 @@ void companies(KvTradeContext &ctx)
                                           " JOIN organisations o ON o.org_code = c.org_code WHERE ");
     if (ctx.isPlatform())
         addQueryRows(ctx, fields, select + QStringLiteral("c.corp_code <> ? ORDER BY c.corp_code"),
-                     {ctx.state.platformCorp()});
+                     {ctx.platformCorp()});
     else
         addQueryRows(ctx, fields, select + QStringLiteral("c.corp_code = ?"), {ctx.user->corpCode});
 }
@@ -170,7 +177,7 @@ void download(KvTradeContext &ctx)
         kvFail(KvRet::Denied, QStringLiteral("不能下载其他企业的文件"), path);
     QByteArray data;
     QString why;
-    if (!KvFileStore(ctx.state.filesDir).read(corp, name, data, &why))
+    if (!ctx.files().read(corp, name, data, &why))
         kvFail(KvRet::NotFound, QStringLiteral("文件不存在"), path);
     ctx.answer.fileName = name;
     ctx.answer.fileData = data;
@@ -180,17 +187,16 @@ void download(KvTradeContext &ctx)
 
 void kvRegisterHostTrades(KvTradeRegistry &registry)
 {
-    registry.handlers.insert(QStringLiteral("900000"), demoUsers);
-    registry.handlers.insert(QStringLiteral("900001"), logIn);
-    registry.withoutSession << QStringLiteral("900000") << QStringLiteral("900001");
-    registry.handlers.insert(QStringLiteral("900002"), dictionaries);
-    registry.handlers.insert(QStringLiteral("900003"), trades);
-    registry.handlers.insert(QStringLiteral("900004"), organisations);
-    registry.handlers.insert(QStringLiteral("900005"), companies);
-    registry.handlers.insert(QStringLiteral("900006"), download);
-    registry.handlers.insert(QStringLiteral("900007"), logOut);
-    registry.handlers.insert(QStringLiteral("900010"), KvFlow::step);
-    registry.handlers.insert(QStringLiteral("900011"), KvFlow::view);
-    registry.handlers.insert(QStringLiteral("900012"), KvFlow::inbox);
-    registry.handlers.insert(QStringLiteral("900013"), KvFlow::serialInfo);
+    registry.serveWithoutSession(QStringLiteral("900000"), demoUsers);
+    registry.serveWithoutSession(QStringLiteral("900001"), logIn);
+    registry.serve(QStringLiteral("900002"), dictionaries);
+    registry.serve(QStringLiteral("900003"), trades);
+    registry.serve(QStringLiteral("900004"), organisations);
+    registry.serve(QStringLiteral("900005"), companies);
+    registry.serve(QStringLiteral("900006"), download);
+    registry.serve(QStringLiteral("900007"), logOut);
+    registry.serve(QStringLiteral("900010"), KvFlow::step);
+    registry.serve(QStringLiteral("900011"), KvFlow::view);
+    registry.serve(QStringLiteral("900012"), KvFlow::inbox);
+    registry.serve(QStringLiteral("900013"), KvFlow::serialInfo);
 }

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "KvServer.h"
+#include "storage/KvDb.h"
+#include "storage/KvFileStore.h"
+#include "storage/KvSessions.h"
+#include "trades/KvTradeRegistry.h"
+
+#include <QString>
+
+#include <optional>
+
+// What every connection of the server shares: set up by the constructor and open(), then only
+// read while trades are served, so that connections on threads of their own can share it.
+struct KvSharedState
+{
+    KvServerOptions options;
+    KvTradeRegistry registry;
+    KvFileStore files;
+};
+
+// What one trade reaches: the shared state, the log-in sessions, the database connection that
+// serves it, the request and the answer. Trades reach the database only through here.
+struct KvTradeContext
+{
+    const KvSharedState &shared;
+    KvSessions &sessions;
+    KvDb &connection;
+    const KvRequest &request;
+    KvAnswer &answer;
+    std::optional<KvUser> user;  // set for every trade that needs a session
+
+    KvDb &db() { return connection; }
+    const KvFileStore &files() const { return shared.files; }
+    QString body(const QString &name) const { return request.doc.GetChildNodeText(QStringLiteral("body"), name); }
+    bool hasBody(const QString &name) const { return request.doc.HasChildNode(QStringLiteral("body"), name); }
+    QString head(const QString &name) const { return request.doc.GetChildNodeText(QStringLiteral("head"), name); }
+    void setHead(const QString &name, const QString &value) { answer.doc.UpdateChildNodeText(QStringLiteral("head"), name, value); }
+    void setBody(const QString &name, const QString &value) { answer.doc.UpdateChildNodeText(QStringLiteral("body"), name, value); }
+
+    // A named value of the system configuration, read from the database each time.
+    QString config(const QString &name, const QString &fallback = {});
+    QString platformCorp() { return config(QStringLiteral("platform_corp_code")); }
+    // The configured accounting date, or today when none is set.
+    QString accountingDate();
+
+    bool isPlatform() { return user && user->corpCode == platformCorp(); }
+    // A company user may touch only its own company's data; a platform user every company's.
+    bool maySee(const QString &corpCode) { return isPlatform() || (user && user->corpCode == corpCode); }
+    void requireRole(const QString &role, const QString &refusal);
+};

@@ -1,7 +1,0 @@
-#pragma once
-
-#include "KvServerState.h"
-
-// Each group of trades registers its handlers (and the appliers of its approved changes).
-void kvRegisterHostTrades(KvTradeRegistry &registry);
-void kvRegisterLimitTrades(KvTradeRegistry &registry);

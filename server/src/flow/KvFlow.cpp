@@ -1,0 +1,330 @@
+#include "KvFlow.h"
+
+#include "storage/KvFileStore.h"
+#include "KvFiles.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QSqlQuery>
+
+namespace {
+
+QString nowStamp()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+}
+
+const QString kTxColumns = QStringLiteral(
+    "serial_no, tr_acdt, tr_time, tr_code, stat, flow_no, order_no, sub_order_no, req_no, corp_code,"
+    " org_code, maker_no, checker_no, approver_no, file_name, has_form");
+
+KvTxRecord readTx(const QSqlQuery &q)
+{
+    KvTxRecord r;
+    r.serialNo = q.value(0).toString();
+    r.trAcdt = q.value(1).toString();
+    r.trTime = q.value(2).toString();
+    r.trCode = q.value(3).toString();
+    r.stat = q.value(4).toString();
+    r.flowNo = q.value(5).toString();
+    r.orderNo = q.value(6).toString();
+    r.subOrderNo = q.value(7).toString();
+    r.reqNo = q.value(8).toString();
+    r.corpCode = q.value(9).toString();
+    r.orgCode = q.value(10).toString();
+    r.makerNo = q.value(11).toString();
+    r.checkerNo = q.value(12).toString();
+    r.approverNo = q.value(13).toString();
+    r.fileName = q.value(14).toString();
+    r.hasForm = q.value(15).toInt() != 0;
+    return r;
+}
+
+bool findTx(KvDb &db, const QString &serialNo, const QString &trAcdt, KvTxRecord &out)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT ") + kTxColumns +
+                              QStringLiteral(" FROM transactions WHERE serial_no = ? AND tr_acdt = ?"),
+                          {serialNo, trAcdt});
+    if (!q.next())
+        return false;
+    out = readTx(q);
+    return true;
+}
+
+void logStep(KvDb &db, const KvTxRecord &tx, const QString &step, const QString &userNo,
+             const QString &stat, const QString &message)
+{
+    const int seq = db.scalar(QStringLiteral("SELECT COALESCE(MAX(seq), 0) FROM flow_log"
+                                             " WHERE serial_no = ? AND tr_acdt = ?"),
+                              {tx.serialNo, tx.trAcdt}).toInt() + 1;
+    db.exec(QStringLiteral("INSERT INTO flow_log (serial_no, tr_acdt, seq, step, user_no, op_time, stat, message)"
+                           " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+            {tx.serialNo, tx.trAcdt, seq, step, userNo, nowStamp(), stat, message});
+}
+
+// Moves a transaction on, but only from the status it was read in: a concurrent step by
+// another server process makes this one fail instead of overwriting it.
+void moveTx(KvDb &db, const KvTxRecord &tx, const QString &stat, const QString &orderNo,
+            const QString &checkerNo, const QString &approverNo)
+{
+    QSqlQuery q = db.exec(QStringLiteral("UPDATE transactions SET stat = ?, order_no = ?, checker_no = ?,"
+                                         " approver_no = ?, updated_at = ?"
+                                         " WHERE serial_no = ? AND tr_acdt = ? AND stat = ?"),
+                          {stat, orderNo, checkerNo, approverNo, nowStamp(), tx.serialNo, tx.trAcdt, tx.stat});
+    if (q.numRowsAffected() != 1)
+        kvFail(KvRet::State, QStringLiteral("交易状态已变化，请刷新后重试"));
+}
+
+void answerSerial(KvTradeContext &ctx, const QString &stat, const QString &serialNo, const QString &trAcdt)
+{
+    ctx.setHead(QStringLiteral("jnl_stat"), stat);
+    ctx.setHead(QStringLiteral("serial_no"), serialNo);
+    ctx.setHead(QStringLiteral("tr_acdt"), trAcdt);
+}
+
+const KvFlowDef &flowOf(KvTradeContext &ctx, const QString &flowNo)
+{
+    const KvFlowDef *flow = ctx.shared.registry.flow(flowNo);
+    if (!flow)
+        kvFail(KvRet::Fault, QStringLiteral("服务器处理失败"), QStringLiteral("审批流程%1不存在").arg(flowNo));
+    return *flow;
+}
+
+const KvFlowStep &changeStep(const KvFlowDef &flow)
+{
+    for (const KvFlowStep &step : flow.steps) {
+        if (step.bySubmission)
+            return step;
+    }
+    kvFail(KvRet::State, QStringLiteral("原交易不允许修改"), QStringLiteral("审批流程%1").arg(flow.flowNo));
+}
+
+// Refuses the user unless it is the one who may take `step` on `tx`.
+void requireActor(KvTradeContext &ctx, const KvTxRecord &tx, const KvFlowStep &step)
+{
+    const KvUser &user = *ctx.user;
+    const bool ownCompany = tx.corpCode == user.corpCode;
+    const bool ownMade = tx.makerNo == user.userNo;
+    KvFlowActor who = step.who;
+    if (who == KvFlowActor::AtItsStage) {
+        if (tx.stat == KvStat::WaitCheck)
+            who = KvFlowActor::Checker;
+        else if (tx.stat == KvStat::WaitApprove)
+            who = KvFlowActor::Approver;
+        else
+            return;  // the status refuses the step
+    }
+    switch (who) {
+    case KvFlowActor::Checker:
+        ctx.requireRole(QStringLiteral("checker"), QStringLiteral("您没有复核权限"));
+        if (!ownCompany)
+            kvFail(KvRet::Denied, QStringLiteral("不能%1其他企业的交易").arg(step.verb));
+        if (ownMade)
+            kvFail(KvRet::Denied, QStringLiteral("不能复核本人提交的交易"));
+        break;
+    case KvFlowActor::Approver:
+    case KvFlowActor::ApproverNotChecker:
+        ctx.requireRole(QStringLiteral("approver"), QStringLiteral("您没有审批权限"));
+        if (!ownCompany)
+            kvFail(KvRet::Denied, QStringLiteral("不能审批其他企业的交易"));
+        if (ownMade)
+            kvFail(KvRet::Denied, QStringLiteral("不能审批本人提交的交易"));
+        if (who == KvFlowActor::ApproverNotChecker && tx.checkerNo == user.userNo)
+            kvFail(KvRet::Denied, QStringLiteral("不能审批本人复核的交易"));
+        break;
+    case KvFlowActor::Maker:
+        if (!ownMade)
+            kvFail(KvRet::Denied, QStringLiteral("只能%1本人提交的交易").arg(step.verb));
+        break;
+    case KvFlowActor::AtItsStage:
+        break;
+    }
+}
+
+// Moves `tx` on by `step`, taken by `userNo`, and logs it.
+void takeStep(KvDb &db, const KvTxRecord &tx, const KvFlowStep &step, const QString &userNo, const QString &message)
+{
+    QString checkerNo = tx.checkerNo, approverNo = tx.approverNo;
+    switch (step.records) {
+    case KvFlowRecords::Nobody:
+        break;
+    case KvFlowRecords::Checker:
+        checkerNo = userNo;
+        break;
+    case KvFlowRecords::Approver:
+        approverNo = userNo;
+        break;
+    case KvFlowRecords::Restart:
+        checkerNo.clear();
+        approverNo.clear();
+        break;
+    }
+    moveTx(db, tx, step.to, step.orderNo, checkerNo, approverNo);
+    logStep(db, tx, step.name, userNo, step.to, message);
+}
+
+// The earlier transaction a change names, checked before anything is written.
+KvTxRecord changedTx(KvTradeContext &ctx, const QString &trCode, const KvFlowStep *&change)
+{
+    const QString serialNo = ctx.body(QStringLiteral("org_serial_no")).trimmed();
+    const QString trAcdt = ctx.body(QStringLiteral("org_tr_acdt")).trimmed();
+    KvTxRecord earlier;
+    if (!findTx(ctx.db(), serialNo, trAcdt, earlier) || !ctx.maySee(earlier.corpCode))
+        kvFail(KvRet::NotFound, QStringLiteral("原交易不存在"),
+               QStringLiteral("流水号%1，会计日期%2").arg(serialNo, trAcdt));
+    if (earlier.trCode != trCode)
+        kvFail(KvRet::Invalid, QStringLiteral("原交易不是本交易"), earlier.trCode);
+    change = &changeStep(flowOf(ctx, earlier.flowNo));
+    requireActor(ctx, earlier, *change);
+    if (!change->from.contains(earlier.stat))
+        kvFail(KvRet::State, QStringLiteral("原交易状态不允许%1").arg(change->statusVerb),
+               QStringLiteral("交易状态%1").arg(earlier.stat));
+    // The flow position the client saw must still be the stored one.
+    const QList<QPair<QString, QString>> seen = {{QStringLiteral("flow_no"), earlier.flowNo},
+                                                 {QStringLiteral("order_no"), earlier.orderNo},
+                                                 {QStringLiteral("order_subno"), earlier.subOrderNo}};
+    for (const auto &field : seen) {
+        const QString sent = ctx.body(field.first).trimmed();
+        if (!sent.isEmpty() && sent != field.second)
+            kvFail(KvRet::State, QStringLiteral("原交易已变化，请刷新后重试"),
+                   QStringLiteral("%1: %2 / %3").arg(field.first, sent, field.second));
+    }
+    return earlier;
+}
+
+} // namespace
+
+KvTxRecord KvFlow::loadVisible(KvTradeContext &ctx, const QString &serialNo, const QString &trAcdt)
+{
+    KvTxRecord tx;
+    // Another company's transaction is reported exactly like a missing one.
+    if (!findTx(ctx.db(), serialNo, trAcdt, tx) || !ctx.maySee(tx.corpCode))
+        kvFail(KvRet::NotFound, QStringLiteral("交易不存在"), QStringLiteral("流水号%1，会计日期%2").arg(serialNo, trAcdt));
+    return tx;
+}
+
+KvFields KvFlow::storedFields(KvDb &db, const QString &serialNo, const QString &trAcdt)
+{
+    KvFields fields;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT name, value FROM tx_fields WHERE serial_no = ? AND tr_acdt = ?"
+                                         " ORDER BY seq"),
+                          {serialNo, trAcdt});
+    while (q.next())
+        fields.append({q.value(0).toString(), q.value(1).toString()});
+    return fields;
+}
+
+void KvFlow::submit(KvTradeContext &ctx, const QString &trCode, const KvFields &fields)
+{
+    const KvUser &user = *ctx.user;
+    static const QRegularExpression reqNoPattern(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
+    QString reqNo = ctx.head(QStringLiteral("req_no")).trimmed();
+    if (reqNo.isEmpty())
+        reqNo = KvFiles::newRequestNumber();
+    // The request number names the screen data file, so it must be a plain name.
+    if (!reqNoPattern.match(reqNo).hasMatch() || !KvFiles::isSafeFileName(reqNo + QStringLiteral(".xml.gz")))
+        kvFail(KvRet::Invalid, QStringLiteral("请求号不正确"), reqNo);
+    const QString fileName = ctx.request.fileName;
+    if (!fileName.isEmpty() && !KvFiles::isSafeFileName(fileName))
+        kvFail(KvRet::Invalid, QStringLiteral("数据文件名不正确"), fileName);
+    if (!ctx.request.formData.isEmpty()) {
+        QByteArray xml;
+        QString why;
+        if (!KvFiles::gunzip(ctx.request.formData, xml, &why))
+            kvFail(KvRet::Invalid, QStringLiteral("界面数据文件格式错误"), why);
+    }
+
+    const KvTradeInfo *trade = ctx.shared.registry.trade(trCode);
+    if (!trade)
+        kvFail(KvRet::Fault, QStringLiteral("服务器处理失败"), QStringLiteral("交易%1未声明").arg(trCode));
+    const KvFlowDef &flow = flowOf(ctx, trade->flowNo);
+
+    const bool isChange = !ctx.body(QStringLiteral("org_serial_no")).trimmed().isEmpty();
+    KvTxRecord earlier;
+    const KvFlowStep *change = nullptr;
+    if (isChange)
+        earlier = changedTx(ctx, trCode, change);
+
+    KvDb &db = ctx.db();
+    const KvFileStore &files = ctx.files();
+    const QString formName = reqNo + QStringLiteral(".xml.gz");
+    QStringList written;
+    try {
+        KvDbTransaction transaction(db);
+        if (db.exists(QStringLiteral("SELECT 1 FROM transactions WHERE corp_code = ? AND req_no = ?"),
+                      {user.corpCode, reqNo}))
+            kvFail(KvRet::Invalid, QStringLiteral("请求号重复"), reqNo);
+        if (!fileName.isEmpty() && files.exists(user.corpCode, fileName))
+            kvFail(KvRet::Invalid, QStringLiteral("数据文件已存在"), fileName);
+
+        KvTxRecord tx;
+        tx.serialNo = QStringLiteral("%1").arg(db.nextCounter(QStringLiteral("serial_no")), 10, 10, QLatin1Char('0'));
+        tx.trAcdt = ctx.accountingDate();
+        tx.trTime = QDateTime::currentDateTime().toString(QStringLiteral("HHmmss"));
+        tx.stat = flow.startStat;
+        const QString stamp = nowStamp();
+        db.exec(QStringLiteral("INSERT INTO transactions (serial_no, tr_acdt, tr_time, tr_code, stat, flow_no,"
+                               " order_no, sub_order_no, req_no, corp_code, org_code, maker_no, checker_no,"
+                               " approver_no, file_name, has_form, org_serial_no, org_tr_acdt, created_at,"
+                               " updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '', '', ?, ?, ?, ?, ?, ?)"),
+                {tx.serialNo, tx.trAcdt, tx.trTime, trCode, tx.stat, flow.flowNo, flow.startOrder, flow.subOrder, reqNo,
+                 user.corpCode, user.orgCode, user.userNo, fileName, ctx.request.formData.isEmpty() ? 0 : 1,
+                 earlier.serialNo, earlier.trAcdt, stamp, stamp});
+        int seq = 0;
+        for (const auto &field : fields)
+            db.exec(QStringLiteral("INSERT INTO tx_fields (serial_no, tr_acdt, seq, name, value) VALUES (?, ?, ?, ?, ?)"),
+                    {tx.serialNo, tx.trAcdt, ++seq, field.first, field.second});
+        logStep(db, tx, QStringLiteral("submit"), user.userNo, tx.stat, QString());
+        if (change)
+            takeStep(db, earlier, *change, user.userNo, QStringLiteral("由流水号%1替代").arg(tx.serialNo));
+
+        QString why;
+        if (!ctx.request.formData.isEmpty()) {
+            if (!files.write(user.corpCode, formName, ctx.request.formData, &why))
+                kvFail(KvRet::Fault, QStringLiteral("保存界面数据文件失败"), why);
+            written << formName;
+        }
+        if (!fileName.isEmpty()) {
+            if (!files.write(user.corpCode, fileName, ctx.request.fileData, &why))
+                kvFail(KvRet::Fault, QStringLiteral("保存数据文件失败"), why);
+            written << fileName;
+        }
+        transaction.commit();
+        answerSerial(ctx, tx.stat, tx.serialNo, tx.trAcdt);
+    } catch (...) {
+        // Files of a submission that was not stored must not linger under its names.
+        for (const QString &name : written)
+            files.remove(user.corpCode, name);
+        throw;
+    }
+}
+
+void KvFlow::step(KvTradeContext &ctx)
+{
+    const QString stepName = ctx.body(QStringLiteral("step")).trimmed();
+    const KvTxRecord tx = loadVisible(ctx, ctx.body(QStringLiteral("serial_no")).trimmed(),
+                                      ctx.body(QStringLiteral("tr_acdt")).trimmed());
+    const KvFlowStep *step = flowOf(ctx, tx.flowNo).step(stepName);
+    if (!step || step->bySubmission)
+        kvFail(KvRet::Invalid, QStringLiteral("不支持的流程操作"), stepName);
+    if (step->needsAbortSwitch && ctx.config(QStringLiteral("abort_switch")) != QLatin1String("1"))
+        kvFail(KvRet::Denied, QStringLiteral("系统未开放终止交易"));
+    requireActor(ctx, tx, *step);
+    if (!step->from.contains(tx.stat))
+        kvFail(KvRet::State, QStringLiteral("交易状态不允许%1").arg(step->statusVerb),
+               QStringLiteral("交易状态%1").arg(tx.stat));
+
+    KvDb &db = ctx.db();
+    KvDbTransaction transaction(db);
+    takeStep(db, tx, *step, ctx.user->userNo, ctx.body(QStringLiteral("message")));
+    if (step->applies) {
+        // The approval and the change it approves are one database transaction: either both
+        // are stored or neither is.
+        if (const KvTradeApplier *applier = ctx.shared.registry.applier(tx.trCode))
+            (*applier)({db, ctx.files(), tx, storedFields(db, tx.serialNo, tx.trAcdt)});
+    }
+    transaction.commit();
+    answerSerial(ctx, step->to, tx.serialNo, tx.trAcdt);
+    ctx.setBody(QStringLiteral("old_serial_no"), tx.serialNo);
+    ctx.setBody(QStringLiteral("old_stat"), tx.stat);
+}

@@ -1,0 +1,53 @@
+#include "KvFlowTable.h"
+
+const KvFlowStep *KvFlowDef::step(const QString &name) const
+{
+    for (const KvFlowStep &step : steps) {
+        if (step.name == name)
+            return &step;
+    }
+    return nullptr;
+}
+
+const KvFlowDef &KvFlows::standard()
+{
+    using A = KvFlowActor;
+    using R = KvFlowRecords;
+    // order_no: "0" at the maker, "1" check, "2" approval, "9" finished.
+    static const KvFlowDef flow{
+        Standard, KvStat::WaitCheck, QStringLiteral("1"), QStringLiteral("1"),
+        {
+            // step, from, to, order, who, records, applies, abort switch, by submission, verbs
+            {"check", {KvStat::WaitCheck}, KvStat::WaitApprove, "2", A::Checker, R::Checker,
+             false, false, false, "复核", "复核"},
+            {"uncheck", {KvStat::WaitCheck}, KvStat::CheckReturned, "0", A::Checker, R::Checker,
+             false, false, false, "复核", "复核退回"},
+            {"approve", {KvStat::WaitApprove}, KvStat::Complete, "9", A::ApproverNotChecker, R::Approver,
+             true, false, false, "审批", "审批"},
+            {"unapprove", {KvStat::WaitApprove}, KvStat::ApproveReturned, "0", A::Approver, R::Approver,
+             false, false, false, "审批", "审批退回"},
+            {"send", {KvStat::CheckReturned, KvStat::ApproveReturned}, KvStat::WaitCheck, "1", A::Maker, R::Restart,
+             false, false, false, "发送", "发送"},
+            {"undo", {KvStat::WaitCheck, KvStat::CheckReturned, KvStat::ApproveReturned}, KvStat::Undone, "9",
+             A::Maker, R::Nobody, false, false, false, "撤销", "撤销"},
+            {"abort", {KvStat::WaitCheck, KvStat::WaitApprove}, KvStat::Aborted, "9", A::AtItsStage, R::Nobody,
+             false, true, false, "终止", "终止"},
+            {"change", {KvStat::WaitCheck, KvStat::CheckReturned, KvStat::ApproveReturned}, KvStat::Changed, "9",
+             A::Maker, R::Nobody, false, false, true, "修改", "修改"},
+        }};
+    return flow;
+}
+
+QList<KvFuncCode> KvFlows::standardFuncCodes(const QString &trCode, const QString &checkCode,
+                                             const QString &approveCode)
+{
+    return {
+        {trCode, QStringLiteral("submit"), true},
+        {checkCode, QStringLiteral("check"), false},
+        {approveCode, QStringLiteral("approve"), true},
+        {trCode + QLatin1Char('E'), QStringLiteral("change"), false},
+        {trCode + QLatin1Char('U'), QStringLiteral("undo"), false},
+        {trCode + QLatin1Char('S'), QStringLiteral("send"), false},
+        {trCode + QLatin1Char('V'), QStringLiteral("view"), true},
+    };
+}

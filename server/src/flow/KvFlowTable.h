@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Transaction statuses: the codes of dictionary "13".
+namespace KvStat {
+inline const QString WaitCheck = QStringLiteral("0");
+inline const QString WaitApprove = QStringLiteral("1");
+inline const QString CheckReturned = QStringLiteral("3");
+inline const QString ApproveReturned = QStringLiteral("4");
+inline const QString Changed = QStringLiteral("6");
+inline const QString Undone = QStringLiteral("7");
+inline const QString Aborted = QStringLiteral("8");
+inline const QString Complete = QStringLiteral("9");
+}
+
+// A function code of a trade: the code a client opens a screen with, the flow action it opens
+// in the inbox ("check", "approve", "change", "undo", "send", "view"; "submit" for the trade
+// code itself; empty for none) and whether that screen prints a voucher.
+struct KvFuncCode
+{
+    QString code;
+    QString action;
+    bool printVoucher = false;
+};
+
+// Who may take a step. Every actor but the maker belongs to the transaction's company.
+enum class KvFlowActor {
+    Checker,             // a checker, not the maker
+    Approver,            // an approver, not the maker
+    ApproverNotChecker,  // an approver, neither the maker nor the checker
+    Maker,               // the maker
+    AtItsStage,          // as Checker while it waits for check, as Approver while it waits for approval
+};
+
+// Whom a step records on the transaction.
+enum class KvFlowRecords {
+    Nobody,
+    Checker,    // the user as its checker
+    Approver,   // the user as its approver
+    Restart,    // neither: it goes through check and approval anew
+};
+
+// One row of a flow's table of steps.
+struct KvFlowStep
+{
+    QString name;          // as "900010" names it in `step` (and the flow log)
+    QStringList from;      // the statuses it may start from
+    QString to;            // the status it leads to
+    QString orderNo;       // the step the transaction then waits at ("9": none)
+    KvFlowActor who;
+    KvFlowRecords records;
+    bool applies;          // puts the approved change into force, in the same database transaction
+    bool needsAbortSwitch; // only while the abort switch ("abort_switch") is "1"
+    bool bySubmission;     // taken by a new submission that names the transaction, not by "900010"
+    QString verb;          // the step in refusals of the user ("不能复核其他企业的交易")
+    QString statusVerb;    // the step in refusals of the status ("交易状态不允许复核退回")
+};
+
+// A flow, by its number (a transaction's flow_no): what a submission starts as and the steps
+// that move it on. Which function code opens which step is declared by each trade.
+struct KvFlowDef
+{
+    QString flowNo;
+    QString startStat;    // a new submission's status,
+    QString startOrder;   // the step it waits at
+    QString subOrder;     // and the sub-step of every step
+    QList<KvFlowStep> steps;
+
+    const KvFlowStep *step(const QString &name) const;
+};
+
+namespace KvFlows {
+// Check, then approval.
+inline const QString Standard = QStringLiteral("0001");
+const KvFlowDef &standard();
+
+// The function codes of a trade in the standard flow: the trade code itself (submission), its
+// check and approval codes, and the trade code followed by "E" change, "U" undo, "S" send and
+// "V" view. The submission, the approval and the view of a transaction print a voucher.
+QList<KvFuncCode> standardFuncCodes(const QString &trCode, const QString &checkCode, const QString &approveCode);
+}

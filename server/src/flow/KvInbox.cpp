@@ -1,0 +1,118 @@
+#include "KvFlow.h"
+
+#include "wire/KvPaging.h"
+#include "wire/KvRowWriter.h"
+
+#include <QSqlQuery>
+
+// What the flow shows: a transaction's steps (900011), the inbox (900012) and one transaction
+// (900013).
+namespace {
+
+QString tradeName(const KvTradeRegistry &registry, const QString &trCode)
+{
+    const KvTradeInfo *trade = registry.trade(trCode);
+    return trade ? trade->trName : QString();
+}
+
+const QString kInboxSelect = QStringLiteral(
+    "SELECT t.serial_no, t.tr_acdt, t.tr_time, t.tr_code, t.stat, COALESCE(d.text, ''), t.maker_no,"
+    " COALESCE(u.user_name, ''), t.flow_no, t.order_no, t.sub_order_no, t.req_no, t.corp_code,"
+    " COALESCE(c.corp_name, '') FROM transactions t"
+    " LEFT JOIN dict_items d ON d.dict_no = '13' AND d.code = t.stat"
+    " LEFT JOIN users u ON u.user_no = t.maker_no"
+    " LEFT JOIN companies c ON c.corp_code = t.corp_code WHERE ");
+// Newest first; serial numbers are unique, the accounting date completes the key.
+const QString kNewestFirst = QStringLiteral("t.created_at DESC, t.serial_no DESC, t.tr_acdt DESC");
+// Finished transactions pile up; the inbox shows only the most recent of them.
+constexpr int kFinishedShown = 200;
+
+// Adds one inbox row per action for every transaction the query finds.
+void addInboxRows(KvTradeContext &ctx, KvRowWriter &rows, const QString &where, QVariantList values,
+                  const std::function<QStringList(const QString &stat)> &actions, const KvPage &page = {})
+{
+    QSqlQuery q = ctx.db().exec(kvPagedSql(kInboxSelect + where, kNewestFirst, page, values), values);
+    const KvTradeRegistry &registry = ctx.shared.registry;
+    while (q.next()) {
+        QStringList base;
+        for (int i = 0; i < 14; ++i)
+            base << q.value(i).toString();
+        const QString trCode = base.at(3);
+        base.insert(4, tradeName(registry, trCode));
+        // The function code its trade declared for the action opens the step's screen.
+        for (const QString &action : actions(base.at(5)))
+            rows.add(QStringList(base) << action << registry.funcCode(trCode, action));
+    }
+}
+
+} // namespace
+
+void KvFlow::view(KvTradeContext &ctx)
+{
+    const KvTxRecord tx = loadVisible(ctx, ctx.body(QStringLiteral("serial_no")).trimmed(),
+                                      ctx.body(QStringLiteral("tr_acdt")).trimmed());
+    KvRowWriter rows(ctx.answer, {QStringLiteral("order_no"), QStringLiteral("step"), QStringLiteral("user_no"),
+                                  QStringLiteral("user_name"), QStringLiteral("op_time"), QStringLiteral("stat"),
+                                  QStringLiteral("stat_name"), QStringLiteral("message")});
+    QSqlQuery q = ctx.db().exec(
+        QStringLiteral("SELECT f.seq, f.step, f.user_no, COALESCE(u.user_name, ''), f.op_time, f.stat,"
+                       " COALESCE(d.text, ''), f.message FROM flow_log f"
+                       " LEFT JOIN users u ON u.user_no = f.user_no"
+                       " LEFT JOIN dict_items d ON d.dict_no = '13' AND d.code = f.stat"
+                       " WHERE f.serial_no = ? AND f.tr_acdt = ? ORDER BY f.seq"),
+        {tx.serialNo, tx.trAcdt});
+    while (q.next()) {
+        QStringList values;
+        for (int i = 0; i < 8; ++i)
+            values << q.value(i).toString();
+        rows.add(values);
+    }
+}
+
+void KvFlow::inbox(KvTradeContext &ctx)
+{
+    const KvUser &user = *ctx.user;
+    KvRowWriter rows(ctx.answer,
+                     QStringLiteral("serial_no|tr_acdt|tr_time|tr_code|tr_name|stat|stat_name|maker_no|maker_name|"
+                                    "flow_no|order_no|sub_order_no|req_no|corp_code|corp_name|action|func_code")
+                         .split(QLatin1Char('|')));
+    if (user.hasRole(QStringLiteral("checker")))
+        addInboxRows(ctx, rows, QStringLiteral("t.stat = '0' AND t.corp_code = ? AND t.maker_no <> ?"),
+                     {user.corpCode, user.userNo}, [](const QString &) { return QStringList{"check"}; });
+    if (user.hasRole(QStringLiteral("approver")))
+        addInboxRows(ctx, rows,
+                     QStringLiteral("t.stat = '1' AND t.corp_code = ? AND t.maker_no <> ? AND t.checker_no <> ?"),
+                     {user.corpCode, user.userNo, user.userNo},
+                     [](const QString &) { return QStringList{"approve"}; });
+    addInboxRows(ctx, rows, QStringLiteral("t.maker_no = ? AND t.stat IN ('0', '3', '4')"), {user.userNo},
+                 [](const QString &stat) {
+                     return stat == KvStat::WaitCheck ? QStringList{"change", "undo"}
+                                                      : QStringList{"send", "change", "undo"};
+                 });
+    addInboxRows(ctx, rows,
+                 QStringLiteral("(t.maker_no = ? OR t.checker_no = ? OR t.approver_no = ?)"
+                                " AND t.stat IN ('6', '7', '8', '9')"),
+                 {user.userNo, user.userNo, user.userNo}, [](const QString &) { return QStringList{"view"}; },
+                 KvPage::of(0, kFinishedShown));
+}
+
+void KvFlow::serialInfo(KvTradeContext &ctx)
+{
+    const KvTxRecord tx = loadVisible(ctx, ctx.body(QStringLiteral("serial_no")).trimmed(),
+                                      ctx.body(QStringLiteral("tr_acdt")).trimmed());
+    KvDb &db = ctx.db();
+    const QString trName = tradeName(ctx.shared.registry, tx.trCode);
+    const QString statName = db.scalar(QStringLiteral("SELECT text FROM dict_items WHERE dict_no = '13' AND code = ?"),
+                                       {tx.stat}).toString();
+    const QString corpName = db.scalar(QStringLiteral("SELECT corp_name FROM companies WHERE corp_code = ?"),
+                                       {tx.corpCode}).toString();
+    const QString makerName = db.scalar(QStringLiteral("SELECT user_name FROM users WHERE user_no = ?"),
+                                        {tx.makerNo}).toString();
+    const QList<QPair<QString, QString>> fields = {
+        {"serial_no", tx.serialNo}, {"tr_acdt", tx.trAcdt}, {"tr_time", tx.trTime}, {"flow_no", tx.flowNo},
+        {"order_no", tx.orderNo}, {"sub_order_no", tx.subOrderNo}, {"tr_code", tx.trCode}, {"tr_name", trName},
+        {"stat", tx.stat}, {"stat_name", statName}, {"req_no", tx.reqNo}, {"corp_code", tx.corpCode},
+        {"corp_name", corpName}, {"maker_no", tx.makerNo}, {"maker_name", makerName}};
+    for (const auto &field : fields)
+        ctx.setBody(field.first, field.second);
+}

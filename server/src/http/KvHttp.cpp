@@ -1,0 +1,47 @@
+#include "KvHttp.h"
+
+#include "KvServer.h"
+#include "storage/KvDb.h"
+#include "wire/KvFailure.h"
+
+bool KvHttp::parseListen(const QString &text, QHostAddress &address, quint16 &port)
+{
+    address = QHostAddress(QHostAddress::LocalHost);
+    port = DefaultPort;
+    if (text.isEmpty())
+        return true;
+    const int colon = text.lastIndexOf(QLatin1Char(':'));
+    QString host = colon >= 0 ? text.left(colon) : QString();
+    const QString portText = colon >= 0 ? text.mid(colon + 1) : text;
+    bool ok = false;
+    const uint value = portText.toUInt(&ok);
+    if (!ok || value > 65535)
+        return false;
+    port = quint16(value);
+    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+        host = host.mid(1, host.size() - 2);
+    if (!host.isEmpty() && !address.setAddress(host))
+        return false;
+    return true;
+}
+
+KvHttp::Reply KvHttp::serveTrade(KvServer &server, const QByteArray &body)
+{
+    if (body.size() > MaxRequestBytes)
+        return {413, KvWire::encodeAnswer(kvFailureAnswer(
+                         KvRet::Malformed, QStringLiteral("请求报文过大"),
+                         QStringLiteral("%1 bytes, at most %2").arg(body.size()).arg(MaxRequestBytes)))};
+    KvRequest request;
+    QString why;
+    if (!KvWire::decodeRequest(body, request, &why))
+        return {400, KvWire::encodeAnswer(kvMalformedRequestAnswer(why))};
+    // Failures of the trade itself (session, rights, state) are ordinary answers.
+    return {200, KvWire::encodeAnswer(server.handle(request))};
+}
+
+QString KvHttp::tradeUrl(const QHostAddress &address, quint16 port)
+{
+    const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
+                             ? QStringLiteral("[%1]").arg(address.toString()) : address.toString();
+    return QStringLiteral("http://%1:%2%3").arg(host).arg(port).arg(QLatin1String(TradePath));
+}

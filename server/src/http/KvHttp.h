@@ -1,0 +1,35 @@
+#pragma once
+
+#include "KvServerExport.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QString>
+
+class KvServer;
+
+// How kvserver serves the trades over HTTP: one route, POST /trade. The request body is an
+// encoded request; the response body is always an encoded answer, whatever the status.
+namespace KvHttp {
+inline constexpr quint16 DefaultPort = 8642;
+inline constexpr qint64 MaxRequestBytes = 64 * 1024 * 1024;
+inline constexpr char TradePath[] = "/trade";
+inline constexpr char ContentType[] = "application/xml; charset=utf-8";
+
+struct Reply
+{
+    int status = 200;   // 200 every answer of a trade (refusals too), 400 not a request, 413 too large
+    QByteArray body;
+};
+
+// "ADDR:PORT", "[v6]:PORT", ":PORT" or "PORT"; the address defaults to loopback and an empty
+// text to loopback on DefaultPort. False for a port that is not 0..65535 or an address that is
+// not an IP address.
+KVSERVER_EXPORT bool parseListen(const QString &text, QHostAddress &address, quint16 &port);
+
+// The response to one POST of `body` to the trade route.
+KVSERVER_EXPORT Reply serveTrade(KvServer &server, const QByteArray &body);
+
+// "http://ADDR:PORT/trade", an IPv6 address in brackets.
+KVSERVER_EXPORT QString tradeUrl(const QHostAddress &address, quint16 port);
+}

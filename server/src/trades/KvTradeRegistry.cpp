@@ -1,0 +1,83 @@
+#include "KvTradeRegistry.h"
+
+KvTradeInfo KvTradeInfo::system(const QString &trCode, const QString &trName, const QString &moduleName,
+                                const QString &flowNo, const QList<KvFuncCode> &funcCodes)
+{
+    return {trCode, trName, moduleName, QStringLiteral("S"), QStringLiteral("0000000000000000"), flowNo, funcCodes};
+}
+
+void KvTradeRegistry::serve(const QString &trCode, const KvTradeHandler &handler)
+{
+    m_handlers.insert(trCode, handler);
+}
+
+void KvTradeRegistry::serveWithoutSession(const QString &trCode, const KvTradeHandler &handler)
+{
+    serve(trCode, handler);
+    m_withoutSession.insert(trCode);
+}
+
+void KvTradeRegistry::declare(const KvTradeInfo &trade)
+{
+    // A code declared twice stays listed twice, so that the list of trades shows the mistake.
+    m_trades.append(trade);
+}
+
+void KvTradeRegistry::applyOnApproval(const QString &trCode, const KvTradeApplier &applier)
+{
+    m_appliers.insert(trCode, applier);
+}
+
+const KvTradeHandler *KvTradeRegistry::handler(const QString &trCode) const
+{
+    const auto it = m_handlers.constFind(trCode);
+    return it == m_handlers.constEnd() ? nullptr : &*it;
+}
+
+const KvTradeApplier *KvTradeRegistry::applier(const QString &trCode) const
+{
+    const auto it = m_appliers.constFind(trCode);
+    return it == m_appliers.constEnd() ? nullptr : &*it;
+}
+
+const KvTradeInfo *KvTradeRegistry::trade(const QString &trCode) const
+{
+    for (const KvTradeInfo &trade : m_trades) {
+        if (trade.trCode == trCode)
+            return &trade;
+    }
+    return nullptr;
+}
+
+QString KvTradeRegistry::funcCode(const QString &trCode, const QString &action) const
+{
+    if (const KvTradeInfo *info = trade(trCode)) {
+        for (const KvFuncCode &func : info->funcCodes) {
+            if (func.action == action)
+                return func.code;
+        }
+    }
+    return {};
+}
+
+bool KvTradeRegistry::printsVoucher(const QString &code) const
+{
+    for (const KvTradeInfo &trade : m_trades) {
+        for (const KvFuncCode &func : trade.funcCodes) {
+            if (func.code == code)
+                return func.printVoucher;
+        }
+    }
+    return false;
+}
+
+void KvTradeRegistry::addFlow(const KvFlowDef &flow)
+{
+    m_flows.insert(flow.flowNo, flow);
+}
+
+const KvFlowDef *KvTradeRegistry::flow(const QString &flowNo) const
+{
+    const auto it = m_flows.constFind(flowNo);
+    return it == m_flows.constEnd() ? nullptr : &*it;
+}

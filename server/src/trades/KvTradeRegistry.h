@@ -1,0 +1,75 @@
+#pragma once
+
+#include "flow/KvFlowTable.h"
+#include "flow/KvTxRecord.h"
+#include "storage/KvDb.h"
+#include "storage/KvFileStore.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+
+struct KvTradeContext;
+using KvTradeHandler = std::function<void(KvTradeContext &)>;
+// What puts an approved transaction into force reaches: the database inside the approval's
+// own database transaction, the files folder (where a submission's data file is kept, under the
+// transaction's company and file name), the transaction and its stored request fields.
+struct KvApproval
+{
+    KvDb &db;
+    const KvFileStore &files;
+    const KvTxRecord &tx;
+    const KvFields &fields;
+};
+// Throws a KvTradeError to refuse the approval: then nothing of it is stored.
+using KvTradeApplier = std::function<void(const KvApproval &)>;
+
+// What a group of trades declares about one of its trade codes: what "900003" lists and what
+// the inbox offers.
+struct KvTradeInfo
+{
+    QString trCode, trName, moduleName;
+    QString category;    // "B" a company's business trade (the ones rules are set for), "S" the system's own
+    QString attribute;   // read padded with "0" to 16 characters; the tenth is the start-amount flag
+    QString flowNo;      // the flow its submissions enter; empty for a trade that submits nothing
+    QList<KvFuncCode> funcCodes;
+
+    // One of the system's own trades (category "S", an attribute without flags).
+    static KvTradeInfo system(const QString &trCode, const QString &trName, const QString &moduleName,
+                              const QString &flowNo = {}, const QList<KvFuncCode> &funcCodes = {});
+};
+
+// Every trade the server knows, filled by the groups of trades (trades/) before the server
+// serves anything and only read afterwards.
+class KvTradeRegistry
+{
+public:
+    // A trade that needs a logged-in session, or one a client calls before logging in.
+    void serve(const QString &trCode, const KvTradeHandler &handler);
+    void serveWithoutSession(const QString &trCode, const KvTradeHandler &handler);
+    // Trades are listed in the order they are declared.
+    void declare(const KvTradeInfo &trade);
+    void applyOnApproval(const QString &trCode, const KvTradeApplier &applier);
+    void addFlow(const KvFlowDef &flow);
+
+    const KvTradeHandler *handler(const QString &trCode) const;
+    bool needsSession(const QString &trCode) const { return !m_withoutSession.contains(trCode); }
+    const KvTradeApplier *applier(const QString &trCode) const;
+    const QList<KvTradeInfo> &trades() const { return m_trades; }
+    const KvTradeInfo *trade(const QString &trCode) const;
+    // The function code of `trCode` that opens `action`; empty when it has none.
+    QString funcCode(const QString &trCode, const QString &action) const;
+    // Whether the function code `code` prints a voucher.
+    bool printsVoucher(const QString &code) const;
+    const KvFlowDef *flow(const QString &flowNo) const;
+
+private:
+    QHash<QString, KvTradeHandler> m_handlers;
+    QSet<QString> m_withoutSession;
+    QHash<QString, KvTradeApplier> m_appliers;
+    QList<KvTradeInfo> m_trades;
+    QHash<QString, KvFlowDef> m_flows;
+};
