@@ -1,19 +1,25 @@
 #include "KvTypes.h"
 
+namespace {
+// The serial's fields as the server names them.
+const struct
+{
+    const char *Name;
+    QString TTradeSerialInfo::*Field;
+} kFields[] = {
+    {"serial_no", &TTradeSerialInfo::SerialNo},     {"tr_acdt", &TTradeSerialInfo::TradeDate},
+    {"tr_time", &TTradeSerialInfo::TradeTime},      {"flow_no", &TTradeSerialInfo::FlowNo},
+    {"order_no", &TTradeSerialInfo::OrderNo},       {"sub_order_no", &TTradeSerialInfo::SubOrderNo},
+    {"tr_code", &TTradeSerialInfo::TradeCode},      {"tr_name", &TTradeSerialInfo::TradeName},
+    {"stat", &TTradeSerialInfo::Stat},              {"req_no", &TTradeSerialInfo::ReqNo},
+    {"corp_code", &TTradeSerialInfo::CorpCode},     {"corp_name", &TTradeSerialInfo::CorpName},
+};
+} // namespace
+
 TTradeSerialInfo KvTradeSerialFromFields(const std::function<QString(const QString &name)> &field)
 {
     TTradeSerialInfo serial;
-    serial.SerialNo = field(QStringLiteral("serial_no"));
-    serial.TradeDate = field(QStringLiteral("tr_acdt"));
-    serial.TradeTime = field(QStringLiteral("tr_time"));
-    serial.FlowNo = field(QStringLiteral("flow_no"));
-    serial.OrderNo = field(QStringLiteral("order_no"));
-    serial.SubOrderNo = field(QStringLiteral("sub_order_no"));
-    serial.TradeCode = field(QStringLiteral("tr_code"));
-    serial.TradeName = field(QStringLiteral("tr_name"));
-    serial.Stat = field(QStringLiteral("stat"));
-    serial.ReqNo = field(QStringLiteral("req_no"));
-    serial.CorpCode = field(QStringLiteral("corp_code"));
-    serial.CorpName = field(QStringLiteral("corp_name"));
+    for (const auto &f : kFields)
+        serial.*f.Field = field(QLatin1String(f.Name));
     return serial;
 }
