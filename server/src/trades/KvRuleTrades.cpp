@@ -1,12 +1,135 @@
+#include "KvRules.h"
 #include "KvTrades.h"
 
-// The landing rules: "100320" queries the rules in force, "100321" submits a batch of changes as
-// a rule data file into the approval flow. Declared here; the trades themselves come with the
-// rule list.
+#include "wire/KvAmount.h"
+#include "wire/KvPaging.h"
+#include "wire/KvRowWriter.h"
+
+#include <QSqlQuery>
+
+// The landing rules: "100320" queries the rules in force, "100321" submits a batch of changes
+// as a rule data file into the approval flow; the batch takes effect when it is approved.
+namespace {
+
+const QStringList &queryFields()
+{
+    static const QStringList fields = {
+        QStringLiteral("luodi_type"),     QStringLiteral("org_code"),       QStringLiteral("org_name"),
+        QStringLiteral("vlt_corp_no"),    QStringLiteral("corp_cn_name"),   QStringLiteral("tr_code"),
+        QStringLiteral("tr_name"),        QStringLiteral("attribute"),      QStringLiteral("pay_type"),
+        QStringLiteral("acno"),           QStringLiteral("cur_code"),       QStringLiteral("cur_name"),
+        QStringLiteral("acname"),         QStringLiteral("amt"),            QStringLiteral("luodi_orgcode"),
+        QStringLiteral("luodi_orgname"),  QStringLiteral("auth_mode"),      QStringLiteral("auth_num"),
+        QStringLiteral("auth_userno1"),   QStringLiteral("auth_userno2"),   QStringLiteral("auth_userno3"),
+        QStringLiteral("auth_username1"), QStringLiteral("auth_username2"), QStringLiteral("auth_username3"),
+    };
+    return fields;
+}
+
+// The account name of a rule: "ALL" for every account, as the rule list expects it.
+const QString kAcname = QStringLiteral("CASE WHEN r.acno = 'ALL' THEN 'ALL' ELSE COALESCE(a.acname, '') END");
+
+const QString kQuerySelect = QStringLiteral(
+    "SELECT r.luodi_type, r.org_code, COALESCE(o.org_name, ''), r.vlt_corp_no, COALESCE(c.corp_name, ''),"
+    " r.tr_code, r.pay_type, r.acno, r.cur_code, COALESCE(d.text, ''), %1, r.amt_cents, r.luodi_orgcode,"
+    " COALESCE(lo.org_name, ''), r.auth_mode, r.auth_num, r.auth_userno1, r.auth_userno2, r.auth_userno3,"
+    " COALESCE(u1.user_name, ''), COALESCE(u2.user_name, ''), COALESCE(u3.user_name, '')"
+    " FROM landing_rules r"
+    " LEFT JOIN organisations o ON o.org_code = r.org_code"
+    " LEFT JOIN companies c ON c.corp_code = r.vlt_corp_no"
+    " LEFT JOIN accounts a ON a.acno = r.acno AND a.cur_code = r.cur_code"
+    " LEFT JOIN dict_items d ON d.dict_no = '12' AND d.code = r.cur_code"
+    " LEFT JOIN organisations lo ON lo.org_code = r.luodi_orgcode"
+    " LEFT JOIN users u1 ON u1.user_no = r.auth_userno1"
+    " LEFT JOIN users u2 ON u2.user_no = r.auth_userno2"
+    " LEFT JOIN users u3 ON u3.user_no = r.auth_userno3"
+    " WHERE 1 = 1").arg(kAcname);
+// The key, which is unique, ends the order.
+const QString kQueryOrder = QStringLiteral(
+    "r.luodi_type, r.org_code, r.vlt_corp_no, r.tr_code, r.pay_type, r.acno, r.cur_code, r.luodi_orgcode");
+
+// "100320": the rules in force, narrowed by the filters that are given. Codes filter by
+// equality; `acname` and `tr_name` by a part of the name. A company filter finds the rules that
+// apply to that company: its own and the dimension-"0" rules of its organisation. A company
+// user sees exactly those of its own company, whatever it asks for.
+void queryRules(KvTradeContext &ctx)
+{
+    QString where;
+    QVariantList values;
+    auto equal = [&](const QString &column, const QString &value) {
+        where += QStringLiteral(" AND ") + column + QStringLiteral(" = ?");
+        values << value;
+    };
+    auto appliesTo = [&](const KvRules::Company &company) {
+        where += QStringLiteral(" AND (r.vlt_corp_no = ? OR (r.luodi_type = '0' AND r.org_code = ?))");
+        values << company.code << company.orgCode;
+    };
+    auto filter = [&](const char *name) { return ctx.body(QString::fromLatin1(name)).trimmed(); };
+
+    if (!ctx.isPlatform())
+        appliesTo(KvRules::requireCompany(ctx, ctx.user->corpCode));
+    if (const QString type = filter("luodi_type"); !type.isEmpty())
+        equal(QStringLiteral("r.luodi_type"), type);
+    if (const QString org = filter("org_code"); !org.isEmpty())
+        equal(QStringLiteral("r.org_code"), org);
+    if (const QString corp = filter("vlt_corp_no"); !corp.isEmpty()) {
+        if (KvRules::meansAllCompanies(corp))
+            equal(QStringLiteral("r.vlt_corp_no"), KvRules::All);
+        else
+            appliesTo(KvRules::requireCompany(ctx, corp));
+    }
+    if (const QString acno = filter("acno"); !acno.isEmpty())
+        equal(QStringLiteral("r.acno"), acno == KvRules::AllText ? KvRules::All : acno);
+    if (const QString cur = filter("cur_code"); !cur.isEmpty())
+        equal(QStringLiteral("r.cur_code"),
+              cur == KvRules::AllText || cur == KvRules::AllCurrencyCondition ? KvRules::AllCurrency : cur);
+    if (const QString acname = filter("acname"); !acname.isEmpty()) {
+        where += QStringLiteral(" AND ") + kAcname + QStringLiteral(" LIKE ? ESCAPE '\\'");
+        values << KvRules::likeContaining(acname);
+    }
+    if (const QString trCode = filter("tr_code"); !trCode.isEmpty())
+        equal(QStringLiteral("r.tr_code"), trCode == KvRules::AllText ? KvRules::All : trCode);
+    const KvTradeRegistry &registry = ctx.shared.registry;
+    if (const QString trName = filter("tr_name"); !trName.isEmpty()) {
+        // Trade names are declared by the server, not stored: the codes whose name holds the text.
+        QStringList marks;
+        for (const KvTradeInfo &trade : registry.trades()) {
+            if (KvRules::businessTrade(registry, trade.trCode) == &trade && trade.trName.contains(trName)) {
+                marks << QStringLiteral("?");
+                values << trade.trCode;
+            }
+        }
+        where += marks.isEmpty() ? QStringLiteral(" AND 1 = 0")
+                                 : QStringLiteral(" AND r.tr_code IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+    }
+
+    KvRowWriter rows(ctx.answer, queryFields());
+    QSqlQuery q = ctx.db().exec(kvPagedSql(kQuerySelect + where, kQueryOrder, KvPage(), values), values);
+    while (q.next()) {
+        QStringList row;
+        for (int i = 0; i < 22; ++i)
+            row << q.value(i).toString();
+        // Trade name and attribute come from the declared trades; "ALL" has neither.
+        const KvTradeInfo *trade = KvRules::businessTrade(registry, row.at(5));
+        row.insert(6, trade ? trade->trName : QString());
+        row.insert(7, trade ? trade->attribute : QString());
+        row[13] = KvAmount::format(row.at(13).toLongLong());
+        rows.add(row);
+    }
+}
+
+} // namespace
+
 void kvRegisterRuleTrades(KvTradeRegistry &registry)
 {
     const QString module = QStringLiteral("落地审批规则流程设置");
     registry.declare(KvTradeInfo::system("100321", "落地审批规则设置", module, KvFlows::Standard,
                                          KvFlows::standardFuncCodes("100321", "100322", "100323")));
     registry.declare(KvTradeInfo::system("100320", "落地审批规则查询", module));
+    registry.declare(KvTradeInfo::system("100333", "交易码查询", module));
+    registry.declare(KvTradeInfo::system("200032", "企业账户查询", module));
+    registry.declare(KvTradeInfo::system("100331", "落地机构查询", module));
+    registry.declare(KvTradeInfo::system("100332", "落地机构柜员查询", module));
+    registry.serve(QStringLiteral("100320"), queryRules);
+    KvRules::serveLookups(registry);
 }
