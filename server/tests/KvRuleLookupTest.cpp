@@ -91,6 +91,9 @@ TEST_F(ServerTest, LandingOrganisationLookupWalksUpFromTheRulesOrganisation)
     // Every landing organisation on the chain, nearest first.
     execSql("UPDATE organisations SET is_landing = 1 WHERE org_code = '0001'");
     EXPECT_EQ(column(call("100331", {{"org_code", "0102"}}, platform), "org_code"), QStringList({"0101", "0001"}));
+    // A parent chain that loops back ends where it would repeat.
+    execSql("UPDATE organisations SET parent_code = '0102' WHERE org_code = '0001'");
+    EXPECT_EQ(column(call("100331", {{"org_code", "0102"}}, platform), "org_code"), QStringList({"0101", "0001"}));
 
     EXPECT_EQ(head(call("100331", {{"org_code", "9999"}}, platform), "ret_code"), "2004");
     EXPECT_EQ(head(call("100331", {{"org_code", ""}}, platform), "ret_code"), "2002");

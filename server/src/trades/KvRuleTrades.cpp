@@ -1,6 +1,9 @@
+#include "KvRuleBatch.h"
 #include "KvRules.h"
 #include "KvTrades.h"
 
+#include "flow/KvFlow.h"
+#include "KvRuleDataFile.h"
 #include "wire/KvAmount.h"
 #include "wire/KvPaging.h"
 #include "wire/KvRowWriter.h"
@@ -118,6 +121,90 @@ void queryRules(KvTradeContext &ctx)
     }
 }
 
+// A count the request states ("field_num", "record_num"): a plain non-negative integer.
+int statedCount(const QString &text, const QString &name)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < 0 || text != QString::number(value))
+        kvFail(KvRet::Invalid, QStringLiteral("%1应为非负整数").arg(name), QStringLiteral("%1=\"%2\"").arg(name, text.left(20)));
+    return value;
+}
+
+// The data file read in full by the strict reader, each line as its fields in file order.
+QList<QStringList> readRuleFile(const QByteArray &bytes, int fieldNum, int recordNum)
+{
+    QList<KvRuleDataRow> rows;
+    KvRuleDataFault fault;
+    if (!KvRuleData::read(bytes, fieldNum, recordNum, rows, fault))
+        kvFail(KvRet::Invalid, fault.Message, QStringLiteral("line %1, field %2").arg(fault.Line).arg(fault.Field));
+    QList<QStringList> lines;
+    lines.reserve(rows.size());
+    for (const KvRuleDataRow &r : rows)
+        lines.append({r.OpFlag, r.LuodiType, r.OrgCode, r.VltCorpNo, r.AcNo, r.CurCode, r.TrCode, r.PayType, r.Amt,
+                      r.LuodiOrgCode, r.AuthMode, r.AuthNum, r.AuthUserNo1, r.AuthUserNo2, r.AuthUserNo3});
+    return lines;
+}
+
+// "100321": a batch of rule changes in the delivered data file. The file is read and every
+// line checked before anything is stored; one fault refuses the whole batch, naming the line
+// and the field. Platform makers set rules for every company, company makers for their own
+// company only (never of dimension "0").
+void submitRules(KvTradeContext &ctx)
+{
+    ctx.requireRole(QStringLiteral("maker"), QStringLiteral("您没有提交落地规则的权限"));
+    const QString fileName = ctx.request.fileName;
+    if (fileName.isEmpty())
+        kvFail(KvRet::Invalid, QStringLiteral("缺少规则数据文件"));
+    const QString named = ctx.body(QStringLiteral("file_name")).trimmed();
+    if (named != fileName)
+        kvFail(KvRet::Invalid, QStringLiteral("规则数据文件名与请求不符"),
+               QStringLiteral("file_name=\"%1\"，数据文件%2").arg(named.left(80), fileName));
+    const int fieldNum = statedCount(ctx.body(QStringLiteral("field_num")).trimmed(), QStringLiteral("field_num"));
+    const int recordNum = statedCount(ctx.body(QStringLiteral("record_num")).trimmed(), QStringLiteral("record_num"));
+    const QList<QStringList> lines = readRuleFile(ctx.request.fileData, fieldNum, recordNum);
+    if (lines.isEmpty())
+        kvFail(KvRet::Invalid, QStringLiteral("没有需要提交的规则"));
+    KvRuleBatch::check(ctx.db(), ctx.shared.registry, {ctx.user->corpCode, ctx.isPlatform()}, lines);
+    KvFlow::submit(ctx, QStringLiteral("100321"),
+                   {{QStringLiteral("file_name"), fileName},
+                    {QStringLiteral("field_num"), QString::number(fieldNum)},
+                    {QStringLiteral("record_num"), QString::number(recordNum)}});
+}
+
+// Puts an approved batch into force in the approval's database transaction. It is read and
+// checked again against the rules in force now: a batch that no longer fits (another batch
+// approved first added the same rule, or changed away one it changes or deletes) is refused,
+// naming the rule, and nothing of it applies.
+void applyRules(const KvTradeRegistry &registry, const KvApproval &approval)
+{
+    const KvTxRecord &tx = approval.tx;
+    QString fieldNum, recordNum;
+    for (const auto &field : approval.fields) {
+        if (field.first == QLatin1String("field_num"))
+            fieldNum = field.second;
+        else if (field.first == QLatin1String("record_num"))
+            recordNum = field.second;
+    }
+    QByteArray data;
+    QString why;
+    if (!approval.files.read(tx.corpCode, tx.fileName, data, &why))
+        kvFail(KvRet::Fault, QStringLiteral("规则数据文件不存在，无法生效"), why);
+    try {
+        const QList<QStringList> lines = readRuleFile(data, statedCount(fieldNum, QStringLiteral("field_num")),
+                                                      statedCount(recordNum, QStringLiteral("record_num")));
+        const QString platform = approval.db
+                                     .scalar(QStringLiteral("SELECT value FROM sys_config WHERE name = 'platform_corp_code'"))
+                                     .toString();
+        const QList<KvRuleChange> changes =
+            KvRuleBatch::check(approval.db, registry, {tx.corpCode, tx.corpCode == platform}, lines);
+        KvRuleBatch::apply(approval.db, changes, tx.serialNo, tx.trAcdt);
+    } catch (KvTradeError &e) {
+        e.text = QStringLiteral("本批规则未生效：") + e.text;
+        throw;
+    }
+}
+
 } // namespace
 
 void kvRegisterRuleTrades(KvTradeRegistry &registry)
@@ -131,5 +218,9 @@ void kvRegisterRuleTrades(KvTradeRegistry &registry)
     registry.declare(KvTradeInfo::system("100331", "落地机构查询", module));
     registry.declare(KvTradeInfo::system("100332", "落地机构柜员查询", module));
     registry.serve(QStringLiteral("100320"), queryRules);
+    registry.serve(QStringLiteral("100321"), submitRules);
+    // The registry outlives every approval it serves.
+    registry.applyOnApproval(QStringLiteral("100321"),
+                             [&registry](const KvApproval &approval) { applyRules(registry, approval); });
     KvRules::serveLookups(registry);
 }
