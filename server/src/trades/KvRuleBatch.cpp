@@ -150,7 +150,10 @@ private:
         const QString where = f > 0 ? QStringLiteral("数据文件第%1行第%2个字段（%3）：")
                                           .arg(m_line).arg(f).arg(KvRuleData::fieldNames().at(f - 1))
                                     : QStringLiteral("数据文件第%1行：").arg(m_line);
-        kvFail(code, where + why, KvRuleData::fieldNames().at(qMax(f, 1) - 1) + QLatin1Char('=') + (f > 0 ? field(f) : QString()));
+        // The detail: the field as it stands, or the whole line.
+        const QString cause = f > 0 ? KvRuleData::fieldNames().at(f - 1) + QLatin1Char('=') + field(f)
+                                    : m_f.join(QLatin1Char('|'));
+        kvFail(code, where + why, cause.left(200));
     }
 
     void readKey();

@@ -108,9 +108,11 @@ void queryRules(KvTradeContext &ctx)
 
     KvRowWriter rows(ctx.answer, queryFields());
     QSqlQuery q = ctx.db().exec(kvPagedSql(kQuerySelect + where, kQueryOrder, KvPage(), values), values);
+    // Every field but the trade's name and attribute comes from the statement.
+    const int selected = int(queryFields().size()) - 2;
     while (q.next()) {
         QStringList row;
-        for (int i = 0; i < 22; ++i)
+        for (int i = 0; i < selected; ++i)
             row << q.value(i).toString();
         // Trade name and attribute come from the declared trades; "ALL" has neither.
         const KvTradeInfo *trade = KvRules::businessTrade(registry, row.at(5));
