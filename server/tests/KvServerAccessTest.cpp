@@ -182,6 +182,8 @@ TEST_F(ServerTest, ReopeningKeepsDataAndDoesNotSeedAgain)
 {
     const KvAnswer submitted = submitLimits(login("P001"), "7.00", "8.00");
     ASSERT_TRUE(submitted.ok());
+    const int demoUsers = call("900000").rows.RecordCount();
+    ASSERT_GT(demoUsers, 0);
     server->close();
     QString error;
     ASSERT_TRUE(server->open(dir.filePath("kv.db"), {}, &error)) << error;
@@ -190,7 +192,7 @@ TEST_F(ServerTest, ReopeningKeepsDataAndDoesNotSeedAgain)
     ASSERT_TRUE(info.ok()) << info.errorText();
     EXPECT_EQ(body(info, "stat"), "0");
     EXPECT_EQ(body(info, "maker_no"), "P001");
-    EXPECT_EQ(call("900000").rows.RecordCount(), 12);
+    EXPECT_EQ(call("900000").rows.RecordCount(), demoUsers);
 }
 
 // Runs only against a PostgreSQL database named by KV_TEST_PG
