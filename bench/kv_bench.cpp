@@ -3,6 +3,7 @@
 
 #include "BenchRows.h"
 #include "KvComponents.h"
+#include "KvProtocol.h"
 #include "KvPublic.h"
 #include "KvWire.h"
 #include "TNextGrid.h"
@@ -56,7 +57,7 @@ size_t heapInUse()
 QByteArray encodedAnswer(const TKvStrQuery &rows)
 {
     KvAnswer answer;
-    answer.doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("ret_code"), QStringLiteral("0000"));
+    answer.doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("ret_code"), KvRetCode::Ok);
     answer.doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("ret_msg"), QStringLiteral("交易成功"));
     answer.doc.AppendChildNode(QStringLiteral("body"), QStringLiteral("total_cnt"), QString::number(rows.RecordCount()));
     answer.rows = rows;

@@ -11,9 +11,19 @@ function(kv_set_warnings target)
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS QT_USE_QSTRINGBUILDER)
 endfunction()
 
-# kv_add_library(name SOURCES ... [DEPENDS ...] [PRIVATE_DEPENDS ...] [EXPORT_MACRO_DEFINE NAME])
+# A misspelt keyword would otherwise land silently among the sources or dependencies.
+macro(kv_refuse_unparsed command name)
+  if(A_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "${command}(${name}): unknown arguments: ${A_UNPARSED_ARGUMENTS}")
+  endif()
+endmacro()
+
+# kv_add_library(name [STATIC] SOURCES ... [DEPENDS ...] [PRIVATE_DEPENDS ...]
+#                [EXPORT_DEFINE NAME]): NAME is defined while the library itself is built, so
+# its export header exports rather than imports.
 function(kv_add_library name)
   cmake_parse_arguments(A "STATIC" "EXPORT_DEFINE" "SOURCES;DEPENDS;PRIVATE_DEPENDS" ${ARGN})
+  kv_refuse_unparsed(kv_add_library ${name})
   if(A_STATIC)
     add_library(${name} STATIC ${A_SOURCES})
   else()
@@ -27,12 +37,17 @@ function(kv_add_library name)
   target_link_libraries(${name} PUBLIC ${A_DEPENDS} PRIVATE ${A_PRIVATE_DEPENDS})
 endfunction()
 
-# kv_add_plugin(name SOURCES ... [DEPENDS ...]): a run-time loaded plug-in package, placed in
-# the plugins folder beside the client. Tests may link it like any shared library.
+# kv_add_plugin(name SOURCES ... [DEPENDS ...] [EXPORT_DEFINE NAME]): a run-time loaded plug-in
+# package, placed in the plugins folder beside the client. Tests may link it like any shared
+# library.
 function(kv_add_plugin name)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(A "" "EXPORT_DEFINE" "SOURCES;DEPENDS" ${ARGN})
+  kv_refuse_unparsed(kv_add_plugin ${name})
   add_library(${name} SHARED ${A_SOURCES})
   kv_set_warnings(${name})
+  if(A_EXPORT_DEFINE)
+    target_compile_definitions(${name} PRIVATE ${A_EXPORT_DEFINE})
+  endif()
   set_target_properties(${name} PROPERTIES
     PREFIX ""
     LIBRARY_OUTPUT_DIRECTORY "${KV_PLUGIN_DIR}"
@@ -50,9 +65,25 @@ endfunction()
 # kv_add_program(name SOURCES ... [DEPENDS ...])
 function(kv_add_program name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPENDS" ${ARGN})
+  kv_refuse_unparsed(kv_add_program ${name})
   add_executable(${name} ${A_SOURCES})
   kv_set_warnings(${name})
   target_link_libraries(${name} PRIVATE ${A_DEPENDS})
+endfunction()
+
+# kv_add_test_support(name SOURCES ... [DEPENDS ...]): a static library that only tests link
+# (a scripted host, a shared main), built with the tests. Its testing/ folder is on the include
+# path of whoever links it.
+function(kv_add_test_support name)
+  if(NOT KV_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;DEPENDS" ${ARGN})
+  kv_refuse_unparsed(kv_add_test_support ${name})
+  add_library(${name} STATIC ${A_SOURCES})
+  kv_set_warnings(${name})
+  target_include_directories(${name} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/testing")
+  target_link_libraries(${name} PUBLIC ${A_DEPENDS})
 endfunction()
 
 # kv_add_test(name SOURCES ... [DEPENDS ...] [LABELS ...]): a GoogleTest program, registered with
@@ -62,6 +93,7 @@ function(kv_add_test name)
     return()
   endif()
   cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;DEPENDS;LABELS" ${ARGN})
+  kv_refuse_unparsed(kv_add_test ${name})
   add_executable(${name} ${A_SOURCES})
   kv_set_warnings(${name})
   target_link_libraries(${name} PRIVATE ${A_DEPENDS} GTest::gtest GTest::gmock)

@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 QPointer<TfrmPayFallLimitSet> frmPayFallLimitSet;
@@ -19,76 +18,38 @@ namespace {
 const QString kBody = QStringLiteral("body");
 const QString kAmountFormat = QStringLiteral("0.00");   // amounts on the wire: no grouping
 
-// Toolbar buttons named by the start-up table.
-enum TToolButtons : unsigned {
-    bQuery = 1u << 0,
-    bSubmit = 1u << 1,
-    bUndo = 1u << 2,
-    bCheck = 1u << 3,
-    bUnCheck = 1u << 4,
-    bAuditing = 1u << 5,
-    bUnAuditing = 1u << 6,
-    bAbort = 1u << 7,
-    bFlow = 1u << 8,
+using B = KvButton;
+
+// What start-up does for each step of the flow; other kinds do nothing.
+constexpr KvStartup kStartup[] = {
+    {.Kind = KvActionKind::New, .HelpKeyword = "PayFallLimitSet",
+     .Hidden = KvButtonGroup::Approval | B::Abort | B::Flow,
+     .Editable = true, .QueryAtStart = true, .Focus = "edtInPayLimit"},
+    {.Kind = KvActionKind::Check, .HelpKeyword = "PayFallLimitSet",
+     .Hidden = B::Query | B::Submit | B::Undo | KvButtonGroup::Approve,
+     .ShownOnlyIf = B::Abort, .When = KvShowIf::AbortSwitch,
+     .RestoreScreenData = true},
+    {.Kind = KvActionKind::Approve, .HelpKeyword = "PayFallLimitSet",
+     .Hidden = B::Query | B::Submit | B::Undo | KvButtonGroup::Check,
+     .ShownOnlyIf = B::Abort, .When = KvShowIf::AbortSwitch,
+     .RestoreScreenData = true},
+    {.Kind = KvActionKind::Change, .HelpKeyword = "PayFallLimitSet",
+     .Hidden = KvButtonGroup::Approval,
+     .RestoreScreenData = true, .Editable = true, .Focus = "edtInPayLimit"},
+    {.Kind = KvActionKind::Send, .HelpKeyword = "PayFallLimitSet",
+     .Hidden = B::Query | KvButtonGroup::Approval,
+     .RestoreScreenData = true},
+    {.Kind = KvActionKind::Undo, .HelpKeyword = "PayFallLimitSet",
+     .Hidden = B::Query | B::Submit | KvButtonGroup::Check | KvButtonGroup::Approve,
+     .RestoreScreenData = true},
+    {.Kind = KvActionKind::View, .HelpKeyword = "PayFallLimitSet",
+     .Hidden = B::Query | B::Submit | KvButtonGroup::Approval | B::Abort,
+     .ShownOnlyIf = B::Voucher, .When = KvShowIf::VoucherPrintable,
+     .RestoreScreenData = true, .PrintVoucher = true},
+    {.Kind = KvActionKind::Query, .HelpKeyword = "PayFallLimitQuery",
+     .Hidden = B::Submit | KvButtonGroup::Approval | B::Abort | B::Flow,
+     .QueryAtStart = true, .Focus = "edtInPayLimit"},
 };
-
-constexpr struct
-{
-    unsigned Flag;
-    QToolButton *TfrmModuleBase::*Button;
-} kToolButtons[] = {
-    {bQuery, &TfrmModuleBase::tbnQuery},       {bSubmit, &TfrmModuleBase::tbnSubmit},
-    {bUndo, &TfrmModuleBase::tbnUndo},         {bCheck, &TfrmModuleBase::tbnCheck},
-    {bUnCheck, &TfrmModuleBase::tbnUnCheck},   {bAuditing, &TfrmModuleBase::tbnAuditing},
-    {bUnAuditing, &TfrmModuleBase::tbnUnAuditing}, {bAbort, &TfrmModuleBase::tbnAbort},
-    {bFlow, &TfrmModuleBase::tbnFlow},
-};
-
-// What start-up does for each action kind; kinds not listed do nothing.
-struct TKindSetup
-{
-    TActionKind Kind;
-    const char *HelpKeyword;
-    unsigned Hidden;          // buttons hidden
-    bool AbortBySwitch;       // abort offered only when the host's abort switch is 1
-    bool VoucherByStat;       // voucher offered only for a complete, voucher-printing print run
-    bool LoadFormData;        // the transaction's saved screen data is shown
-    bool Editable;            // the limits may be changed
-    bool Query;               // the limits in force are queried
-    bool Focus;               // the in-bank limit takes the focus
-    bool PrintVoucher;        // with the print flag set, the voucher is printed at once
-};
-
-constexpr unsigned kCheckButtons = bCheck | bUnCheck;
-constexpr unsigned kApproveButtons = bAuditing | bUnAuditing;
-
-constexpr TKindSetup kKindSetups[] = {
-    {1, "PayFallLimitSet", bUndo | kCheckButtons | kApproveButtons | bAbort | bFlow,
-     false, false, false, true, true, true, false},
-    {6, "PayFallLimitSet", bQuery | bSubmit | bUndo | kApproveButtons,
-     true, false, true, false, false, false, false},
-    {7, "PayFallLimitSet", bQuery | bSubmit | bUndo | kCheckButtons,
-     true, false, true, false, false, false, false},
-    {10, "PayFallLimitSet", bUndo | kCheckButtons | kApproveButtons,
-     false, false, true, true, false, true, false},
-    {11, "PayFallLimitSet", bQuery | bUndo | kCheckButtons | kApproveButtons,
-     false, false, true, false, false, false, false},
-    {12, "PayFallLimitSet", bQuery | bSubmit | kCheckButtons | kApproveButtons,
-     false, false, true, false, false, false, false},
-    {5, "PayFallLimitSet", bQuery | bSubmit | bUndo | kCheckButtons | kApproveButtons | bAbort,
-     false, true, true, false, false, false, true},
-    {9, "PayFallLimitQuery", bSubmit | bUndo | kCheckButtons | kApproveButtons | bAbort | bFlow,
-     false, false, false, false, true, true, false},
-};
-
-const TKindSetup *FindKindSetup(TActionKind kind)
-{
-    for (const TKindSetup &setup : kKindSetups) {
-        if (setup.Kind == kind)
-            return &setup;
-    }
-    return nullptr;
-}
 
 // The hint strip's picture: an information mark, drawn here so the package carries no image
 // files of its own.
@@ -106,32 +67,18 @@ QPixmap HintPicture()
     painter.drawRoundedRect(QRectF(10.5, 10, 3, 9), 1, 1);
     return picture;
 }
-
-// Clears the change mark when start-up ends, however it ends: filling the screen is not a
-// change of the user's.
-struct TClearDataChanged
-{
-    bool &Flag;
-    ~TClearDataChanged() { Flag = false; }
-};
 } // namespace
 
 TfrmPayFallLimitSet::TfrmPayFallLimitSet(const TModuleInfo &info, TActionKind kind,
                                          QWidget *parent)
-    : TfrmDockModuleBase(info, kind, parent)
+    : TfrmDockTradeModuleBase(info, kind, parent)
 {
     setObjectName(QStringLiteral("frmPayFallLimitSet"));
     setWindowTitle(QStringLiteral("对外支付落地限额设置"));
 
     // The toolbar as this form has it; start-up then hides more per action kind.
-    tbnAdd->hide();
-    tbnEdit->hide();
-    tbnDelete->hide();
-    tbnPrint->hide();
-    tbnDisplay->hide();
-    tbnUndo->show();
-    tbnAbort->show();
-    tbnFlow->show();
+    SetToolButtonsVisible(B::Add | B::Edit | B::Delete | B::Print | B::Display, false);
+    SetToolButtonsVisible(B::Undo | B::Abort | B::Flow, true);
 
     edtInPayLimit = CreateLimitEdit("edtInPayLimit", QStringLiteral("行内落地限额："), 10);
     edtOutPayLimit = CreateLimitEdit("edtOutPayLimit", QStringLiteral("行外落地限额："), 45);
@@ -191,75 +138,17 @@ TRzNumericEdit *TfrmPayFallLimitSet::CreateLimitEdit(const char *name, const QSt
     return edit;
 }
 
-void TfrmPayFallLimitSet::SetLimitsEditable()
+KvStartupTable TfrmPayFallLimitSet::StartupTable() const
+{
+    return kStartup;
+}
+
+void TfrmPayFallLimitSet::SetFieldsEditable()
 {
     for (TRzNumericEdit *edit : {edtInPayLimit, edtOutPayLimit}) {
         edit->setReadOnly(false);
         edit->setRequiredMarker(!edit->isReadOnly());
     }
-}
-
-QString TfrmPayFallLimitSet::Init()
-{
-    TClearDataChanged clear{FDataChanged};
-    QString error = TfrmDockModuleBase::Init();
-    const TKindSetup *setup = FindKindSetup(FActionKind);
-    if (error.isEmpty() && setup) {
-        SetHelpKeyword(QLatin1String(setup->HelpKeyword));
-        for (const auto &button : kToolButtons) {
-            if (setup->Hidden & button.Flag)
-                (this->*button.Button)->hide();
-        }
-        if (setup->AbortBySwitch)
-            tbnAbort->setVisible(gKvSysParam.AbortSwitch == 1);
-        if (setup->VoucherByStat)
-            tbnVoucher->setVisible(FTradeSerialInfo.Stat == QLatin1String("9")
-                                   && KvIsNeedPrintVoucher(FModuleInfo.FuncCode)
-                                   && !FTradeSerialInfo.PrintFlag.isEmpty());
-        if (!setup->LoadFormData
-            || KvLoadFormDataFromXML(this, FTradeSerialInfo.ReqNo, error, QString(), true, false) >= 0) {
-            if (setup->Editable)
-                SetLimitsEditable();
-            if (setup->Query)
-                ExecQueryClick();
-            if (setup->Focus && edtInPayLimit->isVisible() && edtInPayLimit->isEnabled())
-                edtInPayLimit->setFocus();
-            if (setup->PrintVoucher && !FTradeSerialInfo.PrintFlag.isEmpty())
-                ExecVoucherClick();
-        }
-    }
-    if (!error.isEmpty()) {
-        FInitError = error;
-        // In a print-only run the loader reports the error under its own heading.
-        const bool printOnly = FActionKind == 5 && !FTradeSerialInfo.PrintFlag.isEmpty();
-        if (!printOnly)
-            StartErrorTimer();
-    }
-    return error;
-}
-
-void TfrmPayFallLimitSet::ExecQueryClick()
-{
-    TfrmDockModuleBase::ExecQueryClick();
-    QueryButtonFlow();
-}
-
-void TfrmPayFallLimitSet::ExecSubmitClick()
-{
-    TfrmDockModuleBase::ExecSubmitClick();
-    // Kind 1 stays open for the next change; every flow step closes the screen.
-    SubmitButtonFlow();
-}
-
-void TfrmPayFallLimitSet::ExecVoucherClick()
-{
-    TfrmDockModuleBase::ExecVoucherClick();
-    VoucherFlow();
-}
-
-void TfrmPayFallLimitSet::FormCloseQuery(bool &canClose)
-{
-    CloseCheckFlow(canClose);
 }
 
 void TfrmPayFallLimitSet::CustomOnChange()

@@ -13,7 +13,9 @@ class QLabel;
 class TRzNumericEdit;
 class TsPanel;
 
-class QUOTASET_EXPORT TfrmPayFallLimitSet : public TfrmDockModuleBase
+// Its query, submission, voucher and close check are the shared flows; the limits need no
+// check of their own.
+class QUOTASET_EXPORT TfrmPayFallLimitSet : public TfrmDockTradeModuleBase
 {
     Q_OBJECT
 public:
@@ -26,18 +28,11 @@ public:
     QLabel *imgHint = nullptr;
     QLabel *lblHint = nullptr;
 
-    QString Init() override;
-    void ExecQueryClick() override;
-    void ExecSubmitClick() override;
-    void ExecVoucherClick() override;
-    void FormCloseQuery(bool &canClose) override;
     void CustomOnChange();
 
-    // The limits need no check of their own.
-    bool CheckCondition() override { return true; }
-    bool CheckData() override { return true; }
-
 protected:
+    KvStartupTable StartupTable() const override;
+    void SetFieldsEditable() override;
     QString QueryTradeCode() const override { return QStringLiteral("542007"); }
     int ReadQueryAnswer(QString &text, QString &cause) override;
     void AppendSubmitFields(TKvXMLDoc &doc) override;
@@ -46,13 +41,12 @@ protected:
 
 private:
     TRzNumericEdit *CreateLimitEdit(const char *name, const QString &caption, int top);
-    void SetLimitsEditable();
 };
 
 // The limit screen opened last (null once it is closed).
 QUOTASET_EXPORT extern QPointer<TfrmPayFallLimitSet> frmPayFallLimitSet;
 
 // Creates the limit screen and shows it docked (0), or runs it only to print the voucher of
-// a viewed transaction (kind 5 with a print flag) and closes it again (-1). An error while
+// a viewed transaction (a view with the print flag) and closes it again (-1). An error while
 // loading is shown in the host's error box and gives -1.
 extern "C" QUOTASET_EXPORT int LoadPayFallLimitSet(const TModuleInfo &info, TActionKind kind);

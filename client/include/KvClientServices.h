@@ -60,7 +60,7 @@ public:
     QList<TfrmModuleBase *> dockedScreens() const;
 
     // Opens a transaction of the approval flow with its flow function code: reads the
-    // transaction (900013), builds the serial and routes the code. `printOnly` opens the view
+    // transaction (KvHostTrade::Transaction), builds the serial and routes the code. `printOnly` opens the view
     // only to print its voucher. The result of KvLoadModule; -1 with a message shown when the
     // transaction cannot be read.
     int openTransaction(const QString &funcCode, const QString &serialNo, const QString &trAcdt,

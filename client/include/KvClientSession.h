@@ -33,13 +33,13 @@ public:
     KvAnswer call(const KvRequest &request);
     KvAnswer trade(const QString &trCode, const KvFields &body = {});
 
-    // 900000: the demo users offered by the log-in dialog.
+    // KvHostTrade::DemoUsers: the demo users offered by the log-in dialog.
     bool demoUsers(QList<KvDemoUser> &users, QString &text, QString &cause);
 
-    // 900001, then the dictionaries (900002) and trade names (900003). Fills gKvSysConfig,
+    // KvHostTrade::LogIn, then the Dictionaries and the Trades with their names. Fills gKvSysConfig,
     // gKvSysParam and the dictionary store. The password is only sent, never kept.
     bool login(const QString &userNo, const QString &password, QString &text, QString &cause);
-    // 900007 when logged in; forgets the session and clears the host state.
+    // KvHostTrade::LogOut when logged in; forgets the session and clears the host state.
     void logout();
 
     bool loggedIn() const { return !m_session.isEmpty(); }
@@ -47,7 +47,7 @@ public:
     QString userName() const { return m_userName; }
     QStringList roles() const { return m_roles; }
     QString sessionToken() const { return m_session; }
-    // Function code -> trade name from 900003 (the main window's labels).
+    // Function code -> trade name from KvHostTrade::Trades (the main window's labels).
     QString tradeName(const QString &code) const;
 
 private:

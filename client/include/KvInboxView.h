@@ -1,10 +1,11 @@
 #pragma once
 
 // The transaction inbox: what waits for the current user's step (check, approval) and the
-// user's own transactions that may be sent, changed or undone, or viewed once ended (900012).
+// user's own transactions that may be sent, changed or undone, or viewed once ended (KvHostTrade::Inbox).
 // Each row opens with its flow function code.
 
 #include "KvClientExport.h"
+#include "KvTypes.h"
 
 #include <QList>
 #include <QWidget>
@@ -15,19 +16,12 @@ class QTableWidget;
 class KvClientServices;
 class KvClientSession;
 
-struct KVCLIENT_EXPORT KvInboxRow
+// One listed transaction: its serial and what the inbox shows beside it.
+struct KVCLIENT_EXPORT KvInboxRow : TTradeSerialInfo
 {
-    QString SerialNo;
-    QString TradeDate;
-    QString TradeTime;
-    QString TradeCode;
-    QString TradeName;
-    QString Stat;
     QString StatName;
     QString MakerNo;
     QString MakerName;
-    QString CorpCode;
-    QString CorpName;
     QString Action;     // check, approve, send, change, undo, view
     QString FuncCode;   // the flow function code that opens the step
 };

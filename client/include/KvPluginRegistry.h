@@ -26,7 +26,8 @@ struct KVCLIENT_EXPORT KvPluginInfo
     QString FileVersion;
     QString ProductVersion;
     QString Comments;          // exactly as the version block gives it
-    QStringList Codes;         // Comments split on "|", empty parts dropped
+    QStringList Codes;         // the codes routed to it: Comments split on "|", empty parts
+                               // dropped, less those an earlier package serves
     KvLoadModuleFn LoadModule = nullptr;
 };
 
@@ -52,6 +53,10 @@ public:
     void loadFolder(const QString &folder);
     // Loads one package; false with the reason also recorded in failures().
     bool loadFile(const QString &filePath);
+    // Lists a loaded package. A code that a package listed earlier serves stays with that one
+    // (file-name order decides), and the package gets one failure per such earlier package,
+    // naming the codes. False, and not listed, when none of its codes is left to it.
+    bool add(KvPluginInfo info);
 
     const QList<KvPluginInfo> &plugins() const { return m_plugins; }
     const QList<KvPluginFailure> &failures() const { return m_failures; }

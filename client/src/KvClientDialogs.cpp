@@ -6,6 +6,7 @@
 #include "KvColumnDialog.h"
 #include "KvColumnStore.h"
 #include "KvPickDialog.h"
+#include "KvProtocol.h"
 #include "KvPublic.h"
 
 #include <QDateTime>
@@ -39,7 +40,7 @@ QString shownTime(const QString &stamp)
 int KvClientServices::selectOrgan(KvOrganSelection &chosen, bool, bool)
 {
     KvAnswer answer;
-    if (!rows(QStringLiteral("900004"), {}, answer))
+    if (!rows(KvHostTrade::Organisations, {}, answer))
         return -1;
     KvPickDialog dialog(QStringLiteral("选择机构"), {QStringLiteral("机构号"), QStringLiteral("机构名称")},
                         table(answer, {QStringLiteral("org_code"), QStringLiteral("org_name")}),
@@ -54,7 +55,7 @@ int KvClientServices::selectOrgan(KvOrganSelection &chosen, bool, bool)
 int KvClientServices::selectCorporation(KvCorpSelection &chosen, bool, int)
 {
     KvAnswer answer;
-    if (!rows(QStringLiteral("900005"), {}, answer))
+    if (!rows(KvHostTrade::Companies, {}, answer))
         return -1;
     KvPickDialog dialog(QStringLiteral("选择企业"),
                         {QStringLiteral("企业号"), QStringLiteral("企业名称"), QStringLiteral("机构号"),
@@ -92,8 +93,8 @@ int KvClientServices::editColumnSettings(const QString &key, const QString &grid
 int KvClientServices::showFlowView(const TTradeSerialInfo &serial)
 {
     KvAnswer answer;
-    if (!rows(QStringLiteral("900011"), {{QStringLiteral("serial_no"), serial.SerialNo},
-                                         {QStringLiteral("tr_acdt"), serial.TradeDate}}, answer))
+    if (!rows(KvHostTrade::FlowView, {{QStringLiteral("serial_no"), serial.SerialNo},
+                                      {QStringLiteral("tr_acdt"), serial.TradeDate}}, answer))
         return -1;
     QDialog dialog(dialogParent());
     dialog.setObjectName(QStringLiteral("KvFlowViewDialog"));

@@ -4,6 +4,7 @@
 #include "KvCsv.h"
 #include "KvExportFile.h"
 #include "KvPrintDocument.h"
+#include "KvProtocol.h"
 #include "KvPublic.h"
 #include "KvXlsx.h"
 
@@ -49,8 +50,8 @@ int KvClientServices::printVoucher(const TTradeSerialInfo &serial, const TRepVar
     TTradeSerialInfo shown = serial;
     if (!serial.SerialNo.isEmpty() && !serial.TradeDate.isEmpty()) {
         const KvAnswer current = m_session.trade(
-            QStringLiteral("900013"), {{QStringLiteral("serial_no"), serial.SerialNo},
-                                       {QStringLiteral("tr_acdt"), serial.TradeDate}});
+            KvHostTrade::Transaction, {{QStringLiteral("serial_no"), serial.SerialNo},
+                                          {QStringLiteral("tr_acdt"), serial.TradeDate}});
         const QString stat = current.doc.GetChildNodeText(QStringLiteral("body"), QStringLiteral("stat"));
         if (current.ok() && !stat.isEmpty())
             shown.Stat = stat;

@@ -6,6 +6,7 @@
 #include "KvClientSession.h"
 #include "KvFiles.h"
 #include "KvPluginRegistry.h"
+#include "KvProtocol.h"
 #include "KvPublic.h"
 #include "KvWaitWindow.h"
 
@@ -196,7 +197,7 @@ void KvClientServices::submit(const KvRequest &request, KvAnswer &answer)
 
 void KvClientServices::submitSerial(const KvSerialStep &step, KvAnswer &answer)
 {
-    answer = m_session.trade(QStringLiteral("900010"),
+    answer = m_session.trade(KvHostTrade::FlowStep,
                              {{QStringLiteral("serial_no"), step.Serial.SerialNo},
                               {QStringLiteral("tr_acdt"), step.Serial.TradeDate},
                               {QStringLiteral("step"), step.Step},
@@ -213,7 +214,7 @@ void KvClientServices::announceChange()
 
 bool KvClientServices::fetchFile(const QString &remotePath, QByteArray &data, QString &text)
 {
-    const KvAnswer answer = m_session.trade(QStringLiteral("900006"),
+    const KvAnswer answer = m_session.trade(KvHostTrade::FileDownload,
                                             {{QStringLiteral("path"), remotePath}});
     if (!answer.ok()) {
         text = prompt(answer.errorText(), answer.errorCause());
@@ -287,25 +288,12 @@ int KvClientServices::openTransaction(const QString &funcCode, const QString &se
                                       const QString &trAcdt, bool printOnly)
 {
     KvAnswer answer;
-    if (!rows(QStringLiteral("900013"), {{QStringLiteral("serial_no"), serialNo},
+    if (!rows(KvHostTrade::Transaction, {{QStringLiteral("serial_no"), serialNo},
                                          {QStringLiteral("tr_acdt"), trAcdt}}, answer))
         return -1;
-    auto field = [&answer](const char *name) {
-        return answer.doc.GetChildNodeText(QStringLiteral("body"), QString::fromLatin1(name));
-    };
-    TTradeSerialInfo serial;
-    serial.SerialNo = field("serial_no");
-    serial.TradeDate = field("tr_acdt");
-    serial.TradeTime = field("tr_time");
-    serial.FlowNo = field("flow_no");
-    serial.OrderNo = field("order_no");
-    serial.SubOrderNo = field("sub_order_no");
-    serial.TradeCode = field("tr_code");
-    serial.TradeName = field("tr_name");
-    serial.Stat = field("stat");
-    serial.ReqNo = field("req_no");
-    serial.CorpCode = field("corp_code");
-    serial.CorpName = field("corp_name");
+    TTradeSerialInfo serial = KvTradeSerialFromFields([&answer](const QString &name) {
+        return answer.doc.GetChildNodeText(QStringLiteral("body"), name);
+    });
     if (printOnly)
         serial.PrintFlag = QStringLiteral("1");
 

@@ -2,6 +2,7 @@
 
 #include "KvDictionary.h"
 #include "KvFiles.h"
+#include "KvProtocol.h"
 #include "KvTypes.h"
 
 #include <QHash>
@@ -9,11 +10,6 @@
 namespace {
 const QString kHead = QStringLiteral("head");
 const QString kBody = QStringLiteral("body");
-
-bool isPreLogin(const QString &trCode)
-{
-    return trCode == QLatin1String("900000") || trCode == QLatin1String("900001");
-}
 
 bool failed(const KvAnswer &answer, QString &text, QString &cause)
 {
@@ -42,7 +38,7 @@ KvAnswer KvClientSession::call(const KvRequest &request)
     const QString trCode = sent.doc.GetChildNodeText(kHead, QStringLiteral("tr_code"));
     if (sent.doc.GetChildNodeText(kHead, QStringLiteral("req_no")).isEmpty())
         sent.doc.UpdateChildNodeText(kHead, QStringLiteral("req_no"), KvFiles::newRequestNumber());
-    if (!isPreLogin(trCode) && !m_session.isEmpty())
+    if (!KvHostTrade::withoutSession(trCode) && !m_session.isEmpty())
         sent.doc.UpdateChildNodeText(kHead, QStringLiteral("session"), m_session);
 
     if (!m_transport)
@@ -71,7 +67,7 @@ KvAnswer KvClientSession::trade(const QString &trCode, const KvFields &body)
 bool KvClientSession::demoUsers(QList<KvDemoUser> &users, QString &text, QString &cause)
 {
     users.clear();
-    const KvAnswer answer = trade(QStringLiteral("900000"));
+    const KvAnswer answer = trade(KvHostTrade::DemoUsers);
     if (failed(answer, text, cause))
         return false;
     for (int row = 1; row <= answer.rows.RecordCount(); ++row) {
@@ -87,8 +83,8 @@ bool KvClientSession::login(const QString &userNo, const QString &password, QStr
 {
     if (loggedIn())
         logout();
-    const KvAnswer answer = trade(QStringLiteral("900001"), {{QStringLiteral("user_no"), userNo},
-                                                           {QStringLiteral("password"), password}});
+    const KvAnswer answer = trade(KvHostTrade::LogIn, {{QStringLiteral("user_no"), userNo},
+                                                       {QStringLiteral("password"), password}});
     if (failed(answer, text, cause))
         return false;
     const QString session = answer.doc.GetChildNodeText(kHead, QStringLiteral("session"));
@@ -129,7 +125,7 @@ bool KvClientSession::login(const QString &userNo, const QString &password, QStr
 
 bool KvClientSession::loadDictionaries(QString &text, QString &cause)
 {
-    const KvAnswer dicts = trade(QStringLiteral("900002"));
+    const KvAnswer dicts = trade(KvHostTrade::Dictionaries);
     if (failed(dicts, text, cause)) {
         text = QStringLiteral("加载数据字典出错：") + text;
         return false;
@@ -147,7 +143,7 @@ bool KvClientSession::loadDictionaries(QString &text, QString &cause)
     for (const QString &dictNo : std::as_const(order))
         KvDictionary::setCodes(dictNo, items.value(dictNo));
 
-    const KvAnswer trades = trade(QStringLiteral("900003"));
+    const KvAnswer trades = trade(KvHostTrade::Trades);
     if (failed(trades, text, cause)) {
         text = QStringLiteral("加载交易信息出错：") + text;
         return false;
@@ -172,7 +168,7 @@ bool KvClientSession::loadDictionaries(QString &text, QString &cause)
 void KvClientSession::logout()
 {
     if (!m_session.isEmpty())
-        trade(QStringLiteral("900007"));   // the session ends on the server; failure changes nothing here
+        trade(KvHostTrade::LogOut);   // the session ends on the server; failure changes nothing here
     m_session.clear();
     m_userNo.clear();
     m_userName.clear();

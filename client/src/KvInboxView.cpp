@@ -2,6 +2,7 @@
 
 #include "KvClientServices.h"
 #include "KvClientSession.h"
+#include "KvProtocol.h"
 #include "KvPublic.h"
 
 #include <QDate>
@@ -47,12 +48,7 @@ KvInboxView::KvInboxView(KvClientSession &session, KvClientServices &services, Q
         const int row = currentRow();
         if (row < 0)
             return;
-        TTradeSerialInfo serial;
-        serial.SerialNo = m_rows.at(row).SerialNo;
-        serial.TradeDate = m_rows.at(row).TradeDate;
-        serial.TradeCode = m_rows.at(row).TradeCode;
-        serial.TradeName = m_rows.at(row).TradeName;
-        m_services.showFlowView(serial);
+        m_services.showFlowView(m_rows.at(row));
     });
     // Enter on a row and a double click both activate it.
     connect(m_grid, &QTableWidget::cellActivated, this, [this](int row, int) { open(row); });
@@ -83,7 +79,7 @@ QString KvInboxView::actionText(const QString &action)
 
 bool KvInboxView::refresh()
 {
-    const KvAnswer answer = m_session.trade(QStringLiteral("900012"));
+    const KvAnswer answer = m_session.trade(KvHostTrade::Inbox);
     if (!answer.ok()) {
         // Shown in the view, not in a box: the inbox refreshes on its own after every step.
         m_status->setText(QStringLiteral("待办刷新失败：") + answer.errorText());
@@ -92,21 +88,16 @@ bool KvInboxView::refresh()
     }
     m_rows.clear();
     for (int r = 1; r <= answer.rows.RecordCount(); ++r) {
-        auto value = [&](const char *name) { return answer.rows.GetFieldValue(QString::fromLatin1(name), r); };
+        auto value = [&](const QString &name) { return answer.rows.GetFieldValue(name, r); };
         KvInboxRow row;
-        row.SerialNo = value("serial_no");
-        row.TradeDate = value("tr_acdt");
-        row.TradeTime = value("tr_time");
-        row.TradeCode = value("tr_code");
-        row.TradeName = value("tr_name");
-        row.Stat = value("stat");
-        row.StatName = value("stat_name").isEmpty() ? KvGetTradeStatName(row.Stat) : value("stat_name");
-        row.MakerNo = value("maker_no");
-        row.MakerName = value("maker_name");
-        row.CorpCode = value("corp_code");
-        row.CorpName = value("corp_name");
-        row.Action = value("action");
-        row.FuncCode = value("func_code");
+        static_cast<TTradeSerialInfo &>(row) = KvTradeSerialFromFields(value);
+        row.StatName = value(QStringLiteral("stat_name"));
+        if (row.StatName.isEmpty())
+            row.StatName = KvGetTradeStatName(row.Stat);
+        row.MakerNo = value(QStringLiteral("maker_no"));
+        row.MakerName = value(QStringLiteral("maker_name"));
+        row.Action = value(QStringLiteral("action"));
+        row.FuncCode = value(QStringLiteral("func_code"));
         m_rows.append(row);
     }
     m_grid->setRowCount(int(m_rows.size()));

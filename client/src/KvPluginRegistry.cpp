@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QMap>
 
 namespace {
 QString fromUtf8(const char *text)
@@ -76,15 +77,34 @@ bool KvPluginRegistry::loadFile(const QString &filePath)
         fail(filePath, QStringLiteral("版本信息不完整：缺少文件说明或功能号列表"));
         return false;
     }
-    // The first package to claim a code keeps it; a second claim would make routing depend on
-    // file names, so it is reported instead of silently shadowed.
-    for (const QString &code : std::as_const(info.Codes)) {
-        if (const KvPluginInfo *owner = pluginFor(code)) {
-            fail(filePath, QStringLiteral("功能号%1已由%2提供，本插件的该功能号不生效")
-                               .arg(code, QFileInfo(owner->FilePath).fileName()));
-        }
+    if (!add(info)) {
+        library->unload();
+        return false;
     }
     m_libraries.append(library);
+    return true;
+}
+
+bool KvPluginRegistry::add(KvPluginInfo info)
+{
+    // The first package to claim a code keeps it; a second claim would make routing depend on
+    // file names, so it is reported instead of silently shadowed, once per package that
+    // serves the codes already.
+    QStringList own;
+    QMap<QString, QStringList> taken;   // the serving package's file name -> codes
+    for (const QString &code : std::as_const(info.Codes)) {
+        if (const KvPluginInfo *owner = pluginFor(code))
+            taken[QFileInfo(owner->FilePath).fileName()] << code;
+        else
+            own << code;
+    }
+    for (auto it = taken.cbegin(); it != taken.cend(); ++it) {
+        fail(info.FilePath, QStringLiteral("功能号%1已由%2提供，本插件的这些功能号不生效")
+                                .arg(it.value().join(QStringLiteral("、")), it.key()));
+    }
+    if (own.isEmpty())
+        return false;   // nothing left to route to it
+    info.Codes = own;
     m_plugins.append(info);
     return true;
 }

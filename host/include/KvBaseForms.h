@@ -7,29 +7,28 @@
 //                         data panel, the trade exchange flows (query, submit, result message,
 //                         close check, voucher) and the approval flow buttons
 //   TfrmDockModuleBase    a screen docked into the client's work area (closes -> destroyed)
+//   TfrmDockTradeModuleBase  a docked screen whose query, submit and voucher buttons and close
+//                         check run the shared flows
 //   TfrmModalModuleBase   a modal dialog: data panel above a button panel with btnClose
 //
 // Writing a screen. A screen builds its controls on pnlData, names them by objectName, and
 // overrides what it supplies:
 //
-//   class TfrmLimits : public TfrmDockModuleBase {
-//       QString Init() override;                       // base Init first; hide buttons per kind
+//   class TfrmLimits : public TfrmDockTradeModuleBase {
+//       KvStartupTable StartupTable() const override;  // what start-up does per action kind
+//       void SetFieldsEditable() override;              // the kinds that change the limits
 //       QString QueryTradeCode() const override { return "542007"; }
 //       int ReadQueryAnswer(QString &text, QString &cause) override;   // FXMLDoc / FStrQuery
 //       void AppendSubmitFields(TKvXMLDoc &doc) override;             // body fields in order
 //       QString VoucherTradeCode() const override { return "542009"; }
 //       TRepVariables VoucherVariables() override;
-//       void ExecQueryClick() override   { TfrmDockModuleBase::ExecQueryClick(); QueryButtonFlow(); }
-//       void ExecSubmitClick() override  { TfrmDockModuleBase::ExecSubmitClick(); SubmitButtonFlow(); }
-//       void ExecVoucherClick() override { TfrmDockModuleBase::ExecVoucherClick(); VoucherFlow(); }
-//       void FormCloseQuery(bool &canClose) override { CloseCheckFlow(canClose); }
 //   };
 //
-// QueryData/SubmitData (steps A and C), the submit button (D), the result message (E), the
-// query button (F), the close check (G) and the voucher (H) then run as every screen runs
-// them, with the exchange's texts. The Exec…Click operations of the base are the host's own
-// (they do nothing but what is documented below), so overrides call them first and then add
-// their flow.
+// Start-up (KvStartup.h), the screen exchange and the submission (QueryData, SubmitData), the
+// submit button, the result message, the query button, the close check and the voucher then
+// run as every screen runs them, with the exchange's texts. The Exec…Click operations of the
+// base are the host's own (they do nothing but what is documented below), so overrides call
+// them first and then add their flow.
 //
 // A toolbar click runs its handler under the application's default handler: an exception
 // that escapes it is shown by KvMessageError with its message (a direct call of an Exec…Click
@@ -41,6 +40,7 @@
 // button shows the flow view of FTradeSerialInfo.
 
 #include "KvPublicExport.h"
+#include "KvStartup.h"
 #include "KvTypes.h"
 #include "TKvStrQuery.h"
 #include "TKvXMLDoc.h"
@@ -114,7 +114,7 @@ class KVPUBLIC_EXPORT TfrmModuleBase : public TfrmBase
     Q_OBJECT
 public:
     TfrmModuleBase(const TModuleInfo &info, TActionKind kind, QWidget *parent = nullptr);
-    explicit TfrmModuleBase(QWidget *parent = nullptr);   // module information empty, kind 0
+    explicit TfrmModuleBase(QWidget *parent = nullptr);   // module information empty, kind Add
     ~TfrmModuleBase() override;
 
     // ---- state of the exchange (read and written by the screens directly) ----------------
@@ -154,7 +154,8 @@ public:
 
     // ---- virtual operations, in slot order -------------------------------------------------
     // Start-up; returns an error text, empty on success. The base runs it when the form is
-    // first shown (RunInit). The base implementation clears FInitError and returns "".
+    // first shown (RunInit). The base implementation clears FInitError and applies the
+    // StartupTable record of FActionKind (KvStartup.h), which may end with an error text.
     virtual QString Init();
     virtual void ChangeDockControl();
     virtual void ReSendFormData();
@@ -182,6 +183,15 @@ public:
     // Window message 0x07F2; record may be null. The base ignores it.
     virtual void WMUpdateFallTaskRecord(const TTradeSerialInfo *record);
 
+    // ---- what a screen supplies to start-up ---------------------------------------------------
+    // One record per action kind the screen handles; kinds without one start with nothing done.
+    virtual KvStartupTable StartupTable() const { return {}; }
+    // Opens the screen's working fields for input (records with Editable).
+    virtual void SetFieldsEditable() {}
+    // The screen's own start-up steps for its kind, after the screen data is restored and the
+    // fields opened, before the query at start and the focus; an error text ends start-up.
+    virtual QString StartupSteps(const KvStartup &setup);
+
     // ---- what a screen supplies to the shared flows ----------------------------------------
     virtual bool CheckCondition() { return true; }       // before a query; shows its messages
     virtual bool CheckData() { return true; }            // before a submission
@@ -193,11 +203,11 @@ public:
     // Steps of a submission after KvInitXMLHead and before head/tr_code (the rule list writes
     // its data file here); negative with text and cause to stop.
     virtual int PrepareSubmitRequest(QString &text, QString &cause);
-    // Body fields after the five fields of the earlier transaction (kind 10).
+    // Body fields after the five fields of the earlier transaction (kind Change).
     virtual void AppendSubmitFields(TKvXMLDoc &doc) { Q_UNUSED(doc) }
     // After a successful submission (either form), still inside the exchange; the processing
     // screen notifies the task list here. Negative with text fails the submission.
-    // Kinds 1 and 10 only (the serial form of other kinds does not call it).
+    // Kinds New and Change only (the serial form of other kinds does not call it).
     virtual int AfterSubmitAnswer(QString &text, QString &cause);
     // The serial number and status the result message shows: head/serial_no and
     // head/jnl_stat by default (the processing screen reads body/old_serial_no, old_stat).
@@ -206,7 +216,7 @@ public:
     // submitted. Default "%s提交成功！\r\n\r\n流水号：%s，交易状态：%s".
     virtual QString ResultInfoFormat(bool fromCloseCheck) const;
     // What the submit button does after a success (FDataChanged already cleared). Default:
-    // kind 1 stays open; any other kind clears FBusy and clicks tbnClose.
+    // kind New stays open; any other kind clears FBusy and clicks tbnClose.
     virtual void SubmitFollowUp();
     virtual QString VoucherTradeCode() const { return FModuleInfo.FuncCode.left(6); }
     virtual TRepVariables VoucherVariables() { return {}; }
@@ -214,18 +224,27 @@ public:
     virtual TNextGrid *CreateVoucherGrid() { return nullptr; }
 
     // ---- the exchange and its flows ----------------------------------------------------------
-    // A: the screen's query (QueryTradeCode, AppendQueryFields, ReadQueryAnswer).
+    // The screen exchange of the screen's query (QueryTradeCode, AppendQueryFields,
+    // ReadQueryAnswer).
     virtual int QueryData(QString &text, QString &cause);
-    // C: kinds 1 and 10 build a request (tr_code = first six characters of the function code;
-    // kind 10 starts the body with org_serial_no, org_tr_acdt, flow_no, order_no,
-    // order_subno) submitted with the screen as form; other kinds submit the serial form with
-    // action kind 11.
+    // The submission: kinds New and Change build a request (tr_code = first six characters of
+    // the function code; Change starts the body with org_serial_no, org_tr_acdt, flow_no,
+    // order_no, order_subno) submitted with the screen as form; other kinds submit the serial
+    // form with action kind Send.
     virtual int SubmitData(QString &text, QString &cause);
-    bool QueryButtonFlow();                    // F steps 2-3; true after a successful query
-    bool SubmitButtonFlow();                   // D steps 2-6; true when submitted
-    void ShowSubmitResult(bool fromCloseCheck); // E
-    void CloseCheckFlow(bool &canClose);       // G
-    void VoucherFlow();                        // H steps 2-5
+    // The query button after the base's ExecQueryClick: CheckCondition, QueryData, error box;
+    // true after a successful query.
+    bool QueryButtonFlow();
+    // The submit button after the base's ExecSubmitClick: CheckData, the confirmation,
+    // SubmitData, the result message, FDataChanged cleared, SubmitFollowUp; true when submitted.
+    bool SubmitButtonFlow();
+    // The result message after a successful submission, offering the voucher where one prints.
+    void ShowSubmitResult(bool fromCloseCheck);
+    // The close check: offers to submit unsaved changes of kinds New and Change.
+    void CloseCheckFlow(bool &canClose);
+    // The voucher after the base's ExecVoucherClick: prints VoucherVariables under
+    // VoucherTradeCode; in print-only mode an error goes to FInitError for the loader.
+    void VoucherFlow();
     // Submits the serial form for a flow button: confirm, wait window, serial step, result
     // message, then FDataChanged and FBusy cleared and the screen closed.
     void RunFlowStep(const QString &step);
@@ -234,7 +253,7 @@ public:
     // from tbnCheck), else empty. Read by the serial form of KvSubmitTrade.
     QString PendingFlowStep() const { return FFlowStep; }
     // The step the serial form submits for this screen: the pressed flow button's, else by
-    // action kind (11 send, 12 undo, 6 check, 7 approve, otherwise send).
+    // action kind (Undo undo, Check check, Approve approve, otherwise send).
     QString SerialStep() const;
 
     // Connects a toolbar button to another handler, keeping the flow-step record of the
@@ -242,7 +261,9 @@ public:
     void RebindToolButton(QAbstractButton *button, std::function<void()> handler);
 
     // Runs Init once (also when called directly in print-only mode); a returned error is kept
-    // in FInitError and, when `report` is set, reported by the error timer.
+    // in FInitError and, when `report` is set, reported by the error timer. However Init
+    // ends, FDataChanged is cleared afterwards: filling the screen is not a change of the
+    // user's.
     QString RunInit(bool report = true);
     bool InitDone() const { return FInitDone; }
     void StartErrorTimer();
@@ -252,6 +273,13 @@ public:
 
     // The form that owns this document, if any (used by the serial form of KvSubmitTrade).
     static TfrmModuleBase *OwnerOfDocument(const TKvXMLDoc *doc);
+
+    // Print-only mode: a view (kind View) opened with the print flag set. The screen is never
+    // shown; start-up prints the voucher and the loader reports what went wrong.
+    bool IsPrintOnly() const;
+    // The toolbar button of `button` (null for none); shows or hides a set of buttons.
+    QToolButton *ToolButton(KvButton button) const;
+    void SetToolButtonsVisible(KvButtons buttons, bool visible);
 
 protected:
     bool event(QEvent *event) override;
@@ -279,6 +307,22 @@ class KVPUBLIC_EXPORT TfrmDockModuleBase : public TfrmModuleBase
 public:
     TfrmDockModuleBase(const TModuleInfo &info, TActionKind kind, QWidget *parent = nullptr);
     ~TfrmDockModuleBase() override;
+};
+
+// A docked screen whose toolbar runs the shared flows: the query button runs QueryButtonFlow,
+// the submit button SubmitButtonFlow, the voucher button VoucherFlow, each after the base's
+// own operation, and closing runs CloseCheckFlow.
+class KVPUBLIC_EXPORT TfrmDockTradeModuleBase : public TfrmDockModuleBase
+{
+    Q_OBJECT
+public:
+    TfrmDockTradeModuleBase(const TModuleInfo &info, TActionKind kind, QWidget *parent = nullptr);
+    ~TfrmDockTradeModuleBase() override;
+
+    void ExecQueryClick() override;
+    void ExecSubmitClick() override;
+    void ExecVoucherClick() override;
+    void FormCloseQuery(bool &canClose) override;
 };
 
 class KVPUBLIC_EXPORT TfrmModalModuleBase : public TfrmModuleBase

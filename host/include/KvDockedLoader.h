@@ -10,10 +10,10 @@
 //
 // 1. Copy the module information; create the screen from the copy and the kind; store it in
 //    the global (use a QPointer: a closed docked screen is destroyed).
-// 2. Options.AfterCreate runs (the processing screen copies its task record for kind 1).
-// 3. With a serial in the module information and kind 5, 6, 7, 10, 11 or 12 the serial is
-//    copied into FTradeSerialInfo.
-// 4. Kind 5 with a non-empty PrintFlag: print-only mode. Init runs without showing the
+// 2. Options.AfterCreate runs (the processing screen copies its task record for kind New).
+// 3. With a serial in the module information and kind View, Check, Approve, Change, Send or
+//    Undo the serial is copied into FTradeSerialInfo.
+// 4. Print-only mode (IsPrintOnly: kind View with the print flag). Init runs without showing the
 //    screen; a non-empty FInitError is reported as "加载%s凭证打印窗体出错！" (module name)
 //    with FInitError as cause; then FBusy is cleared, the close button clicked, and -1 is
 //    returned.
@@ -34,7 +34,7 @@ struct KVPUBLIC_EXPORT KvDockedLoaderOptions
     bool CopySerial = true;
     bool PrintOnly = true;
     bool RefreshReadOnly = true;
-    // Error text of step 6; "%s" takes the module name ("加载窗体出错！" has none).
+    // Error text when loading fails; "%s" takes the module name ("加载窗体出错！" has none).
     QString LoadErrorText = QStringLiteral("加载%s窗体出错！");
     std::function<void(TfrmModuleBase *screen)> AfterCreate;
 };

@@ -85,13 +85,14 @@ struct KVPUBLIC_EXPORT KvExchangeSteps
     std::function<int(TKvXMLDoc &doc, TKvStrQuery &rows, QString &text, QString &cause)> Answer;
 };
 
-// Step A (and the building kinds of C): wait window, KvInitXMLHead ("初始化报文头出错！"),
-// AfterHead, tr_code, Body, KvSubmitTrade, Answer, release. Exceptions are not caught: the
-// wait window is released and the exception reaches the caller.
+// The screen exchange (a screen's query, and the submission of the kinds that build a
+// request): wait window, KvInitXMLHead ("初始化报文头出错！"), AfterHead, tr_code, Body,
+// KvSubmitTrade, Answer, release. Exceptions are not caught: the wait window is released and
+// the exception reaches the caller.
 KVPUBLIC_EXPORT int KvRunExchange(TKvXMLDoc &doc, TKvStrQuery &query, const KvExchangeSteps &steps,
                                   QString &text, QString &cause);
 
-// Step B: a lookup. With `doc`/`query` null a document and result set of its own are used
+// The lookup (the code list of a code-select edit). With `doc`/`query` null a document and result set of its own are used
 // and destroyed before the wait window is released. Any exception gives `errorText` and the
 // exception's message as cause (overriding a release error); the result is then -1.
 KVPUBLIC_EXPORT int KvRunLookup(TKvXMLDoc *doc, TKvStrQuery *query, const KvExchangeSteps &steps,

@@ -6,12 +6,11 @@
 // their out-strings; nothing here shows a message box on its own unless its name says so.
 
 #include "KvPublicExport.h"
+#include "KvTextEncoding.h"
 #include "KvTypes.h"
 
-#include <QByteArray>
 #include <QColor>
 #include <QString>
-#include <QStringConverter>
 
 class QWidget;
 class TKvXMLDoc;
@@ -126,15 +125,7 @@ KVPUBLIC_EXPORT int KvUpdateFallTaskRecord(const TTradeSerialInfo &serial, int r
 // The per-user temporary folder, ending with a separator; created when missing.
 KVPUBLIC_EXPORT QString KvGetTempPath();
 
-// A text encoding with its preamble: UTF-8 with a byte order mark is the host's default.
-struct KVPUBLIC_EXPORT KvTextEncoding
-{
-    QStringConverter::Encoding Encoding = QStringConverter::Utf8;
-    bool WriteBom = true;
-    QByteArray preamble() const;                 // the bytes written before the text
-    QByteArray encode(const QString &text) const; // text without preamble
-    QByteArray encodeWithPreamble(const QString &text) const;
-};
+// The host's default text encoding: UTF-8 with a byte order mark.
 KVPUBLIC_EXPORT KvTextEncoding KvDefaultEncoding(int which = 0);
 
 // Receives a server file ("corp/name.gz") into `local`, which must lie directly in the

@@ -117,7 +117,7 @@ public:
     // document, the data file named by body/file_name when head/file_flag is "1", and the
     // gzipped screen data file when a form was passed. A transport failure is reported as
     // KvAnswer::failure(text, cause); a server refusal as the server's answer (ret_code other
-    // than "0000", ret_msg, ret_cause).
+    // than KvRetCode::Ok, ret_msg, ret_cause).
     virtual void submit(const KvRequest &request, KvAnswer &answer) = 0;
     // Submits one step of the approval flow of an existing transaction.
     virtual void submitSerial(const KvSerialStep &step, KvAnswer &answer) = 0;

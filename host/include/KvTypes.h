@@ -7,14 +7,29 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
-// What a screen was opened for: one byte. Values used: 0 add, 1 new work, 5 view, 6 check,
-// 7 approve, 9 query, 10 change, 11 send, 12 undo.
+// What a screen was opened for: one byte, with the values of KvActionKind.
 using TActionKind = quint8;
 using TMsgKind = int;
 using TFormType = int;
 using TReportPrintMode = int;
+
+// The action kinds the screens use, by name (2, 3, 4 and 8 are not used).
+namespace KvActionKind {
+inline constexpr TActionKind Add = 0;       // the rule edit dialog adds a rule
+inline constexpr TActionKind New = 1;       // new work: maintain rules or limits, process a task
+inline constexpr TActionKind View = 5;      // view a saved transaction (or only print its voucher)
+inline constexpr TActionKind Check = 6;     // check a saved transaction
+inline constexpr TActionKind Approve = 7;   // approve a saved transaction
+inline constexpr TActionKind Query = 9;
+inline constexpr TActionKind Change = 10;   // change a saved transaction and submit it anew
+inline constexpr TActionKind Send = 11;     // send a saved transaction; every later flow step
+                                            // is submitted with this kind
+inline constexpr TActionKind Undo = 12;     // undo a saved transaction
+} // namespace KvActionKind
 
 // One transaction serial of the approval flow (a task record when it names a landing task).
 struct KVPUBLIC_EXPORT TTradeSerialInfo
@@ -33,6 +48,12 @@ struct KVPUBLIC_EXPORT TTradeSerialInfo
     QString CorpName;
     QString PrintFlag;    // non-empty when a screen is opened only to print its voucher
 };
+
+// A serial from fields named as the server names them (serial_no, tr_acdt, tr_time, flow_no,
+// order_no, sub_order_no, tr_code, tr_name, stat, req_no, corp_code, corp_name): `field`
+// gives the value of a name, empty when there is none. PrintFlag stays empty.
+KVPUBLIC_EXPORT TTradeSerialInfo
+KvTradeSerialFromFields(const std::function<QString(const QString &name)> &field);
 
 // Module information the host hands to a plug-in; copied by value.
 struct KVPUBLIC_EXPORT TModuleInfo

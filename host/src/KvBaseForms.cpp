@@ -194,9 +194,9 @@ QString TfrmModuleBase::SerialStep() const
     if (!FFlowStep.isEmpty())
         return FFlowStep;
     switch (FActionKind) {
-    case 12: return QStringLiteral("undo");
-    case 6: return QStringLiteral("check");
-    case 7: return QStringLiteral("approve");
+    case KvActionKind::Undo: return QStringLiteral("undo");
+    case KvActionKind::Check: return QStringLiteral("check");
+    case KvActionKind::Approve: return QStringLiteral("approve");
     default: return QStringLiteral("send");
     }
 }
@@ -210,17 +210,16 @@ TfrmModuleBase *TfrmModuleBase::OwnerOfDocument(const TKvXMLDoc *doc)
     return nullptr;
 }
 
-QString TfrmModuleBase::Init()
-{
-    FInitError.clear();
-    return QString();
-}
-
 QString TfrmModuleBase::RunInit(bool report)
 {
     if (FInitDone)
         return FInitError;
     FInitDone = true;
+    struct ClearDataChanged
+    {
+        bool &Flag;
+        ~ClearDataChanged() { Flag = false; }
+    } clear{FDataChanged};
     const QString error = Init();
     if (!error.isEmpty() && FInitError.isEmpty())
         FInitError = error;
@@ -333,6 +332,39 @@ TfrmDockModuleBase::TfrmDockModuleBase(const TModuleInfo &info, TActionKind kind
 }
 
 TfrmDockModuleBase::~TfrmDockModuleBase() = default;
+
+// ---- TfrmDockTradeModuleBase ------------------------------------------------------------------
+
+TfrmDockTradeModuleBase::TfrmDockTradeModuleBase(const TModuleInfo &info, TActionKind kind,
+                                                 QWidget *parent)
+    : TfrmDockModuleBase(info, kind, parent)
+{
+}
+
+TfrmDockTradeModuleBase::~TfrmDockTradeModuleBase() = default;
+
+void TfrmDockTradeModuleBase::ExecQueryClick()
+{
+    TfrmDockModuleBase::ExecQueryClick();
+    QueryButtonFlow();
+}
+
+void TfrmDockTradeModuleBase::ExecSubmitClick()
+{
+    TfrmDockModuleBase::ExecSubmitClick();
+    SubmitButtonFlow();
+}
+
+void TfrmDockTradeModuleBase::ExecVoucherClick()
+{
+    TfrmDockModuleBase::ExecVoucherClick();
+    VoucherFlow();
+}
+
+void TfrmDockTradeModuleBase::FormCloseQuery(bool &canClose)
+{
+    CloseCheckFlow(canClose);
+}
 
 // ---- TfrmModalModuleBase ----------------------------------------------------------------------
 

@@ -12,7 +12,8 @@ namespace {
 bool carriesSerial(TActionKind kind)
 {
     switch (kind) {
-    case 5: case 6: case 7: case 10: case 11: case 12:
+    case KvActionKind::View: case KvActionKind::Check: case KvActionKind::Approve:
+    case KvActionKind::Change: case KvActionKind::Send: case KvActionKind::Undo:
         return true;
     default:
         return false;
@@ -38,7 +39,7 @@ int KvRunDockedLoader(const TModuleInfo &info, TActionKind kind, const KvScreenF
         // the screen keeps its own copies, never the address.
         screen->FModuleInfo.TradeSerialInfo = nullptr;
 
-        if (options.PrintOnly && kind == 5 && !screen->FTradeSerialInfo.PrintFlag.isEmpty()) {
+        if (options.PrintOnly && screen->IsPrintOnly()) {
             screen->RunInit(false);
             if (screen && !screen->FInitError.isEmpty())
                 KvMessageError(KvFormat(KvText::VoucherLoadError, {copy.ModuleName}),

@@ -1,4 +1,4 @@
-// The trade request exchange shared by every screen: steps A and B.
+// The trade request exchange shared by every screen: the screen exchange and the lookup.
 #include "KvExchange.h"
 
 #include "KvPublic.h"

@@ -1,6 +1,6 @@
-// The exchange flows every screen shares: query and submission (steps A and C), the query
-// button (F), the submit button (D), the result message (E), the close check (G), the
-// voucher (H) and the approval flow buttons.
+// The exchange flows every screen shares: the screen exchange of its query and its
+// submission, the query button, the submit button, the result message, the close check, the
+// voucher and the approval flow buttons.
 #include "KvBaseForms.h"
 
 #include "KvExchange.h"
@@ -19,7 +19,7 @@ const QString kBody = QStringLiteral("body");
 
 bool buildsRequest(TActionKind kind)
 {
-    return kind == 1 || kind == 10;
+    return kind == KvActionKind::New || kind == KvActionKind::Change;
 }
 } // namespace
 
@@ -51,7 +51,7 @@ QString TfrmModuleBase::ResultInfoFormat(bool) const
 
 void TfrmModuleBase::SubmitFollowUp()
 {
-    if (FActionKind == 1)
+    if (FActionKind == KvActionKind::New)
         return;
     FBusy = false;
     tbnClose->click();
@@ -78,7 +78,7 @@ int TfrmModuleBase::SubmitData(QString &text, QString &cause)
             return PrepareSubmitRequest(t, c);
         };
         steps.Body = [this](TKvXMLDoc &doc) {
-            if (FActionKind == 10) {
+            if (FActionKind == KvActionKind::Change) {
                 // The earlier transaction this change replaces comes first.
                 doc.AppendChildNode(kBody, QStringLiteral("org_serial_no"), FTradeSerialInfo.SerialNo);
                 doc.AppendChildNode(kBody, QStringLiteral("org_tr_acdt"), FTradeSerialInfo.TradeDate);
@@ -99,7 +99,7 @@ int TfrmModuleBase::SubmitData(QString &text, QString &cause)
     KvWaitWindowGuard wait(KvApplicationMainForm(), KvText::WaitText, text, cause);
     if (!wait.shown())
         return -1;
-    if (KvSubmitTrade(FXMLDoc, FTradeSerialInfo, 11, QString(), text, cause, 0) < 0)
+    if (KvSubmitTrade(FXMLDoc, FTradeSerialInfo, KvActionKind::Send, QString(), text, cause, 0) < 0)
         return -1;
     return 0;
 }
@@ -179,7 +179,7 @@ void TfrmModuleBase::VoucherFlow()
     const QString tradeCode = VoucherTradeCode();
     try {
         FTradeSerialInfo.TradeCode = tradeCode;
-        if (FActionKind == 5) {
+        if (FActionKind == KvActionKind::View) {
             FTradeSerialInfo.PrintFlag = QStringLiteral("1");
         } else {
             FTradeSerialInfo.SerialNo = FXMLDoc.GetChildNodeText(kHead, QStringLiteral("serial_no"));
@@ -194,8 +194,8 @@ void TfrmModuleBase::VoucherFlow()
         text = KvFormat(KvText::VoucherPrintError, {KvGetModuleName(tradeCode)});
         cause = KvExceptionMessage(std::current_exception());
     }
-    if (FActionKind == 5 && !FTradeSerialInfo.PrintFlag.isEmpty())
-        FInitError = text + QStringLiteral("\r\n") + cause;   // print-only: the loader reports
+    if (IsPrintOnly())
+        FInitError = text + QStringLiteral("\r\n") + cause;   // the loader reports it
     else
         KvMessageError(text, cause);
 }
@@ -211,7 +211,8 @@ void TfrmModuleBase::RunFlowStep(const QString &step)
     {
         KvWaitWindowGuard wait(KvApplicationMainForm(), KvText::WaitText, text, cause);
         if (wait.shown())
-            result = KvSubmitTrade(FXMLDoc, FTradeSerialInfo, 11, QString(), text, cause, 0);
+            result = KvSubmitTrade(FXMLDoc, FTradeSerialInfo, KvActionKind::Send, QString(), text,
+                                   cause, 0);
     }
     FFlowStep = previous;
     if (result < 0) {

@@ -2,6 +2,7 @@
 
 #include "KvBaseForms.h"
 #include "KvFiles.h"
+#include "KvProtocol.h"
 #include "TKvXMLDoc.h"
 
 #include <stdexcept>
@@ -92,7 +93,7 @@ int KvScriptedHost::nextAnswer()
 KvAnswer KvScriptedHost::makeAnswer(const KvScriptedAnswer &script)
 {
     KvAnswer answer;
-    answer.doc.UpdateChildNodeText(kHead, QStringLiteral("ret_code"), QStringLiteral("0000"));
+    answer.doc.UpdateChildNodeText(kHead, QStringLiteral("ret_code"), KvRetCode::Ok);
     for (const auto &e : script.head)
         answer.doc.UpdateChildNodeText(kHead, e.first, e.second);
     answer.doc.AddSection(kBody);

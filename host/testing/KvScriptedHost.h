@@ -26,7 +26,7 @@ class TfrmModuleBase;
 
 struct KvScriptedAnswer
 {
-    QList<QPair<QString, QString>> head;    // besides ret_code "0000"
+    QList<QPair<QString, QString>> head;    // besides ret_code KvRetCode::Ok
     QList<QPair<QString, QString>> body;
     QStringList fields;                     // result set field names
     QList<QStringList> rows;                // one value per field
@@ -40,7 +40,7 @@ public:
 
     // ---- script -------------------------------------------------------------------------
     // Answers are taken per trade code in the order queued; a trade without a queued answer
-    // gets an empty success. A failure answers ret_code "9999" with ret_msg/ret_cause.
+    // gets an empty success. A failure answers ret_code KvRetCode::Fault with ret_msg/ret_cause.
     void queueAnswer(const QString &trCode, const KvScriptedAnswer &answer);
     void queueFailure(const QString &trCode, const QString &text, const QString &cause);
     // The next submit of this trade throws std::runtime_error(message) from the services.

@@ -12,14 +12,15 @@
 #include "TRzNumericEdit.h"
 
 #include <QCloseEvent>
+#include <QHash>
 
 #include <stdexcept>
 
-class TfrmTestScreen : public TfrmDockModuleBase
+class TfrmTestScreen : public TfrmDockTradeModuleBase
 {
 public:
     TfrmTestScreen(const TModuleInfo &info, TActionKind kind)
-        : TfrmDockModuleBase(info, kind)
+        : TfrmDockTradeModuleBase(info, kind)
     {
         setObjectName(QStringLiteral("frmTestScreen"));
         edtName = new TRzEdit(pnlData);
@@ -39,14 +40,13 @@ public:
 
     QString Init() override
     {
-        const QString error = TfrmDockModuleBase::Init();
+        const QString error = TfrmDockTradeModuleBase::Init();
         if (!error.isEmpty())
             return error;
         if (initThrows)
             throw std::runtime_error("init failed");
-        if (FActionKind == 5 && !FTradeSerialInfo.PrintFlag.isEmpty())
+        if (IsPrintOnly())
             ExecVoucherClick();
-        FDataChanged = false;
         return QString();
     }
     QString QueryTradeCode() const override { return QStringLiteral("999007"); }
@@ -71,15 +71,10 @@ public:
                 {QStringLiteral("Amount"), edtAmount->text()}};
     }
 
-    void ExecQueryClick() override { TfrmDockModuleBase::ExecQueryClick(); QueryButtonFlow(); }
-    void ExecSubmitClick() override { TfrmDockModuleBase::ExecSubmitClick(); SubmitButtonFlow(); }
-    void ExecVoucherClick() override { TfrmDockModuleBase::ExecVoucherClick(); VoucherFlow(); }
-    void FormCloseQuery(bool &canClose) override { CloseCheckFlow(canClose); }
-
 protected:
     void closeEvent(QCloseEvent *event) override
     {
-        TfrmDockModuleBase::closeEvent(event);
+        TfrmDockTradeModuleBase::closeEvent(event);
         if (event->isAccepted())
             ++closeAccepted;
     }
@@ -96,15 +91,16 @@ inline TModuleInfo testModule(const QString &funcCode, TTradeSerialInfo *serial 
 
 inline TTradeSerialInfo earlierSerial()
 {
-    TTradeSerialInfo s;
-    s.SerialNo = QStringLiteral("S0001");
-    s.TradeDate = QStringLiteral("20240105");
-    s.FlowNo = QStringLiteral("0001");
-    s.OrderNo = QStringLiteral("2");
-    s.SubOrderNo = QStringLiteral("1");
-    s.ReqNo = QStringLiteral("R0001");
-    s.CorpCode = QStringLiteral("C01");
-    return s;
+    const QHash<QString, QString> fields = {
+        {QStringLiteral("serial_no"), QStringLiteral("S0001")},
+        {QStringLiteral("tr_acdt"), QStringLiteral("20240105")},
+        {QStringLiteral("flow_no"), QStringLiteral("0001")},
+        {QStringLiteral("order_no"), QStringLiteral("2")},
+        {QStringLiteral("sub_order_no"), QStringLiteral("1")},
+        {QStringLiteral("req_no"), QStringLiteral("R0001")},
+        {QStringLiteral("corp_code"), QStringLiteral("C01")},
+    };
+    return KvTradeSerialFromFields([&fields](const QString &name) { return fields.value(name); });
 }
 
 // Dictionaries the flows read: status names and the voucher-printing function codes.

@@ -4,6 +4,14 @@
 
 QPointer<TfrmFallBankAuditingList> frmFallBankAuditingList;
 
+namespace {
+// The waiting tasks are listed at once; the processed ones when the user asks.
+constexpr KvStartup kStartup[] = {
+    {.Kind = KvActionKind::New, .Hidden = KvButton::Edit, .QueryAtStart = true},
+    {.Kind = KvActionKind::Query, .Hidden = KvButton::Add},
+};
+} // namespace
+
 TfrmFallBankAuditingList::TfrmFallBankAuditingList(const TModuleInfo &info, TActionKind kind,
                                                    QWidget *parent)
     : TfrmDockModuleBase(info, kind, parent)
@@ -13,6 +21,11 @@ TfrmFallBankAuditingList::TfrmFallBankAuditingList(const TModuleInfo &info, TAct
 }
 
 TfrmFallBankAuditingList::~TfrmFallBankAuditingList() = default;
+
+KvStartupTable TfrmFallBankAuditingList::StartupTable() const
+{
+    return kStartup;
+}
 
 int LoadFallBankAuditingList(const TModuleInfo &info, TActionKind kind)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-// The bank's list of landing-approval tasks (kind 1: waiting tasks, kind 9: processed ones).
+// The bank's list of landing-approval tasks (kind New: waiting tasks, Query: processed ones).
 
 #include "KvBaseForms.h"
 #include "LandvetExport.h"
@@ -13,6 +13,9 @@ class LANDVET_EXPORT TfrmFallBankAuditingList : public TfrmDockModuleBase
 public:
     TfrmFallBankAuditingList(const TModuleInfo &info, TActionKind kind, QWidget *parent = nullptr);
     ~TfrmFallBankAuditingList() override;
+
+protected:
+    KvStartupTable StartupTable() const override;
 };
 
 // The task list opened last (null once it is closed).

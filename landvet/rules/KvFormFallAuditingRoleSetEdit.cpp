@@ -7,6 +7,17 @@
 
 QPointer<TfrmFallAuditingRoleSetEdit> frmFallAuditingRoleSetEdit;
 
+namespace {
+// A rule is added, edited or viewed; other kinds show the dialog with nothing loaded.
+constexpr KvStartup kStartup[] = {
+    {.Kind = KvActionKind::Add, .HelpKeyword = "FallAuditingRoleSet",
+     .Editable = true, .Focus = "cbbFallType"},
+    {.Kind = KvActionKind::New, .HelpKeyword = "FallAuditingRoleSet",
+     .Editable = true, .Focus = "cbbActionMode"},
+    {.Kind = KvActionKind::View, .HelpKeyword = "FallAuditingRoleSet", .Focus = "cbbFallType"},
+};
+} // namespace
+
 TfrmFallAuditingRoleSetEdit::TfrmFallAuditingRoleSetEdit(QWidget *parent)
     : TfrmModalModuleBase(parent)
 {
@@ -15,6 +26,11 @@ TfrmFallAuditingRoleSetEdit::TfrmFallAuditingRoleSetEdit(QWidget *parent)
 }
 
 TfrmFallAuditingRoleSetEdit::~TfrmFallAuditingRoleSetEdit() = default;
+
+KvStartupTable TfrmFallAuditingRoleSetEdit::StartupTable() const
+{
+    return kStartup;
+}
 
 namespace {
 // The dialog never outlives one edit, whichever way the edit ends.

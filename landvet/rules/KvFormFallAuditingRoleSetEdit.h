@@ -16,6 +16,9 @@ public:
     ~TfrmFallAuditingRoleSetEdit() override;
 
     TFallAuditingInfo FDataRecord;   // the rule being edited; copied back on OK
+
+protected:
+    KvStartupTable StartupTable() const override;
 };
 
 // The dialog while it runs (null otherwise: the loader destroys it when it closes).

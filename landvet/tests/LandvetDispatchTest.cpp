@@ -1,15 +1,13 @@
 // Routing of the seventeen function codes to the four screens, the codes that open nothing,
 // the print-only run, the rule edit dialog's loader and the version block.
-#include "KvDictionary.h"
-#include "KvFiles.h"
 #include "KvFormFallAuditingRoleSetEdit.h"
 #include "KvFormFallAuditingRoleSetList.h"
 #include "KvFormFallBankAuditingEdit.h"
 #include "KvFormFallBankAuditingList.h"
+#include "KvPluginTest.h"
 #include "KvScriptedHost.h"
 #include "LandvetInterface.h"
 
-#include <QCoreApplication>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -31,50 +29,18 @@ public:
     }
 };
 
-class LandvetFixture : public ::testing::Test
+class LandvetFixture : public KvPluginTest<Host>
 {
 protected:
+    LandvetFixture() : KvPluginTest(LoadModule, QStringLiteral("落地审批")) {}
+
     void SetUp() override
     {
         gKvSysParam.ReadOnlyColor = kReadOnly;
-        serial.SerialNo = QStringLiteral("S0001");
-        serial.TradeDate = QStringLiteral("20240105");
         serial.TradeCode = QStringLiteral("100325");
         serial.Stat = QStringLiteral("9");
-        serial.ReqNo = QStringLiteral("R0001");
-        serial.CorpCode = QStringLiteral("C001");
-        host.serverFiles.insert(QStringLiteral("C001/R0001.xml.gz"),
-                                KvFiles::gzip(QByteArrayLiteral("<form name=\"saved\"/>")));
+        StoreScreenData(QByteArrayLiteral("<form name=\"saved\"/>"));
     }
-
-    void TearDown() override
-    {
-        for (const QPointer<TfrmModuleBase> &screen : host.dockedScreens)
-            delete screen.data();
-        Settle();
-        KvDictionary::clear();
-    }
-
-    int Open(const QString &code, bool withSerial = true)
-    {
-        TModuleInfo info;
-        info.FuncCode = code;
-        info.ModuleName = QStringLiteral("落地审批");
-        info.TradeSerialInfo = withSerial ? &serial : nullptr;
-        bool flag = true;
-        const int result = LoadModule(&info, &flag);
-        EXPECT_FALSE(flag);
-        return result;
-    }
-
-    static void Settle()
-    {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    Host host;
-    TTradeSerialInfo serial;
 };
 
 // The screen each loader keeps in its global.

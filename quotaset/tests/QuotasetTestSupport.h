@@ -5,14 +5,12 @@
 // screen data holds the limits 1234.5 and 20.
 
 #include "KvDictionary.h"
-#include "KvFiles.h"
 #include "KvFormPayFallLimitSet.h"
-#include "KvScriptedHost.h"
+#include "KvPluginTest.h"
 #include "QuotasetInterface.h"
 #include "TRzNumericEdit.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QTest>
 #include <QToolButton>
 
@@ -20,9 +18,11 @@
 
 inline const QString kModuleName = QStringLiteral("对外支付落地限额设置");
 
-class QuotasetFixture : public ::testing::Test
+class QuotasetFixture : public KvPluginTest<>
 {
 protected:
+    QuotasetFixture() : KvPluginTest(LoadModule, kModuleName) {}
+
     void SetUp() override
     {
         KvDictionary::setModuleName(QStringLiteral("542009"), kModuleName);
@@ -31,43 +31,22 @@ protected:
         KvDictionary::setVoucherFunctions({QStringLiteral("542009"), QStringLiteral("542009V")});
         gKvSysParam.AbortSwitch = 0;
 
-        serial.SerialNo = QStringLiteral("S0001");
-        serial.TradeDate = QStringLiteral("20240105");
         serial.FlowNo = QStringLiteral("F01");
         serial.OrderNo = QStringLiteral("2");
         serial.SubOrderNo = QStringLiteral("0");
         serial.TradeCode = QStringLiteral("542009");
         serial.Stat = QStringLiteral("1");
-        serial.ReqNo = QStringLiteral("R0001");
-        serial.CorpCode = QStringLiteral("C001");
-        host.serverFiles.insert(QStringLiteral("C001/R0001.xml.gz"), KvFiles::gzip(QByteArrayLiteral(
+        StoreScreenData(QByteArrayLiteral(
             "<form name=\"frmPayFallLimitSet\">"
             "<control name=\"edtInPayLimit\" kind=\"numeric\"><value>1234.5</value><blank>0</blank></control>"
             "<control name=\"edtOutPayLimit\" kind=\"numeric\"><value>20</value><blank>0</blank></control>"
-            "</form>")));
+            "</form>"));
     }
 
     void TearDown() override
     {
-        for (const QPointer<TfrmModuleBase> &screen : host.dockedScreens)
-            delete screen.data();
-        delete frmPayFallLimitSet.data();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        KvDictionary::clear();
-        gKvSysParam.AbortSwitch = 0;
-    }
-
-    // Opens a function code as the host does; flow steps carry the saved transaction.
-    int Open(const QString &code, bool withSerial)
-    {
-        TModuleInfo info;
-        info.FuncCode = code;
-        info.ModuleName = kModuleName;
-        info.TradeSerialInfo = withSerial ? &serial : nullptr;
-        bool flag = true;
-        const int result = LoadModule(&info, &flag);
-        EXPECT_FALSE(flag);
-        return result;
+        delete frmPayFallLimitSet.data();   // also one the loader never showed
+        KvPluginTest::TearDown();
     }
 
     // Opens the code and returns the screen it showed (null if none).
@@ -89,14 +68,4 @@ protected:
         QTest::keyClicks(edit, text);
         QTest::keyClick(edit, Qt::Key_Return);
     }
-
-    // Lets the error timer and deferred deletions run.
-    static void Settle()
-    {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    KvScriptedHost host;
-    TTradeSerialInfo serial;
 };

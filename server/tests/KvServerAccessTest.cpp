@@ -182,13 +182,15 @@ TEST_F(ServerTest, ReopeningKeepsDataAndDoesNotSeedAgain)
 {
     const KvAnswer submitted = submitLimits(login("P001"), "7.00", "8.00");
     ASSERT_TRUE(submitted.ok());
+    const int demoUsers = call("900000").rows.RecordCount();
+    ASSERT_GT(demoUsers, 0);
     restartServer();
     const KvAnswer info = call("900013", {{"serial_no", head(submitted, "serial_no")},
                                           {"tr_acdt", head(submitted, "tr_acdt")}}, login("P002"));
     ASSERT_TRUE(info.ok()) << info.errorText();
     EXPECT_EQ(body(info, "stat"), "0");
     EXPECT_EQ(body(info, "maker_no"), "P001");
-    EXPECT_EQ(call("900000").rows.RecordCount(), 12);
+    EXPECT_EQ(call("900000").rows.RecordCount(), demoUsers);
 }
 
 // Runs only against a PostgreSQL database named by KV_TEST_PG

@@ -10,8 +10,8 @@
 #include <QDateTime>
 #include <QUrl>
 
-QByteArray encodeTrade(const QString &trCode, const Fields &body, const QString &session,
-                       const QByteArray &formData, const QString &reqNo)
+KvRequest makeTrade(const QString &trCode, const Fields &body, const QString &session, const QByteArray &formData,
+                    const QString &reqNo)
 {
     KvRequest request;
     request.doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code"), trCode);
@@ -22,7 +22,13 @@ QByteArray encodeTrade(const QString &trCode, const Fields &body, const QString 
     for (const auto &field : body)
         request.doc.AppendChildNode(QStringLiteral("body"), field.first, field.second);
     request.formData = formData;
-    return KvWire::encodeRequest(request);
+    return request;
+}
+
+QByteArray encodeTrade(const QString &trCode, const Fields &body, const QString &session,
+                       const QByteArray &formData, const QString &reqNo)
+{
+    return KvWire::encodeRequest(makeTrade(trCode, body, session, formData, reqNo));
 }
 
 QString head(const KvAnswer &answer, const QString &name)
@@ -151,11 +157,14 @@ std::unique_ptr<KvServer> ServerTest::openAnotherServer()
 KvAnswer ServerTest::call(const QString &trCode, const Fields &fields, const QString &session,
                           const QByteArray &formData, const QString &reqNo)
 {
+    return send(makeTrade(trCode, fields, session, formData, reqNo));
+}
+
+KvAnswer ServerTest::send(const KvRequest &request)
+{
     KvAnswer answer;
     QString error;
-    EXPECT_TRUE(KvWire::decodeAnswer(server->handle(encodeTrade(trCode, fields, session, formData, reqNo)),
-                                     answer, &error))
-        << error;
+    EXPECT_TRUE(KvWire::decodeAnswer(server->handle(KvWire::encodeRequest(request)), answer, &error)) << error;
     return answer;
 }
 

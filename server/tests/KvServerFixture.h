@@ -20,7 +20,9 @@ inline std::ostream &operator<<(std::ostream &os, const QString &s)
     return os << s.toStdString();
 }
 
-// Builds an encoded request the way the client does.
+// Builds a request the way the client does.
+KvRequest makeTrade(const QString &trCode, const Fields &body, const QString &session = {},
+                    const QByteArray &formData = {}, const QString &reqNo = {});
 QByteArray encodeTrade(const QString &trCode, const Fields &body, const QString &session = {},
                        const QByteArray &formData = {}, const QString &reqNo = {});
 QString head(const KvAnswer &answer, const QString &name);
@@ -56,6 +58,8 @@ protected:
     // One trade through the encoded form, as a transport would carry it.
     KvAnswer call(const QString &trCode, const Fields &fields = {}, const QString &session = {},
                   const QByteArray &formData = {}, const QString &reqNo = {});
+    // Any request, through the encoded form.
+    KvAnswer send(const KvRequest &request);
     QString login(const QString &userNo);
     KvAnswer step(const QString &session, const KvAnswer &submitted, const QString &stepName);
     KvAnswer submitLimits(const QString &session, const QString &inbank, const QString &outbank,

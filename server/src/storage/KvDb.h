@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KvProtocol.h"
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -15,18 +17,8 @@ struct KvTradeError
     QString cause;
 };
 
-namespace KvRet {
-inline const QString Ok = QStringLiteral("0000");
-inline const QString Malformed = QStringLiteral("1000");
-inline const QString Session = QStringLiteral("1001");
-inline const QString Login = QStringLiteral("1002");
-inline const QString UnknownTrade = QStringLiteral("1003");
-inline const QString Denied = QStringLiteral("2001");
-inline const QString Invalid = QStringLiteral("2002");
-inline const QString State = QStringLiteral("2003");
-inline const QString NotFound = QStringLiteral("2004");
-inline const QString Fault = QStringLiteral("9999");
-}
+// The result codes are the protocol's, named once in core; the server reads them as KvRet.
+namespace KvRet = KvRetCode;
 
 [[noreturn]] void kvFail(const QString &code, const QString &text, const QString &cause = {});
 

@@ -35,6 +35,8 @@ void seedOrganisationsAndCompanies(KvDb &db)
               {
                   {"0001", "总行营业部", "", 0},
                   {"0101", "上海分行营业部", "0001", 1},
+                  // Not a landing organisation: its companies land at 上海分行营业部 above it.
+                  {"0102", "上海分行浦东支行", "0101", 0},
                   {"0201", "深圳分行营业部", "0001", 1},
               });
     insertAll(db, QStringLiteral("INSERT INTO companies (corp_code, corp_name, org_code) VALUES (?, ?, ?)"),
@@ -42,7 +44,7 @@ void seedOrganisationsAndCompanies(KvDb &db)
                   {"99999999", "银行平台", "0001"},
                   {"10000001", "华东贸易有限公司", "0101"},
                   {"10000002", "南方制造股份有限公司", "0201"},
-                  {"10000003", "北方物流有限公司", "0001"},
+                  {"10000003", "北方物流有限公司", "0102"},
               });
     insertAll(db, QStringLiteral("INSERT INTO accounts (acno, cur_code, acname, corp_code) VALUES (?, ?, ?, ?)"),
               {
@@ -70,11 +72,14 @@ void seedUsers(KvDb &db, const KvServerOptions &options)
         {"P003", "周敏", "99999999", "0001", {"approver"}},
         {"P004", "吴刚", "99999999", "0001", {"maker", "checker", "approver"}},
         {"C101", "王华", "10000001", "0101", {"maker"}},
-        {"C102", "赵琳", "10000001", "0101", {"checker", "approver"}},
+        {"C102", "赵琳", "10000001", "0101", {"checker"}},
+        {"C103", "钱进", "10000001", "0101", {"approver"}},
         {"C201", "刘洋", "10000002", "0201", {"maker"}},
-        {"C202", "孙悦", "10000002", "0201", {"checker", "approver"}},
+        {"C202", "孙悦", "10000002", "0201", {"checker"}},
+        {"C203", "黄磊", "10000002", "0201", {"approver"}},
         {"T101", "郑柜员", "99999999", "0101", {"teller"}},
         {"T102", "钱柜员", "99999999", "0101", {"teller"}},
+        {"T103", "陈柜员", "99999999", "0101", {"teller"}},
         {"T201", "冯柜员", "99999999", "0201", {"teller"}},
         {"T202", "何柜员", "99999999", "0201", {"teller"}},
     };
@@ -99,11 +104,13 @@ void seedDictionaries(KvDb &db)
         {"13", {{"0", "待复核"}, {"1", "待审批"}, {"3", "复核退回"}, {"4", "审批退回"}, {"6", "已修改"},
                 {"7", "已撤销"}, {"8", "已终止"}, {"9", "交易成功"}}},
         {"97", {{"D", "借"}, {"C", "贷"}}},
-        {"2020", {{"0", "按机构"}, {"1", "按企业"}, {"2", "按账户"}}},
+        {"2020", {{"0", "机构"}, {"1", "企业交易"}, {"2", "企业账户"}}},
         {"2021", {{"0", "不区分"}, {"1", "行内转账"}, {"2", "跨行转账"}}},
-        {"2022", {{"1", "单人审批"}, {"2", "多人审批"}}},
+        {"2022", {{"1", "按人数"}, {"2", "指定柜员"}}},
         {"2025", {{"1", "同意"}, {"2", "拒绝"}}},
-        {"2066", {{"00", "全部币种"}, {"01", "人民币"}, {"13", "港币"}, {"14", "美元"}, {"38", "欧元"}}},
+        // The rule list's currency condition: "00" is a rule for every currency (stored "AL").
+        {"2066", {{"00", "全部币种"}, {"01", "人民币"}, {"12", "英镑"}, {"13", "港币"}, {"14", "美元"},
+                  {"15", "瑞士法郎"}, {"27", "日元"}, {"38", "欧元"}}},
     };
     for (const auto &dictionary : dictionaries) {
         int seq = 0;
@@ -111,6 +118,37 @@ void seedDictionaries(KvDb &db)
             db.exec(QStringLiteral("INSERT INTO dict_items (dict_no, code, text, seq) VALUES (?, ?, ?, ?)"),
                     {dictionary.first, item.first, item.second, ++seq});
     }
+}
+
+// A few rules of each dimension in force, as approved batches would have left them.
+void seedRules(KvDb &db)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+    // dimension, organisation, company, trade, transfer type, account, currency, start amount
+    // (cents), landing organisation, operation mode, operator count, tellers
+    const QList<QVariantList> rules = {
+        {"0", "0101", "ALL", "ALL", "0", "ALL", "AL", qint64(500000000), "0101", "1", 2, "", "", ""},
+        {"0", "0102", "ALL", "ALL", "0", "ALL", "AL", qint64(200000000), "0101", "1", 1, "", "", ""},
+        {"0", "0201", "ALL", "ALL", "0", "ALL", "AL", qint64(1000000000), "0201", "1", 1, "", "", ""},
+        {"1", "0101", "10000001", "300001", "2", "ALL", "AL", qint64(100000000), "0101", "2", 2, "T101", "T102", ""},
+        {"1", "0201", "10000002", "ALL", "0", "ALL", "AL", qint64(300000000), "0201", "1", 1, "T201", "", ""},
+        {"1", "0102", "10000003", "300003", "0", "ALL", "AL", qint64(0), "0101", "2", 1, "T103", "", ""},
+        {"2", "0101", "10000001", "300002", "0", "310100100001", "14", qint64(5000000), "0101", "2", 3,
+         "T101", "T102", "T103"},
+        {"2", "0201", "10000002", "300001", "1", "440300200002", "38", qint64(20000000), "0201", "1", 2, "", "", ""},
+        {"2", "0102", "10000003", "300001", "0", "110100300001", "01", qint64(80000000), "0101", "1", 1, "", "", ""},
+    };
+    qint64 id = 0;
+    for (QVariantList rule : rules) {
+        rule.prepend(++id);
+        rule << QString() << QString() << stamp;
+        db.exec(QStringLiteral("INSERT INTO landing_rules (rule_id, luodi_type, org_code, vlt_corp_no, tr_code,"
+                               " pay_type, acno, cur_code, amt_cents, luodi_orgcode, auth_mode, auth_num,"
+                               " auth_userno1, auth_userno2, auth_userno3, serial_no, tr_acdt, updated_at)"
+                               " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                rule);
+    }
+    db.exec(QStringLiteral("INSERT INTO counters (name, value) VALUES ('rule_id', ?)"), {id});
 }
 
 void seedLimits(KvDb &db)
@@ -134,6 +172,7 @@ bool kvSeedDemoDataIfEmpty(KvDb &db, const KvServerOptions &options, QString *er
         seedUsers(db, options);
         seedDictionaries(db);
         seedLimits(db);
+        seedRules(db);
         transaction.commit();
         return true;
     } catch (const KvTradeError &e) {

@@ -79,7 +79,25 @@ const QList<Migration> &migrations()
              "DROP TABLE func_codes",
              "DROP TABLE trades",
          }},
-        // 3 is the landing rules' table, which comes with the rule trades.
+        {3,
+         {
+             // The landing rules in force. One rule per key (dimension, organisation, company,
+             // trade, transfer type, account, currency, landing organisation); "all" is stored
+             // as "ALL" (company, trade, account) and "AL" (currency). The start amount is in
+             // cents; serial_no and tr_acdt name the approved batch that last set the rule.
+             "CREATE TABLE landing_rules (rule_id BIGINT PRIMARY KEY, luodi_type TEXT NOT NULL,"
+             " org_code TEXT NOT NULL, vlt_corp_no TEXT NOT NULL, tr_code TEXT NOT NULL,"
+             " pay_type TEXT NOT NULL, acno TEXT NOT NULL, cur_code TEXT NOT NULL,"
+             " luodi_orgcode TEXT NOT NULL, amt_cents BIGINT NOT NULL, auth_mode TEXT NOT NULL,"
+             " auth_num INTEGER NOT NULL, auth_userno1 TEXT NOT NULL, auth_userno2 TEXT NOT NULL,"
+             " auth_userno3 TEXT NOT NULL, serial_no TEXT NOT NULL, tr_acdt TEXT NOT NULL,"
+             " updated_at TEXT NOT NULL,"
+             " UNIQUE (luodi_type, org_code, vlt_corp_no, tr_code, pay_type, acno, cur_code, luodi_orgcode))",
+             // A company's rules, and the rules of one organisation (what a payment is matched
+             // against).
+             "CREATE INDEX landing_rules_corp ON landing_rules (vlt_corp_no)",
+             "CREATE INDEX landing_rules_org ON landing_rules (org_code)",
+         }},
         {4,
          {
              // Log-in sessions: the SHA-256 of the token, never the token, with the user as the

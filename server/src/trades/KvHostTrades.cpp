@@ -1,5 +1,6 @@
-#include "storage/KvFileStore.h"
 #include "flow/KvFlow.h"
+#include "KvProtocol.h"
+#include "storage/KvFileStore.h"
 #include "storage/KvLoginThrottle.h"
 #include "storage/KvPasswords.h"
 #include "KvTrades.h"
@@ -206,16 +207,16 @@ void download(KvTradeContext &ctx)
 
 void kvRegisterHostTrades(KvTradeRegistry &registry)
 {
-    registry.serveWithoutSession(QStringLiteral("900000"), demoUsers);
-    registry.serveWithoutSession(QStringLiteral("900001"), logIn);
-    registry.serve(QStringLiteral("900002"), dictionaries);
-    registry.serve(QStringLiteral("900003"), trades);
-    registry.serve(QStringLiteral("900004"), organisations);
-    registry.serve(QStringLiteral("900005"), companies);
-    registry.serve(QStringLiteral("900006"), download);
-    registry.serve(QStringLiteral("900007"), logOut);
-    registry.serve(QStringLiteral("900010"), KvFlow::step);
-    registry.serve(QStringLiteral("900011"), KvFlow::view);
-    registry.serve(QStringLiteral("900012"), KvFlow::inbox);
-    registry.serve(QStringLiteral("900013"), KvFlow::serialInfo);
+    registry.serveWithoutSession(KvHostTrade::DemoUsers, demoUsers);
+    registry.serveWithoutSession(KvHostTrade::LogIn, logIn);
+    registry.serve(KvHostTrade::Dictionaries, dictionaries);
+    registry.serve(KvHostTrade::Trades, trades);
+    registry.serve(KvHostTrade::Organisations, organisations);
+    registry.serve(KvHostTrade::Companies, companies);
+    registry.serve(KvHostTrade::FileDownload, download);
+    registry.serve(KvHostTrade::LogOut, logOut);
+    registry.serve(KvHostTrade::FlowStep, KvFlow::step);
+    registry.serve(KvHostTrade::FlowView, KvFlow::view);
+    registry.serve(KvHostTrade::Inbox, KvFlow::inbox);
+    registry.serve(KvHostTrade::Transaction, KvFlow::serialInfo);
 }

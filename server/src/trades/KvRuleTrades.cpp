@@ -1,12 +1,228 @@
+#include "KvRuleBatch.h"
+#include "KvRules.h"
 #include "KvTrades.h"
 
-// The landing rules: "100320" queries the rules in force, "100321" submits a batch of changes as
-// a rule data file into the approval flow. Declared here; the trades themselves come with the
-// rule list.
+#include "flow/KvFlow.h"
+#include "KvRuleDataFile.h"
+#include "wire/KvAmount.h"
+#include "wire/KvPaging.h"
+#include "wire/KvRowWriter.h"
+
+#include <QSqlQuery>
+
+// The landing rules: "100320" queries the rules in force, "100321" submits a batch of changes
+// as a rule data file into the approval flow; the batch takes effect when it is approved.
+namespace {
+
+const QStringList &queryFields()
+{
+    static const QStringList fields = {
+        QStringLiteral("luodi_type"),     QStringLiteral("org_code"),       QStringLiteral("org_name"),
+        QStringLiteral("vlt_corp_no"),    QStringLiteral("corp_cn_name"),   QStringLiteral("tr_code"),
+        QStringLiteral("tr_name"),        QStringLiteral("attribute"),      QStringLiteral("pay_type"),
+        QStringLiteral("acno"),           QStringLiteral("cur_code"),       QStringLiteral("cur_name"),
+        QStringLiteral("acname"),         QStringLiteral("amt"),            QStringLiteral("luodi_orgcode"),
+        QStringLiteral("luodi_orgname"),  QStringLiteral("auth_mode"),      QStringLiteral("auth_num"),
+        QStringLiteral("auth_userno1"),   QStringLiteral("auth_userno2"),   QStringLiteral("auth_userno3"),
+        QStringLiteral("auth_username1"), QStringLiteral("auth_username2"), QStringLiteral("auth_username3"),
+    };
+    return fields;
+}
+
+// The account name of a rule: "ALL" for every account, as the rule list expects it.
+const QString kAcname = QStringLiteral("CASE WHEN r.acno = 'ALL' THEN 'ALL' ELSE COALESCE(a.acname, '') END");
+
+const QString kQuerySelect = QStringLiteral(
+    "SELECT r.luodi_type, r.org_code, COALESCE(o.org_name, ''), r.vlt_corp_no, COALESCE(c.corp_name, ''),"
+    " r.tr_code, r.pay_type, r.acno, r.cur_code, COALESCE(d.text, ''), %1, r.amt_cents, r.luodi_orgcode,"
+    " COALESCE(lo.org_name, ''), r.auth_mode, r.auth_num, r.auth_userno1, r.auth_userno2, r.auth_userno3,"
+    " COALESCE(u1.user_name, ''), COALESCE(u2.user_name, ''), COALESCE(u3.user_name, '')"
+    " FROM landing_rules r"
+    " LEFT JOIN organisations o ON o.org_code = r.org_code"
+    " LEFT JOIN companies c ON c.corp_code = r.vlt_corp_no"
+    " LEFT JOIN accounts a ON a.acno = r.acno AND a.cur_code = r.cur_code"
+    " LEFT JOIN dict_items d ON d.dict_no = '12' AND d.code = r.cur_code"
+    " LEFT JOIN organisations lo ON lo.org_code = r.luodi_orgcode"
+    " LEFT JOIN users u1 ON u1.user_no = r.auth_userno1"
+    " LEFT JOIN users u2 ON u2.user_no = r.auth_userno2"
+    " LEFT JOIN users u3 ON u3.user_no = r.auth_userno3"
+    " WHERE 1 = 1").arg(kAcname);
+// The key, which is unique, ends the order.
+const QString kQueryOrder = QStringLiteral(
+    "r.luodi_type, r.org_code, r.vlt_corp_no, r.tr_code, r.pay_type, r.acno, r.cur_code, r.luodi_orgcode");
+
+// "100320": the rules in force, narrowed by the filters that are given. Codes filter by
+// equality; `acname` and `tr_name` by a part of the name. A company filter finds the rules that
+// apply to that company: its own and the dimension-"0" rules of its organisation. A company
+// user sees exactly those of its own company, whatever it asks for.
+void queryRules(KvTradeContext &ctx)
+{
+    QString where;
+    QVariantList values;
+    auto equal = [&](const QString &column, const QString &value) {
+        where += QStringLiteral(" AND ") + column + QStringLiteral(" = ?");
+        values << value;
+    };
+    auto appliesTo = [&](const KvRules::Company &company) {
+        where += QStringLiteral(" AND (r.vlt_corp_no = ? OR (r.luodi_type = '0' AND r.org_code = ?))");
+        values << company.code << company.orgCode;
+    };
+    auto filter = [&](const char *name) { return ctx.body(QString::fromLatin1(name)).trimmed(); };
+
+    if (!ctx.isPlatform())
+        appliesTo(KvRules::requireCompany(ctx, ctx.user->corpCode));
+    if (const QString type = filter("luodi_type"); !type.isEmpty())
+        equal(QStringLiteral("r.luodi_type"), type);
+    if (const QString org = filter("org_code"); !org.isEmpty())
+        equal(QStringLiteral("r.org_code"), org);
+    if (const QString corp = filter("vlt_corp_no"); !corp.isEmpty()) {
+        if (KvRules::meansAllCompanies(corp))
+            equal(QStringLiteral("r.vlt_corp_no"), KvRules::All);
+        else
+            appliesTo(KvRules::requireCompany(ctx, corp));
+    }
+    if (const QString acno = filter("acno"); !acno.isEmpty())
+        equal(QStringLiteral("r.acno"), acno == KvRules::AllText ? KvRules::All : acno);
+    if (const QString cur = filter("cur_code"); !cur.isEmpty())
+        equal(QStringLiteral("r.cur_code"),
+              cur == KvRules::AllText || cur == KvRules::AllCurrencyCondition ? KvRules::AllCurrency : cur);
+    if (const QString acname = filter("acname"); !acname.isEmpty()) {
+        where += QStringLiteral(" AND ") + kAcname + QStringLiteral(" LIKE ? ESCAPE '\\'");
+        values << KvRules::likeContaining(acname);
+    }
+    if (const QString trCode = filter("tr_code"); !trCode.isEmpty())
+        equal(QStringLiteral("r.tr_code"), trCode == KvRules::AllText ? KvRules::All : trCode);
+    const KvTradeRegistry &registry = ctx.shared.registry;
+    if (const QString trName = filter("tr_name"); !trName.isEmpty()) {
+        // Trade names are declared by the server, not stored: the codes whose name holds the text.
+        QStringList marks;
+        for (const KvTradeInfo &trade : registry.trades()) {
+            if (KvRules::businessTrade(registry, trade.trCode) == &trade && trade.trName.contains(trName)) {
+                marks << QStringLiteral("?");
+                values << trade.trCode;
+            }
+        }
+        where += marks.isEmpty() ? QStringLiteral(" AND 1 = 0")
+                                 : QStringLiteral(" AND r.tr_code IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+    }
+
+    KvRowWriter rows(ctx.answer, queryFields());
+    QSqlQuery q = ctx.db().exec(kvPagedSql(kQuerySelect + where, kQueryOrder, KvPage(), values), values);
+    // Every field but the trade's name and attribute comes from the statement.
+    const int selected = int(queryFields().size()) - 2;
+    while (q.next()) {
+        QStringList row;
+        for (int i = 0; i < selected; ++i)
+            row << q.value(i).toString();
+        // Trade name and attribute come from the declared trades; "ALL" has neither.
+        const KvTradeInfo *trade = KvRules::businessTrade(registry, row.at(5));
+        row.insert(6, trade ? trade->trName : QString());
+        row.insert(7, trade ? trade->attribute : QString());
+        row[13] = KvAmount::format(row.at(13).toLongLong());
+        rows.add(row);
+    }
+}
+
+// A count the request states ("field_num", "record_num"): a plain non-negative integer.
+int statedCount(const QString &text, const QString &name)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < 0 || text != QString::number(value))
+        kvFail(KvRet::Invalid, QStringLiteral("%1应为非负整数").arg(name), QStringLiteral("%1=\"%2\"").arg(name, text.left(20)));
+    return value;
+}
+
+// The data file read in full by the strict reader, each line as its fields in file order.
+QList<QStringList> readRuleFile(const QByteArray &bytes, int fieldNum, int recordNum)
+{
+    QList<KvRuleDataRow> rows;
+    KvRuleDataFault fault;
+    if (!KvRuleData::read(bytes, fieldNum, recordNum, rows, fault))
+        kvFail(KvRet::Invalid, fault.Message, QStringLiteral("line %1, field %2").arg(fault.Line).arg(fault.Field));
+    QList<QStringList> lines;
+    lines.reserve(rows.size());
+    for (const KvRuleDataRow &r : rows)
+        lines.append({r.OpFlag, r.LuodiType, r.OrgCode, r.VltCorpNo, r.AcNo, r.CurCode, r.TrCode, r.PayType, r.Amt,
+                      r.LuodiOrgCode, r.AuthMode, r.AuthNum, r.AuthUserNo1, r.AuthUserNo2, r.AuthUserNo3});
+    return lines;
+}
+
+// "100321": a batch of rule changes in the delivered data file. The file is read and every
+// line checked before anything is stored; one fault refuses the whole batch, naming the line
+// and the field. Platform makers set rules for every company, company makers for their own
+// company only (never of dimension "0").
+void submitRules(KvTradeContext &ctx)
+{
+    ctx.requireRole(QStringLiteral("maker"), QStringLiteral("您没有提交落地规则的权限"));
+    const QString fileName = ctx.request.fileName;
+    if (fileName.isEmpty())
+        kvFail(KvRet::Invalid, QStringLiteral("缺少规则数据文件"));
+    const QString named = ctx.body(QStringLiteral("file_name")).trimmed();
+    if (named != fileName)
+        kvFail(KvRet::Invalid, QStringLiteral("规则数据文件名与请求不符"),
+               QStringLiteral("file_name=\"%1\"，数据文件%2").arg(named.left(80), fileName));
+    const int fieldNum = statedCount(ctx.body(QStringLiteral("field_num")).trimmed(), QStringLiteral("field_num"));
+    const int recordNum = statedCount(ctx.body(QStringLiteral("record_num")).trimmed(), QStringLiteral("record_num"));
+    const QList<QStringList> lines = readRuleFile(ctx.request.fileData, fieldNum, recordNum);
+    if (lines.isEmpty())
+        kvFail(KvRet::Invalid, QStringLiteral("没有需要提交的规则"));
+    KvRuleBatch::check(ctx.db(), ctx.shared.registry, {ctx.user->corpCode, ctx.isPlatform()}, lines);
+    KvFlow::submit(ctx, QStringLiteral("100321"),
+                   {{QStringLiteral("file_name"), fileName},
+                    {QStringLiteral("field_num"), QString::number(fieldNum)},
+                    {QStringLiteral("record_num"), QString::number(recordNum)}});
+}
+
+// Puts an approved batch into force in the approval's database transaction. It is read and
+// checked again against the rules in force now: a batch that no longer fits (another batch
+// approved first added the same rule, or changed away one it changes or deletes) is refused,
+// naming the rule, and nothing of it applies.
+void applyRules(const KvTradeRegistry &registry, const KvApproval &approval)
+{
+    const KvTxRecord &tx = approval.tx;
+    QString fieldNum, recordNum;
+    for (const auto &field : approval.fields) {
+        if (field.first == QLatin1String("field_num"))
+            fieldNum = field.second;
+        else if (field.first == QLatin1String("record_num"))
+            recordNum = field.second;
+    }
+    QByteArray data;
+    QString why;
+    if (!approval.files.readDataFile(tx, data, &why))
+        kvFail(KvRet::Fault, QStringLiteral("规则数据文件不存在，无法生效"), why);
+    try {
+        const QList<QStringList> lines = readRuleFile(data, statedCount(fieldNum, QStringLiteral("field_num")),
+                                                      statedCount(recordNum, QStringLiteral("record_num")));
+        const QString platform = approval.db
+                                     .scalar(QStringLiteral("SELECT value FROM sys_config WHERE name = 'platform_corp_code'"))
+                                     .toString();
+        const QList<KvRuleChange> changes =
+            KvRuleBatch::check(approval.db, registry, {tx.corpCode, tx.corpCode == platform}, lines);
+        KvRuleBatch::apply(approval.db, changes, tx.serialNo, tx.trAcdt);
+    } catch (KvTradeError &e) {
+        e.text = QStringLiteral("本批规则未生效：") + e.text;
+        throw;
+    }
+}
+
+} // namespace
+
 void kvRegisterRuleTrades(KvTradeRegistry &registry)
 {
     const QString module = QStringLiteral("落地审批规则流程设置");
     registry.declare(KvTradeInfo::system("100321", "落地审批规则设置", module, KvFlows::Standard,
                                          KvFlows::standardFuncCodes("100321", "100322", "100323")));
     registry.declare(KvTradeInfo::system("100320", "落地审批规则查询", module));
+    registry.declare(KvTradeInfo::system("100333", "交易码查询", module));
+    registry.declare(KvTradeInfo::system("200032", "企业账户查询", module));
+    registry.declare(KvTradeInfo::system("100331", "落地机构查询", module));
+    registry.declare(KvTradeInfo::system("100332", "落地机构柜员查询", module));
+    registry.serve(QStringLiteral("100320"), queryRules);
+    registry.serve(QStringLiteral("100321"), submitRules);
+    // The registry outlives every approval it serves.
+    registry.applyOnApproval(QStringLiteral("100321"),
+                             [&registry](const KvApproval &approval) { applyRules(registry, approval); });
+    KvRules::serveLookups(registry);
 }

@@ -20,12 +20,12 @@ struct KVCORE_EXPORT KvRequest
 
 struct KVCORE_EXPORT KvAnswer
 {
-    TKvXMLDoc doc;          // head: ret_code ("0000" success), ret_msg, ret_cause, jnl_stat, serial_no, tr_acdt, …
+    TKvXMLDoc doc;          // head: ret_code (KvRetCode::Ok: success), ret_msg, ret_cause, jnl_stat, serial_no, tr_acdt, …
     TKvStrQuery rows;
     QString fileName;
     QByteArray fileData;
 
-    bool ok() const;                                   // ret_code is "0000"
+    bool ok() const;                                   // ret_code is KvRetCode::Ok
     QString errorText() const;                         // ret_msg
     QString errorCause() const;                        // ret_cause
     static KvAnswer failure(const QString &text, const QString &cause = QString());

@@ -2,6 +2,7 @@
 
 #include "KvBarReader.h"
 #include "KvFiles.h"
+#include "KvProtocol.h"
 #include "KvXml.h"
 
 #include <cstring>
@@ -10,7 +11,6 @@ namespace {
 
 const QString kHead = QStringLiteral("head");
 const QString kBody = QStringLiteral("body");
-const QString kFailureCode = QStringLiteral("9999");
 
 void appendFile(QByteArray &out, const QString &name, const QByteArray &data)
 {
@@ -87,7 +87,7 @@ IKvTransport::~IKvTransport() = default;
 
 bool KvAnswer::ok() const
 {
-    return doc.GetChildNodeText(kHead, QStringLiteral("ret_code")) == QLatin1String("0000");
+    return doc.GetChildNodeText(kHead, QStringLiteral("ret_code")) == KvRetCode::Ok;
 }
 
 QString KvAnswer::errorText() const
@@ -103,7 +103,7 @@ QString KvAnswer::errorCause() const
 KvAnswer KvAnswer::failure(const QString &text, const QString &cause)
 {
     KvAnswer answer;
-    answer.doc.UpdateChildNodeText(kHead, QStringLiteral("ret_code"), kFailureCode);
+    answer.doc.UpdateChildNodeText(kHead, QStringLiteral("ret_code"), KvRetCode::Fault);
     answer.doc.UpdateChildNodeText(kHead, QStringLiteral("ret_msg"), text);
     answer.doc.UpdateChildNodeText(kHead, QStringLiteral("ret_cause"), cause);
     answer.doc.AddSection(kBody);

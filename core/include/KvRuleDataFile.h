@@ -1,0 +1,90 @@
+#pragma once
+
+// The rule data file: the batch of rule changes that travels with one rule submission as a
+// bar-separated text file, written by the rule list and read by the server.
+//
+//   OP_FLAG|LUODI_TYPE|ORG_CODE|VLT_CORP_NO|ACNO|CUR_CODE|TR_CODE|PAY_TYPE|AMT|LUODI_ORGCODE|
+//   AUTH_MODE|AUTH_NUM|AUTH_USERNO1|AUTH_USERNO2|AUTH_USERNO3|            (one header line)
+//   0|1|0101|10000001|ALL|AL|ALL|1|5000.00|0101|1|1|T101|||              (one line per rule)
+//
+// Every line ends with CR LF, the last one too, and each of the 15 fields is followed by "|".
+// Values stand as they are, without trimming, quoting or escaping; so a value holding "|",
+// CR or LF cannot be written, and the writer refuses it. The reader takes nothing but this
+// form and says where the first fault lies.
+
+#include "KvCoreExport.h"
+#include "KvTextEncoding.h"
+
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// One rule line, its fields in file order.
+struct KVCORE_EXPORT KvRuleDataRow
+{
+    QString OpFlag;        // KvRuleData::OpAdd, OpDelete or OpChange
+    QString LuodiType;     // landing dimension code
+    QString OrgCode;
+    QString VltCorpNo;     // "ALL": every company
+    QString AcNo;          // "ALL": every account
+    QString CurCode;       // "AL": every currency
+    QString TrCode;        // "ALL": every trade
+    QString PayType;
+    QString Amt;           // start amount, "0.00"
+    QString LuodiOrgCode;  // landing organisation
+    QString AuthMode;
+    QString AuthNum;       // number of operators, a plain integer
+    QString AuthUserNo1;
+    QString AuthUserNo2;
+    QString AuthUserNo3;
+
+    bool operator==(const KvRuleDataRow &) const = default;
+};
+
+// Where a rule data file is at fault: `Line` counts the file's lines from 1 (the header), 0
+// for what the request stated; `Field` counts a line's fields from 1, 0 for the whole line.
+struct KVCORE_EXPORT KvRuleDataFault
+{
+    int Line = 0;
+    int Field = 0;
+    QString Message;   // for the user, naming line and field
+};
+
+namespace KvRuleData {
+constexpr int FieldCount = 15;
+inline const QString OpAdd = QStringLiteral("0");
+inline const QString OpDelete = QStringLiteral("1");
+inline const QString OpChange = QStringLiteral("2");
+
+// OP_FLAG to AUTH_USERNO3, as the header names them.
+KVCORE_EXPORT const QStringList &fieldNames();
+
+// Reads a file as KvRuleDataWriter writes it in the host's default encoding (UTF-8; the byte
+// order mark is optional). `fieldCount` and `recordCount` are what the request states: 15
+// fields a line and the number of rule lines. On any fault: false, `rows` empty, `fault` set
+// to the first one met reading from the top.
+KVCORE_EXPORT bool read(QByteArrayView bytes, int fieldCount, int recordCount,
+                        QList<KvRuleDataRow> &rows, KvRuleDataFault &fault);
+} // namespace KvRuleData
+
+// Builds a rule data file in memory, then saves it at once.
+class KVCORE_EXPORT KvRuleDataWriter
+{
+public:
+    KvRuleDataWriter();   // holds the header line
+
+    // Appends one rule line. A value holding "|", CR or LF cannot stand in the file: false,
+    // nothing appended, and `fault` names the rule (Line 1 = the first rule) and the field.
+    bool append(const KvRuleDataRow &row, KvRuleDataFault *fault = nullptr);
+    int recordCount() const { return m_records; }
+
+    QString text() const { return m_text; }
+    // Writes the file in one save in `encoding`, with its preamble, replacing any file of
+    // that name. False with `error` when it cannot be written.
+    bool save(const QString &path, const KvTextEncoding &encoding, QString *error = nullptr) const;
+
+private:
+    QString m_text;
+    int m_records = 0;
+};

@@ -1,0 +1,182 @@
+#include "KvRuleDataFile.h"
+
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include <array>
+
+namespace {
+const QString kBar = QStringLiteral("|");
+const QString kLineEnd = QStringLiteral("\r\n");
+
+// The fields of a row in file order, beside the names the header gives them.
+constexpr std::array<QString KvRuleDataRow::*, KvRuleData::FieldCount> kFields = {
+    &KvRuleDataRow::OpFlag,      &KvRuleDataRow::LuodiType,    &KvRuleDataRow::OrgCode,
+    &KvRuleDataRow::VltCorpNo,   &KvRuleDataRow::AcNo,         &KvRuleDataRow::CurCode,
+    &KvRuleDataRow::TrCode,      &KvRuleDataRow::PayType,      &KvRuleDataRow::Amt,
+    &KvRuleDataRow::LuodiOrgCode, &KvRuleDataRow::AuthMode,    &KvRuleDataRow::AuthNum,
+    &KvRuleDataRow::AuthUserNo1, &KvRuleDataRow::AuthUserNo2,  &KvRuleDataRow::AuthUserNo3,
+};
+
+QString headerLine()
+{
+    return KvRuleData::fieldNames().join(kBar) + kBar;
+}
+
+bool fail(KvRuleDataFault &fault, int line, int field, const QString &message)
+{
+    fault.Line = line;
+    fault.Field = field;
+    if (line <= 0)
+        fault.Message = message;
+    else if (field <= 0)
+        fault.Message = QStringLiteral("数据文件第%1行：%2").arg(line).arg(message);
+    else
+        fault.Message = QStringLiteral("数据文件第%1行第%2个字段：%3").arg(line).arg(field).arg(message);
+    return false;
+}
+
+// Splits a line whose every field is followed by a bar. False with the field at fault.
+bool splitFields(const QString &line, QStringList &fields, int &faultField, QString &why)
+{
+    fields = line.split(QLatin1Char('|'));
+    // "a|b|" splits into "a", "b", "": the empty tail is what follows the last bar.
+    const QString tail = fields.takeLast();
+    if (!tail.isEmpty()) {
+        faultField = int(fields.size()) + 1;
+        why = QStringLiteral("字段后缺少“|”");
+        return false;
+    }
+    if (fields.size() != KvRuleData::FieldCount) {
+        faultField = fields.size() < KvRuleData::FieldCount ? int(fields.size()) + 1
+                                                            : KvRuleData::FieldCount + 1;
+        why = QStringLiteral("应有%1个字段，实有%2个").arg(KvRuleData::FieldCount).arg(fields.size());
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+namespace KvRuleData {
+
+const QStringList &fieldNames()
+{
+    static const QStringList names = {
+        QStringLiteral("OP_FLAG"),       QStringLiteral("LUODI_TYPE"),   QStringLiteral("ORG_CODE"),
+        QStringLiteral("VLT_CORP_NO"),   QStringLiteral("ACNO"),         QStringLiteral("CUR_CODE"),
+        QStringLiteral("TR_CODE"),       QStringLiteral("PAY_TYPE"),     QStringLiteral("AMT"),
+        QStringLiteral("LUODI_ORGCODE"), QStringLiteral("AUTH_MODE"),    QStringLiteral("AUTH_NUM"),
+        QStringLiteral("AUTH_USERNO1"),  QStringLiteral("AUTH_USERNO2"), QStringLiteral("AUTH_USERNO3"),
+    };
+    return names;
+}
+
+bool read(QByteArrayView bytes, int fieldCount, int recordCount, QList<KvRuleDataRow> &rows,
+          KvRuleDataFault &fault)
+{
+    rows.clear();
+    fault = {};
+    auto refuse = [&](int line, int field, const QString &message) {
+        rows.clear();
+        return fail(fault, line, field, message);
+    };
+    if (fieldCount != FieldCount)
+        return refuse(0, 0, QStringLiteral("每行字段数应为%1，请求给出%2").arg(FieldCount).arg(fieldCount));
+    if (recordCount < 0)
+        return refuse(0, 0, QStringLiteral("记录数不能为负数：%1").arg(recordCount));
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes = bytes.sliced(3);
+    if (bytes.isEmpty())
+        return refuse(1, 0, QStringLiteral("缺少标题行"));
+
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    int line = 0;
+    qsizetype pos = 0;
+    while (pos < bytes.size()) {
+        ++line;
+        // A line runs to the first CR or LF, which must be the CR of a CR LF.
+        qsizetype end = pos;
+        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n')
+            ++end;
+        if (end + 1 >= bytes.size() || bytes[end] != '\r' || bytes[end + 1] != '\n')
+            return refuse(line, 0, QStringLiteral("行尾不是回车换行"));
+        decoder.resetState();
+        const QString text = decoder.decode(bytes.sliced(pos, end - pos));
+        if (decoder.hasError())
+            return refuse(line, 0, QStringLiteral("不是有效的UTF-8文本"));
+        pos = end + 2;
+
+        QStringList fields;
+        int faultField = 0;
+        QString why;
+        if (line == 1) {
+            if (text == headerLine())
+                continue;
+            if (!splitFields(text, fields, faultField, why))
+                return refuse(1, faultField, QStringLiteral("标题行") + why);
+            // Fifteen fields that do not make the header: the first that differs is at fault.
+            int f = 0;
+            while (f + 1 < FieldCount && fields.at(f) == fieldNames().at(f))
+                ++f;
+            return refuse(1, f + 1, QStringLiteral("标题应为%1").arg(fieldNames().at(f)));
+        }
+        if (line - 1 > recordCount)
+            return refuse(line, 0, QStringLiteral("记录多于请求给出的%1条").arg(recordCount));
+        if (!splitFields(text, fields, faultField, why))
+            return refuse(line, faultField, why);
+        if (fields.at(0) != OpAdd && fields.at(0) != OpDelete && fields.at(0) != OpChange)
+            return refuse(line, 1, QStringLiteral("操作标志应为0、1或2，实为“%1”").arg(fields.at(0).left(20)));
+        KvRuleDataRow row;
+        for (int f = 0; f < FieldCount; ++f)
+            row.*kFields[f] = fields.at(f);
+        rows.append(row);
+    }
+    if (line - 1 < recordCount)
+        return refuse(line + 1, 0, QStringLiteral("记录少于请求给出的%1条").arg(recordCount));
+    return true;
+}
+
+} // namespace KvRuleData
+
+KvRuleDataWriter::KvRuleDataWriter()
+    : m_text(headerLine() + kLineEnd)
+{
+}
+
+bool KvRuleDataWriter::append(const KvRuleDataRow &row, KvRuleDataFault *fault)
+{
+    QString line;
+    for (int f = 0; f < KvRuleData::FieldCount; ++f) {
+        const QString &value = row.*kFields[f];
+        if (value.contains(QLatin1Char('|')) || value.contains(QLatin1Char('\r'))
+            || value.contains(QLatin1Char('\n'))) {
+            if (fault) {
+                fault->Line = m_records + 2;
+                fault->Field = f + 1;
+                fault->Message = QStringLiteral("第%1条规则的%2含有“|”、回车或换行，无法写入数据文件")
+                                     .arg(m_records + 1)
+                                     .arg(KvRuleData::fieldNames().at(f));
+            }
+            return false;
+        }
+        line += value;
+        line += QLatin1Char('|');
+    }
+    m_text += line;
+    m_text += kLineEnd;
+    ++m_records;
+    return true;
+}
+
+bool KvRuleDataWriter::save(const QString &path, const KvTextEncoding &encoding,
+                            QString *error) const
+{
+    const QByteArray bytes = encoding.encodeWithPreamble(m_text);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = path + QStringLiteral(": ") + file.errorString();
+        return false;
+    }
+    return true;
+}

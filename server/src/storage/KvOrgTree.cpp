@@ -1,0 +1,43 @@
+#include "KvOrgTree.h"
+
+#include <QSet>
+#include <QSqlQuery>
+
+KvOrgTree KvOrgTree::load(KvDb &db)
+{
+    KvOrgTree tree;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT org_code, org_name, parent_code, is_landing FROM organisations"));
+    while (q.next()) {
+        KvOrganisation org{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                           q.value(3).toInt() != 0};
+        tree.m_orgs.insert(org.code, org);
+    }
+    return tree;
+}
+
+const KvOrganisation *KvOrgTree::find(const QString &code) const
+{
+    const auto it = m_orgs.constFind(code);
+    return it == m_orgs.constEnd() ? nullptr : &*it;
+}
+
+QList<const KvOrganisation *> KvOrgTree::landingAtOrAbove(const QString &code) const
+{
+    QList<const KvOrganisation *> found;
+    QSet<QString> seen;
+    for (const KvOrganisation *org = find(code); org && !seen.contains(org->code); org = find(org->parentCode)) {
+        seen.insert(org->code);
+        if (org->landing)
+            found.append(org);
+    }
+    return found;
+}
+
+bool KvOrgTree::isLandingAtOrAbove(const QString &landingCode, const QString &code) const
+{
+    for (const KvOrganisation *org : landingAtOrAbove(code)) {
+        if (org->code == landingCode)
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "KvDb.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+struct KvOrganisation
+{
+    QString code, name, parentCode;
+    bool landing = false;   // a landing organisation: transactions may stop there for approval
+};
+
+// The bank's organisations as one snapshot, read at once (the table is small), with the walk up
+// the parent chain that landing needs.
+class KvOrgTree
+{
+public:
+    static KvOrgTree load(KvDb &db);
+
+    const KvOrganisation *find(const QString &code) const;
+    // The landing organisations at or above `code`, nearest first: the organisation itself
+    // when it is one, then each one on its parent chain. Empty for an unknown code. A chain
+    // that loops back on itself ends where it would repeat.
+    QList<const KvOrganisation *> landingAtOrAbove(const QString &code) const;
+    bool isLandingAtOrAbove(const QString &landingCode, const QString &code) const;
+
+private:
+    QHash<QString, KvOrganisation> m_orgs;
+};

@@ -1,0 +1,407 @@
+#include "KvRuleBatch.h"
+
+#include "KvRuleDataFile.h"
+#include "KvRules.h"
+#include "storage/KvOrgTree.h"
+#include "wire/KvAmount.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QSet>
+#include <QSqlQuery>
+
+namespace {
+
+// Field positions of a data file line, from 1 as the messages count them.
+enum Field {
+    FOpFlag = 1, FLuodiType, FOrgCode, FCorp, FAcno, FCurCode, FTrCode, FPayType, FAmt, FLuodiOrg,
+    FAuthMode, FAuthNum, FTeller1, FTeller2, FTeller3,
+};
+static_assert(FTeller3 == KvRuleData::FieldCount);
+
+const QString kRuleColumns = QStringLiteral(
+    "luodi_type, org_code, vlt_corp_no, tr_code, pay_type, acno, cur_code, luodi_orgcode");
+const QString kKeyWhere = QStringLiteral(
+    "luodi_type = ? AND org_code = ? AND vlt_corp_no = ? AND tr_code = ? AND pay_type = ? AND acno = ?"
+    " AND cur_code = ? AND luodi_orgcode = ?");
+
+QVariantList keyValues(const KvRule &r)
+{
+    return {r.luodiType, r.orgCode, r.corpCode, r.trCode, r.payType, r.acno, r.curCode, r.luodiOrgCode};
+}
+
+// A value shown in a message: quoted, and cut short when it is long.
+QString quoted(const QString &value)
+{
+    return QStringLiteral("“%1”").arg(value.size() > 40 ? value.left(40) + QStringLiteral("…") : value);
+}
+
+// What the checks of one batch read, each piece once.
+class Reference
+{
+public:
+    Reference(KvDb &db, const KvTradeRegistry &registry)
+        : m_db(db), m_registry(registry), m_tree(KvOrgTree::load(db)),
+          m_platform(db.scalar(QStringLiteral("SELECT value FROM sys_config WHERE name = 'platform_corp_code'"))
+                         .toString())
+    {
+    }
+
+    const KvOrgTree &tree() const { return m_tree; }
+    const KvTradeRegistry &registry() const { return m_registry; }
+
+    // A company rules may be set for (not the platform's own); null when there is none.
+    const KvRules::Company *company(const QString &code)
+    {
+        if (!m_companies.contains(code)) {
+            QSqlQuery q = m_db.exec(QStringLiteral("SELECT corp_name, org_code FROM companies WHERE corp_code = ?"),
+                                    {code});
+            m_companies.insert(code, q.next() && code != m_platform
+                                         ? KvRules::Company{code, q.value(0).toString(), q.value(1).toString()}
+                                         : KvRules::Company{});
+        }
+        const KvRules::Company &company = m_companies[code];
+        return company.code.isEmpty() ? nullptr : &company;
+    }
+
+    // The company's accounts as "acno" and "acno\ncur_code".
+    const QSet<QString> &accounts(const QString &corpCode)
+    {
+        auto it = m_accounts.find(corpCode);
+        if (it == m_accounts.end()) {
+            QSet<QString> held;
+            QSqlQuery q = m_db.exec(QStringLiteral("SELECT acno, cur_code FROM accounts WHERE corp_code = ?"), {corpCode});
+            while (q.next()) {
+                held.insert(q.value(0).toString());
+                held.insert(q.value(0).toString() + QLatin1Char('\n') + q.value(1).toString());
+            }
+            it = m_accounts.insert(corpCode, held);
+        }
+        return *it;
+    }
+
+    const QSet<QString> &tellers(const QString &orgCode)
+    {
+        auto it = m_tellers.find(orgCode);
+        if (it == m_tellers.end()) {
+            QSet<QString> users;
+            QSqlQuery q = m_db.exec(QStringLiteral("SELECT u.user_no FROM users u JOIN user_roles r ON r.user_no = u.user_no"
+                                                   " WHERE u.org_code = ? AND r.role = 'teller'"),
+                                    {orgCode});
+            while (q.next())
+                users.insert(q.value(0).toString());
+            it = m_tellers.insert(orgCode, users);
+        }
+        return *it;
+    }
+
+    // Whether a rule of this key is in force; read per organisation, as rules are kept.
+    bool inForce(const KvRule &rule)
+    {
+        auto it = m_rules.find(rule.orgCode);
+        if (it == m_rules.end()) {
+            QSet<QString> keys;
+            QSqlQuery q = m_db.exec(QStringLiteral("SELECT ") + kRuleColumns +
+                                        QStringLiteral(" FROM landing_rules WHERE org_code = ?"),
+                                    {rule.orgCode});
+            while (q.next()) {
+                KvRule stored;
+                stored.luodiType = q.value(0).toString();
+                stored.orgCode = q.value(1).toString();
+                stored.corpCode = q.value(2).toString();
+                stored.trCode = q.value(3).toString();
+                stored.payType = q.value(4).toString();
+                stored.acno = q.value(5).toString();
+                stored.curCode = q.value(6).toString();
+                stored.luodiOrgCode = q.value(7).toString();
+                keys.insert(stored.key());
+            }
+            it = m_rules.insert(rule.orgCode, keys);
+        }
+        return it->contains(rule.key());
+    }
+
+private:
+    KvDb &m_db;
+    const KvTradeRegistry &m_registry;
+    KvOrgTree m_tree;
+    QString m_platform;
+    QHash<QString, KvRules::Company> m_companies;
+    QHash<QString, QSet<QString>> m_accounts;
+    QHash<QString, QSet<QString>> m_tellers;
+    QHash<QString, QSet<QString>> m_rules;
+};
+
+// The checks of one line; each refusal names the line and the field.
+class LineCheck
+{
+public:
+    LineCheck(Reference &ref, const KvRuleMaker &maker, const QStringList &fields, int line)
+        : m_ref(ref), m_maker(maker), m_f(fields), m_line(line)
+    {
+    }
+
+    KvRuleChange run();
+
+private:
+    const QString &field(int f) const { return m_f.at(f - 1); }
+    [[noreturn]] void refuse(int f, const QString &why, const QString &code = KvRet::Invalid) const
+    {
+        const QString where = f > 0 ? QStringLiteral("数据文件第%1行第%2个字段（%3）：")
+                                          .arg(m_line).arg(f).arg(KvRuleData::fieldNames().at(f - 1))
+                                    : QStringLiteral("数据文件第%1行：").arg(m_line);
+        // The detail: the field as it stands, or the whole line.
+        const QString cause = f > 0 ? KvRuleData::fieldNames().at(f - 1) + QLatin1Char('=') + field(f)
+                                    : m_f.join(QLatin1Char('|'));
+        kvFail(code, where + why, cause.left(200));
+    }
+
+    void readKey();
+    void checkRights();
+    void checkScope();
+    void checkValues();
+
+    Reference &m_ref;
+    const KvRuleMaker &m_maker;
+    const QStringList &m_f;
+    const int m_line;
+    KvRule m_rule;
+    const KvTradeInfo *m_trade = nullptr;   // the rule's trade; null for every trade
+};
+
+// The stored form of what the screens may write for "all".
+QString storedAll(const QString &value, const QString &placeholder, bool company = false)
+{
+    if (value == KvRules::AllText || (company && value == KvRules::AllCompaniesText))
+        return placeholder;
+    return value;
+}
+
+void LineCheck::readKey()
+{
+    m_rule.luodiType = field(FLuodiType);
+    if (m_rule.luodiType != QLatin1String("0") && m_rule.luodiType != QLatin1String("1")
+        && m_rule.luodiType != QLatin1String("2"))
+        refuse(FLuodiType, QStringLiteral("落地维度应为0、1或2，实为%1").arg(quoted(m_rule.luodiType)));
+    m_rule.orgCode = field(FOrgCode);
+    m_rule.corpCode = storedAll(field(FCorp), KvRules::All, true);
+    m_rule.acno = storedAll(field(FAcno), KvRules::All);
+    m_rule.curCode = storedAll(field(FCurCode), KvRules::AllCurrency);
+    m_rule.trCode = storedAll(field(FTrCode), KvRules::All);
+    m_rule.payType = field(FPayType);
+    m_rule.luodiOrgCode = field(FLuodiOrg);
+    m_trade = m_rule.trCode == KvRules::All ? nullptr : KvRules::businessTrade(m_ref.registry(), m_rule.trCode);
+}
+
+void LineCheck::checkRights()
+{
+    if (m_maker.platform)
+        return;
+    if (m_rule.luodiType == QLatin1String("0"))
+        refuse(FLuodiType, QStringLiteral("企业用户不能设置机构维度的规则"), KvRet::Denied);
+    if (m_rule.corpCode != m_maker.corpCode)
+        refuse(FCorp, QStringLiteral("企业用户只能设置本企业的规则"), KvRet::Denied);
+}
+
+// What an added rule applies to: organisation, company, trade, transfer type, account and
+// currency as its dimension asks, and a landing organisation at or above its organisation.
+void LineCheck::checkScope()
+{
+    const bool byOrganisation = m_rule.luodiType == QLatin1String("0");
+    if (!m_ref.tree().find(m_rule.orgCode))
+        refuse(FOrgCode, QStringLiteral("机构%1不存在").arg(quoted(m_rule.orgCode)));
+    if (byOrganisation) {
+        const QString all = QStringLiteral("机构维度的规则适用于机构下所有企业、交易、账号和币种，应为ALL");
+        if (m_rule.corpCode != KvRules::All)
+            refuse(FCorp, all);
+        if (m_rule.acno != KvRules::All)
+            refuse(FAcno, all);
+        if (m_rule.curCode != KvRules::AllCurrency)
+            refuse(FCurCode, QStringLiteral("机构维度的规则适用于所有币种，应为AL"));
+        if (m_rule.trCode != KvRules::All)
+            refuse(FTrCode, all);
+    } else {
+        if (m_rule.corpCode == KvRules::All)
+            refuse(FCorp, QStringLiteral("按企业或账户设置的规则须指定企业"));
+        const KvRules::Company *company = m_ref.company(m_rule.corpCode);
+        if (!company)
+            refuse(FCorp, QStringLiteral("企业%1不存在").arg(quoted(m_rule.corpCode)));
+        if (company->orgCode != m_rule.orgCode)
+            refuse(FOrgCode, QStringLiteral("机构应为企业所属机构%1").arg(quoted(company->orgCode)));
+        if (m_rule.trCode != KvRules::All && !m_trade)
+            refuse(FTrCode, QStringLiteral("交易码%1不存在").arg(quoted(m_rule.trCode)));
+        if (m_rule.luodiType == QLatin1String("1")) {
+            if (m_rule.acno != KvRules::All)
+                refuse(FAcno, QStringLiteral("按企业设置的规则适用于所有账号，应为ALL"));
+            if (m_rule.curCode != KvRules::AllCurrency)
+                refuse(FCurCode, QStringLiteral("按企业设置的规则适用于所有币种，应为AL"));
+        } else {
+            if (m_trade && KvRules::startAmountFlag(m_trade->attribute) == QLatin1Char('1'))
+                refuse(FTrCode, QStringLiteral("交易%1不设起始金额，不能按账户设置规则").arg(quoted(m_rule.trCode)));
+            if (m_rule.acno == KvRules::All)
+                refuse(FAcno, QStringLiteral("按账户设置的规则须指定账号"));
+            const QSet<QString> &held = m_ref.accounts(company->code);
+            if (!held.contains(m_rule.acno))
+                refuse(FAcno, QStringLiteral("账号%1不是企业%2的账号").arg(quoted(m_rule.acno), company->code));
+            if (!held.contains(m_rule.acno + QLatin1Char('\n') + m_rule.curCode))
+                refuse(FCurCode, QStringLiteral("账号%1没有币种%2").arg(m_rule.acno, quoted(m_rule.curCode)));
+        }
+    }
+    if (m_rule.payType != QLatin1String("0") && m_rule.payType != QLatin1String("1")
+        && m_rule.payType != QLatin1String("2"))
+        refuse(FPayType, QStringLiteral("转账类型应为0、1或2，实为%1").arg(quoted(m_rule.payType)));
+    const KvOrganisation *landing = m_ref.tree().find(m_rule.luodiOrgCode);
+    if (!landing)
+        refuse(FLuodiOrg, QStringLiteral("落地机构%1不存在").arg(quoted(m_rule.luodiOrgCode)));
+    if (!landing->landing)
+        refuse(FLuodiOrg, QStringLiteral("机构%1不是落地机构").arg(quoted(m_rule.luodiOrgCode)));
+    if (!m_ref.tree().isLandingAtOrAbove(m_rule.luodiOrgCode, m_rule.orgCode))
+        refuse(FLuodiOrg, QStringLiteral("落地机构%1不是机构%2或其上级机构")
+                              .arg(quoted(m_rule.luodiOrgCode), m_rule.orgCode));
+}
+
+// What an added or changed rule says: start amount, operation mode, operator count, tellers.
+void LineCheck::checkValues()
+{
+    if (!KvAmount::parse(field(FAmt), m_rule.amtCents) || field(FAmt) != field(FAmt).trimmed())
+        refuse(FAmt, QStringLiteral("起始金额应为0到9999999999999.99之间的金额，实为%1").arg(quoted(field(FAmt))));
+    if (m_trade && KvRules::startAmountFlag(m_trade->attribute) == QLatin1Char('1') && m_rule.amtCents != 0)
+        refuse(FAmt, QStringLiteral("交易%1不设起始金额，应为0.00").arg(m_rule.trCode));
+
+    m_rule.authMode = field(FAuthMode);
+    const bool byCount = m_rule.authMode == QLatin1String("1");
+    if (!byCount && m_rule.authMode != QLatin1String("2"))
+        refuse(FAuthMode, QStringLiteral("操作模式应为1或2，实为%1").arg(quoted(m_rule.authMode)));
+    bool isNumber = false;
+    m_rule.authNum = field(FAuthNum).toInt(&isNumber);
+    if (!isNumber || field(FAuthNum) != QString::number(m_rule.authNum))
+        refuse(FAuthNum, QStringLiteral("操作人数应为整数，实为%1").arg(quoted(field(FAuthNum))));
+
+    // Tellers are named from the first on, each once, and each a teller of the landing
+    // organisation.
+    int named = 0;
+    const QSet<QString> &tellers = m_ref.tellers(m_rule.luodiOrgCode);
+    for (int i = 0; i < 3; ++i) {
+        const int f = FTeller1 + i;
+        const QString &teller = field(f);
+        m_rule.tellers[i] = teller;
+        if (teller.isEmpty())
+            continue;
+        if (named != i)
+            refuse(f, QStringLiteral("未指定柜员%1，不能指定柜员%2").arg(named + 1).arg(i + 1));
+        ++named;
+        if (!tellers.contains(teller))
+            refuse(f, QStringLiteral("%1不是落地机构%2的柜员").arg(quoted(teller), m_rule.luodiOrgCode));
+        for (int j = 0; j < i; ++j) {
+            if (m_rule.tellers[j] == teller)
+                refuse(f, QStringLiteral("柜员%1与柜员%2相同").arg(i + 1).arg(j + 1));
+        }
+    }
+    if (byCount) {
+        if (m_rule.authNum < 1 || m_rule.authNum > 3)
+            refuse(FAuthNum, QStringLiteral("按人数审批时操作人数应为1到3，实为%1").arg(m_rule.authNum));
+        if (named > m_rule.authNum)
+            refuse(FTeller1 + m_rule.authNum,
+                   QStringLiteral("操作人数为%1时最多指定%1名柜员").arg(m_rule.authNum));
+    } else {
+        if (named == 0)
+            refuse(FTeller1, QStringLiteral("指定柜员审批时须指定柜员"));
+        if (m_rule.authNum != named)
+            refuse(FAuthNum, QStringLiteral("指定柜员审批时操作人数应为指定柜员数%1，实为%2").arg(named).arg(m_rule.authNum));
+    }
+}
+
+KvRuleChange LineCheck::run()
+{
+    if (m_f.size() != KvRuleData::FieldCount)
+        refuse(0, QStringLiteral("应有%1个字段，实有%2个").arg(KvRuleData::FieldCount).arg(m_f.size()));
+    const QString &op = field(FOpFlag);
+    if (op != KvRuleData::OpAdd && op != KvRuleData::OpDelete && op != KvRuleData::OpChange)
+        refuse(FOpFlag, QStringLiteral("操作标志应为0、1或2，实为%1").arg(quoted(op)));
+    readKey();
+    checkRights();
+    // A change or deletion names a rule in force by its key, which was checked when it was
+    // added; only the key has to be there still.
+    if (op == KvRuleData::OpAdd)
+        checkScope();
+    if (op != KvRuleData::OpDelete)
+        checkValues();
+    const bool inForce = m_ref.inForce(m_rule);
+    if (op == KvRuleData::OpAdd && inForce)
+        refuse(0, QStringLiteral("规则已存在（%1）").arg(m_rule.describe()), KvRet::State);
+    if (op != KvRuleData::OpAdd && !inForce)
+        refuse(0, QStringLiteral("规则不存在（%1）").arg(m_rule.describe()), KvRet::State);
+    return {op, m_line, m_rule};
+}
+
+} // namespace
+
+QString KvRule::key() const
+{
+    // No code holds a line feed (the data file cannot carry one), so the join is unambiguous.
+    return QStringList{luodiType, orgCode, corpCode, trCode, payType, acno, curCode, luodiOrgCode}.join(QLatin1Char('\n'));
+}
+
+QString KvRule::describe() const
+{
+    return QStringLiteral("落地维度%1、机构%2、企业%3、交易码%4、转账类型%5、账号%6、币种%7、落地机构%8")
+        .arg(luodiType, orgCode, corpCode, trCode, payType, acno, curCode, luodiOrgCode);
+}
+
+QList<KvRuleChange> KvRuleBatch::check(KvDb &db, const KvTradeRegistry &registry, const KvRuleMaker &maker,
+                                       const QList<QStringList> &lines, int firstLine)
+{
+    Reference ref(db, registry);
+    QList<KvRuleChange> changes;
+    changes.reserve(lines.size());
+    QHash<QString, int> lineOfKey;
+    for (int i = 0; i < lines.size(); ++i) {
+        const int line = firstLine + i;
+        KvRuleChange change = LineCheck(ref, maker, lines.at(i), line).run();
+        const auto seen = lineOfKey.constFind(change.rule.key());
+        if (seen != lineOfKey.constEnd())
+            kvFail(KvRet::Invalid,
+                   QStringLiteral("数据文件第%1行：与第%2行是同一规则（%3）").arg(line).arg(*seen).arg(change.rule.describe()));
+        lineOfKey.insert(change.rule.key(), line);
+        changes.append(change);
+    }
+    return changes;
+}
+
+void KvRuleBatch::apply(KvDb &db, const QList<KvRuleChange> &changes, const QString &serialNo, const QString &trAcdt)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+    for (const KvRuleChange &change : changes) {
+        const KvRule &r = change.rule;
+        int affected = 0;
+        if (change.op == KvRuleData::OpAdd) {
+            const qint64 id = db.nextCounter(QStringLiteral("rule_id"));
+            QVariantList values{id};
+            values << keyValues(r);
+            values << r.amtCents << r.authMode << r.authNum << r.tellers[0] << r.tellers[1] << r.tellers[2]
+                   << serialNo << trAcdt << stamp;
+            affected = db.exec(QStringLiteral("INSERT INTO landing_rules (rule_id, ") + kRuleColumns +
+                                   QStringLiteral(", amt_cents, auth_mode, auth_num, auth_userno1, auth_userno2,"
+                                                  " auth_userno3, serial_no, tr_acdt, updated_at)"
+                                                  " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                               values)
+                           .numRowsAffected();
+        } else if (change.op == KvRuleData::OpChange) {
+            QVariantList values{r.amtCents, r.authMode, r.authNum, r.tellers[0], r.tellers[1], r.tellers[2],
+                                serialNo, trAcdt, stamp};
+            values << keyValues(r);
+            affected = db.exec(QStringLiteral("UPDATE landing_rules SET amt_cents = ?, auth_mode = ?, auth_num = ?,"
+                                              " auth_userno1 = ?, auth_userno2 = ?, auth_userno3 = ?, serial_no = ?,"
+                                              " tr_acdt = ?, updated_at = ? WHERE ") + kKeyWhere,
+                               values)
+                           .numRowsAffected();
+        } else {
+            affected = db.exec(QStringLiteral("DELETE FROM landing_rules WHERE ") + kKeyWhere, keyValues(r))
+                           .numRowsAffected();
+        }
+        // The checks ran in this transaction; only another server process writing the same
+        // rule at once gets here.
+        if (affected != 1)
+            kvFail(KvRet::State, QStringLiteral("数据文件第%1行：规则已变化（%2）").arg(change.line).arg(r.describe()));
+    }
+}

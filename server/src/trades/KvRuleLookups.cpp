@@ -1,0 +1,118 @@
+#include "KvRules.h"
+
+#include "storage/KvOrgTree.h"
+#include "wire/KvPaging.h"
+#include "wire/KvRowWriter.h"
+
+#include <QSqlQuery>
+
+// The lists the rule screens offer: trade codes with their attributes ("100333"), a company's
+// accounts ("200032"), the landing organisations that fit a rule ("100331") and the tellers of
+// a landing organisation ("100332"). A company user reaches only its own company; naming
+// another one is refused as "企业不存在", exactly like an unknown one.
+namespace {
+
+// "100333": the business trades, the ones rules are set for. No company has trades of its own
+// here, so a named company is only checked to be one the user may reach.
+void tradeCodes(KvTradeContext &ctx)
+{
+    const QString corpCode = ctx.body(QStringLiteral("vlt_corp_no")).trimmed();
+    if (!KvRules::meansAllCompanies(corpCode))
+        KvRules::requireCompany(ctx, corpCode);
+    KvRowWriter rows(ctx.answer, {QStringLiteral("attribute"), QStringLiteral("tr_code"), QStringLiteral("tr_name")});
+    for (const KvTradeInfo &trade : ctx.shared.registry.trades()) {
+        if (KvRules::businessTrade(ctx.shared.registry, trade.trCode) == &trade)
+            rows.add({trade.attribute, trade.trCode, trade.trName});
+    }
+}
+
+// "200032": one row per account and currency of the company; `acno` and `cur_code` filter by
+// equality, `acname` by a part of the name, each only when given.
+void accounts(KvTradeContext &ctx)
+{
+    const QString corpCode = ctx.body(QStringLiteral("vlt_corp_no")).trimmed();
+    if (KvRules::meansAllCompanies(corpCode))
+        kvFail(KvRet::Invalid, QStringLiteral("企业不能为空"));
+    const KvRules::Company company = KvRules::requireCompany(ctx, corpCode);
+    QString where = QStringLiteral(" WHERE corp_code = ?");
+    QVariantList values{company.code};
+    const QString acno = ctx.body(QStringLiteral("acno")).trimmed();
+    const QString curCode = ctx.body(QStringLiteral("cur_code")).trimmed();
+    const QString acname = ctx.body(QStringLiteral("acname")).trimmed();
+    if (!acno.isEmpty() && acno != KvRules::AllText) {
+        where += QStringLiteral(" AND acno = ?");
+        values << acno;
+    }
+    if (!curCode.isEmpty() && curCode != KvRules::AllText) {
+        where += QStringLiteral(" AND cur_code = ?");
+        values << curCode;
+    }
+    if (!acname.isEmpty()) {
+        where += QStringLiteral(" AND acname LIKE ? ESCAPE '\\'");
+        values << KvRules::likeContaining(acname);
+    }
+    KvRowWriter rows(ctx.answer, {QStringLiteral("acno"), QStringLiteral("cur_code"), QStringLiteral("acname")});
+    QSqlQuery q = ctx.db().exec(kvPagedSql(QStringLiteral("SELECT acno, cur_code, acname FROM accounts") + where,
+                                           QStringLiteral("acno, cur_code"), KvPage(), values),
+                                values);
+    while (q.next())
+        rows.add({q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
+}
+
+// "100331": the landing organisations at or above the rule's organisation, nearest first. The
+// rule's organisation is its company's when a company is named, else `org_code` (a rule of
+// dimension "0"). Account and currency do not narrow the choice.
+void landingOrganisations(KvTradeContext &ctx)
+{
+    const QString corpCode = ctx.body(QStringLiteral("vlt_corp_no")).trimmed();
+    QString orgCode = ctx.body(QStringLiteral("org_code")).trimmed();
+    if (!KvRules::meansAllCompanies(corpCode))
+        orgCode = KvRules::requireCompany(ctx, corpCode).orgCode;
+    if (orgCode.isEmpty())
+        kvFail(KvRet::Invalid, QStringLiteral("机构不能为空"));
+    const KvOrgTree tree = KvOrgTree::load(ctx.db());
+    if (!tree.find(orgCode))
+        kvFail(KvRet::NotFound, QStringLiteral("机构不存在"), QStringLiteral("机构代码%1").arg(orgCode.left(40)));
+    KvRowWriter rows(ctx.answer, {QStringLiteral("org_code"), QStringLiteral("org_name")});
+    for (const KvOrganisation *org : tree.landingAtOrAbove(orgCode))
+        rows.add({org->code, org->name});
+}
+
+// "100332": the users with the role teller of one landing organisation. A company user gets
+// them only for a landing organisation that may serve its company (at or above its
+// organisation); any other is refused as not found.
+void tellers(KvTradeContext &ctx)
+{
+    const QString orgCode = ctx.body(QStringLiteral("org_code")).trimmed();
+    const KvOrgTree tree = KvOrgTree::load(ctx.db());
+    const KvOrganisation *org = tree.find(orgCode);
+    bool reachable = org && org->landing;
+    if (reachable && !ctx.isPlatform()) {
+        const QString ownOrg = ctx.db()
+                                   .scalar(QStringLiteral("SELECT org_code FROM companies WHERE corp_code = ?"),
+                                           {ctx.user->corpCode})
+                                   .toString();
+        reachable = tree.isLandingAtOrAbove(orgCode, ownOrg);
+    }
+    if (!reachable)
+        kvFail(KvRet::NotFound, QStringLiteral("落地机构不存在"), QStringLiteral("机构代码%1").arg(orgCode.left(40)));
+    KvRowWriter rows(ctx.answer, {QStringLiteral("user_no"), QStringLiteral("user_name")});
+    QVariantList values{orgCode, QStringLiteral("teller")};
+    QSqlQuery q = ctx.db().exec(kvPagedSql(QStringLiteral("SELECT u.user_no, u.user_name FROM users u"
+                                                          " JOIN user_roles r ON r.user_no = u.user_no"
+                                                          " WHERE u.org_code = ? AND r.role = ?"),
+                                           QStringLiteral("u.user_no"), KvPage(), values),
+                                values);
+    while (q.next())
+        rows.add({q.value(0).toString(), q.value(1).toString()});
+}
+
+} // namespace
+
+void KvRules::serveLookups(KvTradeRegistry &registry)
+{
+    registry.serve(QStringLiteral("100333"), tradeCodes);
+    registry.serve(QStringLiteral("200032"), accounts);
+    registry.serve(QStringLiteral("100331"), landingOrganisations);
+    registry.serve(QStringLiteral("100332"), tellers);
+}

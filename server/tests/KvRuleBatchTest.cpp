@@ -1,0 +1,289 @@
+// Rule batches ("100321"): a bad data file is refused as a whole before anything is stored,
+// naming the line and the field; an approved batch takes effect all at once or not at all.
+
+#include "KvServerFixture.h"
+
+#include "KvFiles.h"
+
+namespace {
+
+const QString kHeader = QStringLiteral("OP_FLAG|LUODI_TYPE|ORG_CODE|VLT_CORP_NO|ACNO|CUR_CODE|TR_CODE|PAY_TYPE|AMT|"
+                                       "LUODI_ORGCODE|AUTH_MODE|AUTH_NUM|AUTH_USERNO1|AUTH_USERNO2|AUTH_USERNO3|");
+
+// A rule the demo data does not hold yet: dimension 1, 华东贸易, 行内转账, landing at 0101.
+const QString kNewRule = QStringLiteral("0|1|0101|10000001|ALL|AL|300002|0|100.00|0101|1|1|T101|||");
+// Rules the demo data holds in force.
+const QString kDim0Shenzhen = QStringLiteral("0|0201|ALL|ALL|AL|ALL|0|10000000.00|0201|1|1||||");
+const QString kDim1Huadong = QStringLiteral("1|0101|10000001|ALL|AL|300001|2|1000000.00|0101|2|2|T101|T102||");
+
+QByteArray dataFile(const QStringList &lines, const QString &header = kHeader)
+{
+    QString text = header + QStringLiteral("\r\n");
+    for (const QString &line : lines)
+        text += line + QStringLiteral("\r\n");
+    return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+}
+
+QStringList column(const KvAnswer &answer, const QString &field)
+{
+    QStringList values;
+    for (int row = 1; row <= answer.rows.RecordCount(); ++row)
+        values << answer.rows.GetFieldValue(field, row);
+    return values;
+}
+
+struct Batch
+{
+    QByteArray file;
+    int records = 0;
+    Fields earlier = {};              // the earlier transaction of a change
+    QString fieldNum = QStringLiteral("15");
+};
+
+class RuleBatchTest : public ServerTest
+{
+protected:
+    KvAnswer submit(const QString &session, const Batch &batch)
+    {
+        const QString reqNo = KvFiles::newRequestNumber();
+        Fields fields = batch.earlier;
+        fields << qMakePair(QStringLiteral("file_name"), reqNo + ".dat")
+               << qMakePair(QStringLiteral("field_num"), batch.fieldNum)
+               << qMakePair(QStringLiteral("record_num"), QString::number(batch.records));
+        KvRequest request = makeTrade("100321", fields, session, KvFiles::gzip("<form/>"), reqNo);
+        request.fileName = reqNo + ".dat";
+        request.fileData = batch.file;
+        return send(request);
+    }
+    KvAnswer submit(const QString &session, const QStringList &lines)
+    {
+        return submit(session, Batch{dataFile(lines), int(lines.size())});
+    }
+
+    // Submitted by P001, checked by P002, then the approval by P003.
+    KvAnswer approveNew(const QStringList &lines)
+    {
+        const KvAnswer submitted = submit(login("P001"), lines);
+        EXPECT_TRUE(submitted.ok()) << submitted.errorText();
+        EXPECT_TRUE(step(login("P002"), submitted, "check").ok());
+        return step(login("P003"), submitted, "approve");
+    }
+
+    // "dimension/organisation/company/trade/pay type/account/currency/landing organisation:
+    // amount mode count tellers" of every rule in force.
+    QStringList rulesInForce()
+    {
+        const KvAnswer answer = call("100320", {}, login("P002"));
+        EXPECT_TRUE(answer.ok()) << answer.errorText();
+        QStringList rules;
+        for (int row = 1; row <= answer.rows.RecordCount(); ++row) {
+            QStringList key, rest;
+            for (const char *f : {"luodi_type", "org_code", "vlt_corp_no", "tr_code", "pay_type", "acno", "cur_code",
+                                  "luodi_orgcode"})
+                key << answer.rows.GetFieldValue(QString::fromLatin1(f), row);
+            for (const char *f : {"amt", "auth_mode", "auth_num", "auth_userno1", "auth_userno2", "auth_userno3"})
+                rest << answer.rows.GetFieldValue(QString::fromLatin1(f), row);
+            rules << key.join('/') + ": " + rest.join(' ').trimmed();
+        }
+        return rules;
+    }
+};
+
+} // namespace
+
+TEST_F(RuleBatchTest, ABadDataFileIsRefusedAsAWholeNamingTheLineAndField)
+{
+    // Each case replaces the new rule's line (or the file) and names where the fault lies.
+    struct Case { QString what; Batch batch; QString code; QString where; };
+    auto one = [](const QString &line) { return Batch{dataFile({line}), 1}; };
+    auto with = [](int field, const QString &value) {   // the new rule with one field replaced
+        QStringList fields = kNewRule.split('|');
+        fields[field - 1] = value;
+        return Batch{dataFile({fields.join('|')}), 1};
+    };
+    auto dim2 = [](const QString &acno, const QString &cur, const QString &trCode = "300001") {
+        return Batch{dataFile({QStringLiteral("0|2|0101|10000001|%1|%2|%3|0|0.00|0101|1|1||||").arg(acno, cur, trCode)}),
+                     1};
+    };
+    const QList<Case> cases = {
+        {"header", Batch{dataFile({kNewRule}, QString(kHeader).replace("AMT", "AMOUNT")), 1}, "2002", "第1行第9个字段"},
+        {"fields in a line", one("0|1|0101|10000001|ALL|AL|300002|0|100.00|0101|1|1|T101||"), "2002", "第2行"},
+        {"fewer lines than stated", Batch{dataFile({kNewRule}), 2}, "2002", "第3行"},
+        {"more lines than stated", Batch{dataFile({kNewRule, kNewRule}), 1}, "2002", "第3行"},
+        {"field_num not 15", Batch{dataFile({kNewRule}), 1, {}, "14"}, "2002", "每行字段数"},
+        {"line ends", Batch{dataFile({kNewRule}).replace("\r\n", "\n"), 1}, "2002", "第1行"},
+        {"no file", Batch{{}, 0}, "2002", "缺少标题行"},
+        {"empty batch", Batch{dataFile({}), 0}, "2002", "没有需要提交的规则"},
+        {"OP_FLAG", with(1, "3"), "2002", "第2行第1个字段"},
+        {"dimension", with(2, "3"), "2002", "第2行第2个字段"},
+        {"unknown organisation", one("0|0|9999|ALL|ALL|AL|ALL|0|0.00|0101|1|1||||"), "2002", "第2行第3个字段"},
+        {"organisation not the company's", with(3, "0201"), "2002", "第2行第3个字段"},
+        {"unknown company", with(4, "10009999"), "2002", "第2行第4个字段"},
+        {"the platform is no company of rules", with(4, "99999999"), "2002", "第2行第4个字段"},
+        {"dimension 1 for all companies", with(4, "ALL"), "2002", "第2行第4个字段"},
+        {"dimension 0 for one company", one("0|0|0101|10000001|ALL|AL|ALL|0|0.00|0101|1|1||||"), "2002", "第2行第4个字段"},
+        {"dimension 1 with an account", with(5, "310100100001"), "2002", "第2行第5个字段"},
+        {"dimension 1 with a currency", with(6, "01"), "2002", "第2行第6个字段"},
+        {"unknown trade", with(7, "399999"), "2002", "第2行第7个字段"},
+        {"a system trade", with(7, "100321"), "2002", "第2行第7个字段"},
+        {"transfer type", with(8, "3"), "2002", "第2行第8个字段"},
+        {"negative amount", with(9, "-1.00"), "2002", "第2行第9个字段"},
+        {"amount too large", with(9, "10000000000000.00"), "2002", "第2行第9个字段"},
+        {"amount with three decimals", with(9, "1.005"), "2002", "第2行第9个字段"},
+        {"amount on a trade without one", one("0|1|0101|10000001|ALL|AL|300003|0|5.00|0101|1|1||||"), "2002",
+         "第2行第9个字段"},
+        {"not a landing organisation", with(10, "0102"), "2002", "第2行第10个字段"},
+        {"landing organisation below or beside", with(10, "0201"), "2002", "第2行第10个字段"},
+        {"operation mode", with(11, "3"), "2002", "第2行第11个字段"},
+        {"count not a number", with(12, "x"), "2002", "第2行第12个字段"},
+        {"count 0 by number", with(12, "0"), "2002", "第2行第12个字段"},
+        {"count 4 by number", with(12, "4"), "2002", "第2行第12个字段"},
+        {"more tellers than the count", one("0|1|0101|10000001|ALL|AL|300002|0|1.00|0101|1|1|T101|T102||"), "2002",
+         "第2行第14个字段"},
+        {"named tellers but another count", one("0|1|0101|10000001|ALL|AL|300002|0|1.00|0101|2|1|T101|T102||"),
+         "2002", "第2行第12个字段"},
+        {"named tellers but none named", one("0|1|0101|10000001|ALL|AL|300002|0|1.00|0101|2|0||||"), "2002",
+         "第2行第13个字段"},
+        {"teller of another organisation", with(13, "T201"), "2002", "第2行第13个字段"},
+        {"user who is no teller", with(13, "C101"), "2002", "第2行第13个字段"},
+        {"teller named twice", one("0|1|0101|10000001|ALL|AL|300002|0|1.00|0101|2|2|T101|T101||"), "2002",
+         "第2行第14个字段"},
+        {"teller 2 without teller 1", one("0|1|0101|10000001|ALL|AL|300002|0|1.00|0101|1|2||T101||"), "2002",
+         "第2行第14个字段"},
+        {"account of another company", dim2("440300200001", "01"), "2002", "第2行第5个字段"},
+        {"all accounts by account", dim2("ALL", "AL"), "2002", "第2行第5个字段"},
+        {"currency the account lacks", dim2("310100100001", "13"), "2002", "第2行第6个字段"},
+        {"by account on a trade without start amount", dim2("310100100001", "01", "300003"), "2002",
+         "第2行第7个字段"},
+        {"addition of a rule in force", one("0|" + kDim1Huadong), "2003", "第2行：规则已存在"},
+        {"change of a rule not in force", with(1, "2"), "2003", "第2行：规则不存在"},
+        {"deletion of a rule not in force", with(1, "1"), "2003", "第2行：规则不存在"},
+        {"one rule twice", Batch{dataFile({kNewRule, kNewRule}), 2}, "2002", "第3行：与第2行是同一规则"},
+        {"a fault after good lines", Batch{dataFile({kNewRule, "1|" + kDim0Shenzhen, "2|" + QString(kDim1Huadong).replace("T102", "T9")}), 3},
+         "2002", "第4行第14个字段"},
+    };
+    const QString maker = login("P001");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what.toStdString());
+        const KvAnswer answer = submit(maker, c.batch);
+        EXPECT_EQ(head(answer, "ret_code"), c.code) << answer.errorText();
+        EXPECT_TRUE(answer.errorText().contains(c.where)) << answer.errorText();
+    }
+    // Nothing of any of them was stored.
+    EXPECT_EQ(call("900012", {}, login("P002")).rows.RecordCount(), 0);
+    EXPECT_EQ(rulesInForce().size(), 9);
+}
+
+TEST_F(RuleBatchTest, TheRequestMustDeliverTheFileItNames)
+{
+    const QString maker = login("P001");
+    KvRequest request = makeTrade("100321", {{"file_name", "a.dat"}, {"field_num", "15"}, {"record_num", "1"}}, maker);
+    EXPECT_EQ(send(request).errorText(), "缺少规则数据文件");
+    request.fileName = "b.dat";
+    request.fileData = dataFile({kNewRule});
+    EXPECT_EQ(send(request).errorText(), "规则数据文件名与请求不符");
+    request.fileName = "a.dat";
+    EXPECT_TRUE(send(request).ok());
+    // Only makers submit.
+    request.doc.UpdateChildNodeText("head", "session", login("P002"));
+    request.doc.UpdateChildNodeText("head", "req_no", KvFiles::newRequestNumber());
+    EXPECT_EQ(head(send(request), "ret_code"), "2001");
+}
+
+TEST_F(RuleBatchTest, ApprovedBatchAddsChangesAndDeletesInOneGoAndNormalisesAll)
+{
+    const QStringList before = rulesInForce();
+    ASSERT_TRUE(before.contains("0/0201/ALL/ALL/0/ALL/AL/0201: 10000000.00 1 1"));
+    // The edit dialog writes "全部" for the company of a rule for all companies.
+    const QStringList batch = {
+        kNewRule,
+        "2|" + QString(kDim1Huadong).replace("1000000.00|0101|2|2|T101|T102|", "2000000.00|0101|1|1|T103||"),
+        "1|" + kDim0Shenzhen,
+        "0|0|0102|全部|ALL|AL|ALL|1|0.00|0101|2|2|T102|T101||",
+    };
+    const KvAnswer approved = approveNew(batch);
+    ASSERT_TRUE(approved.ok()) << approved.errorText() << approved.errorCause();
+    EXPECT_EQ(head(approved, "jnl_stat"), "9");
+
+    QStringList expected = before;
+    expected.removeOne("0/0201/ALL/ALL/0/ALL/AL/0201: 10000000.00 1 1");
+    expected.replace(expected.indexOf("1/0101/10000001/300001/2/ALL/AL/0101: 1000000.00 2 2 T101 T102"),
+                     "1/0101/10000001/300001/2/ALL/AL/0101: 2000000.00 1 1 T103");
+    expected << "1/0101/10000001/300002/0/ALL/AL/0101: 100.00 1 1 T101"
+             << "0/0102/ALL/ALL/1/ALL/AL/0101: 0.00 2 2 T102 T101";
+    QStringList after = rulesInForce();
+    after.sort();
+    expected.sort();
+    EXPECT_EQ(after, expected);
+}
+
+TEST_F(RuleBatchTest, OfTwoConflictingBatchesTheSecondIsRefusedAtApprovalAndNothingOfItApplies)
+{
+    const QString p001 = login("P001"), p004 = login("P004"), checker = login("P002"), approver = login("P003");
+    const QString another = "0|1|0201|10000002|ALL|AL|300002|0|1.00|0201|1|1||||";
+    const KvAnswer first = submit(p001, {"1|" + kDim0Shenzhen, kNewRule});
+    // Its first line would apply; its second deletes the rule the first batch deletes.
+    const KvAnswer second = submit(p004, {another, "1|" + kDim0Shenzhen});
+    ASSERT_TRUE(first.ok() && second.ok()) << first.errorText() << second.errorText();
+    const KvAnswer third = submit(p004, {kNewRule});   // adds what the first adds
+    ASSERT_TRUE(third.ok()) << third.errorText();
+
+    for (const KvAnswer *batch : {&first, &second, &third})
+        ASSERT_TRUE(step(checker, *batch, "check").ok());
+    ASSERT_TRUE(step(approver, first, "approve").ok());
+    const QStringList afterFirst = rulesInForce();
+
+    const KvAnswer refused = step(approver, second, "approve");
+    EXPECT_EQ(head(refused, "ret_code"), "2003");
+    EXPECT_TRUE(refused.errorText().startsWith("本批规则未生效：数据文件第3行：规则不存在（落地维度0、机构0201、企业ALL"))
+        << refused.errorText();
+    const KvAnswer refusedAdd = step(approver, third, "approve");
+    EXPECT_TRUE(refusedAdd.errorText().contains("第2行：规则已存在（落地维度1、机构0101、企业10000001、交易码300002"))
+        << refusedAdd.errorText();
+
+    EXPECT_EQ(rulesInForce(), afterFirst);   // not even the second batch's first line
+    for (const KvAnswer *batch : {&second, &third}) {
+        const KvAnswer info = call("900013", {{"serial_no", head(*batch, "serial_no")}, {"tr_acdt", head(*batch, "tr_acdt")}},
+                                   approver);
+        EXPECT_EQ(body(info, "stat"), "1");   // still waiting for approval
+    }
+    // Returned to its maker, the refused batch can be changed (100321E) to what fits now.
+    ASSERT_TRUE(step(approver, second, "unapprove").ok());
+    const Fields earlier = {{"org_serial_no", head(second, "serial_no")}, {"org_tr_acdt", head(second, "tr_acdt")},
+                            {"flow_no", "0001"}, {"order_no", "0"}, {"order_subno", "1"}};
+    const KvAnswer changed = submit(p004, Batch{dataFile({another}), 1, earlier});
+    ASSERT_TRUE(changed.ok()) << changed.errorText();
+    EXPECT_EQ(body(call("900013", {{"serial_no", head(second, "serial_no")}, {"tr_acdt", head(second, "tr_acdt")}}, p004),
+                   "stat"),
+              "6");
+    ASSERT_TRUE(step(checker, changed, "check").ok());
+    ASSERT_TRUE(step(approver, changed, "approve").ok());
+    EXPECT_EQ(rulesInForce().size(), afterFirst.size() + 1);
+}
+
+TEST_F(RuleBatchTest, CompanyMakersSetOnlyTheirOwnCompanysRulesThroughTheirOwnFlow)
+{
+    const QString c101 = login("C101");
+    struct Case { QString line; QString where; };
+    const Case refused[] = {
+        {"0|0|0101|ALL|ALL|AL|ALL|0|0.00|0101|1|1||||", "第2行第2个字段"},
+        {"0|1|0201|10000002|ALL|AL|300002|0|1.00|0201|1|1||||", "第2行第4个字段"},
+        {"1|" + kDim0Shenzhen, "第2行第2个字段"},
+    };
+    for (const Case &c : refused) {
+        const KvAnswer answer = submit(c101, {c.line});
+        EXPECT_EQ(head(answer, "ret_code"), "2001") << c.line;
+        EXPECT_TRUE(answer.errorText().contains(c.where)) << answer.errorText();
+    }
+
+    const KvAnswer submitted = submit(c101, {kNewRule});
+    ASSERT_TRUE(submitted.ok()) << submitted.errorText();
+    EXPECT_EQ(column(call("900012", {}, login("C102")), "func_code"), QStringList{"100322"});
+    EXPECT_EQ(call("900012", {}, login("P002")).rows.RecordCount(), 0);   // not the platform's to check
+    ASSERT_TRUE(step(login("C102"), submitted, "check").ok());
+    EXPECT_EQ(column(call("900012", {}, login("C103")), "func_code"), QStringList{"100323"});
+    ASSERT_TRUE(step(login("C103"), submitted, "approve").ok());
+    EXPECT_EQ(column(call("100320", {{"tr_code", "300002"}, {"luodi_type", "1"}}, c101), "luodi_orgcode"),
+              QStringList{"0101"});
+    EXPECT_EQ(column(call("900012", {}, c101), "func_code"), QStringList{"100321V"});
+}
