@@ -8,6 +8,10 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <memory>
+
+class QRecursiveMutex;
+
 // Failure of a trade: a result code, the text the user sees and the detail. Thrown anywhere
 // below the dispatcher and turned into a failure answer there.
 struct KvTradeError
@@ -24,10 +28,16 @@ namespace KvRet = KvRetCode;
 
 // Statements always take their outside values as bound parameters; the SQL text itself is
 // constant. A failed statement throws a KvTradeError with code 9999.
+//
+// Several connections may write one database at once, from threads of one process or from
+// several processes. On SQLite, which lets one writer in at a time, the connections of this
+// process to one file take turns by a lock of the process (every write, and a write
+// transaction from its start), so none of them waits in SQLite's sleeping retry loop; other
+// processes are waited for by SQLite's busy time-out. PostgreSQL takes care of it itself.
 class KvDb
 {
 public:
-    explicit KvDb(QSqlDatabase db = {}) : m_db(db) {}
+    explicit KvDb(QSqlDatabase db = {});
     QSqlDatabase &database() { return m_db; }
 
     QSqlQuery exec(const QString &sql, const QVariantList &values = {});
@@ -40,8 +50,18 @@ public:
 
     bool isPostgres() const;
 
+    // Inside a transaction: waits until no other transaction holds `key`, then holds it until
+    // this one ends, on every server of the database. Two transactions that check something and
+    // then write on its strength (a request number still free, a rule still in force) take the
+    // lock of that thing first, so that the second sees what the first wrote. On SQLite every
+    // write transaction already has the database to itself.
+    void lockKey(const QString &key);
+
 private:
+    friend class KvDbTransaction;
+    struct Connection;
     QSqlDatabase m_db;
+    std::shared_ptr<Connection> m_connection;
 };
 
 // A database transaction that rolls back unless committed: a thrown error anywhere inside
@@ -54,6 +74,7 @@ public:
     void commit();
 
 private:
+    bool end(bool commit, QString *cause);
     KvDb &m_db;
     bool m_open = false;
 };
