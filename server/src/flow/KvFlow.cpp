@@ -51,8 +51,8 @@ bool findTx(KvDb &db, const QString &serialNo, const QString &trAcdt, KvTxRecord
     return true;
 }
 
-void logStep(KvDb &db, const KvTxRecord &tx, const QString &step, const QString &userNo,
-             const QString &stat, const QString &message)
+int logStep(KvDb &db, const KvTxRecord &tx, const QString &step, const QString &userNo,
+            const QString &stat, const QString &message)
 {
     const int seq = db.scalar(QStringLiteral("SELECT COALESCE(MAX(seq), 0) FROM flow_log"
                                              " WHERE serial_no = ? AND tr_acdt = ?"),
@@ -60,6 +60,7 @@ void logStep(KvDb &db, const KvTxRecord &tx, const QString &step, const QString 
     db.exec(QStringLiteral("INSERT INTO flow_log (serial_no, tr_acdt, seq, step, user_no, op_time, stat, message)"
                            " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
             {tx.serialNo, tx.trAcdt, seq, step, userNo, nowStamp(), stat, message});
+    return seq;
 }
 
 // Moves a transaction on, but only from the status it was read in: a concurrent step by
@@ -141,8 +142,8 @@ void requireActor(KvTradeContext &ctx, const KvTxRecord &tx, const KvFlowStep &s
     }
 }
 
-// Moves `tx` on by `step`, taken by `userNo`, and logs it.
-void takeStep(KvDb &db, const KvTxRecord &tx, const KvFlowStep &step, const QString &userNo, const QString &message)
+// Moves `tx` on by `step`, taken by `userNo`, without logging it.
+void moveByStep(KvDb &db, const KvTxRecord &tx, const KvFlowStep &step, const QString &userNo)
 {
     QString checkerNo = tx.checkerNo, approverNo = tx.approverNo;
     switch (step.records) {
@@ -160,6 +161,12 @@ void takeStep(KvDb &db, const KvTxRecord &tx, const KvFlowStep &step, const QStr
         break;
     }
     moveTx(db, tx, step.to, step.orderNo, checkerNo, approverNo);
+}
+
+// Moves `tx` on by `step`, taken by `userNo`, and logs it.
+void takeStep(KvDb &db, const KvTxRecord &tx, const KvFlowStep &step, const QString &userNo, const QString &message)
+{
+    moveByStep(db, tx, step, userNo);
     logStep(db, tx, step.name, userNo, step.to, message);
 }
 
@@ -214,7 +221,7 @@ KvFields KvFlow::storedFields(KvDb &db, const QString &serialNo, const QString &
     return fields;
 }
 
-void KvFlow::submit(KvTradeContext &ctx, const QString &trCode, const KvFields &fields)
+void KvFlow::submit(KvTradeContext &ctx, const QString &trCode, const KvFields &fields, const KvSubmitHow &how)
 {
     const KvUser &user = *ctx.user;
     static const QRegularExpression reqNoPattern(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
@@ -237,7 +244,7 @@ void KvFlow::submit(KvTradeContext &ctx, const QString &trCode, const KvFields &
     const KvTradeInfo *trade = ctx.shared.registry.trade(trCode);
     if (!trade)
         kvFail(KvRet::Fault, QStringLiteral("服务器处理失败"), QStringLiteral("交易%1未声明").arg(trCode));
-    const KvFlowDef &flow = flowOf(ctx, trade->flowNo);
+    const KvFlowDef &flow = flowOf(ctx, how.flowNo.isEmpty() ? trade->flowNo : how.flowNo);
 
     const bool isChange = !ctx.body(QStringLiteral("org_serial_no")).trimmed().isEmpty();
     KvTxRecord earlier;
@@ -277,6 +284,19 @@ void KvFlow::submit(KvTradeContext &ctx, const QString &trCode, const KvFields &
         logStep(db, tx, QStringLiteral("submit"), user.userNo, tx.stat, QString());
         if (change)
             takeStep(db, earlier, *change, user.userNo, QStringLiteral("由流水号%1替代").arg(tx.serialNo));
+        if (how.stored) {
+            tx.trCode = trCode;
+            tx.flowNo = flow.flowNo;
+            tx.orderNo = flow.startOrder;
+            tx.subOrderNo = flow.subOrder;
+            tx.reqNo = reqNo;
+            tx.corpCode = user.corpCode;
+            tx.orgCode = user.orgCode;
+            tx.makerNo = user.userNo;
+            tx.fileName = fileName;
+            tx.hasForm = !ctx.request.formData.isEmpty();
+            how.stored(db, tx);
+        }
 
         QString why;
         if (!ctx.request.formData.isEmpty()) {
@@ -317,14 +337,39 @@ void KvFlow::step(KvTradeContext &ctx)
     KvDb &db = ctx.db();
     KvDbTransaction transaction(db);
     takeStep(db, tx, *step, ctx.user->userNo, ctx.body(QStringLiteral("message")));
+    QString stat = step->to;
     if (step->applies) {
         // The approval and the change it approves are one database transaction: either both
         // are stored or neither is.
-        if (const KvTradeApplier *applier = ctx.shared.registry.applier(tx.trCode))
+        if (const KvTradeApplier *applier = ctx.shared.registry.applier(tx.trCode)) {
             (*applier)({db, ctx.files(), tx, storedFields(db, tx.serialNo, tx.trAcdt)});
+            // What the change does may lead the transaction on (a payment that lands waits
+            // for its landing organisation): the step is logged and answered with the status
+            // it ends in.
+            stat = currentStat(db, tx);
+            if (stat != step->to)
+                db.exec(QStringLiteral("UPDATE flow_log SET stat = ? WHERE serial_no = ? AND tr_acdt = ? AND step = ?"
+                                       " AND seq = (SELECT MAX(seq) FROM flow_log WHERE serial_no = ? AND tr_acdt = ?"
+                                       " AND step = ?)"),
+                        {stat, tx.serialNo, tx.trAcdt, step->name, tx.serialNo, tx.trAcdt, step->name});
+        }
     }
     transaction.commit();
-    answerSerial(ctx, step->to, tx.serialNo, tx.trAcdt);
+    answerSerial(ctx, stat, tx.serialNo, tx.trAcdt);
     ctx.setBody(QStringLiteral("old_serial_no"), tx.serialNo);
     ctx.setBody(QStringLiteral("old_stat"), tx.stat);
+    if (const KvStepAnswer *answer = ctx.shared.registry.stepAnswer(tx.trCode))
+        (*answer)(ctx, tx);
+}
+
+void KvFlow::log(KvDb &db, const KvTxRecord &tx, const QString &step, const QString &userNo, const QString &stat,
+                 const QString &message)
+{
+    logStep(db, tx, step, userNo, stat, message);
+}
+
+QString KvFlow::currentStat(KvDb &db, const KvTxRecord &tx)
+{
+    return db.scalar(QStringLiteral("SELECT stat FROM transactions WHERE serial_no = ? AND tr_acdt = ?"),
+                     {tx.serialNo, tx.trAcdt}).toString();
 }
