@@ -15,6 +15,9 @@ struct KvServerOptions
     // PBKDF2 rounds for passwords set from now on; stored per user, so changing it later does
     // not lock anybody out. 0 means the built-in default.
     int passwordIterations = 0;
+    // With the demo data of a new database, demo payments in every status, made through the
+    // trades by the demo users (landing tasks and decisions among them).
+    bool demoPayments = true;
 };
 
 // The cash-management server: every trade of the screens and of the client, the approval flow,

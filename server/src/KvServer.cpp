@@ -2,6 +2,7 @@
 
 #include "storage/KvDemoSeed.h"
 #include "storage/KvSchema.h"
+#include "trades/KvDemoPayments.h"
 #include "KvTradeContext.h"
 #include "trades/KvTrades.h"
 #include "wire/KvFailure.h"
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QUrl>
+#include <QtDebug>
 
 #include <exception>
 
@@ -116,7 +118,7 @@ bool KvServer::open(const QString &database, const QString &filesDir, QString *e
 
     // A connection of its own per instance: tests and the client may run several servers.
     const QString name = QStringLiteral("kvserver-%1").arg(connectionCounter.fetchAndAddRelaxed(1));
-    bool ok = false;
+    bool ok = false, seeded = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), name);
         if (!db.isValid()) {
@@ -131,7 +133,7 @@ bool KvServer::open(const QString &database, const QString &filesDir, QString *e
             }
             if (ok) {
                 KvDb kvdb(db);
-                ok = kvMigrate(kvdb, error) && kvSeedDemoDataIfEmpty(kvdb, d->shared.options, error);
+                ok = kvMigrate(kvdb, error) && kvSeedDemoDataIfEmpty(kvdb, d->shared.options, error, &seeded);
             }
             if (ok)
                 d->db = KvDb(db);
@@ -145,6 +147,11 @@ bool KvServer::open(const QString &database, const QString &filesDir, QString *e
     }
     d->connectionName = name;
     d->shared.files = KvFileStore(QDir(files).absolutePath());
+    // The demo payments go through the trades, so they come once the server can serve them.
+    // Without them the demo still works: a failure is reported, not fatal.
+    QString why;
+    if (seeded && d->shared.options.demoPayments && !KvDemoPayments::seed(d->shared, d->sessions, d->db, &why))
+        qWarning().noquote() << "demo payments not created:" << why;
     return true;
 }
 

@@ -43,6 +43,8 @@ void ServerTest::SetUp()
     ASSERT_TRUE(dir.isValid());
     KvServerOptions options;
     options.passwordIterations = 1000;
+    // The tests make the payments they look at.
+    options.demoPayments = false;
     server = std::make_unique<KvServer>(options);
     QString error;
     ASSERT_TRUE(server->open(dir.filePath(QStringLiteral("kv.db")), QString(), &error)) << error;

@@ -166,8 +166,10 @@ void seedLimits(KvDb &db)
 
 } // namespace
 
-bool kvSeedDemoDataIfEmpty(KvDb &db, const KvServerOptions &options, QString *error)
+bool kvSeedDemoDataIfEmpty(KvDb &db, const KvServerOptions &options, QString *error, bool *seeded)
 {
+    if (seeded)
+        *seeded = false;
     try {
         if (db.exists(QStringLiteral("SELECT 1 FROM organisations")))
             return true;
@@ -179,6 +181,8 @@ bool kvSeedDemoDataIfEmpty(KvDb &db, const KvServerOptions &options, QString *er
         seedLimits(db);
         seedRules(db);
         transaction.commit();
+        if (seeded)
+            *seeded = true;
         return true;
     } catch (const KvTradeError &e) {
         if (error)

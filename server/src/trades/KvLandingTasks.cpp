@@ -71,15 +71,16 @@ int KvLandingTask::passesNeeded() const
 
 KvLandingDecision KvLandingTasks::evaluate(KvDb &db, const KvLandingPayment &payment)
 {
-    // Each value equals the payment's or is the rule's "all": the rule index is searched for
-    // just these combinations.
-    QSqlQuery q = db.exec(
-        QStringLiteral("SELECT rule_id, luodi_type, org_code, vlt_corp_no, tr_code, pay_type, acno, cur_code,"
-                       " luodi_orgcode, amt_cents, auth_mode, auth_num, auth_userno1, auth_userno2, auth_userno3"
-                       " FROM landing_rules WHERE org_code = ? AND vlt_corp_no IN (?, ?) AND tr_code IN (?, ?)"
-                       " AND pay_type IN (?, ?) AND acno IN (?, ?) AND cur_code IN (?, ?)"),
-        {payment.orgCode, payment.corpCode, KvLanding::All, payment.trCode, KvLanding::All, payment.payType,
-         KvLanding::AnyTransfer, payment.acno, KvLanding::All, payment.curCode, KvLanding::AllCurrency});
+    // The rules of the payment's organisation for its company and for every company: two
+    // lookups in the rule index (a company has a few rules, an organisation a few for all of
+    // its companies); the engine sorts out the rest. Two plain lookups rather than one "IN":
+    // SQLite builds a temporary table for each IN list, which costs more than the search.
+    const QString columns = QStringLiteral(
+        "SELECT rule_id, luodi_type, org_code, vlt_corp_no, tr_code, pay_type, acno, cur_code, luodi_orgcode,"
+        " amt_cents, auth_mode, auth_num, auth_userno1, auth_userno2, auth_userno3 FROM landing_rules"
+        " WHERE org_code = ? AND vlt_corp_no = ?");
+    QSqlQuery q = db.exec(columns + QStringLiteral(" UNION ALL ") + columns,
+                          {payment.orgCode, payment.corpCode, payment.orgCode, KvLanding::All});
     QList<KvLandingRule> rules;
     while (q.next()) {
         KvLandingRule r;
@@ -104,7 +105,8 @@ KvLandingDecision KvLandingTasks::evaluate(KvDb &db, const KvLandingPayment &pay
     if (l.next())
         limits = {l.value(0).toLongLong(), l.value(1).toLongLong()};
     QStringList landing;
-    for (const KvOrganisation *org : KvOrgTree::load(db).landingAtOrAbove(payment.orgCode))
+    const KvOrgTree tree = KvOrgTree::load(db);
+    for (const KvOrganisation *org : tree.landingAtOrAbove(payment.orgCode))
         landing << org->code;
     return KvLanding::decide(payment, rules, limits, landing);
 }
