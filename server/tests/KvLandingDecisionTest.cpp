@@ -136,15 +136,13 @@ TEST_F(LandingTest, OfTwoLastDecisionsAtOnceExactlyOneIsTaken)
     std::array<QList<KvAnswer>, 2> answers;
     std::barrier together(2);
     auto run = [&](int which, const QString &teller) {
-        KvServerOptions options;
-        options.passwordIterations = 1000;
-        options.demoPayments = false;
-        KvServer other(options);
+        // Opened on this thread: a database connection serves the thread that made it.
+        const std::unique_ptr<KvServer> other = openAnotherServer();
+        const bool opened = other != nullptr;
         QString error;
-        const bool opened = other.open(dir.filePath(QStringLiteral("kv.db")), {}, &error);
         auto call = [&](const QString &trCode, const Fields &fields, const QString &session = {}) {
             KvAnswer answer;
-            KvWire::decodeAnswer(other.handle(encodeTrade(trCode, fields, session)), answer, &error);
+            KvWire::decodeAnswer(other->handle(encodeTrade(trCode, fields, session)), answer, &error);
             return answer;
         };
         const QString session =

@@ -202,9 +202,7 @@ struct Serial
 class Demo
 {
 public:
-    Demo(const KvSharedState &shared, KvSessions &sessions, KvDb &db) : m_shared(shared), m_sessions(sessions), m_db(db)
-    {
-    }
+    Demo(const KvSharedState &shared, KvDb &db, qint64 now) : m_shared(shared), m_db(db), m_now(now) {}
 
     KvAnswer run(const QString &userNo, const QString &trCode, const KvFields &fields, const QByteArray &form = {})
     {
@@ -215,7 +213,9 @@ public:
             request.doc.AppendChildNode(QStringLiteral("body"), field.first, field.second);
         request.formData = form;
         KvAnswer answer;
-        KvTradeContext ctx{m_shared, m_sessions, m_db, request, answer};
+        const KvCaller inProcess;
+        KvTradeContext ctx{m_shared, m_db, request, inProcess, answer};
+        ctx.now = m_now;
         ctx.user = user(userNo);
         const KvTradeHandler *handler = m_shared.registry.handler(trCode);
         if (!handler)
@@ -265,8 +265,8 @@ private:
     }
 
     const KvSharedState &m_shared;
-    KvSessions &m_sessions;
     KvDb &m_db;
+    const qint64 m_now;
     QHash<QString, KvUser> m_users;
 };
 
@@ -300,11 +300,11 @@ QString valueOf(const KvFields &fields, const QString &name)
 
 } // namespace
 
-bool KvDemoPayments::seed(const KvSharedState &shared, KvSessions &sessions, KvDb &db, QString *error)
+bool KvDemoPayments::seed(const KvSharedState &shared, KvDb &db, qint64 now, QString *error)
 {
     try {
         KvDbTransaction transaction(db);
-        Demo demo(shared, sessions, db);
+        Demo demo(shared, db, now);
         auto currency = [&](const QString &code) {
             return demo.text(QStringLiteral("SELECT text FROM dict_items WHERE dict_no = '12' AND code = ?"), code);
         };

@@ -8,5 +8,6 @@
 // screen data file; all in one database transaction. Enough of them wait at 上海分行营业部 that
 // its tellers' lists run over more than one page; see docs/protocol.md.
 namespace KvDemoPayments {
-bool seed(const KvSharedState &shared, KvSessions &sessions, KvDb &db, QString *error);
+// `now` is the server's clock (seconds since 1970, UTC).
+bool seed(const KvSharedState &shared, KvDb &db, qint64 now, QString *error);
 }

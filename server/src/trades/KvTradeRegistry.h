@@ -15,8 +15,8 @@
 struct KvTradeContext;
 using KvTradeHandler = std::function<void(KvTradeContext &)>;
 // What puts an approved transaction into force reaches: the database inside the approval's
-// own database transaction, the files folder (where a submission's data file is kept, under the
-// transaction's company and file name), the transaction and its stored request fields.
+// own database transaction, the files folder (the submission's data file is read with
+// `files.readDataFile(tx, …)`), the transaction and its stored request fields.
 struct KvApproval
 {
     KvDb &db;
@@ -27,7 +27,8 @@ struct KvApproval
 // Throws a KvTradeError to refuse the approval: then nothing of it is stored.
 using KvTradeApplier = std::function<void(const KvApproval &)>;
 // Completes the answer of a step taken on a transaction of the trade ("900010"), once it is
-// stored; the step itself answers the transaction's serial and its status before the step.
+// stored, and that of a retried submission answered from what was stored; the step itself
+// answers the transaction's serial and its status before the step.
 using KvStepAnswer = std::function<void(KvTradeContext &, const KvTxRecord &)>;
 
 // What a group of trades declares about one of its trade codes: what "900003" lists and what
