@@ -16,12 +16,12 @@ void kvFail(const QString &code, const QString &text, const QString &cause)
 static const QString kStorageText = QStringLiteral("服务器数据处理失败");
 
 // What the copies of one KvDb share: on SQLite the lock its writers take turns by (one per
-// database file in this process) and whether this connection is inside a write transaction,
-// which already holds it.
+// database file in this process) and the transactions open on this connection; a write inside
+// one needs no turn of its own, the outermost holds it.
 struct KvDb::Connection
 {
     std::shared_ptr<QRecursiveMutex> writeLock;
-    bool inTransaction = false;
+    int depth = 0;   // transactions open, the outermost one and its savepoints
 };
 
 namespace {
@@ -55,7 +55,7 @@ KvDb::KvDb(QSqlDatabase db) : m_db(db), m_connection(std::make_shared<Connection
 QSqlQuery KvDb::exec(const QString &sql, const QVariantList &values)
 {
     std::unique_ptr<QMutexLocker<QRecursiveMutex>> turn;
-    if (m_connection->writeLock && !m_connection->inTransaction && !isRead(sql))
+    if (m_connection->writeLock && m_connection->depth == 0 && !isRead(sql))
         turn = std::make_unique<QMutexLocker<QRecursiveMutex>>(m_connection->writeLock.get());
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
@@ -121,35 +121,53 @@ void KvDb::lockKey(const QString &key)
 KvDbTransaction::KvDbTransaction(KvDb &db) : m_db(db)
 {
     KvDb::Connection &connection = *m_db.m_connection;
-    if (!connection.writeLock) {
-        if (!m_db.database().transaction())
-            kvFail(KvRet::Fault, kStorageText, m_db.database().lastError().text());
-        m_open = true;
-        return;
+    if (connection.depth > 0) {
+        m_savepoint = QStringLiteral("kv_savepoint_%1").arg(connection.depth);
+        m_db.exec(QStringLiteral("SAVEPOINT ") + m_savepoint);
+    } else if (connection.writeLock) {
+        // SQLite: the writer's lock from the start, not at the first write, which could find
+        // the snapshot read so far outdated by another writer and fail at once.
+        connection.writeLock->lock();
+        QSqlQuery begin(m_db.database());
+        if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+            const QString cause = begin.lastError().text();
+            connection.writeLock->unlock();
+            kvFail(KvRet::Fault, kStorageText, cause);
+        }
+    } else if (!m_db.database().transaction()) {
+        kvFail(KvRet::Fault, kStorageText, m_db.database().lastError().text());
     }
-    // SQLite: the writer's lock from the start, not at the first write, which could find the
-    // snapshot read so far outdated by another writer and fail at once.
-    connection.writeLock->lock();
-    QSqlQuery begin(m_db.database());
-    if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-        const QString cause = begin.lastError().text();
-        connection.writeLock->unlock();
-        kvFail(KvRet::Fault, kStorageText, cause);
-    }
-    connection.inTransaction = true;
+    ++connection.depth;
     m_open = true;
 }
 
 KvDbTransaction::~KvDbTransaction()
 {
     if (m_open)
+        rollback();
+}
+
+void KvDbTransaction::rollback()
+{
+    if (m_savepoint.isEmpty()) {
         end(false, nullptr);
+        return;
+    }
+    m_open = false;
+    --m_db.m_connection->depth;
+    try {
+        m_db.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoint);
+        m_db.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
+    } catch (const KvTradeError &) {
+        // The outer transaction fails in its turn and rolls everything back.
+    }
 }
 
 bool KvDbTransaction::end(bool commit, QString *cause)
 {
     KvDb::Connection &connection = *m_db.m_connection;
     m_open = false;
+    --connection.depth;
     if (!connection.writeLock) {
         QSqlDatabase &db = m_db.database();
         if (commit ? db.commit() : db.rollback())
@@ -166,13 +184,23 @@ bool KvDbTransaction::end(bool commit, QString *cause)
             *cause = query.lastError().text();
         QSqlQuery(m_db.database()).exec(QStringLiteral("ROLLBACK"));
     }
-    connection.inTransaction = false;
     connection.writeLock->unlock();
     return done;
 }
 
 void KvDbTransaction::commit()
 {
+    if (!m_savepoint.isEmpty()) {
+        try {
+            m_db.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
+        } catch (const KvTradeError &) {
+            rollback();
+            throw;
+        }
+        m_open = false;
+        --m_db.m_connection->depth;
+        return;
+    }
     QString cause;
     if (!end(true, &cause))
         kvFail(KvRet::Fault, kStorageText, cause);
