@@ -9,12 +9,14 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QHash>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -470,6 +472,75 @@ TEST(KvServerHttp, LogInsInFlightDoNotHoldUpAQuery)
         const KvAnswer answer = decoded(HttpReply{200, reply->readAll(), {}});
         EXPECT_EQ(head(answer, "ret_code"), reply == replies.last() ? "0000" : "1002") << answer.errorText();
     }
+}
+
+// Many clients at once on one server, its workers each on their own connection: submissions
+// all stored under their own serials (a retry sent alongside its first answered as the
+// first), checks all taken, and of two approvals of one payment at the same moment exactly
+// one.
+TEST_F(ServerTest, ConcurrentClientsOnOneServerKeepTheFlowsGuarantees)
+{
+    KvServerProcess process;
+    const QUrl url = process.start(database(), QStringLiteral("unused"), filesRoot());
+    ASSERT_TRUE(url.isValid());
+    QNetworkAccessManager network;
+    network.setProxy(QNetworkProxy::NoProxy);
+    QHash<QString, QString> sessions;
+    for (const char *user : {"C101", "C102", "C103"}) {
+        const KvAnswer answer = decoded(post(network, url, encodeTrade("900001", {{"user_no", user}, {"password", "123456"}})));
+        ASSERT_TRUE(answer.ok()) << user << " " << answer.errorText();
+        sessions.insert(QString::fromLatin1(user), head(answer, "session"));
+    }
+    auto decodeAll = [&](const QList<QPair<QUrl, QByteArray>> &posts) {
+        QList<KvAnswer> answers;
+        for (const HttpReply &reply : postAll(network, posts))
+            answers << decoded(reply);
+        return answers;
+    };
+
+    constexpr int Payments = 10;
+    QList<QPair<QUrl, QByteArray>> submissions;
+    for (int i = 0; i < Payments; ++i) {
+        const Fields payment = {{"acno", "310100100001"}, {"cur_code", "01"}, {"amt", QString::number(100 + i) + ".00"},
+                                {"opp_acno", "622200001111"}, {"opp_acname", "上海某某科技有限公司"},
+                                {"opp_cur_code", "01"}, {"opp_bank_name", "某某银行上海分行"}};
+        submissions << qMakePair(url, encodeTrade("300002", payment, sessions["C101"], {}, QStringLiteral("CONC%1").arg(i)));
+    }
+    submissions << submissions.first();   // a retry of the first, sent at the same time
+    const QList<KvAnswer> submitted = decodeAll(submissions);
+    QSet<QString> serials;
+    for (const KvAnswer &answer : submitted) {
+        ASSERT_TRUE(answer.ok()) << answer.errorText() << answer.errorCause();
+        serials << head(answer, "serial_no") + QLatin1Char('/') + head(answer, "tr_acdt");
+    }
+    EXPECT_EQ(serials.size(), Payments);
+    EXPECT_EQ(head(submitted.last(), "serial_no"), head(submitted.first(), "serial_no"));
+
+    auto steps = [&](const QString &user, const QString &stepName, int copies) {
+        QList<QPair<QUrl, QByteArray>> posts;
+        for (int i = 0; i < Payments; ++i) {
+            for (int copy = 0; copy < copies; ++copy)
+                posts << qMakePair(url, encodeTrade("900010", {{"serial_no", head(submitted.at(i), "serial_no")},
+                                                               {"tr_acdt", head(submitted.at(i), "tr_acdt")},
+                                                               {"step", stepName}},
+                                                    sessions[user]));
+        }
+        return decodeAll(posts);
+    };
+    for (const KvAnswer &checked : steps(QStringLiteral("C102"), QStringLiteral("check"), 1))
+        EXPECT_TRUE(checked.ok()) << checked.errorText();
+    const QList<KvAnswer> approvals = steps(QStringLiteral("C103"), QStringLiteral("approve"), 2);
+    for (int i = 0; i < Payments; ++i) {
+        SCOPED_TRACE(i);
+        const KvAnswer &first = approvals.at(2 * i), &second = approvals.at(2 * i + 1);
+        ASSERT_NE(first.ok(), second.ok()) << first.errorText() << " / " << second.errorText();
+        EXPECT_EQ(head(first.ok() ? second : first, "ret_code"), "2003");
+        const KvAnswer stat = decoded(post(network, url, encodeTrade("900013", {{"serial_no", head(submitted.at(i), "serial_no")},
+                                                                                {"tr_acdt", head(submitted.at(i), "tr_acdt")}},
+                                                                     sessions["C101"])));
+        EXPECT_EQ(body(stat, "stat"), "9");
+    }
+    EXPECT_TRUE(process.running());
 }
 
 // Several kvserver processes serve one database behind a load balancer: a session opened on

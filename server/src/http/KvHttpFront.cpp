@@ -378,8 +378,10 @@ private:
 
 bool KvHttpFront::Private::reserve(qint64 bytes)
 {
-    // One body alone always fits, however large the limit lets it be.
-    if (buffered > 0 && buffered + bytes > limits.maxBufferedBytes)
+    // One body alone always fits, however large the limit lets it be. A small body never
+    // waits (at most one socket buffer per connection, which the connection cap bounds), so
+    // that clients trickling large bodies cannot hold up the ordinary trades of everyone else.
+    if (bytes > SocketBufferBytes && buffered > 0 && buffered + bytes > limits.maxBufferedBytes)
         return false;
     buffered += bytes;
     return true;

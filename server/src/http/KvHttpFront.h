@@ -32,7 +32,8 @@ struct KvHttpLimits
     // this.
     int idleTimeoutMs = 30 * 1000;
     // Bodies read and not yet answered, all connections together. A request whose body does
-    // not fit waits (nothing of it read) until earlier ones are answered.
+    // not fit waits (nothing of it read) until earlier ones are answered; bodies of at most
+    // 64 KiB never wait (the connection cap bounds them).
     qint64 maxBufferedBytes = 4 * KvHttp::MaxRequestBytes;
 };
 
