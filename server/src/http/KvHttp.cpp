@@ -25,6 +25,18 @@ bool KvHttp::parseListen(const QString &text, QHostAddress &address, quint16 &po
     return true;
 }
 
+namespace {
+KvHttp::Reply reply(int status, const KvAnswer &answer, const QString &trCode = {})
+{
+    KvHttp::Reply out{status, KvWire::encodeAnswer(answer)};
+    out.trCode = trCode;
+    out.retCode = answer.doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("ret_code"));
+    out.retMsg = answer.errorText();
+    out.retCause = answer.errorCause();
+    return out;
+}
+} // namespace
+
 KvHttp::Reply KvHttp::serveTrade(KvServer &server, const QByteArray &body, const KvCaller &caller)
 {
     KvRequest request;
@@ -43,7 +55,7 @@ bool KvHttp::decodeBody(const QByteArray &body, KvRequest &request, Reply &refus
     }
     QString why;
     if (!KvWire::decodeRequest(body, request, &why)) {
-        refused = {400, KvWire::encodeAnswer(kvMalformedRequestAnswer(why))};
+        refused = reply(400, kvMalformedRequestAnswer(why));
         return false;
     }
     return true;
@@ -52,12 +64,13 @@ bool KvHttp::decodeBody(const QByteArray &body, KvRequest &request, Reply &refus
 KvHttp::Reply KvHttp::serveRequest(KvServer &server, const KvRequest &request, const KvCaller &caller)
 {
     // Failures of the trade itself (session, rights, state) are ordinary answers.
-    return {200, KvWire::encodeAnswer(server.handle(request, caller))};
+    return reply(200, server.handle(request, caller),
+                 request.doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code")).trimmed().left(20));
 }
 
 KvHttp::Reply KvHttp::refusal(int status, const QString &retCode, const QString &text, const QString &cause)
 {
-    return {status, KvWire::encodeAnswer(kvFailureAnswer(retCode, text, cause))};
+    return reply(status, kvFailureAnswer(retCode, text, cause));
 }
 
 KvCaller KvHttp::caller(const QHostAddress &peer)
