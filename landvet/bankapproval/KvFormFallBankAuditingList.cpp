@@ -16,6 +16,7 @@
 #include "TRzNumericEdit.h"
 #include "TsPanel.h"
 
+#include <QKeyEvent>
 #include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -170,6 +171,8 @@ TfrmFallBankAuditingList::TfrmFallBankAuditingList(const TModuleInfo &info, TAct
     connect(edtCorpName, &TRzButtonEdit::OnAltBtnClick, this, &C::edtCorpNameAltBtnClick);
     connect(edtCorpName, &TRzButtonEdit::OnButtonClick, this, &C::edtCorpNameButtonClick);
     connect(grdList, &TNextGrid::OnDblClick, this, &C::grdListDblClick);
+    // Enter on a row acts as a double click does, so the list works from the keyboard.
+    grdList->installEventFilter(this);
 
     // FormCreate: the processing screen reports decided tasks to the list opened last.
     gFallTaskHandle = this;
@@ -598,6 +601,18 @@ void TfrmFallBankAuditingList::tbnFlowClick()
         Notice(QStringLiteral("请先选择需要查看流程详情的记录！"), grdList);
     }
     FBusy = false;
+}
+
+bool TfrmFallBankAuditingList::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == grdList && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            grdListDblClick();
+            return true;
+        }
+    }
+    return TfrmDockModuleBase::eventFilter(watched, event);
 }
 
 void TfrmFallBankAuditingList::grdListDblClick()

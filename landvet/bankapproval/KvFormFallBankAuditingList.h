@@ -117,6 +117,7 @@ protected:
     void AppendQueryFields(TKvXMLDoc &doc) override;
     int ReadQueryAnswer(QString &text, QString &cause) override;
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void BuildConditions();

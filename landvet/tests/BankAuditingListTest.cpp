@@ -366,9 +366,10 @@ TEST_F(ListTest, ProcessingOpensTheProcessingScreenWithThePackedTask)
                            "10000001", "华东贸易有限公司", "R0002", "5"}));
     EXPECT_TRUE(host.messages.isEmpty());
 
-    // A double click on the row does the same.
+    // A double click on the row does the same, and so does Enter.
     Q_EMIT list->grdList->OnDblClick();
-    EXPECT_EQ(host.modules.size(), 2);
+    QTest::keyClick(list->grdList, Qt::Key_Return);
+    EXPECT_EQ(host.modules.size(), 3);
 }
 
 TEST_F(ListTest, ActionsOnNoRowSayWhatToChoose)
