@@ -17,6 +17,7 @@
 #include "TRzEdit.h"
 #include "TRzMemo.h"
 
+#include <QFile>
 #include <QPointer>
 #include <QPushButton>
 #include <QSqlDatabase>
@@ -203,6 +204,28 @@ TEST_F(LandingFlowTest, TellerDecidesALandedPaymentAndFindsTheDecisionAndThePaym
     EXPECT_EQ(list->FStrQuery.RecordCount(), answered);
     ASSERT_GE(recording->opened.size(), 2);
     EXPECT_EQ(recording->opened.at(1).funcCode, QStringLiteral("1003251"));
+
+    // The teller's inbox offers the finished decision's view, which prints its voucher.
+    {
+        KvInboxView inbox(*session, *services);
+        ASSERT_TRUE(inbox.refresh());
+        int viewRow = -1;
+        for (int r = 0; r < inbox.rows().size(); ++r) {
+            if (inbox.rows().at(r).SerialNo == decision && inbox.rows().at(r).Action == QLatin1String("view"))
+                viewRow = r;
+        }
+        ASSERT_GE(viewRow, 0);
+        EXPECT_EQ(inbox.rows().at(viewRow).FuncCode, QStringLiteral("100325V"));
+        services->pdfOutputPath = dir.filePath(QStringLiteral("decision.pdf"));
+        EXPECT_EQ(inbox.open(viewRow, true), -1);   // printed without showing a screen
+        EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n'));
+        QFile pdf(services->pdfOutputPath);
+        ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+        EXPECT_EQ(pdf.read(5), QByteArray("%PDF-"));
+        ASSERT_TRUE(recording->opened.last().serial.has_value());
+        EXPECT_EQ(recording->opened.last().serial->PrintFlag, QStringLiteral("1"));
+        flush();
+    }
 
     // The decisions taken at 0101 list it, newest first.
     ASSERT_EQ(services->openFunction(QStringLiteral("100329")), 0);
