@@ -124,12 +124,12 @@ void insertTasks(QSqlDatabase &db)
                               " file_name, has_form, org_serial_no, org_tr_acdt, created_at, updated_at)"
                               " VALUES (?, ?, ?, ?, '5', '0001', '3', '1', ?, ?, ?, ?, ?, ?, '', 1, '', '', ?, ?)"));
     task.prepare(QStringLiteral(
-        "INSERT INTO landing_tasks (serial_no, tr_acdt, tr_code, corp_code, org_code, pay_type, acno, cur_code, acname,"
+        "INSERT INTO landing_tasks (serial_no, tr_acdt, tr_time, req_no, tr_code, corp_code, org_code, pay_type, acno, cur_code, acname,"
         " amt_cents, opp_acno, opp_acname, opp_cur_code, opp_bank_name, purpose, postscript, reason, limit_cents,"
         " rule_id, luodi_type, rule_org_code, rule_corp_no, rule_tr_code, rule_pay_type, rule_acno, rule_cur_code,"
         " rule_amt_cents, luodi_orgcode, auth_mode, auth_num, auth_userno1, auth_userno2, auth_userno3, order_no,"
         " sub_order_no, state, passed, version, last_deal_serial_no, last_deal_tr_acdt, landed_at, done_at)"
-        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'outbank_limit', 50000000, 0, '', '', '', '', '',"
+        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'outbank_limit', 50000000, 0, '', '', '', '', '',"
         " '', '', 0, '0101', '1', 1, '', '', '', '3', '1', 'W', 0, 0, '', '', ?, '')"));
     for (int i = 0; i < kTasks; ++i) {
         const bool huadong = i % 3 != 0;
@@ -149,7 +149,7 @@ void insertTasks(QSqlDatabase &db)
         exec(tx);
         const QString payee = payees.at(i % payees.size());
         for (const QVariant &v : QVariantList{
-                 serial, acdt, trCode, corp, huadong ? QStringLiteral("0101") : QStringLiteral("0102"),
+                 serial, acdt, time, QStringLiteral("R%1").arg(i), trCode, corp, huadong ? QStringLiteral("0101") : QStringLiteral("0102"),
                  trCode == QLatin1String("300002") ? QStringLiteral("1") : QStringLiteral("2"),
                  huadong ? QStringLiteral("310100100001") : QStringLiteral("110100300001"), QStringLiteral("01"),
                  huadong ? QStringLiteral("华东贸易有限公司") : QStringLiteral("北方物流有限公司"),

@@ -51,17 +51,27 @@ TEST_F(LandingTest, ByCountThePaymentGoesOnWhenEnoughDifferentTellersPassedIt)
     const KvAnswer again = decide("T101", task, "1");
     EXPECT_EQ(head(again, "ret_code"), "2003");
     EXPECT_EQ(again.errorText(), "您已处理过该落地任务");
-
-    const KvAnswer second = decide("T102", task, "1");
+    // The last pass, then the same request sent again, its answer lost: answered as it was,
+    // the payment included.
+    const QString reqNo = KvFiles::newRequestNumber();
+    const Fields fields = {{"old_serial_no", task.serialNo}, {"old_tr_acdt", task.trAcdt}, {"old_order_no", "3"},
+                           {"old_sub_order_no", "1"}, {"deal_flag", "1"}, {"message", "同意"}};
+    const KvAnswer second = call("100325", fields, as("T103"), {}, reqNo);
     ASSERT_TRUE(second.ok()) << second.errorText();
     EXPECT_EQ(body(second, "old_stat"), "9");
+    const KvAnswer retried = call("100325", fields, as("T103"), {}, reqNo);
+    ASSERT_TRUE(retried.ok()) << retried.errorText();
+    EXPECT_EQ(head(retried, "serial_no"), head(second, "serial_no"));
+    EXPECT_EQ(body(retried, "old_serial_no"), task.serialNo);
+    EXPECT_EQ(body(retried, "old_stat"), "9");
+
     EXPECT_EQ(statusOf(task), "9");
-    EXPECT_FALSE(listed("T103").contains(task.serialNo));
-    EXPECT_EQ(decide("T103", task, "1").errorText(), "该落地任务已处理完毕");
+    EXPECT_FALSE(listed("T102").contains(task.serialNo));
+    EXPECT_EQ(decide("T102", task, "1").errorText(), "该落地任务已处理完毕");
     EXPECT_EQ(flowOf(task), QStringList({"submit/C101/0", "check/C102/1", "approve/C103/5", "land//5",
-                                         "land_pass/T101/5", "land_pass/T102/9"}));
+                                         "land_pass/T101/5", "land_pass/T103/9"}));
     // Both decisions are listed at the landing organisation, the latest first.
-    EXPECT_EQ(listed("T103", "1"), QStringList({task.serialNo, task.serialNo}));
+    EXPECT_EQ(listed("T102", "1"), QStringList({task.serialNo, task.serialNo}));
 }
 
 TEST_F(LandingTest, ByNamedTellersEveryOneOfThemAndNobodyElseDecides)

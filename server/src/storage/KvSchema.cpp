@@ -137,13 +137,13 @@ const QList<Migration> &migrations()
              // The rules that may select a payment, found by equality and "all" on each value.
              "CREATE INDEX landing_rules_match ON landing_rules"
              " (org_code, vlt_corp_no, tr_code, pay_type, acno, cur_code)",
-             // One row per payment that landed: the payment's fields as it was approved, a copy
-             // of what landed it (the rule's key and its settings, or the limit) as it was at
-             // that moment, and where the decisions stand. `state` "W" waits, "P" passed, "R"
+             // One row per payment that landed: the payment's fields as it was approved (all the
+             // bank approval list shows of it), a copy of what landed it (the rule's key and its
+             // settings, or the limit) as it was at that moment, and where the decisions stand. `state` "W" waits, "P" passed, "R"
              // refused; `version` grows with every decision, so concurrent ones cannot both
              // count.
              "CREATE TABLE landing_tasks (serial_no TEXT NOT NULL, tr_acdt TEXT NOT NULL,"
-             " tr_code TEXT NOT NULL, corp_code TEXT NOT NULL, org_code TEXT NOT NULL,"
+             " tr_time TEXT NOT NULL, req_no TEXT NOT NULL, tr_code TEXT NOT NULL, corp_code TEXT NOT NULL, org_code TEXT NOT NULL,"
              " pay_type TEXT NOT NULL, acno TEXT NOT NULL, cur_code TEXT NOT NULL, acname TEXT NOT NULL,"
              " amt_cents BIGINT NOT NULL, opp_acno TEXT NOT NULL, opp_acname TEXT NOT NULL,"
              " opp_cur_code TEXT NOT NULL, opp_bank_name TEXT NOT NULL, purpose TEXT NOT NULL,"

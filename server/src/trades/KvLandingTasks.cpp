@@ -159,14 +159,14 @@ void KvLandingTasks::settle(KvDb &db, const KvTradeRegistry &registry, const KvT
     const KvLandingRule &r = d.rule;
     const bool byRule = d.reason == KvLandingDecision::Reason::Rule;
     db.exec(QStringLiteral(
-                "INSERT INTO landing_tasks (serial_no, tr_acdt, tr_code, corp_code, org_code, pay_type, acno, cur_code,"
+                "INSERT INTO landing_tasks (serial_no, tr_acdt, tr_time, req_no, tr_code, corp_code, org_code, pay_type, acno, cur_code,"
                 " acname, amt_cents, opp_acno, opp_acname, opp_cur_code, opp_bank_name, purpose, postscript, reason,"
                 " limit_cents, rule_id, luodi_type, rule_org_code, rule_corp_no, rule_tr_code, rule_pay_type,"
                 " rule_acno, rule_cur_code, rule_amt_cents, luodi_orgcode, auth_mode, auth_num, auth_userno1,"
                 " auth_userno2, auth_userno3, order_no, sub_order_no, state, passed, version, last_deal_serial_no,"
-                " last_deal_tr_acdt, landed_at, done_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
+                " last_deal_tr_acdt, landed_at, done_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
                 " ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, '', '', ?, '')"),
-            {tx.serialNo, tx.trAcdt, payment.trCode, payment.corpCode, payment.orgCode, payment.payType, payment.acno,
+            {tx.serialNo, tx.trAcdt, tx.trTime, tx.reqNo, payment.trCode, payment.corpCode, payment.orgCode, payment.payType, payment.acno,
              payment.curCode, payment.acname, payment.amtCents, payment.oppAcno, payment.oppAcname,
              payment.oppCurCode, payment.oppBankName, payment.purpose, payment.postscript, reasonCode(d.reason),
              d.limitCents, byRule ? r.id : qint64(0), r.luodiType, r.orgCode, r.corpCode, r.trCode, r.payType,

@@ -34,21 +34,22 @@ const QStringList &listFields()
 // The statement's columns, in the list's order; TR_NAME, CRDR_FLAG and FEE_AMT are added
 // while the rows are written. `%1` is the decision row joined: the latest decision on a
 // waiting task, the decision itself in the list of decisions.
+// The task holds all the list shows of its payment; the payment's status follows from the
+// task's state (waiting "5", passed "9", refused "2"), so the list reads no transaction.
 const QString kListColumns = QStringLiteral(
-    "SELECT %1, k.serial_no, k.tr_acdt, t.tr_time, COALESCE(d.serial_no, ''), COALESCE(d.deal_corp_no, ''),"
+    "SELECT %1, k.serial_no, k.tr_acdt, k.tr_time, COALESCE(d.serial_no, ''), COALESCE(d.deal_corp_no, ''),"
     " COALESCE(d.deal_req_no, ''), COALESCE(u.user_name, ''), COALESCE(d.op_time, ''), COALESCE(d.deal_flag, ''),"
-    " COALESCE(d.message, ''), t.stat, k.tr_code, k.corp_code, COALESCE(c.corp_name, ''), k.acno, k.cur_code,"
-    " k.acname, k.amt_cents, k.opp_acno, k.opp_cur_code, k.opp_acname, k.purpose, k.postscript, t.req_no");
+    " COALESCE(d.message, ''), CASE k.state WHEN 'W' THEN '5' WHEN 'P' THEN '9' ELSE '2' END, k.tr_code,"
+    " k.corp_code, COALESCE(c.corp_name, ''), k.acno, k.cur_code, k.acname, k.amt_cents, k.opp_acno,"
+    " k.opp_cur_code, k.opp_acname, k.purpose, k.postscript, k.req_no");
 
 const QString kWaitingFrom = QStringLiteral(
-    " FROM landing_tasks k JOIN transactions t ON t.serial_no = k.serial_no AND t.tr_acdt = k.tr_acdt"
-    " LEFT JOIN companies c ON c.corp_code = k.corp_code"
+    " FROM landing_tasks k LEFT JOIN companies c ON c.corp_code = k.corp_code"
     " LEFT JOIN landing_decisions d ON d.serial_no = k.last_deal_serial_no AND d.tr_acdt = k.last_deal_tr_acdt"
     " LEFT JOIN users u ON u.user_no = d.teller_no WHERE k.state = 'W'");
 
 const QString kDecidedFrom = QStringLiteral(
     " FROM landing_decisions d JOIN landing_tasks k ON k.serial_no = d.task_serial_no AND k.tr_acdt = d.task_tr_acdt"
-    " JOIN transactions t ON t.serial_no = k.serial_no AND t.tr_acdt = k.tr_acdt"
     " LEFT JOIN companies c ON c.corp_code = k.corp_code"
     " LEFT JOIN users u ON u.user_no = d.teller_no WHERE d.effective = 1");
 
