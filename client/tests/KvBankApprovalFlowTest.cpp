@@ -18,7 +18,9 @@
 #include "TRzMemo.h"
 
 #include <QFile>
+#include <QDialog>
 #include <QPointer>
+#include <QTableWidget>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -239,6 +241,20 @@ TEST_F(LandingFlowTest, TellerDecidesALandedPaymentAndFindsTheDecisionAndThePaym
     EXPECT_EQ(decided->DisplayText(decided->ColumnByName(QStringLiteral("colDealFlagName")), row), QStringLiteral("同意"));
     EXPECT_EQ(decided->DisplayText(decided->ColumnByName(QStringLiteral("colMessage")), row),
               QStringLiteral("核实无误，同意落地"));
+
+    // 流程: the payment's flow, its landing and the teller's decision named.
+    QStringList flow;
+    services->dialogRunner = [&flow](QDialog *dialog) {
+        const auto *steps = dialog->findChild<QTableWidget *>(QStringLiteral("grdFlow"));
+        for (int r = 0; steps && r < steps->rowCount(); ++r)
+            flow << QString(steps->item(r, 1)->text() + QLatin1Char(' ')
+                            + steps->item(r, 2)->text().section(QLatin1Char(' '), 0, 0)).trimmed();
+        return int(QDialog::Accepted);
+    };
+    decided->SelectRow(row);
+    decisions->tbnFlow->click();
+    services->dialogRunner = nullptr;
+    EXPECT_EQ(flow, QStringList({"提交 C101", "复核 C102", "审批 C103", "落地", "落地同意 T101"}));
 
     // 详情: the decision as submitted, from its screen data file.
     decided->SelectRow(row);
