@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  qt6-base-dev qt6-base-dev-tools qt6-httpserver-dev qt6-websockets-dev
+  qt6-base-dev qt6-base-dev-tools
   libqt6sql6-sqlite libqt6sql6-psql libqt6printsupport6 libqt6network6 libqt6widgets6
   qt6-qpa-plugins libgl-dev
   libpugixml-dev zlib1g-dev libxlsxwriter-dev googletest libgtest-dev libgmock-dev
@@ -14,7 +14,7 @@ packages=(
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
   wine wine32:i386 wine64 xvfb xauth x11-utils
   poppler-utils file
-  python3 locales
+  python3 locales openssl
   postgresql postgresql-client postgresql-contrib
   clang libclang-rt-14-dev
 )

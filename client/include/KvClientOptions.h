@@ -19,6 +19,7 @@ struct KVCLIENT_EXPORT KvClientOptions
     QString dataDir;
     QString serverUrl;
     bool insecureHttp = false;
+    QString caFile;                // PEM authorities an https server's certificate must chain to
     int timeoutSeconds = 60;
 
     // Parses the arguments (the program name first). False with `error` (or the help or

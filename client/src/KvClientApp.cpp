@@ -65,7 +65,7 @@ int printModules(const KvClientOptions &options)
 bool connectServer(const KvClientOptions &options, KvClientConnection &connection, QString &error)
 {
     if (!options.serverUrl.isEmpty())
-        return connection.openHttp(QUrl(options.serverUrl), options.insecureHttp, options.timeoutSeconds, error);
+        return connection.openHttp(QUrl(options.serverUrl), options.insecureHttp, options.timeoutSeconds, error, options.caFile);
     const QString folder = options.dataDir.isEmpty() ? KvClientConnection::defaultDataFolder() : options.dataDir;
     return connection.openEmbedded(folder, KvClientConnection::defaultDemoPassword(), error);
 }

@@ -57,7 +57,7 @@ bool KvClientConnection::openEmbedded(const QString &folder, const QString &demo
 }
 
 bool KvClientConnection::openHttp(const QUrl &given, bool allowInsecure, int timeoutSeconds,
-                                  QString &error)
+                                  QString &error, const QString &caFile)
 {
     QUrl url = given;
     if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))
@@ -75,7 +75,19 @@ bool KvClientConnection::openHttp(const QUrl &given, bool allowInsecure, int tim
                                "请使用 https，或确认风险后加 --insecure-http。").arg(url.host());
         return false;
     }
-    m_transport = std::make_unique<KvHttpTransport>(url, timeoutSeconds);
+    QList<QSslCertificate> authorities;
+    if (!caFile.isEmpty()) {
+        if (url.scheme() != QLatin1String("https")) {
+            error = QStringLiteral("--ca 只用于 https 服务器：%1").arg(url.toString());
+            return false;
+        }
+        authorities = QSslCertificate::fromPath(caFile, QSsl::Pem);
+        if (authorities.isEmpty()) {
+            error = QStringLiteral("根证书文件不可读或不含 PEM 证书：%1").arg(QDir::toNativeSeparators(caFile));
+            return false;
+        }
+    }
+    m_transport = std::make_unique<KvHttpTransport>(url, timeoutSeconds, authorities);
     m_description = QStringLiteral("服务器 ") + url.toString();
     return true;
 }

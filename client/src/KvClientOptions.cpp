@@ -33,9 +33,12 @@ bool KvClientOptions::parse(const QStringList &arguments, KvClientOptions &optio
         QStringLiteral("kvserver 地址，例如 http://127.0.0.1:8642。"), QStringLiteral("URL"));
     const QCommandLineOption insecure(QStringLiteral("insecure-http"),
         QStringLiteral("允许以明文 HTTP 连接非本机服务器（密码和会话号不加密）。"));
+    const QCommandLineOption ca(QStringLiteral("ca"),
+        QStringLiteral("https 服务器证书须由此 PEM 文件中的根证书签发（默认：系统信任的根证书）。"),
+        QStringLiteral("FILE"));
     const QCommandLineOption timeout(QStringLiteral("timeout"),
         QStringLiteral("等待服务器应答的秒数（默认 60）。"), QStringLiteral("SECONDS"));
-    parser.addOptions({help, modules, screenshot, user, password, plugins, data, server, insecure, timeout});
+    parser.addOptions({help, modules, screenshot, user, password, plugins, data, server, insecure, ca, timeout});
     parser.addPositionalArgument(QStringLiteral("CODE"), QStringLiteral("功能号（与 --screenshot 一起用）。"),
                                  QStringLiteral("[CODE]"));
 
@@ -55,6 +58,7 @@ bool KvClientOptions::parse(const QStringList &arguments, KvClientOptions &optio
     options.dataDir = parser.value(data);
     options.serverUrl = parser.value(server);
     options.insecureHttp = parser.isSet(insecure);
+    options.caFile = parser.value(ca);
     if (parser.isSet(timeout)) {
         bool ok = false;
         options.timeoutSeconds = parser.value(timeout).toInt(&ok);

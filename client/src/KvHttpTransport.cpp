@@ -4,10 +4,11 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslConfiguration>
 #include <QTimer>
 
-KvHttpTransport::KvHttpTransport(const QUrl &url, int timeoutSeconds)
-    : m_url(url), m_timeoutMs(timeoutSeconds * 1000), m_manager(new QNetworkAccessManager)
+KvHttpTransport::KvHttpTransport(const QUrl &url, int timeoutSeconds, const QList<QSslCertificate> &authorities)
+    : m_url(url), m_authorities(authorities), m_timeoutMs(timeoutSeconds * 1000), m_manager(new QNetworkAccessManager)
 {
 }
 
@@ -21,8 +22,13 @@ bool KvHttpTransport::exchange(const QByteArray &request, QByteArray &answer, QS
     QNetworkRequest http(m_url);
     http.setHeader(QNetworkRequest::ContentTypeHeader,
                    QStringLiteral("application/xml; charset=utf-8"));
-    // Certificates of an https address are checked as Qt checks them by default; errors are
-    // never ignored here.
+    // Certificates of an https address are checked as Qt checks them by default (chain, dates,
+    // host name); errors are never ignored here. Given authorities replace the system's.
+    if (!m_authorities.isEmpty()) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setCaCertificates(m_authorities);
+        http.setSslConfiguration(tls);
+    }
     QNetworkReply *reply = m_manager->post(http, request);
     QEventLoop loop;
     QTimer timer;

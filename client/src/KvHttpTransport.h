@@ -2,6 +2,8 @@
 
 #include "KvWire.h"
 
+#include <QList>
+#include <QSslCertificate>
 #include <QUrl>
 
 class QNetworkAccessManager;
@@ -12,12 +14,15 @@ class QNetworkAccessManager;
 class KvHttpTransport final : public IKvTransport
 {
 public:
-    KvHttpTransport(const QUrl &url, int timeoutSeconds);
+    // An https address's certificate must chain to one of `authorities`, or to one of the
+    // system's when none are given.
+    KvHttpTransport(const QUrl &url, int timeoutSeconds, const QList<QSslCertificate> &authorities = {});
     ~KvHttpTransport() override;
     bool exchange(const QByteArray &request, QByteArray &answer, QString &error) override;
 
 private:
     QUrl m_url;
+    QList<QSslCertificate> m_authorities;
     int m_timeoutMs;
     QNetworkAccessManager *m_manager;
 };

@@ -32,6 +32,11 @@ struct KVCORE_EXPORT KvAnswer
 };
 
 namespace KvWire {
+// A request holds a few head fields and the body's fields, each one element. More markup than
+// this refuses the request before it is parsed, so that a document of millions of tiny elements
+// costs nothing in proportion to them.
+inline constexpr qsizetype MaxRequestElements = 10000;
+
 KVCORE_EXPORT QByteArray encodeRequest(const KvRequest &request);
 KVCORE_EXPORT bool decodeRequest(const QByteArray &bytes, KvRequest &request, QString *error);
 KVCORE_EXPORT QByteArray encodeAnswer(const KvAnswer &answer);

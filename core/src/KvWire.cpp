@@ -81,6 +81,24 @@ bool requireSections(bool hasHead, bool hasBody, const char *root, QString &erro
     return true;
 }
 
+// How many elements, comments, declarations and the like `bytes` opens (every "<" not
+// followed by "/"), counting no further than `stop`. The parser would make a node of each.
+qsizetype markupCount(const QByteArray &bytes, qsizetype stop)
+{
+    const char *p = bytes.constData();
+    const char *const end = p + bytes.size();
+    qsizetype count = 0;
+    while (count < stop) {
+        p = static_cast<const char *>(std::memchr(p, '<', size_t(end - p)));
+        if (!p)
+            break;
+        ++p;
+        if (p == end || *p != '/')
+            ++count;
+    }
+    return count;
+}
+
 } // namespace
 
 IKvTransport::~IKvTransport() = default;
@@ -134,7 +152,12 @@ bool decodeRequest(const QByteArray &bytes, KvRequest &request, QString *error)
     pugi::xml_document xml;
     pugi::xml_node root;
     bool hasHead = false, hasBody = false;
-    bool ok = KvXml::parse(xml, bytes.constData(), bytes.size(), root, why);
+    bool ok = true;
+    if (const qsizetype count = markupCount(bytes, MaxRequestElements + 1); count > MaxRequestElements) {
+        why = QStringLiteral("more than %1 elements").arg(MaxRequestElements);
+        ok = false;
+    }
+    ok = ok && KvXml::parse(xml, bytes.constData(), bytes.size(), root, why);
     if (ok && qstrcmp(root.name(), "request") != 0) {
         why = QStringLiteral("expected <request>, found <%1>").arg(KvXml::name(root));
         ok = false;

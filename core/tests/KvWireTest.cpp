@@ -163,6 +163,28 @@ TEST(KvWire, BadRequestsAreRefused)
     }
 }
 
+// A request of a few fields passes; one of more elements than any request holds is refused
+// before it is parsed, however small each element is.
+TEST(KvWire, ARequestOfTooManyElementsIsRefused)
+{
+    KvRequest many;
+    many.doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code"), QStringLiteral("900000"));
+    for (int i = 0; i < 5000; ++i)
+        many.doc.AppendChildNode(QStringLiteral("body"), QStringLiteral("f"), QString::number(i));
+    KvRequest back;
+    QString error;
+    EXPECT_TRUE(KvWire::decodeRequest(KvWire::encodeRequest(many), back, &error)) << error.toStdString();
+    EXPECT_EQ(back.doc.ChildNodes(QStringLiteral("body")).size(), 5000);
+
+    const QByteArray tiny = "<request><head/><body>" + QByteArray("<a/>").repeated(2000000) + "</body></request>";
+    const QByteArray more = KvWire::encodeRequest(many).replace(
+        QByteArrayLiteral("</body>"), QByteArray(QByteArray("<f>x</f>").repeated(6000) + "</body>"));
+    for (const QByteArray &bytes : {more, tiny}) {
+        EXPECT_FALSE(KvWire::decodeRequest(bytes, back, &error));
+        EXPECT_EQ(error, QStringLiteral("bad request: more than %1 elements").arg(KvWire::MaxRequestElements));
+    }
+}
+
 // No value can hold U+0000 (the encoder writes it as U+FFFD), so a document that spells one
 // out is refused as a whole, wherever it stands and however it is written; never cut short or
 // kept.

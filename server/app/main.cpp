@@ -1,16 +1,63 @@
-// kvserver: the cash-management server's trades over HTTP (the route itself: http/KvHttp.h).
+// kvserver: the cash-management server's trades over HTTP or HTTPS (the front itself:
+// http/KvHttpFront.h, the threads serving trades: http/KvWorkerPool.h).
 
 #include "KvServer.h"
 #include "http/KvHttp.h"
+#include "http/KvHttpFront.h"
+#include "http/KvWorkerPool.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-#include <QHttpServer>
-#include <QHttpServerRequest>
-#include <QHttpServerResponse>
+#include <QFile>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QStandardPaths>
 #include <QTextStream>
+#include <QThread>
+
+namespace {
+
+// The certificate chain (the server's own first) and its private key, both PEM, as a server
+// configuration; empty with `error` set when either cannot be read.
+QSslConfiguration tlsConfiguration(const QString &certFile, const QString &keyFile, QString &error)
+{
+    if (!QSslSocket::supportsSsl()) {
+        error = QStringLiteral("TLS is not available (Qt's OpenSSL backend is missing)");
+        return {};
+    }
+    const QList<QSslCertificate> chain = QSslCertificate::fromPath(certFile, QSsl::Pem);
+    if (chain.isEmpty()) {
+        error = QStringLiteral("no PEM certificate in %1").arg(certFile);
+        return {};
+    }
+    QFile file(keyFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("cannot read the key %1: %2").arg(keyFile, file.errorString());
+        return {};
+    }
+    const QByteArray pem = file.readAll();
+    QSslKey key;
+    for (QSsl::KeyAlgorithm algorithm : {QSsl::Rsa, QSsl::Ec}) {
+        key = QSslKey(pem, algorithm, QSsl::Pem, QSsl::PrivateKey);
+        if (!key.isNull())
+            break;
+    }
+    if (key.isNull()) {
+        error = QStringLiteral("no unencrypted PEM private key (RSA or EC) in %1").arg(keyFile);
+        return {};
+    }
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificateChain(chain);
+    configuration.setPrivateKey(key);
+    configuration.setProtocol(QSsl::TlsV1_2OrLater);
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);   // clients prove themselves by logging in
+    return configuration;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -18,8 +65,12 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("kvserver"));
     QCoreApplication::setOrganizationName(QStringLiteral("kv"));
 
+    const KvHttpLimits defaults;
+    const KvWorkerPoolOptions poolDefaults;
+    const int defaultLoginWorkers = qMax(1, QThread::idealThreadCount() / 2);
+
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Landing approval cash-management server (HTTP)"));
+    parser.setApplicationDescription(QStringLiteral("Landing approval cash-management server (HTTP or HTTPS)"));
     parser.addHelpOption();
     const QCommandLineOption listenOption(QStringLiteral("listen"),
         QStringLiteral("Address and port to listen on (default 127.0.0.1:%1; port 0 picks a free one).").arg(KvHttp::DefaultPort),
@@ -40,7 +91,34 @@ int main(int argc, char *argv[])
     const QCommandLineOption lifetimeOption(QStringLiteral("session-lifetime"),
         QStringLiteral("Hours after its log-in at which a session ends, however often it is used (default 12)."),
         QStringLiteral("HOURS"));
-    parser.addOptions({listenOption, dbOption, filesOption, passwordOption, idleOption, lifetimeOption});
+    const QCommandLineOption certOption(QStringLiteral("tls-cert"),
+        QStringLiteral("Serve HTTPS with this PEM certificate (followed by its intermediate certificates)."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption keyOption(QStringLiteral("tls-key"),
+        QStringLiteral("The PEM private key of --tls-cert (readable by the server's user only)."), QStringLiteral("FILE"));
+    const QCommandLineOption workersOption(QStringLiteral("workers"),
+        QStringLiteral("Threads serving trades, each with its own database connection (default %1).").arg(poolDefaults.workers),
+        QStringLiteral("N"));
+    const QCommandLineOption loginWorkersOption(QStringLiteral("login-workers"),
+        QStringLiteral("Threads serving log-ins, each with its own database connection (default %1).").arg(defaultLoginWorkers),
+        QStringLiteral("N"));
+    const QCommandLineOption connectionsOption(QStringLiteral("max-connections"),
+        QStringLiteral("Connections open at once (default %1, fewer when file descriptors are short).").arg(defaults.maxConnections),
+        QStringLiteral("N"));
+    const QCommandLineOption headerTimeoutOption(QStringLiteral("header-timeout"),
+        QStringLiteral("Seconds in which a request's head (and a new connection's TLS handshake) must arrive (default %1).")
+            .arg(defaults.headerTimeoutMs / 1000),
+        QStringLiteral("SECONDS"));
+    const QCommandLineOption bodyTimeoutOption(QStringLiteral("body-timeout"),
+        QStringLiteral("Seconds in which a request's body must arrive, plus one per 64 KiB it declares (default %1).")
+            .arg(defaults.bodyTimeoutMs / 1000),
+        QStringLiteral("SECONDS"));
+    const QCommandLineOption idleTimeoutOption(QStringLiteral("idle-timeout"),
+        QStringLiteral("Seconds a connection is kept open for a next request (default %1).").arg(defaults.idleTimeoutMs / 1000),
+        QStringLiteral("SECONDS"));
+    parser.addOptions({listenOption, dbOption, filesOption, passwordOption, idleOption, lifetimeOption, certOption,
+                       keyOption, workersOption, loginWorkersOption, connectionsOption, headerTimeoutOption,
+                       bodyTimeoutOption, idleTimeoutOption});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -58,47 +136,81 @@ int main(int argc, char *argv[])
     else if (!envPassword.isEmpty())
         options.demoPassword = envPassword;
 
-    // A positive whole number of units, or the default when the option is not given.
-    auto duration = [&](const QCommandLineOption &option, qint64 unitSecs, qint64 &secs) {
+    // A whole number from 1 to `max` (times `unit`), or the default when the option is not given.
+    auto number = [&](const QCommandLineOption &option, qint64 max, qint64 unit, auto &value) {
         if (!parser.isSet(option))
             return true;
         bool ok = false;
-        const qint64 value = parser.value(option).toLongLong(&ok);
-        if (!ok || value <= 0 || value > 1000000) {
+        const qint64 given = parser.value(option).toLongLong(&ok);
+        if (!ok || given <= 0 || given > max) {
             err << "kvserver: bad --" << option.names().constFirst() << " value: " << parser.value(option) << Qt::endl;
             return false;
         }
-        secs = value * unitSecs;
+        value = static_cast<std::remove_reference_t<decltype(value)>>(given * unit);
         return true;
     };
-    if (!duration(idleOption, 60, options.sessionIdleSecs) || !duration(lifetimeOption, 3600, options.sessionLifetimeSecs))
+    KvHttpLimits limits;
+    KvWorkerPoolOptions pool;
+    pool.loginWorkers = defaultLoginWorkers;
+    if (!number(idleOption, 1000000, 60, options.sessionIdleSecs)
+        || !number(lifetimeOption, 1000000, 3600, options.sessionLifetimeSecs)
+        || !number(workersOption, 256, 1, pool.workers) || !number(loginWorkersOption, 64, 1, pool.loginWorkers)
+        || !number(connectionsOption, 1000000, 1, limits.maxConnections)
+        || !number(headerTimeoutOption, 3600, 1000, limits.headerTimeoutMs)
+        || !number(bodyTimeoutOption, 3600, 1000, limits.bodyTimeoutMs)
+        || !number(idleTimeoutOption, 3600, 1000, limits.idleTimeoutMs))
         return 2;
+
+    QSslConfiguration tls;
+    const bool useTls = parser.isSet(certOption) || parser.isSet(keyOption);
+    if (useTls) {
+        if (!parser.isSet(certOption) || !parser.isSet(keyOption)) {
+            err << "kvserver: --tls-cert and --tls-key go together" << Qt::endl;
+            return 2;
+        }
+        QString error;
+        tls = tlsConfiguration(parser.value(certOption), parser.value(keyOption), error);
+        if (!error.isEmpty()) {
+            err << "kvserver: " << error << Qt::endl;
+            return 1;
+        }
+    }
 
     QString database = parser.value(dbOption);
     if (database.isEmpty())
         database = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/kvserver.db");
 
-    KvServer server(options);
+    // Opened once here first: this brings the schema up to date, seeds an empty database and
+    // puts back files a stopped server left pending, before any worker opens its connection.
+    {
+        KvServer first(options);
+        QString error;
+        if (!first.open(database, parser.value(filesOption), &error)) {
+            err << "kvserver: cannot open the database: " << error << Qt::endl;
+            return 1;
+        }
+    }
+    pool.database = database;
+    pool.files = parser.value(filesOption);
+    pool.server = options;
+    auto workers = std::make_unique<KvWorkerPool>(pool);
     QString error;
-    if (!server.open(database, parser.value(filesOption), &error)) {
+    if (!workers->start(&error)) {
         err << "kvserver: cannot open the database: " << error << Qt::endl;
         return 1;
     }
 
-    QHttpServer http;
-    http.route(QString::fromLatin1(KvHttp::TradePath), QHttpServerRequest::Method::Post,
-               [&server](const QHttpServerRequest &request) {
-                   const KvHttp::Reply reply = KvHttp::serveTrade(server, request.body(), KvHttp::caller(request.remoteAddress()));
-                   return QHttpServerResponse(QByteArray(KvHttp::ContentType), reply.body,
-                                              static_cast<QHttpServerResponse::StatusCode>(reply.status));
-               });
-
-    const quint16 bound = http.listen(address, port);
-    if (bound == 0) {
-        err << "kvserver: cannot listen on " << address.toString() << ":" << port << Qt::endl;
+    KvHttpFront front(std::move(workers), limits);
+    if (useTls)
+        front.setTls(tls);
+    const int connections = front.fitConnectionsToDescriptors();
+    if (!front.listen(address, port)) {
+        err << "kvserver: cannot listen on " << address.toString() << ":" << port << ": " << front.errorString() << Qt::endl;
         return 1;
     }
     QTextStream out(stdout);
-    out << "kvserver listening on " << KvHttp::tradeUrl(address, bound) << Qt::endl;
+    out << "kvserver listening on " << KvHttp::tradeUrl(address, front.serverPort(), useTls) << Qt::endl;
+    out << "kvserver: " << pool.workers << " workers and " << pool.loginWorkers << " for log-ins, at most "
+        << connections << " connections" << Qt::endl;
     return app.exec();
 }

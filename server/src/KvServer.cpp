@@ -72,6 +72,9 @@ bool openConnection(QSqlDatabase &db, const QString &database, QString *error)
             return false;
         }
         db.setDatabaseName(file.absoluteFilePath());
+        // Connections of other processes on the same file are waited for this long (the ones of
+        // this process take turns without waiting in SQLite, see KvDb).
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
     }
     if (!db.open()) {
         if (error)

@@ -3,18 +3,26 @@
 #include "KvServerFixture.h"
 
 #include "http/KvHttp.h"
+#include "http/KvHttpHead.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QHash>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QSet>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -98,7 +106,8 @@ public:
     }
 
     // Starts kvserver on a free loopback port and returns its trade address, empty on failure.
-    QUrl start(const QString &database, const QString &demoPassword, const QString &files = {})
+    QUrl start(const QString &database, const QString &demoPassword, const QString &files = {},
+               const QStringList &options = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("KV_DEMO_PASSWORD"), demoPassword);
@@ -106,6 +115,7 @@ public:
         QStringList arguments = {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--db"), database};
         if (!files.isEmpty())
             arguments << QStringLiteral("--files") << files;
+        arguments << options;
         m_process.start(QStringLiteral(KVSERVER_PROGRAM), arguments);
         if (!m_process.waitForStarted(StartTimeoutMs))
             return {};
@@ -126,11 +136,119 @@ public:
 
     bool running() const { return m_process.state() == QProcess::Running; }
 
+    // The program's resident memory in bytes, from /proc; -1 where there is none.
+    qint64 residentBytes() const
+    {
+        QFile status(QStringLiteral("/proc/%1/status").arg(m_process.processId()));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        static const QRegularExpression rss(QStringLiteral("VmRSS:\\s+([0-9]+) kB"));
+        const QRegularExpressionMatch match = rss.match(QString::fromLatin1(status.readAll()));
+        return match.hasMatch() ? match.captured(1).toLongLong() * 1024 : -1;
+    }
+
 private:
     QProcess m_process;
 };
 
+// A connection written to byte by byte, as a slow or hostile client would.
+class RawConnection
+{
+public:
+    bool open(const QUrl &url)
+    {
+        m_socket.connectToHost(url.host(), quint16(url.port()));
+        return m_socket.waitForConnected(10000);
+    }
+
+    void send(const QByteArray &bytes)
+    {
+        m_socket.write(bytes);
+        m_socket.waitForBytesWritten(10000);
+    }
+
+    // Reads what has come in meanwhile (waiting up to `waitMs` for something new).
+    QByteArray received(int waitMs = 0)
+    {
+        if (waitMs > 0 && m_socket.bytesAvailable() == 0 && m_socket.state() == QAbstractSocket::ConnectedState)
+            m_socket.waitForReadyRead(waitMs);
+        m_in += m_socket.readAll();
+        return m_in;
+    }
+
+    // Reads until the server closes the connection, at most `waitMs`; false when it did not.
+    bool closedByServer(int waitMs)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (m_socket.state() != QAbstractSocket::UnconnectedState && clock.elapsed() < waitMs) {
+            m_socket.waitForReadyRead(200);
+            m_in += m_socket.readAll();
+        }
+        m_in += m_socket.readAll();
+        return m_socket.state() == QAbstractSocket::UnconnectedState;
+    }
+
+    QByteArray statusLine() const { return m_in.left(m_in.indexOf("\r\n")); }
+    bool closed() const { return m_socket.state() == QAbstractSocket::UnconnectedState; }
+
+private:
+    QTcpSocket m_socket;
+    QByteArray m_in;
+};
+
+QByteArray postHead(qint64 length)
+{
+    return "POST /trade HTTP/1.1\r\nHost: kv\r\nContent-Length: " + QByteArray::number(length) + "\r\n\r\n";
+}
+
 } // namespace
+
+TEST(KvServerHttp, ARequestHeadIsServedOrRefusedBeforeItsBodyIsRead)
+{
+    const QByteArray post = "POST /trade HTTP/1.1\r\n";
+    struct Case { QByteArray head; int status; bool keepAlive; };   // status -1: the head goes on
+    const Case cases[] = {
+        {post + "Content-Length: 10\r\n\r\n", 0, true},
+        {"POST /trade?x=1 HTTP/1.0\r\nContent-Length: 10\r\n\r\n", 0, false},
+        {"POST /trade HTTP/1.0\r\nConnection: Keep-Alive\r\nContent-Length: 0\r\n\r\n", 0, true},
+        {post + "Connection: close\r\nContent-Length: 10\n\n", 0, false},
+        {post + "Content-Length: 67108864\r\n\r\n", 0, true},
+        {post + "Content-Length: 67108865\r\n\r\n", 413, true},
+        {post + "Content-Length: 200000000\r\n\r\n", 413, true},
+        {post + "Content-Length: 10000000000\r\n\r\n", 413, true},
+        {post + "Transfer-Encoding: chunked\r\n\r\n", 411, true},
+        {post + "Transfer-Encoding: chunked\r\nContent-Length: 5\r\n\r\n", 411, true},
+        {post + "\r\n", 411, true},
+        {post + "Content-Length: -1\r\n\r\n", 400, true},
+        {post + "Content-Length: 1e3\r\n\r\n", 400, true},
+        {post + "Content-Length: 9999999999999999999\r\n\r\n", 400, true},
+        {post + "Content-Length: 5\r\nContent-Length: 6\r\n\r\n", 400, true},
+        {post + "Content-Length : 5\r\n\r\n", 400, true},
+        {post + "Host: kv\r\n folded: 1\r\nContent-Length: 5\r\n\r\n", 400, true},
+        {"POST /trade\r\n\r\n", 400, true},
+        {"POST /trade HTTP/2.0\r\n\r\n", 505, true},
+        {"GET /trade HTTP/1.1\r\n\r\n", 405, true},
+        {"POST /other HTTP/1.1\r\nContent-Length: 1\r\n\r\n", 404, true},
+        {post + "Content-Length: 10\r\n", -1, true},
+        {post + "X-Pad: " + QByteArray(20000, 'a'), 431, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.head.left(120).toStdString());
+        const KvHttp::HeadParse parse = KvHttp::parseHead(c.head + "body", 16 * 1024);
+        if (c.status == -1) {
+            EXPECT_EQ(parse.outcome, KvHttp::HeadParse::Incomplete);
+            continue;
+        }
+        int status = parse.status;
+        if (parse.outcome == KvHttp::HeadParse::Complete) {
+            EXPECT_EQ(parse.headBytes, c.head.size());
+            EXPECT_EQ(parse.head.keepAlive, c.keepAlive);
+            status = KvHttp::admit(parse.head, KvHttp::MaxRequestBytes).status;
+        }
+        EXPECT_EQ(status, c.status) << parse.why.toStdString();
+    }
+}
 
 TEST(KvServerHttp, ListenAddressesAreParsedOrRefused)
 {
@@ -218,6 +336,211 @@ TEST(KvServerHttp, LogInAndALimitQueryOverLoopbackAndBadRequestsDoNotStopIt)
     EXPECT_EQ(body(answer, "inbank_amt"), "1000000.00");
     EXPECT_EQ(body(answer, "outbank_amt"), "500000.00");
     EXPECT_TRUE(server.running());
+}
+
+// Bodies of 200 MB, and one declaring 10 GB, sent by five clients at once: each is refused
+// by its declared length while the server has read next to nothing of it.
+TEST(KvServerHttp, HugeBodiesAreRefusedBeforeTheyAreReadAndMemoryStaysBounded)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    KvServerProcess server;
+    const QUrl url = server.start(dir.filePath(QStringLiteral("huge.db")), QStringLiteral("huge-demo-pw"));
+    ASSERT_TRUE(url.isValid());
+    const qint64 before = server.residentBytes();
+    if (before < 0)
+        GTEST_SKIP() << "no /proc/PID/status to read the server's resident memory from";
+
+    constexpr qint64 Declared = 200 * 1000 * 1000;
+    constexpr int Clients = 5;
+    RawConnection clients[Clients];
+    qint64 sent[Clients] = {};
+    for (int i = 0; i < Clients; ++i) {
+        ASSERT_TRUE(clients[i].open(url));
+        clients[i].send(postHead(i == Clients - 1 ? Q_INT64_C(10) * 1000 * 1000 * 1000 : Declared));
+    }
+    // The clients go on sending their bodies, a megabyte each in turn, until answered.
+    const QByteArray chunk(1024 * 1024, 'x');
+    for (bool sending = true; sending;) {
+        sending = false;
+        for (int i = 0; i < Clients; ++i) {
+            if (clients[i].closed() || !clients[i].received().isEmpty() || sent[i] >= Declared)
+                continue;
+            clients[i].send(chunk);
+            sent[i] += chunk.size();
+            sending = true;
+        }
+    }
+    qint64 peak = server.residentBytes();
+    for (int i = 0; i < Clients; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(clients[i].closedByServer(30000));
+        EXPECT_EQ(clients[i].statusLine(), "HTTP/1.1 413 Content Too Large");
+        EXPECT_TRUE(clients[i].received().contains("请求报文过大"));
+        EXPECT_LT(sent[i], Declared);
+        peak = qMax(peak, server.residentBytes());
+    }
+    EXPECT_LT(peak - before, 64 * 1024 * 1024) << "before " << before << ", at most " << peak;
+
+    // Still serving.
+    QNetworkAccessManager network;
+    network.setProxy(QNetworkProxy::NoProxy);
+    EXPECT_EQ(decoded(post(network, url, encodeTrade("542007", {}))).errorText(), "会话无效，请重新登录");
+}
+
+// A head or a body that does not come in time closes its connection, as does an idle one; the
+// connections beyond the cap are turned away at once; and the server serves others meanwhile
+// and after.
+TEST(KvServerHttp, SlowIdleAndExcessConnectionsAreClosed)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    KvServerProcess server;
+    const QUrl url = server.start(dir.filePath(QStringLiteral("slow.db")), QStringLiteral("slow-demo-pw"), {},
+                                  {QStringLiteral("--max-connections"), QStringLiteral("3"), QStringLiteral("--header-timeout"),
+                                   QStringLiteral("2"), QStringLiteral("--body-timeout"), QStringLiteral("2")});
+    ASSERT_TRUE(url.isValid());
+
+    RawConnection slowHead, slowBody, silent, excess;
+    ASSERT_TRUE(slowHead.open(url) && slowBody.open(url) && silent.open(url));
+    slowHead.send("POST /trade HTTP/1.1\r\nContent-");
+    slowBody.send(postHead(100) + "<request>");
+    // Connections are accepted in the order they come: the fourth is one too many.
+    ASSERT_TRUE(excess.open(url));
+    EXPECT_TRUE(excess.closedByServer(30000));
+    EXPECT_EQ(excess.statusLine(), "HTTP/1.1 503 Service Unavailable");
+
+    // A byte now and then does not keep a head alive.
+    for (int i = 0; i < 3 && !slowHead.closed(); ++i) {
+        slowHead.send("L");
+        slowHead.received(1000);
+    }
+    for (RawConnection *connection : {&slowHead, &slowBody}) {
+        EXPECT_TRUE(connection->closedByServer(30000));
+        EXPECT_EQ(connection->statusLine(), "HTTP/1.1 408 Request Timeout");
+    }
+    EXPECT_TRUE(silent.closedByServer(30000));
+    EXPECT_TRUE(silent.received().isEmpty());
+
+    QNetworkAccessManager network;
+    network.setProxy(QNetworkProxy::NoProxy);
+    const HttpReply served = post(network, url, encodeTrade("542007", {}));
+    EXPECT_EQ(served.status, 200) << served.error;
+}
+
+// Log-ins spend most of their time on password hashing: a query sent after a row of them is
+// answered while they are still being worked through, not after the last.
+TEST(KvServerHttp, LogInsInFlightDoNotHoldUpAQuery)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    KvServerProcess server;
+    const QUrl url = server.start(dir.filePath(QStringLiteral("logins.db")), QStringLiteral("logins-demo-pw"), {},
+                                  {QStringLiteral("--login-workers"), QStringLiteral("1")});
+    ASSERT_TRUE(url.isValid());
+    QNetworkAccessManager first;
+    first.setProxy(QNetworkProxy::NoProxy);
+    const KvAnswer login = decoded(post(first, url, encodeTrade("900001", {{"user_no", "P001"}, {"password", "logins-demo-pw"}})));
+    ASSERT_TRUE(login.ok()) << login.errorText();
+
+    // One manager per request: each has a connection of its own.
+    constexpr int LogIns = 8;
+    std::vector<std::unique_ptr<QNetworkAccessManager>> managers;
+    QList<QNetworkReply *> replies;
+    QStringList finished;
+    auto send = [&](const QByteArray &data, const QString &name) {
+        managers.push_back(std::make_unique<QNetworkAccessManager>());
+        managers.back()->setProxy(QNetworkProxy::NoProxy);
+        QNetworkRequest request(url);
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/xml; charset=utf-8"));
+        QNetworkReply *reply = managers.back()->post(request, data);
+        QObject::connect(reply, &QNetworkReply::finished, reply, [&finished, name] { finished << name; });
+        replies << reply;
+    };
+    const char *users[] = {"P002", "P003", "P004", "P002", "P003", "P004", "P002", "P003"};
+    for (int i = 0; i < LogIns; ++i)
+        send(encodeTrade("900001", {{"user_no", users[i]}, {"password", "wrong-password"}}), QStringLiteral("login"));
+    send(encodeTrade("542007", {}, head(login, "session")), QStringLiteral("query"));
+
+    QElapsedTimer clock;
+    clock.start();
+    while (finished.size() < replies.size() && clock.elapsed() < 120000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    ASSERT_EQ(finished.size(), replies.size()) << finished.join(QLatin1Char(' ')).toStdString();
+    EXPECT_NE(finished.last(), "query") << finished.join(QLatin1Char(' ')).toStdString();
+    for (QNetworkReply *reply : replies) {
+        const KvAnswer answer = decoded(HttpReply{200, reply->readAll(), {}});
+        EXPECT_EQ(head(answer, "ret_code"), reply == replies.last() ? "0000" : "1002") << answer.errorText();
+    }
+}
+
+// Many clients at once on one server, its workers each on their own connection: submissions
+// all stored under their own serials (a retry sent alongside its first answered as the
+// first), checks all taken, and of two approvals of one payment at the same moment exactly
+// one.
+TEST_F(ServerTest, ConcurrentClientsOnOneServerKeepTheFlowsGuarantees)
+{
+    KvServerProcess process;
+    const QUrl url = process.start(database(), QStringLiteral("unused"), filesRoot());
+    ASSERT_TRUE(url.isValid());
+    QNetworkAccessManager network;
+    network.setProxy(QNetworkProxy::NoProxy);
+    QHash<QString, QString> sessions;
+    for (const char *user : {"C101", "C102", "C103"}) {
+        const KvAnswer answer = decoded(post(network, url, encodeTrade("900001", {{"user_no", user}, {"password", "123456"}})));
+        ASSERT_TRUE(answer.ok()) << user << " " << answer.errorText();
+        sessions.insert(QString::fromLatin1(user), head(answer, "session"));
+    }
+    auto decodeAll = [&](const QList<QPair<QUrl, QByteArray>> &posts) {
+        QList<KvAnswer> answers;
+        for (const HttpReply &reply : postAll(network, posts))
+            answers << decoded(reply);
+        return answers;
+    };
+
+    constexpr int Payments = 10;
+    QList<QPair<QUrl, QByteArray>> submissions;
+    for (int i = 0; i < Payments; ++i) {
+        const Fields payment = {{"acno", "310100100001"}, {"cur_code", "01"}, {"amt", QString::number(100 + i) + ".00"},
+                                {"opp_acno", "622200001111"}, {"opp_acname", "上海某某科技有限公司"},
+                                {"opp_cur_code", "01"}, {"opp_bank_name", "某某银行上海分行"}};
+        submissions << qMakePair(url, encodeTrade("300002", payment, sessions["C101"], {}, QStringLiteral("CONC%1").arg(i)));
+    }
+    submissions << submissions.first();   // a retry of the first, sent at the same time
+    const QList<KvAnswer> submitted = decodeAll(submissions);
+    QSet<QString> serials;
+    for (const KvAnswer &answer : submitted) {
+        ASSERT_TRUE(answer.ok()) << answer.errorText() << answer.errorCause();
+        serials << head(answer, "serial_no") + QLatin1Char('/') + head(answer, "tr_acdt");
+    }
+    EXPECT_EQ(serials.size(), Payments);
+    EXPECT_EQ(head(submitted.last(), "serial_no"), head(submitted.first(), "serial_no"));
+
+    auto steps = [&](const QString &user, const QString &stepName, int copies) {
+        QList<QPair<QUrl, QByteArray>> posts;
+        for (int i = 0; i < Payments; ++i) {
+            for (int copy = 0; copy < copies; ++copy)
+                posts << qMakePair(url, encodeTrade("900010", {{"serial_no", head(submitted.at(i), "serial_no")},
+                                                               {"tr_acdt", head(submitted.at(i), "tr_acdt")},
+                                                               {"step", stepName}},
+                                                    sessions[user]));
+        }
+        return decodeAll(posts);
+    };
+    for (const KvAnswer &checked : steps(QStringLiteral("C102"), QStringLiteral("check"), 1))
+        EXPECT_TRUE(checked.ok()) << checked.errorText();
+    const QList<KvAnswer> approvals = steps(QStringLiteral("C103"), QStringLiteral("approve"), 2);
+    for (int i = 0; i < Payments; ++i) {
+        SCOPED_TRACE(i);
+        const KvAnswer &first = approvals.at(2 * i), &second = approvals.at(2 * i + 1);
+        ASSERT_NE(first.ok(), second.ok()) << first.errorText() << " / " << second.errorText();
+        EXPECT_EQ(head(first.ok() ? second : first, "ret_code"), "2003");
+        const KvAnswer stat = decoded(post(network, url, encodeTrade("900013", {{"serial_no", head(submitted.at(i), "serial_no")},
+                                                                                {"tr_acdt", head(submitted.at(i), "tr_acdt")}},
+                                                                     sessions["C101"])));
+        EXPECT_EQ(body(stat, "stat"), "9");
+    }
+    EXPECT_TRUE(process.running());
 }
 
 // Several kvserver processes serve one database behind a load balancer: a session opened on

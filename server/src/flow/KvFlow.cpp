@@ -367,6 +367,16 @@ void KvFlow::submit(KvTradeContext &ctx, const QString &trCode, const KvFields &
             kvFail(KvRet::Fault, QStringLiteral("保存数据文件失败"), why);
 
         KvDbTransaction transaction(db);
+        // The names this submission checks and takes, locked in one order, so that of two
+        // submissions naming the same request number or file at once the second sees the first.
+        QStringList names = {QStringLiteral("req:%1/%2").arg(user.corpCode, reqNo)};
+        for (const QString &name : {hasForm ? formName : QString(), fileName}) {
+            if (!name.isEmpty())
+                names << QStringLiteral("file:%1/%2").arg(user.corpCode, name);
+        }
+        names.sort();
+        for (const QString &name : names)
+            db.lockKey(name);
         // A retry that arrived while the first was being stored.
         if (answerStored(ctx, reqNo)) {
             files.discard(tx.fileKey);
@@ -455,6 +465,11 @@ void KvFlow::step(KvTradeContext &ctx)
 
     KvDb &db = ctx.db();
     KvDbTransaction transaction(db);
+    // Approvals that put a change into force check it against what is in force and then write:
+    // those of one trade take turns, on every server, so that each checks what the one before
+    // it wrote.
+    if (step->applies)
+        db.lockKey(QStringLiteral("apply:") + tx.trCode);
     takeStep(db, tx, *step, ctx.user->userNo, ctx.body(QStringLiteral("message")));
     QString stat = step->to;
     if (step->applies) {

@@ -25,18 +25,52 @@ bool KvHttp::parseListen(const QString &text, QHostAddress &address, quint16 &po
     return true;
 }
 
+namespace {
+KvHttp::Reply reply(int status, const KvAnswer &answer, const QString &trCode = {})
+{
+    KvHttp::Reply out{status, KvWire::encodeAnswer(answer)};
+    out.trCode = trCode;
+    out.retCode = answer.doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("ret_code"));
+    out.retMsg = answer.errorText();
+    out.retCause = answer.errorCause();
+    return out;
+}
+} // namespace
+
 KvHttp::Reply KvHttp::serveTrade(KvServer &server, const QByteArray &body, const KvCaller &caller)
 {
-    if (body.size() > MaxRequestBytes)
-        return {413, KvWire::encodeAnswer(kvFailureAnswer(
-                         KvRet::Malformed, QStringLiteral("请求报文过大"),
-                         QStringLiteral("%1 bytes, at most %2").arg(body.size()).arg(MaxRequestBytes)))};
     KvRequest request;
+    Reply refused;
+    if (!decodeBody(body, request, refused))
+        return refused;
+    return serveRequest(server, request, caller);
+}
+
+bool KvHttp::decodeBody(const QByteArray &body, KvRequest &request, Reply &refused)
+{
+    if (body.size() > MaxRequestBytes) {
+        refused = refusal(413, KvRet::Malformed, QStringLiteral("请求报文过大"),
+                          QStringLiteral("%1 bytes, at most %2").arg(body.size()).arg(MaxRequestBytes));
+        return false;
+    }
     QString why;
-    if (!KvWire::decodeRequest(body, request, &why))
-        return {400, KvWire::encodeAnswer(kvMalformedRequestAnswer(why))};
+    if (!KvWire::decodeRequest(body, request, &why)) {
+        refused = reply(400, kvMalformedRequestAnswer(why));
+        return false;
+    }
+    return true;
+}
+
+KvHttp::Reply KvHttp::serveRequest(KvServer &server, const KvRequest &request, const KvCaller &caller)
+{
     // Failures of the trade itself (session, rights, state) are ordinary answers.
-    return {200, KvWire::encodeAnswer(server.handle(request, caller))};
+    return reply(200, server.handle(request, caller),
+                 request.doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code")).trimmed().left(20));
+}
+
+KvHttp::Reply KvHttp::refusal(int status, const QString &retCode, const QString &text, const QString &cause)
+{
+    return reply(status, kvFailureAnswer(retCode, text, cause));
 }
 
 KvCaller KvHttp::caller(const QHostAddress &peer)
@@ -46,9 +80,10 @@ KvCaller KvHttp::caller(const QHostAddress &peer)
     return {isV4 ? QHostAddress(v4).toString() : peer.toString()};
 }
 
-QString KvHttp::tradeUrl(const QHostAddress &address, quint16 port)
+QString KvHttp::tradeUrl(const QHostAddress &address, quint16 port, bool tls)
 {
     const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
                              ? QStringLiteral("[%1]").arg(address.toString()) : address.toString();
-    return QStringLiteral("http://%1:%2%3").arg(host).arg(port).arg(QLatin1String(TradePath));
+    return QStringLiteral("%1://%2:%3%4").arg(tls ? QLatin1String("https") : QLatin1String("http"), host)
+        .arg(port).arg(QLatin1String(TradePath));
 }

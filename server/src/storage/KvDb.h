@@ -26,10 +26,16 @@ namespace KvRet = KvRetCode;
 
 // Statements always take their outside values as bound parameters; the SQL text itself is
 // constant. A failed statement throws a KvTradeError with code 9999.
+//
+// Several connections may write one database at once, from threads of one process or from
+// several processes. On SQLite, which lets one writer in at a time, the connections of this
+// process to one file take turns by a lock of the process (every write, and a write
+// transaction from its start), so none of them waits in SQLite's sleeping retry loop; other
+// processes are waited for by SQLite's busy time-out. PostgreSQL takes care of it itself.
 class KvDb
 {
 public:
-    explicit KvDb(QSqlDatabase db = {}) : m_db(db) {}
+    explicit KvDb(QSqlDatabase db = {});
     QSqlDatabase &database() { return m_db; }
 
     QSqlQuery exec(const QString &sql, const QVariantList &values = {});
@@ -42,11 +48,20 @@ public:
 
     bool isPostgres() const;
 
+    // Inside a transaction: waits until no other transaction holds `key`, then holds it until
+    // this one ends, on every server of the database. Two transactions that check something and
+    // then write on its strength (a request number still free, a rule still in force) take the
+    // lock of that thing first, so that the second sees what the first wrote. On SQLite every
+    // write transaction already has the database to itself.
+    void lockKey(const QString &key);
+
 private:
     friend class KvDbTransaction;
+    // What the copies of this KvDb share: the transactions open on the connection and, on
+    // SQLite, the lock the writers of this process take turns by.
+    struct Connection;
     QSqlDatabase m_db;
-    // How many transactions are open on the connection, shared by the copies of this KvDb.
-    std::shared_ptr<int> m_depth = std::make_shared<int>(0);
+    std::shared_ptr<Connection> m_connection;
 };
 
 // A database transaction that rolls back unless committed: a thrown error anywhere inside
@@ -72,6 +87,8 @@ public:
 
 private:
     void rollback();
+    // The outermost transaction's end: commits or rolls back and lets the next writer in.
+    bool end(bool commit, QString *cause);
     KvDb &m_db;
     QString m_savepoint;   // empty for the outermost transaction
     bool m_open = false;
