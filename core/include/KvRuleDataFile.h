@@ -17,8 +17,11 @@
 
 #include <QByteArrayView>
 #include <QList>
+#include <QStringView>
 #include <QString>
 #include <QStringList>
+
+#include <array>
 
 // One rule line, its fields in file order.
 struct KVCORE_EXPORT KvRuleDataRow
@@ -77,7 +80,13 @@ public:
     // Appends one rule line. A value holding "|", CR or LF cannot stand in the file: false,
     // nothing appended, and `fault` names the rule (Line 1 = the first rule) and the field.
     bool append(const KvRuleDataRow &row, KvRuleDataFault *fault = nullptr);
+    // The same from the fields in file order, as views into where they are kept (the rule
+    // list passes its grid's cells without copying them).
+    using Fields = std::array<QStringView, KvRuleData::FieldCount>;
+    bool append(const Fields &fields, KvRuleDataFault *fault = nullptr);
     int recordCount() const { return m_records; }
+    // Room for `chars` more characters, so that a large batch grows the text once.
+    void reserve(qsizetype chars);
 
     QString text() const { return m_text; }
     // Writes the file in one save in `encoding`, with its preamble, replacing any file of

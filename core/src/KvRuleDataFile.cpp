@@ -145,11 +145,23 @@ KvRuleDataWriter::KvRuleDataWriter()
 
 bool KvRuleDataWriter::append(const KvRuleDataRow &row, KvRuleDataFault *fault)
 {
-    QString line;
+    Fields fields;
+    for (int f = 0; f < KvRuleData::FieldCount; ++f)
+        fields[f] = row.*kFields[f];
+    return append(fields, fault);
+}
+
+bool KvRuleDataWriter::append(const Fields &fields, KvRuleDataFault *fault)
+{
     for (int f = 0; f < KvRuleData::FieldCount; ++f) {
-        const QString &value = row.*kFields[f];
-        if (value.contains(QLatin1Char('|')) || value.contains(QLatin1Char('\r'))
-            || value.contains(QLatin1Char('\n'))) {
+        const QStringView value = fields[f];
+        const char16_t *p = value.utf16();
+        const char16_t *end = p + value.size();
+        for (; p != end; ++p) {
+            if (*p == u'|' || *p == u'\r' || *p == u'\n')
+                break;
+        }
+        if (p != end) {
             if (fault) {
                 fault->Line = m_records + 2;
                 fault->Field = f + 1;
@@ -159,13 +171,19 @@ bool KvRuleDataWriter::append(const KvRuleDataRow &row, KvRuleDataFault *fault)
             }
             return false;
         }
-        line += value;
-        line += QLatin1Char('|');
     }
-    m_text += line;
+    for (const QStringView value : fields) {
+        m_text += value;
+        m_text += QLatin1Char('|');
+    }
     m_text += kLineEnd;
     ++m_records;
     return true;
+}
+
+void KvRuleDataWriter::reserve(qsizetype chars)
+{
+    m_text.reserve(m_text.size() + chars);
 }
 
 bool KvRuleDataWriter::save(const QString &path, const KvTextEncoding &encoding,
