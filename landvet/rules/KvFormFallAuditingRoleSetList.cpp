@@ -205,32 +205,32 @@ void TfrmFallAuditingRoleSetList::buildConditions()
     pnlCondition->setBorderSides(Qt::BottomEdge);
     QWidget *p = pnlCondition;
 
-    cbbFallType = conditionEdit<TRzComboBox>(p, "cbbFallType", QStringLiteral("落地维度："), 90, 15, 160);
+    cbbFallType = conditionEdit<TRzComboBox>(p, "cbbFallType", QStringLiteral("落地维度："), 80, 15, 170);
     cbbFallType->setItemKeyValue(QStringLiteral("2020"));
     cbbFallType->setItemShowAll(true);
     cbbFallType->setItemAllText(KvRule::AllText);
-    edtOrganName = conditionEdit<TRzButtonEdit>(p, "edtOrganName", QStringLiteral("机构："), 350, 15, 250);
-    edtCorpName = conditionEdit<TRzButtonEdit>(p, "edtCorpName", QStringLiteral("企业："), 680, 15, 300);
+    edtOrganName = conditionEdit<TRzButtonEdit>(p, "edtOrganName", QStringLiteral("机构："), 340, 15, 220);
+    edtCorpName = conditionEdit<TRzButtonEdit>(p, "edtCorpName", QStringLiteral("企业："), 640, 15, 270);
     edtCorpName->setMaxLength(70);
 
-    edtAccNo = conditionEdit<TRzEdit>(p, "edtAccNo", QStringLiteral("账号："), 90, 50, 160);
+    edtAccNo = conditionEdit<TRzEdit>(p, "edtAccNo", QStringLiteral("账号："), 80, 50, 170);
     edtAccNo->setMaxLength(70);
-    edtAccNo2 = conditionEdit<TKvCodeSelect>(p, "edtAccNo2", QStringLiteral("账号："), 90, 50, 160);
+    edtAccNo2 = conditionEdit<TKvCodeSelect>(p, "edtAccNo2", QStringLiteral("账号："), 80, 50, 170);
     edtAccNo2->setItemSeparator(QStringLiteral(" - "));
     edtAccNo2->setPopupWidth(500);
     edtAccNo2->hide();
-    cbbCurrType = conditionEdit<TRzComboBox>(p, "cbbCurrType", QStringLiteral("币种："), 350, 50, 250);
+    cbbCurrType = conditionEdit<TRzComboBox>(p, "cbbCurrType", QStringLiteral("币种："), 340, 50, 220);
     cbbCurrType->setItemKeyValue(QStringLiteral("2066"));
     cbbCurrType->setItemShowAll(true);
     cbbCurrType->setItemAllText(KvRule::AllText);
-    edtAccName = conditionEdit<TRzEdit>(p, "edtAccName", QStringLiteral("户名："), 680, 50, 300);
+    edtAccName = conditionEdit<TRzEdit>(p, "edtAccName", QStringLiteral("户名："), 640, 50, 270);
     edtAccName->setMaxLength(70);
 
-    edtTradeCode = conditionEdit<TRzEdit>(p, "edtTradeCode", QStringLiteral("交易码："), 90, 85, 160);
-    edtTradeCode2 = conditionEdit<TKvCodeSelect>(p, "edtTradeCode2", QStringLiteral("交易码："), 90, 85, 160);
+    edtTradeCode = conditionEdit<TRzEdit>(p, "edtTradeCode", QStringLiteral("交易码："), 80, 85, 170);
+    edtTradeCode2 = conditionEdit<TKvCodeSelect>(p, "edtTradeCode2", QStringLiteral("交易码："), 80, 85, 170);
     edtTradeCode2->setItemSeparator(QStringLiteral(" | "));
     edtTradeCode2->hide();
-    edtTradeName = conditionEdit<TRzEdit>(p, "edtTradeName", QStringLiteral("交易名称："), 350, 85, 250);
+    edtTradeName = conditionEdit<TRzEdit>(p, "edtTradeName", QStringLiteral("交易名称："), 340, 85, 220);
     edtTradeName->setMaxLength(70);
 
     for (TRzEdit *edit : {static_cast<TRzEdit *>(edtOrganName), static_cast<TRzEdit *>(edtCorpName),
