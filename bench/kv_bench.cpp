@@ -2,6 +2,7 @@
 // rows written as one element per field. Prints "name: value" lines.
 
 #include "BenchRows.h"
+#include "BenchRules.h"
 #include "KvComponents.h"
 #include "KvProtocol.h"
 #include "KvPublic.h"
@@ -200,5 +201,14 @@ int main(int argc, char **argv)
     std::printf("answer_load_bytes_per_field: %.1f\n", double(after - before) / (double(rows) * fields));
     std::printf("grid_fill_ms: %.1f\n", fillSeconds * 1e3);
     std::printf("grid_fill_vs_pugixml: %.2f\n", fillSeconds / refSeconds);
+
+    measured.reset();
+    answer = KvAnswer();
+    const Bench::RuleFigures rules = Bench::ruleFigures(rows);
+    std::printf("rule_file_bytes: %lld\n", qlonglong(rules.fileBytes));
+    std::printf("rule_file_ms: %.1f\n", rules.saveMs);
+    std::printf("rule_fwrite_ms: %.1f\n", rules.fwriteMs);
+    std::printf("rule_file_vs_fwrite: %.2f\n", rules.saveMs / rules.fwriteMs);
+    std::printf("rule_dup_check_us: %.0f\n", rules.dupCheckUs);
     return 0;
 }

@@ -71,7 +71,8 @@ KVCORE_EXPORT bool read(QByteArrayView bytes, int fieldCount, int recordCount,
                         QList<KvRuleDataRow> &rows, KvRuleDataFault &fault);
 } // namespace KvRuleData
 
-// Builds a rule data file in memory, then saves it at once.
+// Builds a rule data file in memory, then saves it at once. The lines are kept as UTF-8, the
+// host's default encoding, so that a batch of any size is written without a second copy.
 class KVCORE_EXPORT KvRuleDataWriter
 {
 public:
@@ -88,12 +89,13 @@ public:
     // Room for `chars` more characters, so that a large batch grows the text once.
     void reserve(qsizetype chars);
 
-    QString text() const { return m_text; }
-    // Writes the file in one save in `encoding`, with its preamble, replacing any file of
-    // that name. False with `error` when it cannot be written.
+    QString text() const;
+    // Writes the file in one write in `encoding`, with its preamble, replacing any file of
+    // that name. False with `error` when it cannot be written (a file may be left behind).
     bool save(const QString &path, const KvTextEncoding &encoding, QString *error = nullptr) const;
 
 private:
-    QString m_text;
+    QByteArray m_utf8;       // m_used bytes of it hold the file so far
+    qsizetype m_used = 0;
     int m_records = 0;
 };

@@ -1,8 +1,9 @@
 #include "KvRuleDataFile.h"
 
-#include <QSaveFile>
+#include <QFile>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -139,8 +140,10 @@ bool read(QByteArrayView bytes, int fieldCount, int recordCount, QList<KvRuleDat
 } // namespace KvRuleData
 
 KvRuleDataWriter::KvRuleDataWriter()
-    : m_text(headerLine() + kLineEnd)
 {
+    const QByteArray header = (headerLine() + kLineEnd).toUtf8();
+    m_utf8 = header;
+    m_used = header.size();
 }
 
 bool KvRuleDataWriter::append(const KvRuleDataRow &row, KvRuleDataFault *fault)
@@ -153,48 +156,95 @@ bool KvRuleDataWriter::append(const KvRuleDataRow &row, KvRuleDataFault *fault)
 
 bool KvRuleDataWriter::append(const Fields &fields, KvRuleDataFault *fault)
 {
+    // Room for the line at its longest (three bytes per UTF-16 unit), then straight into it:
+    // the lines of a large batch are written without a string per field or per line.
+    qsizetype most = 2;
+    for (const QStringView value : fields)
+        most += 3 * value.size() + 1;
+    if (m_utf8.size() < m_used + most)
+        m_utf8.resize(std::max(m_used + most, 2 * m_utf8.size()));
+    char *const begin = m_utf8.data() + m_used;
+    char *out = begin;
     for (int f = 0; f < KvRuleData::FieldCount; ++f) {
-        const QStringView value = fields[f];
-        const char16_t *p = value.utf16();
-        const char16_t *end = p + value.size();
+        const char16_t *p = fields[f].utf16();
+        const char16_t *const end = p + fields[f].size();
         for (; p != end; ++p) {
-            if (*p == u'|' || *p == u'\r' || *p == u'\n')
-                break;
-        }
-        if (p != end) {
-            if (fault) {
-                fault->Line = m_records + 2;
-                fault->Field = f + 1;
-                fault->Message = QStringLiteral("第%1条规则的%2含有“|”、回车或换行，无法写入数据文件")
-                                     .arg(m_records + 1)
-                                     .arg(KvRuleData::fieldNames().at(f));
+            const char16_t c = *p;
+            // Printable ASCII other than the bar, as nearly every value is: one byte each.
+            if (char16_t(c - 0x20) < 0x5F && c != u'|') {
+                *out++ = char(c);
+                continue;
             }
-            return false;
+            if (c < 0x80) {
+                if (c == u'|' || c == u'\r' || c == u'\n') {
+                    if (fault) {
+                        fault->Line = m_records + 2;
+                        fault->Field = f + 1;
+                        fault->Message =
+                            QStringLiteral("第%1条规则的%2含有“|”、回车或换行，无法写入数据文件")
+                                .arg(m_records + 1)
+                                .arg(KvRuleData::fieldNames().at(f));
+                    }
+                    return false;   // nothing of the line counts: m_used stays
+                }
+                *out++ = char(c);
+            } else if (c < 0x800) {
+                *out++ = char(0xC0 | (c >> 6));
+                *out++ = char(0x80 | (c & 0x3F));
+            } else if (QChar::isHighSurrogate(c) && p + 1 != end && QChar::isLowSurrogate(p[1])) {
+                const char32_t u = QChar::surrogateToUcs4(c, p[1]);
+                ++p;
+                *out++ = char(0xF0 | (u >> 18));
+                *out++ = char(0x80 | ((u >> 12) & 0x3F));
+                *out++ = char(0x80 | ((u >> 6) & 0x3F));
+                *out++ = char(0x80 | (u & 0x3F));
+            } else {
+                // A lone surrogate has no UTF-8 form: the replacement character stands in.
+                const char16_t v = QChar::isSurrogate(c) ? char16_t(0xFFFD) : c;
+                *out++ = char(0xE0 | (v >> 12));
+                *out++ = char(0x80 | ((v >> 6) & 0x3F));
+                *out++ = char(0x80 | (v & 0x3F));
+            }
         }
+        *out++ = '|';
     }
-    for (const QStringView value : fields) {
-        m_text += value;
-        m_text += QLatin1Char('|');
-    }
-    m_text += kLineEnd;
+    *out++ = '\r';
+    *out++ = '\n';
+    m_used += out - begin;
     ++m_records;
     return true;
 }
 
 void KvRuleDataWriter::reserve(qsizetype chars)
 {
-    m_text.reserve(m_text.size() + chars);
+    if (m_utf8.size() < m_used + chars)
+        m_utf8.resize(m_used + chars);
+}
+
+QString KvRuleDataWriter::text() const
+{
+    return QString::fromUtf8(m_utf8.constData(), m_used);
 }
 
 bool KvRuleDataWriter::save(const QString &path, const KvTextEncoding &encoding,
                             QString *error) const
 {
-    const QByteArray bytes = encoding.encodeWithPreamble(m_text);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    const QByteArrayView utf8(m_utf8.constData(), m_used);
+    QByteArray converted;
+    QByteArrayView body = utf8;
+    if (encoding.Encoding != QStringConverter::Utf8) {
+        converted = encoding.encode(text());
+        body = converted;
+    }
+    const QByteArray preamble = encoding.preamble();
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write(preamble) != preamble.size()
+        || file.write(body.constData(), body.size()) != body.size() || !file.flush()) {
         if (error)
             *error = path + QStringLiteral(": ") + file.errorString();
         return false;
     }
+    file.close();
     return true;
 }

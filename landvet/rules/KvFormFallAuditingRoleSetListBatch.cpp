@@ -22,7 +22,9 @@
 
 #include <QLabel>
 
+#include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 const QString kHead = QStringLiteral("head");
@@ -42,6 +44,13 @@ struct BusyScope
 bool isDigit(QChar c)
 {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// Equal texts, with the cheap differences (length, first character) looked at inline first:
+// most cells differ there.
+inline bool sameText(QStringView a, QStringView b)
+{
+    return a.size() == b.size() && (a.isEmpty() || (a.front() == b.front() && a == b));
 }
 
 // An amount already in the file's form: no sign, no grouping, no leading zero, exactly two
@@ -76,11 +85,30 @@ bool isPlainCount(QStringView text)
 
 // ---- rows -------------------------------------------------------------------------------------------
 
+namespace {
+// A mark cell read as an integer; -1 when it is not a number. Marks are short: they are read
+// by hand, the general conversion only for what is not plain digits.
+int markValue(QStringView cell)
+{
+    const qsizetype n = cell.size();
+    const bool negative = n > 0 && cell[0] == QLatin1Char('-');
+    qsizetype i = negative ? 1 : 0;
+    if (n > i && n - i <= 9) {
+        int value = 0;
+        for (; i < n && isDigit(cell[i]); ++i)
+            value = value * 10 + (cell[i].unicode() - u'0');
+        if (i == n)
+            return negative ? -value : value;
+    }
+    bool ok = false;
+    const int value = cell.toInt(&ok);
+    return ok ? value : KvRowMark::Unchanged;
+}
+} // namespace
+
 int TfrmFallAuditingRoleSetList::RowMark(int row) const
 {
-    bool ok = false;
-    const int mark = grdList->gridModel()->cell(colControlFlag->Index(), row).toInt(&ok);
-    return ok ? mark : KvRowMark::Unchanged;
+    return markValue(grdList->gridModel()->cell(colControlFlag->Index(), row));
 }
 
 int TfrmFallAuditingRoleSetList::PackRecord()
@@ -152,7 +180,7 @@ int TfrmFallAuditingRoleSetList::FindDuplicateRow(const TFallAuditingInfo &rule)
     for (int row = 0; row < rows; ++row) {
         bool same = true;
         for (const auto &k : key) {
-            if (k.cells.at(row) != k.value) {
+            if (!sameText(k.cells.at(row), k.value)) {
                 same = false;
                 break;
             }
@@ -281,7 +309,7 @@ bool TfrmFallAuditingRoleSetList::CheckData()
 {
     if (FActionKind != KvActionKind::New && FActionKind != KvActionKind::Change)
         return true;
-    const int unchanged = colControlFlag->DefaultValue().toInt();
+    const int unchanged = markValue(colControlFlag->DefaultValue());
     for (int row = 0; row < grdList->RowCount(); ++row) {
         if (RowMark(row) != unchanged)
             return true;
@@ -304,11 +332,9 @@ int TfrmFallAuditingRoleSetList::SaveDataToFile(int &FieldCount, int &RecordCoun
     try {
         KvRuleDataWriter writer;
         // The unchanged rows leave the grid for good: the batch holds only what changes.
-        bool ok = false;
-        int unchanged = colControlFlag->DefaultValue().toInt(&ok);
-        if (!ok)
-            unchanged = KvRowMark::Unchanged;
-        grdList->DeleteRowsWhere([&](int row) { return RowMark(row) == unchanged; });
+        const int unchanged = markValue(colControlFlag->DefaultValue());
+        const KvColumn *markCells = &grdList->gridModel()->cells(colControlFlag->Index());
+        grdList->DeleteRowsWhere([&](int row) { return markValue(markCells->at(row)) == unchanged; });
 
         // The grid column behind each field of a line, for the messages.
         const TNxCustomColumn *columns[KvRuleData::FieldCount] = {
@@ -330,52 +356,67 @@ int TfrmFallAuditingRoleSetList::SaveDataToFile(int &FieldCount, int &RecordCoun
         writer.reserve(qsizetype(rows) * 96);
         KvRule::UiBreather breathe;
         QString amount, count;
-        for (int row = 0; row < rows; ++row) {
-            KvRuleDataWriter::Fields f;
-            for (int i = 0; i < KvRuleData::FieldCount; ++i)
-                f[i] = cells[i]->at(row);
-            switch (RowMark(row)) {
-            case KvRowMark::Added: f[0] = add; break;
-            case KvRowMark::Deleted: f[0] = remove; break;
-            case KvRowMark::Changed: f[0] = change; break;
-            default:
-                throw std::runtime_error(QStringLiteral("第%1行的操作标记“%2”无效")
-                                             .arg(row + 1)
-                                             .arg(f[0])
-                                             .toStdString());
+        auto same = [](QStringView cell, const QString &text) { return sameText(cell, text); };
+        // The cells of a block of rows are gathered column by column first: each column is then
+        // read front to back, which a grid of any size does at the speed of memory.
+        constexpr int kBlock = 256;
+        std::vector<KvRuleDataWriter::Fields> block(kBlock);
+        QList<int> blockMarks(kBlock);
+        for (int first = 0; first < rows; first += kBlock) {
+            const int n = std::min(kBlock, rows - first);
+            for (int i = 0; i < KvRuleData::FieldCount; ++i) {
+                const KvColumn &column = *cells[i];
+                for (int k = 0; k < n; ++k)
+                    block[k][i] = column.at(first + k);
             }
-            if (f[3] == allCorp)
-                f[3] = storedAll;
-            if (f[4] == all)
-                f[4] = storedAll;
-            if (f[5] == all)
-                f[5] = storedAllCurrency;
-            if (f[6] == all)
-                f[6] = storedAll;
-            if (!isPlainAmount(f[8])) {
-                double value = 0;
-                if (!KvComponents::parseNumber(f[8], &value))
-                    value = 0;
-                amount = KvComponents::formatNumber(value, amountFormat);
-                f[8] = amount;
+            for (int k = 0; k < n; ++k)
+                blockMarks[k] = markValue(block[k][0]);
+            for (int k = 0; k < n; ++k) {
+                const int row = first + k;
+                KvRuleDataWriter::Fields &f = block[k];
+                switch (blockMarks[k]) {
+                case KvRowMark::Added: f[0] = add; break;
+                case KvRowMark::Deleted: f[0] = remove; break;
+                case KvRowMark::Changed: f[0] = change; break;
+                default:
+                    throw std::runtime_error(QStringLiteral("第%1行的操作标记“%2”无效")
+                                                 .arg(row + 1)
+                                                 .arg(f[0])
+                                                 .toStdString());
+                }
+                if (same(f[3], allCorp))
+                    f[3] = storedAll;
+                if (same(f[4], all))
+                    f[4] = storedAll;
+                if (same(f[5], all))
+                    f[5] = storedAllCurrency;
+                if (same(f[6], all))
+                    f[6] = storedAll;
+                if (!isPlainAmount(f[8])) {
+                    double value = 0;
+                    if (!KvComponents::parseNumber(f[8], &value))
+                        value = 0;
+                    amount = KvComponents::formatNumber(value, amountFormat);
+                    f[8] = amount;
+                }
+                if (!isPlainCount(f[11])) {
+                    bool isNumber = false;
+                    const int number = f[11].trimmed().toInt(&isNumber);
+                    count = QString::number(isNumber ? number : 0);
+                    f[11] = count;
+                }
+                KvRuleDataFault fault;
+                if (!writer.append(f, &fault)) {
+                    const TNxCustomColumn *column = columns[fault.Field - 1];
+                    throw std::runtime_error(
+                        QStringLiteral("第%1行“%2”（%3）含有“|”、回车或换行，无法写入数据文件")
+                            .arg(row + 1)
+                            .arg(column->Header(), KvRuleData::fieldNames().at(fault.Field - 1))
+                            .toStdString());
+                }
+                ++RecordCount;
+                breathe();
             }
-            if (!isPlainCount(f[11])) {
-                bool isNumber = false;
-                const int n = f[11].trimmed().toInt(&isNumber);
-                count = QString::number(isNumber ? n : 0);
-                f[11] = count;
-            }
-            KvRuleDataFault fault;
-            if (!writer.append(f, &fault)) {
-                const TNxCustomColumn *column = columns[fault.Field - 1];
-                throw std::runtime_error(QStringLiteral("第%1行“%2”（%3）含有“|”、回车或换行，无法写入数据文件")
-                                             .arg(row + 1)
-                                             .arg(column->Header(),
-                                                  KvRuleData::fieldNames().at(fault.Field - 1))
-                                             .toStdString());
-            }
-            ++RecordCount;
-            breathe();
         }
         QString error;
         if (!writer.save(KvGetTempPath() + FileName, KvDefaultEncoding(0), &error))
@@ -432,7 +473,7 @@ TNextGrid *TfrmFallAuditingRoleSetList::CreateVoucherGrid()
         column->setHeader(source->Header());
         column->setFieldName(source->FieldName());
     }
-    const int unchanged = colControlFlag->DefaultValue().toInt();
+    const int unchanged = markValue(colControlFlag->DefaultValue());
     for (int row = 0; row < grdList->RowCount(); ++row) {
         if (RowMark(row) == unchanged)
             continue;
