@@ -35,7 +35,12 @@ int main(int argc, char *argv[])
                        " KV_DEMO_PASSWORD, else 123456). Prefer the environment: options are visible to other"
                        " local users."),
         QStringLiteral("PASSWORD"));
-    parser.addOptions({listenOption, dbOption, filesOption, passwordOption});
+    const QCommandLineOption idleOption(QStringLiteral("session-idle"),
+        QStringLiteral("Minutes after which an unused session ends (default 30)."), QStringLiteral("MINUTES"));
+    const QCommandLineOption lifetimeOption(QStringLiteral("session-lifetime"),
+        QStringLiteral("Hours after its log-in at which a session ends, however often it is used (default 12)."),
+        QStringLiteral("HOURS"));
+    parser.addOptions({listenOption, dbOption, filesOption, passwordOption, idleOption, lifetimeOption});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -53,6 +58,22 @@ int main(int argc, char *argv[])
     else if (!envPassword.isEmpty())
         options.demoPassword = envPassword;
 
+    // A positive whole number of units, or the default when the option is not given.
+    auto duration = [&](const QCommandLineOption &option, qint64 unitSecs, qint64 &secs) {
+        if (!parser.isSet(option))
+            return true;
+        bool ok = false;
+        const qint64 value = parser.value(option).toLongLong(&ok);
+        if (!ok || value <= 0 || value > 1000000) {
+            err << "kvserver: bad --" << option.names().constFirst() << " value: " << parser.value(option) << Qt::endl;
+            return false;
+        }
+        secs = value * unitSecs;
+        return true;
+    };
+    if (!duration(idleOption, 60, options.sessionIdleSecs) || !duration(lifetimeOption, 3600, options.sessionLifetimeSecs))
+        return 2;
+
     QString database = parser.value(dbOption);
     if (database.isEmpty())
         database = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/kvserver.db");
@@ -67,7 +88,7 @@ int main(int argc, char *argv[])
     QHttpServer http;
     http.route(QString::fromLatin1(KvHttp::TradePath), QHttpServerRequest::Method::Post,
                [&server](const QHttpServerRequest &request) {
-                   const KvHttp::Reply reply = KvHttp::serveTrade(server, request.body());
+                   const KvHttp::Reply reply = KvHttp::serveTrade(server, request.body(), KvHttp::caller(request.remoteAddress()));
                    return QHttpServerResponse(QByteArray(KvHttp::ContentType), reply.body,
                                               static_cast<QHttpServerResponse::StatusCode>(reply.status));
                });

@@ -25,7 +25,7 @@ bool KvHttp::parseListen(const QString &text, QHostAddress &address, quint16 &po
     return true;
 }
 
-KvHttp::Reply KvHttp::serveTrade(KvServer &server, const QByteArray &body)
+KvHttp::Reply KvHttp::serveTrade(KvServer &server, const QByteArray &body, const KvCaller &caller)
 {
     if (body.size() > MaxRequestBytes)
         return {413, KvWire::encodeAnswer(kvFailureAnswer(
@@ -36,7 +36,14 @@ KvHttp::Reply KvHttp::serveTrade(KvServer &server, const QByteArray &body)
     if (!KvWire::decodeRequest(body, request, &why))
         return {400, KvWire::encodeAnswer(kvMalformedRequestAnswer(why))};
     // Failures of the trade itself (session, rights, state) are ordinary answers.
-    return {200, KvWire::encodeAnswer(server.handle(request))};
+    return {200, KvWire::encodeAnswer(server.handle(request, caller))};
+}
+
+KvCaller KvHttp::caller(const QHostAddress &peer)
+{
+    bool isV4 = false;
+    const quint32 v4 = peer.toIPv4Address(&isV4);
+    return {isV4 ? QHostAddress(v4).toString() : peer.toString()};
 }
 
 QString KvHttp::tradeUrl(const QHostAddress &address, quint16 port)
