@@ -1,4 +1,5 @@
 #include "BenchRules.h"
+#include "BenchTiming.h"
 
 #include "KvFormFallAuditingRoleSetList.h"
 #include "KvPublic.h"
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <vector>
 
 namespace Bench {
@@ -21,13 +21,6 @@ namespace {
 // Best of many runs: the machine is shared, and a run that another process disturbed (its
 // memory reclaimed, its caches emptied) says nothing about the code.
 constexpr int kRuns = 15;
-
-double threadSeconds()
-{
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
 
 // Rules as the query shows them: most on one account each (dimension "2"), every tenth on all
 // accounts of a company (dimension "1"), a few for all companies (dimension "0").
@@ -89,19 +82,17 @@ RuleFigures ruleFigures(int rows)
         grid->SetCell(screen.colControlFlag, r, QString::number(marks[r % 3]));
 
     // The data file against writing its bytes with one fwrite, best of several runs each.
-    double saveBest = 1e30;
+    int run = 0;
     QString written;
-    for (int run = 0; run < kRuns; ++run) {
+    const double saveBest = bestSeconds(kRuns, [] {}, [&] {
         int fields = 0, records = 0;
-        QString name = QStringLiteral("bench%1").arg(run), cause;
-        const double t0 = threadSeconds();
+        QString name = QStringLiteral("bench%1").arg(run++), cause;
         if (screen.SaveDataToFile(fields, records, name, cause) != 0 || records != rows) {
             std::fprintf(stderr, "SaveDataToFile failed: %s\n", qPrintable(cause));
             std::exit(1);
         }
-        saveBest = std::min(saveBest, threadSeconds() - t0);
         written = KvGetTempPath() + name;
-    }
+    });
     QFile file(written);
     if (!file.open(QIODevice::ReadOnly)) {
         std::fprintf(stderr, "cannot read %s\n", qPrintable(written));
@@ -110,18 +101,15 @@ RuleFigures ruleFigures(int rows)
     const QByteArray bytes = file.readAll();
     file.close();
     const QByteArray reference = QDir(dir.path()).filePath(QStringLiteral("reference.dat")).toLocal8Bit();
-    double fwriteBest = 1e30;
-    for (int run = 0; run < kRuns; ++run) {
-        const double t0 = threadSeconds();
+    const double fwriteBest = bestSeconds(kRuns, [] {}, [&] {
         FILE *out = std::fopen(reference.constData(), "wb");
         if (!out || std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out) != size_t(bytes.size())
             || std::fclose(out) != 0) {
             std::fprintf(stderr, "fwrite failed\n");
             std::exit(1);
         }
-        fwriteBest = std::min(fwriteBest, threadSeconds() - t0);
-    }
-    for (int run = 0; run < kRuns; ++run)
+    });
+    for (run = 0; run < kRuns; ++run)
         QFile::remove(KvGetTempPath() + QStringLiteral("bench%1.dat").arg(run));
     figures.fileBytes = bytes.size();
     figures.saveMs = saveBest * 1e3;

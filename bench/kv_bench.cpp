@@ -3,6 +3,7 @@
 
 #include "BenchRows.h"
 #include "BenchRules.h"
+#include "BenchTiming.h"
 #include "KvComponents.h"
 #include "KvProtocol.h"
 #include "KvPublic.h"
@@ -16,38 +17,13 @@
 
 #include <malloc.h>
 
-#include <ctime>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <vector>
 
 namespace {
 
-// CPU time of this thread (user and system, page faults included): the machine is shared, and
-// wall time would count the other processes' turns as ours.
-double threadSeconds()
-{
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
-// Every run starts with the freed heap handed back to the system (malloc_trim, untimed), so a
-// small load cannot profit from memory a previous run left mapped while a large one pays for
-// fresh pages: both sizes, and the reference, pay for the memory they fill alike.
-double bestSeconds(int runs, const std::function<void()> &prepare, const std::function<void()> &work)
-{
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        prepare();
-        malloc_trim(0);
-        const double t0 = threadSeconds();
-        work();
-        best = std::min(best, threadSeconds() - t0);
-    }
-    return best;
-}
+using Bench::bestSeconds;
 
 size_t heapInUse()
 {

@@ -28,6 +28,17 @@ void KvTradeRegistry::applyOnApproval(const QString &trCode, const KvTradeApplie
     m_appliers.insert(trCode, applier);
 }
 
+void KvTradeRegistry::answerSteps(const QString &trCode, const KvStepAnswer &answer)
+{
+    m_stepAnswers.insert(trCode, answer);
+}
+
+const KvStepAnswer *KvTradeRegistry::stepAnswer(const QString &trCode) const
+{
+    const auto it = m_stepAnswers.constFind(trCode);
+    return it == m_stepAnswers.constEnd() ? nullptr : &*it;
+}
+
 const KvTradeHandler *KvTradeRegistry::handler(const QString &trCode) const
 {
     const auto it = m_handlers.constFind(trCode);

@@ -26,6 +26,10 @@ struct KvApproval
 };
 // Throws a KvTradeError to refuse the approval: then nothing of it is stored.
 using KvTradeApplier = std::function<void(const KvApproval &)>;
+// Completes the answer of a step taken on a transaction of the trade ("900010"), once it is
+// stored, and that of a retried submission answered from what was stored; the step itself
+// answers the transaction's serial and its status before the step.
+using KvStepAnswer = std::function<void(KvTradeContext &, const KvTxRecord &)>;
 
 // What a group of trades declares about one of its trade codes: what "900003" lists and what
 // the inbox offers.
@@ -53,11 +57,13 @@ public:
     // Trades are listed in the order they are declared.
     void declare(const KvTradeInfo &trade);
     void applyOnApproval(const QString &trCode, const KvTradeApplier &applier);
+    void answerSteps(const QString &trCode, const KvStepAnswer &answer);
     void addFlow(const KvFlowDef &flow);
 
     const KvTradeHandler *handler(const QString &trCode) const;
     bool needsSession(const QString &trCode) const { return !m_withoutSession.contains(trCode); }
     const KvTradeApplier *applier(const QString &trCode) const;
+    const KvStepAnswer *stepAnswer(const QString &trCode) const;
     const QList<KvTradeInfo> &trades() const { return m_trades; }
     const KvTradeInfo *trade(const QString &trCode) const;
     // The function code of `trCode` that opens `action`; empty when it has none.
@@ -70,6 +76,7 @@ private:
     QHash<QString, KvTradeHandler> m_handlers;
     QSet<QString> m_withoutSession;
     QHash<QString, KvTradeApplier> m_appliers;
+    QHash<QString, KvStepAnswer> m_stepAnswers;
     QList<KvTradeInfo> m_trades;
     QHash<QString, KvFlowDef> m_flows;
 };
