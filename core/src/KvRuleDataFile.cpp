@@ -4,11 +4,16 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <array>
 
 namespace {
 const QString kBar = QStringLiteral("|");
 const QString kLineEnd = QStringLiteral("\r\n");
+// Written as it goes: the lines go out in blocks of this size, one buffer used again and
+// again (it stays in the cache and needs no fresh memory).
+constexpr qsizetype kBlockBytes = 256 * 1024;
 
 // The fields of a row in file order, beside the names the header gives them.
 constexpr std::array<QString KvRuleDataRow::*, KvRuleData::FieldCount> kFields = {
@@ -146,6 +151,67 @@ KvRuleDataWriter::KvRuleDataWriter()
     m_used = header.size();
 }
 
+KvRuleDataWriter::~KvRuleDataWriter()
+{
+    if (m_encoding) {   // begun, never finished
+        m_file.reset();
+        QFile::remove(m_path);
+    }
+}
+
+bool KvRuleDataWriter::begin(const QString &path, const KvTextEncoding &encoding, QString *error)
+{
+    m_path = path;
+    m_encoding = encoding;
+    m_error.clear();
+    if (encoding.Encoding != QStringConverter::Utf8)
+        return true;   // kept in memory, saved by finish()
+    m_file = std::make_unique<QFile>(path);
+    const QByteArray preamble = encoding.preamble();
+    if (!m_file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)
+        || m_file->write(preamble) != preamble.size()) {
+        if (error)
+            *error = path + QStringLiteral(": ") + m_file->errorString();
+        m_file.reset();
+        m_encoding.reset();
+        QFile::remove(path);
+        return false;
+    }
+    writeHeld();
+    return true;
+}
+
+void KvRuleDataWriter::writeHeld()
+{
+    if (m_error.isEmpty() && m_file->write(m_utf8.constData(), m_used) != m_used)
+        m_error = m_path + QStringLiteral(": ") + m_file->errorString();
+    m_used = 0;
+}
+
+bool KvRuleDataWriter::finish(QString *error)
+{
+    if (!m_encoding)
+        return true;
+    bool ok = true;
+    if (m_file) {
+        writeHeld();
+        m_file->close();
+        if (m_error.isEmpty() && m_file->error() != QFileDevice::NoError)
+            m_error = m_path + QStringLiteral(": ") + m_file->errorString();
+        m_file.reset();
+        ok = m_error.isEmpty();
+    } else {
+        ok = save(m_path, *m_encoding, &m_error);
+    }
+    if (!ok) {
+        QFile::remove(m_path);
+        if (error)
+            *error = m_error;
+    }
+    m_encoding.reset();
+    return ok;
+}
+
 bool KvRuleDataWriter::append(const KvRuleDataRow &row, KvRuleDataFault *fault)
 {
     Fields fields;
@@ -168,6 +234,25 @@ bool KvRuleDataWriter::append(const Fields &fields, KvRuleDataFault *fault)
     for (int f = 0; f < KvRuleData::FieldCount; ++f) {
         const char16_t *p = fields[f].utf16();
         const char16_t *const end = p + fields[f].size();
+        if constexpr (std::endian::native == std::endian::little) {
+            // Four units at a time while all are printable ASCII other than the bar.
+            for (; end - p >= 4; p += 4, out += 4) {
+                quint64 x;
+                std::memcpy(&x, p, sizeof x);
+                constexpr quint64 ones = 0x0001000100010001ULL, highs = 0x8000800080008000ULL;
+                const quint64 bar = x ^ (0x7C * ones);
+                // A unit of 0x80 or more, one below 0x20 (CR and LF among them), or a bar: the
+                // units are taken one by one below. (With every unit under 0x80, the borrow
+                // tests find whether any unit is below 0x20 or is the bar, exactly.)
+                if ((x & (0xFF80 * ones)) || ((x - 0x20 * ones) & ~x & highs)
+                    || ((bar - ones) & ~bar & highs))
+                    break;
+                out[0] = char(x);
+                out[1] = char(x >> 16);
+                out[2] = char(x >> 32);
+                out[3] = char(x >> 48);
+            }
+        }
         for (; p != end; ++p) {
             const char16_t c = *p;
             // Printable ASCII other than the bar, as nearly every value is: one byte each.
@@ -212,12 +297,14 @@ bool KvRuleDataWriter::append(const Fields &fields, KvRuleDataFault *fault)
     *out++ = '\n';
     m_used += out - begin;
     ++m_records;
+    if (m_file && m_used >= kBlockBytes)
+        writeHeld();
     return true;
 }
 
 void KvRuleDataWriter::reserve(qsizetype chars)
 {
-    if (m_utf8.size() < m_used + chars)
+    if (!m_file && m_utf8.size() < m_used + chars)
         m_utf8.resize(m_used + chars);
 }
 

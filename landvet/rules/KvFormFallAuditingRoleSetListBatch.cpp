@@ -353,7 +353,9 @@ int TfrmFallAuditingRoleSetList::SaveDataToFile(int &FieldCount, int &RecordCoun
         const QString storedAll = KvRule::StoredAll, storedAllCurrency = KvRule::StoredAllCurrency;
         const QString amountFormat = edtAmount->DisplayFormat();
         const int rows = grdList->RowCount();
-        writer.reserve(qsizetype(rows) * 96);
+        QString error;
+        if (!writer.begin(KvGetTempPath() + FileName, KvDefaultEncoding(0), &error))
+            throw std::runtime_error(error.toStdString());
         KvRule::UiBreather breathe;
         QString amount, count;
         auto same = [](QStringView cell, const QString &text) { return sameText(cell, text); };
@@ -418,8 +420,7 @@ int TfrmFallAuditingRoleSetList::SaveDataToFile(int &FieldCount, int &RecordCoun
                 breathe();
             }
         }
-        QString error;
-        if (!writer.save(KvGetTempPath() + FileName, KvDefaultEncoding(0), &error))
+        if (!writer.finish(&error))
             throw std::runtime_error(error.toStdString());
         result = 0;
     } catch (...) {
