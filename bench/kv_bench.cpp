@@ -5,6 +5,8 @@
 #include "BenchRules.h"
 #include "BenchTiming.h"
 #include "KvComponents.h"
+#include "KvFormFallBankAuditingList.h"
+#include "KvPnlPageCtl.h"
 #include "KvProtocol.h"
 #include "KvPublic.h"
 #include "KvWire.h"
@@ -101,6 +103,34 @@ void fillGrid(TKvStrQuery &rows, TNextGrid *grid)
     QCoreApplication::processEvents();   // the view's deferred layout belongs to the fill
 }
 
+// The bank approval list as the teller sees it, holding `rows` as its query's answer.
+std::unique_ptr<TfrmFallBankAuditingList> approvalList(const TKvStrQuery &rows)
+{
+    TModuleInfo info;
+    info.FuncCode = QStringLiteral("100329");
+    auto list = std::make_unique<TfrmFallBankAuditingList>(info, KvActionKind::Query);
+    list->setAttribute(Qt::WA_DeleteOnClose, false);
+    list->resize(1200, 700);
+    list->show();
+    QCoreApplication::processEvents();
+    list->FStrQuery = rows;
+    list->pnlPageCtrl->SetTotalCnt(rows.RecordCount());
+    return list;
+}
+
+// One page turn as the list makes it: the grid filled with the panel's current page from the
+// answer it holds, the view's deferred layout included.
+void turnPage(TfrmFallBankAuditingList *list, int page)
+{
+    list->pnlPageCtrl->setCurrPage(page);
+    list->pnlPageCtrlButtonLick();
+    QCoreApplication::processEvents();
+    if (list->grdList->RowCount() == 0) {
+        std::fprintf(stderr, "page %d came out empty\n", page);
+        std::exit(1);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -166,6 +196,33 @@ int main(int argc, char **argv)
     fillGrid(answer.rows, measured.get());
     const size_t after = heapInUse();
 
+    // Paging: the last page of the whole answer against one page from an answer of one page.
+    // Turning pages must not cost more as the answer grows.
+    measured.reset();
+    answer = KvAnswer();
+    double lastPageSeconds = 0;
+    double onePageSeconds = 0;
+    {
+        std::unique_ptr<TfrmFallBankAuditingList> paged = approvalList(source);
+        const int lastPage = paged->pnlPageCtrl->PageCount();
+        int turn = 0;
+        // Alternating between the last two pages, so that every turn shows other rows.
+        lastPageSeconds = bestSeconds(41, [] {}, [&] { turnPage(paged.get(), lastPage - (turn++ % 2)); });
+        if (paged->grdList->RowCount() != 20) {
+            std::fprintf(stderr, "last page holds %d rows\n", paged->grdList->RowCount());
+            return 1;
+        }
+    }
+    {
+        // The same list, each run given a fresh answer of one page, as a new query leaves it.
+        std::unique_ptr<TfrmFallBankAuditingList> small = approvalList(Bench::approvalRows(20));
+        turnPage(small.get(), 1);
+        onePageSeconds = bestSeconds(41, [&] {
+            small->FStrQuery = Bench::approvalRows(20);
+            small->pnlPageCtrl->SetTotalCnt(small->FStrQuery.RecordCount());
+        }, [&] { turnPage(small.get(), 1); });
+    }
+
     std::printf("answer_rows: %d\n", rows);
     std::printf("answer_fields: %d\n", fields);
     std::printf("answer_bytes: %lld\n", qlonglong(encoded.size()));
@@ -177,9 +234,10 @@ int main(int argc, char **argv)
     std::printf("answer_load_bytes_per_field: %.1f\n", double(after - before) / (double(rows) * fields));
     std::printf("grid_fill_ms: %.1f\n", fillSeconds * 1e3);
     std::printf("grid_fill_vs_pugixml: %.2f\n", fillSeconds / refSeconds);
+    std::printf("task_list_last_page_ms: %.3f\n", lastPageSeconds * 1e3);
+    std::printf("task_list_one_page_ms: %.3f\n", onePageSeconds * 1e3);
+    std::printf("task_list_page_ms_vs_fill: %.2f\n", lastPageSeconds / onePageSeconds);
 
-    measured.reset();
-    answer = KvAnswer();
     const Bench::RuleFigures rules = Bench::ruleFigures(rows);
     std::printf("rule_file_bytes: %lld\n", qlonglong(rules.fileBytes));
     std::printf("rule_file_ms: %.1f\n", rules.saveMs);

@@ -96,8 +96,10 @@ int KvClientServices::exportGrid(const KvGridText &grid, const QString &fileName
             if (filter == csvFilter)
                 unsuffixed = Format::Csv;
         }
+        // The user cancelled: not a failure, so the screen shows no error box (it would be
+        // an empty one).
         if (chosen.isEmpty())
-            return -1;   // the user cancelled: nothing to report
+            return 0;
     }
     // The suffix, where there is one, decides the content (see KvExportFile::resolve).
     const KvExportFile::Target target = KvExportFile::resolve(chosen, unsuffixed);

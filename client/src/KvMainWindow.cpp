@@ -180,6 +180,10 @@ void KvMainWindow::dock(TfrmModuleBase *screen)
     // Showing the tab shows the screen, which runs its Init.
     m_tabs->setCurrentIndex(index);
     screen->show();
+    // Init may have renamed the screen already while the tab was being added (the first tab
+    // is shown at once), before the connection above existed.
+    if (const int at = m_tabs->indexOf(screen); at >= 0 && !screen->windowTitle().isEmpty())
+        m_tabs->setTabText(at, screen->windowTitle());
     // Init may have chosen the control to start in; keep that choice, else take the screen.
     QWidget *focused = QApplication::focusWidget();
     if (!focused || !screen->isAncestorOf(focused)) {

@@ -44,7 +44,7 @@ class ClientTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        for (const char *plugin : {"landvet", "quotaset"}) {
+        for (const char *plugin : {"landvet", "quotaset", "payment"}) {
             if (!QFile::exists(pluginFile(plugin)))
                 GTEST_SKIP() << "plug-in not built: " << pluginFile(plugin);
         }
@@ -55,7 +55,7 @@ protected:
         session = std::make_unique<KvClientSession>(connection.transport());
         plugins.loadFolder(QStringLiteral(KV_TEST_PLUGIN_DIR));
         ASSERT_TRUE(plugins.failures().isEmpty()) << plugins.failures().first().Reason;
-        services = std::make_unique<KvClientServices>(*session, plugins);
+        services = createServices();
         services->promptHook = [this](const KvPrompt &prompt) {
             prompts.append(prompt);
             if (prompt.kind == KvPrompt::Question || prompt.kind == KvPrompt::QuestionEx)
@@ -63,6 +63,12 @@ protected:
             return 0;
         };
         services->install();
+    }
+
+    // The host services the test drives; a fixture may record what they are asked.
+    virtual std::unique_ptr<KvClientServices> createServices()
+    {
+        return std::make_unique<KvClientServices>(*session, plugins);
     }
 
     void TearDown() override

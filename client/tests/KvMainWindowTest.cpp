@@ -17,7 +17,7 @@ TEST_F(ClientTest, MainWindowListsCodesByPluginAndClosesTabsThroughTheCloseCheck
     window.show();
 
     const QTreeWidget *tree = window.functions();
-    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    ASSERT_EQ(tree->topLevelItemCount(), 3);
     QStringList groups;
     for (int i = 0; i < tree->topLevelItemCount(); ++i) {
         const QTreeWidgetItem *group = tree->topLevelItem(i);
@@ -29,6 +29,10 @@ TEST_F(ClientTest, MainWindowListsCodesByPluginAndClosesTabsThroughTheCloseCheck
     EXPECT_EQ(groups, QStringList({QStringLiteral("落地审批管理:100320|100321|100322|100323|100321E|100321U|100321S|"
                                                   "100321V|100325|1003251|100326|100327|100325E|100325U|100325S|"
                                                   "100325V|100329"),
+                                   QStringLiteral("企业支付(演示):300001|300101|300201|300001E|300001U|300001S|"
+                                                  "300001V|300002|300102|300202|300002E|300002U|300002S|"
+                                                  "300002V|300003|300103|300203|300003E|300003U|300003S|"
+                                                  "300003V"),
                                    QStringLiteral("收付款管理(个性化):542009|542109|542209|542009E|542009U|"
                                                   "542009S|542009V|542007")}));
 
@@ -49,4 +53,20 @@ TEST_F(ClientTest, MainWindowListsCodesByPluginAndClosesTabsThroughTheCloseCheck
     answers = {KV_ID_NO};
     EXPECT_TRUE(window.closeTab(0));
     EXPECT_EQ(window.tabs()->count(), 0);
+}
+
+TEST_F(ClientTest, TabFollowsTheCaptionAScreenTakesWhileStarting)
+{
+    login(QStringLiteral("T101"));
+    KvMainWindow window(*session, *services, plugins, QStringLiteral("test"));
+    window.show();
+
+    // The list of waiting tasks names itself after its module when it starts, in the first tab
+    // too, which is shown while it is being added.
+    auto *code = window.findChild<QLineEdit *>(QStringLiteral("edtFuncCode"));
+    QTest::keyClicks(code, QStringLiteral("100325"));
+    QTest::keyClick(code, Qt::Key_Return);
+    ASSERT_EQ(window.tabs()->count(), 1);
+    EXPECT_EQ(window.tabs()->tabText(0), QStringLiteral("落地审批查询"));
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n'));
 }
