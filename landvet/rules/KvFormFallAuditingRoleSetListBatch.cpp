@@ -161,26 +161,37 @@ int TfrmFallAuditingRoleSetList::FindDuplicateRow(const TFallAuditingInfo &rule)
     // The eight codes of the rule key, compared where the grid keeps them: no text is copied
     // per row, so a grid of any size is searched at once. Deleted rows count too: a rule
     // deleted in this batch cannot come back in the same batch.
+    //
+    // "All companies" has two spellings: a rule in force comes back from the query as "ALL",
+    // one added in the dialog says "全部". Both mean the same rule (the server stores one
+    // form), so either spelling of the company matches the other; every other code, and any
+    // real company code, is compared exactly.
+    const QString &allText = KvRule::AllText, &storedAll = KvRule::StoredAll;
+    const QStringView corpAlias = rule.CorpCode == allText     ? QStringView(storedAll)
+                                  : rule.CorpCode == storedAll ? QStringView(allText)
+                                                               : QStringView();
     const KvGridModel *model = grdList->gridModel();
     const struct
     {
         const KvColumn &cells;
         QStringView value;
+        QStringView alias;
     } key[] = {
-        {model->cells(colAccNo->Index()), rule.AccNo},
-        {model->cells(colTradeCode->Index()), rule.TradeCode},
-        {model->cells(colCorpCode->Index()), rule.CorpCode},
-        {model->cells(colFallOrganCode->Index()), rule.FallOrgCode},
-        {model->cells(colOrgCode->Index()), rule.OrganCode},
-        {model->cells(colCurrCode->Index()), rule.CurrCode},
-        {model->cells(colTransferTypeCode->Index()), rule.TransTypeCode},
-        {model->cells(colFallTypeCode->Index()), rule.FallTypeCode},
+        {model->cells(colAccNo->Index()), rule.AccNo, {}},
+        {model->cells(colTradeCode->Index()), rule.TradeCode, {}},
+        {model->cells(colCorpCode->Index()), rule.CorpCode, corpAlias},
+        {model->cells(colFallOrganCode->Index()), rule.FallOrgCode, {}},
+        {model->cells(colOrgCode->Index()), rule.OrganCode, {}},
+        {model->cells(colCurrCode->Index()), rule.CurrCode, {}},
+        {model->cells(colTransferTypeCode->Index()), rule.TransTypeCode, {}},
+        {model->cells(colFallTypeCode->Index()), rule.FallTypeCode, {}},
     };
     const int rows = grdList->RowCount();
     for (int row = 0; row < rows; ++row) {
         bool same = true;
         for (const auto &k : key) {
-            if (!sameText(k.cells.at(row), k.value)) {
+            const QStringView cell = k.cells.at(row);
+            if (!sameText(cell, k.value) && (k.alias.isNull() || !sameText(cell, k.alias))) {
                 same = false;
                 break;
             }

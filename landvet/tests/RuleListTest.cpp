@@ -484,6 +484,40 @@ TEST_F(RuleList, DuplicateCheckComparesTheEightCodesExactlyAndCountsDeletedRows)
                            "账号为【310100100002】、币种为【港币】的记录！"}));
 }
 
+TEST_F(RuleList, DuplicateCheckTakesBothSpellingsOfAllCompaniesAsOne)
+{
+    // A rule for all companies of 0101 in force, as the query answers it (company "ALL").
+    RuleRow inForce;
+    inForce.luodi_type = "0";
+    inForce.vlt_corp_no = "ALL";
+    inForce.corp_cn_name = "";
+    inForce.tr_code = "ALL";
+    inForce.tr_name = "";
+    inForce.pay_type = "0";
+    TfrmFallAuditingRoleSetList *screen = ShowQueried({inForce});
+    ASSERT_NE(screen, nullptr);
+
+    // The same rule as the dialog makes it: company "全部", the rest "全部" too.
+    TFallAuditingInfo rule = NewRule(QStringLiteral("全部"));
+    rule.FallTypeCode = QStringLiteral("0");
+    rule.CorpCode = QStringLiteral("全部");
+    rule.TradeCode = QStringLiteral("全部");
+    rule.TransTypeCode = QStringLiteral("0");
+    rule.CurrCode = QStringLiteral("全部");
+    EXPECT_EQ(screen->FindDuplicateRow(rule), 0);
+    rule.CorpCode = QStringLiteral("ALL");
+    EXPECT_EQ(screen->FindDuplicateRow(rule), 0);
+    // Only those two spellings: any other company code is compared exactly.
+    for (const char *other : {"all", "10000001", ""}) {
+        SCOPED_TRACE(other);
+        rule.CorpCode = QString::fromUtf8(other);
+        EXPECT_EQ(screen->FindDuplicateRow(rule), -1);
+    }
+    rule.CorpCode = QStringLiteral("全部");
+    rule.FallOrgCode = QStringLiteral("0001");
+    EXPECT_EQ(screen->FindDuplicateRow(rule), -1);
+}
+
 namespace {
 struct MarkCase
 {
