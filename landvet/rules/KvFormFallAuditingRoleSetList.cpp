@@ -294,22 +294,22 @@ void TfrmFallAuditingRoleSetList::buildGrid()
     colControlFlag->setDefaultValue(QString::number(KvRowMark::Unchanged));
     colControlFlag->setAlignment(Qt::AlignCenter);
     colControlFlag->setImages(markImages());
-    for (const ColumnSpec &spec : kColumns) {
+    for (const ColumnSpec &def : kColumns) {
         TNxCustomColumn *column = nullptr;
-        const QString name = QLatin1String(spec.name);
-        if (spec.kind == K::Number)
+        const QString name = QLatin1String(def.name);
+        if (def.kind == K::Number)
             column = grdList->AddColumn<TNxNumberColumn>(name);
         else
             column = grdList->AddColumn<TNxTextColumn>(name);
-        column->setHeader(QString::fromUtf8(spec.header));
-        column->setFieldName(QLatin1String(spec.field));
-        if (spec.dictionary)
-            column->setFieldKeyValue(QLatin1String(spec.dictionary));
-        if (spec.width > 0)
-            column->setWidth(spec.width);
-        column->setAlwaysHide(spec.shown == Shown::Never);
-        column->setVisible(spec.shown == Shown::Yes);
-        this->*spec.member = column;
+        column->setHeader(QString::fromUtf8(def.header));
+        column->setFieldName(QLatin1String(def.field));
+        if (def.dictionary)
+            column->setFieldKeyValue(QLatin1String(def.dictionary));
+        if (def.width > 0)
+            column->setWidth(def.width);
+        column->setAlwaysHide(def.shown == Shown::Never);
+        column->setVisible(def.shown == Shown::Yes);
+        this->*def.member = column;
     }
     colFallType->setFooter(TNxCustomColumn::FooterType::Count);
     colFallType->setFooterCaption(QStringLiteral("记录数："));
