@@ -2,6 +2,7 @@
 // rows written as one element per field. Prints "name: value" lines.
 
 #include "BenchRows.h"
+#include "BenchRules.h"
 #include "BenchTiming.h"
 #include "KvComponents.h"
 #include "KvFormFallBankAuditingList.h"
@@ -236,5 +237,12 @@ int main(int argc, char **argv)
     std::printf("task_list_last_page_ms: %.3f\n", lastPageSeconds * 1e3);
     std::printf("task_list_one_page_ms: %.3f\n", onePageSeconds * 1e3);
     std::printf("task_list_page_ms_vs_fill: %.2f\n", lastPageSeconds / onePageSeconds);
+
+    const Bench::RuleFigures rules = Bench::ruleFigures(rows);
+    std::printf("rule_file_bytes: %lld\n", qlonglong(rules.fileBytes));
+    std::printf("rule_file_ms: %.1f\n", rules.saveMs);
+    std::printf("rule_fwrite_ms: %.1f\n", rules.fwriteMs);
+    std::printf("rule_file_vs_fwrite: %.2f\n", rules.saveMs / rules.fwriteMs);
+    std::printf("rule_dup_check_us: %.0f\n", rules.dupCheckUs);
     return 0;
 }

@@ -47,6 +47,9 @@ public:
     // Set: the client's own dialogs (selection, column settings, flow view, print preview)
     // are run by the hook instead of exec(); it returns the dialog result.
     std::function<int(QDialog *)> dialogRunner;
+    // Set: a plug-in's modal form (the rule edit dialog) is run by the hook instead of its own
+    // modal loop; it returns the modal result (KV_MR_OK to confirm).
+    std::function<int(TfrmModuleBase *)> modalRunner;
     // Where docked screens go (the main window's tabs); unset: a window of their own.
     std::function<void(TfrmModuleBase *)> dockHandler;
     // Set: vouchers and reports are written to this PDF file instead of the print preview.
@@ -97,6 +100,7 @@ public:
     int loadModule(const TModuleInfo &info) override;
     int showFlowView(const TTradeSerialInfo &serial) override;
     void showDocked(TfrmModuleBase *screen) override;
+    int runModal(TfrmModuleBase *form) override;
     void showHelp(const QString &keyword) override;
     QWidget *mainForm() override;
     QString tempPath() override;

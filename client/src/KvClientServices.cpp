@@ -316,6 +316,14 @@ void KvClientServices::showDocked(TfrmModuleBase *screen)
     screen->show();
 }
 
+int KvClientServices::runModal(TfrmModuleBase *form)
+{
+    if (modalRunner)
+        return modalRunner(form);
+    form->setParent(dialogParent(), Qt::Dialog);
+    return IKvHostServices::runModal(form);
+}
+
 QList<TfrmModuleBase *> KvClientServices::dockedScreens() const
 {
     QList<TfrmModuleBase *> alive;

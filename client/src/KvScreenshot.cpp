@@ -51,6 +51,7 @@ int kvTakeScreenshot(const KvClientOptions &options, KvClientConnection &connect
         return prompt.kind == KvPrompt::QuestionEx ? KV_ID_CANCEL : KV_ID_NO;
     };
     services.dialogRunner = [](QDialog *) { return int(QDialog::Rejected); };
+    services.modalRunner = [](TfrmModuleBase *) { return KV_MR_CANCEL; };
     services.install();
 
     int result = 0;

@@ -20,17 +20,6 @@ TRzNumericEdit *edit(QWidget *screen, const char *name)
     return screen->findChild<TRzNumericEdit *>(QString::fromLatin1(name));
 }
 
-// The row of the current user's inbox offering `action` on the transaction, or -1.
-int inboxRow(KvInboxView &inbox, const QString &serialNo, const QString &action)
-{
-    EXPECT_TRUE(inbox.refresh());
-    for (int row = 0; row < inbox.rows().size(); ++row) {
-        if (inbox.rows().at(row).SerialNo == serialNo && inbox.rows().at(row).Action == action)
-            return row;
-    }
-    return -1;
-}
-
 void flush()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -7,6 +7,7 @@
 #include "KvClientConnection.h"
 #include "KvClientServices.h"
 #include "KvClientSession.h"
+#include "KvInboxView.h"
 #include "KvPluginRegistry.h"
 
 #include <QCoreApplication>
@@ -25,6 +26,17 @@ inline std::ostream &operator<<(std::ostream &os, const QString &s)
 inline QString pluginFile(const char *name)
 {
     return QStringLiteral(KV_TEST_PLUGIN_DIR "/") + QString::fromLatin1(name) + QStringLiteral(".so");
+}
+
+// The row of the current user's inbox offering `action` on the transaction, or -1.
+inline int inboxRow(KvInboxView &inbox, const QString &serialNo, const QString &action)
+{
+    EXPECT_TRUE(inbox.refresh());
+    for (int row = 0; row < inbox.rows().size(); ++row) {
+        if (inbox.rows().at(row).SerialNo == serialNo && inbox.rows().at(row).Action == action)
+            return row;
+    }
+    return -1;
 }
 
 class ClientTest : public ::testing::Test

@@ -8,6 +8,8 @@
 #include <QTableView>
 #include <QTime>
 
+#include <functional>
+
 class KvTable;
 class KvGridModel;
 class KvGridFooter;
@@ -45,6 +47,9 @@ public:
     int AddRow();                                      // new row gets the default values
     void InsertRow(int row);
     void DeleteRow(int row);
+    // Deletes every row for which `which` holds, keeping the others in order, in one pass
+    // (the footer is recalculated); returns how many went.
+    int DeleteRowsWhere(const std::function<bool(int row)> &which);
     void ClearRows();
     int SelectedRow() const;                           // -1 when none
     void SelectRow(int row);                           // -1 clears the selection

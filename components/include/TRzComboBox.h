@@ -31,6 +31,7 @@ public:
     bool selectByValue(const QString &value);    // false (and no selection) when absent
     void ClearItemsValues();
     void AddItemValue(const QString &text, const QString &value);
+    void DeleteItemValue(int index);             // the entry and its value; nothing out of range
 
     QString ItemKeyValue() const { return m_keyValue; }
     void setItemKeyValue(const QString &dictNo) { m_keyValue = dictNo; }

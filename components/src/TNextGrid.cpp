@@ -234,6 +234,36 @@ void TNextGrid::DeleteRow(int row)
     m_model->removeRow(row);
 }
 
+int TNextGrid::DeleteRowsWhere(const std::function<bool(int row)> &which)
+{
+    const int rows = RowCount();
+    QList<int> kept;
+    kept.reserve(rows);
+    for (int row = 0; row < rows; ++row) {
+        if (!which(row))
+            kept.append(row);
+    }
+    const int deleted = rows - int(kept.size());
+    if (deleted == 0)
+        return 0;
+    QList<KvColumn> cells;
+    cells.reserve(ColumnCount());
+    for (int c = 0; c < ColumnCount(); ++c) {
+        const KvColumn &source = m_model->cells(c);
+        qsizetype chars = 0;
+        for (int row : kept)
+            chars += source.at(row).size();
+        KvColumn column;
+        column.reserve(int(kept.size()), chars);
+        for (int row : kept)
+            column.append(source.at(row));
+        cells.append(column);
+    }
+    m_model->replaceRows(std::move(cells), int(kept.size()));
+    CalculateFooter();
+    return deleted;
+}
+
 void TNextGrid::ClearRows()
 {
     m_model->clearRows();

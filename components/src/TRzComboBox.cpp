@@ -56,6 +56,15 @@ void TRzComboBox::AddItemValue(const QString &text, const QString &value)
     addItem(text);
 }
 
+void TRzComboBox::DeleteItemValue(int index)
+{
+    if (index < 0 || index >= count())
+        return;
+    // The value list shrinks first: an index change raised by removeItem can read it.
+    m_values.removeAt(index);
+    removeItem(index);
+}
+
 void TRzComboBox::fillFromDictionary(const QList<QPair<QString, QString>> &codeTextPairs)
 {
     ClearItemsValues();

@@ -16,9 +16,15 @@
 #include "KvTextEncoding.h"
 
 #include <QByteArrayView>
+#include <QFile>
 #include <QList>
+#include <QStringView>
 #include <QString>
 #include <QStringList>
+
+#include <array>
+#include <memory>
+#include <optional>
 
 // One rule line, its fields in file order.
 struct KVCORE_EXPORT KvRuleDataRow
@@ -68,23 +74,54 @@ KVCORE_EXPORT bool read(QByteArrayView bytes, int fieldCount, int recordCount,
                         QList<KvRuleDataRow> &rows, KvRuleDataFault &fault);
 } // namespace KvRuleData
 
-// Builds a rule data file in memory, then saves it at once.
+// Builds a rule data file in memory and saves it at once, or writes it as it goes (begin,
+// append..., finish). The lines are kept as UTF-8, the host's default encoding, so that a
+// batch of any size is written without a second copy.
 class KVCORE_EXPORT KvRuleDataWriter
 {
 public:
     KvRuleDataWriter();   // holds the header line
+    ~KvRuleDataWriter();  // a file begun and not finished is removed
+    KvRuleDataWriter(const KvRuleDataWriter &) = delete;
+    KvRuleDataWriter &operator=(const KvRuleDataWriter &) = delete;
 
     // Appends one rule line. A value holding "|", CR or LF cannot stand in the file: false,
     // nothing appended, and `fault` names the rule (Line 1 = the first rule) and the field.
     bool append(const KvRuleDataRow &row, KvRuleDataFault *fault = nullptr);
+    // The same from the fields in file order, as views into where they are kept (the rule
+    // list passes its grid's cells without copying them).
+    using Fields = std::array<QStringView, KvRuleData::FieldCount>;
+    bool append(const Fields &fields, KvRuleDataFault *fault = nullptr);
     int recordCount() const { return m_records; }
+    // Room for `chars` more characters, so that a large batch grows the text once (not when
+    // writing as it goes: the text is then held a block at a time).
+    void reserve(qsizetype chars);
 
-    QString text() const { return m_text; }
-    // Writes the file in one save in `encoding`, with its preamble, replacing any file of
-    // that name. False with `error` when it cannot be written.
+    // The file's text as held in memory: all of it unless the writer writes as it goes.
+    QString text() const;
+    // Writes the file in one write in `encoding`, with its preamble, replacing any file of
+    // that name. False with `error` when it cannot be written (a file may be left behind).
     bool save(const QString &path, const KvTextEncoding &encoding, QString *error = nullptr) const;
 
+    // Writes the file while the lines are appended, replacing any file of that name: begun
+    // before the first append, the preamble and header go out at once and then a block of
+    // lines at a time, so that a batch of any size needs neither its whole text in memory nor
+    // fresh memory for it. Only UTF-8 is written so; another encoding keeps the text in memory
+    // and finish() saves it. False with `error` when the file cannot be created.
+    bool begin(const QString &path, const KvTextEncoding &encoding, QString *error = nullptr);
+    // Writes the rest and closes the file. False with `error` when a write failed; the file
+    // is then removed, as it is when the writer goes away unfinished.
+    bool finish(QString *error = nullptr);
+
 private:
-    QString m_text;
+    void writeHeld();
+
+    QByteArray m_utf8;       // m_used bytes of it hold the file (since the last block written)
+    qsizetype m_used = 0;
     int m_records = 0;
+    // Begun: where the file goes and how; m_file is set while it is written as it goes.
+    QString m_path;
+    std::optional<KvTextEncoding> m_encoding;
+    std::unique_ptr<QFile> m_file;
+    QString m_error;
 };

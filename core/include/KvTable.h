@@ -14,7 +14,13 @@ class KVCORE_EXPORT KvColumn
 {
 public:
     int size() const { return int(m_start.size()); }
-    QStringView at(int row) const;          // 0-based; the view lives until the next write
+    // 0-based; empty out of range. The view lives until the next write.
+    QStringView at(int row) const
+    {
+        if (uint(row) >= uint(m_start.size()))
+            return {};
+        return QStringView(m_chars.constData() + m_start[row], qsizetype(m_len[row]));
+    }
     QString value(int row) const { return at(row).toString(); }
 
     void append(QStringView value);

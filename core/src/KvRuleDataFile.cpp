@@ -1,13 +1,19 @@
 #include "KvRuleDataFile.h"
 
-#include <QSaveFile>
+#include <QFile>
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
 #include <array>
 
 namespace {
 const QString kBar = QStringLiteral("|");
 const QString kLineEnd = QStringLiteral("\r\n");
+// Written as it goes: the lines go out in blocks of this size, one buffer used again and
+// again (it stays in the cache and needs no fresh memory).
+constexpr qsizetype kBlockBytes = 256 * 1024;
 
 // The fields of a row in file order, beside the names the header gives them.
 constexpr std::array<QString KvRuleDataRow::*, KvRuleData::FieldCount> kFields = {
@@ -139,44 +145,193 @@ bool read(QByteArrayView bytes, int fieldCount, int recordCount, QList<KvRuleDat
 } // namespace KvRuleData
 
 KvRuleDataWriter::KvRuleDataWriter()
-    : m_text(headerLine() + kLineEnd)
 {
+    const QByteArray header = (headerLine() + kLineEnd).toUtf8();
+    m_utf8 = header;
+    m_used = header.size();
+}
+
+KvRuleDataWriter::~KvRuleDataWriter()
+{
+    if (m_encoding) {   // begun, never finished
+        m_file.reset();
+        QFile::remove(m_path);
+    }
+}
+
+bool KvRuleDataWriter::begin(const QString &path, const KvTextEncoding &encoding, QString *error)
+{
+    m_path = path;
+    m_encoding = encoding;
+    m_error.clear();
+    if (encoding.Encoding != QStringConverter::Utf8)
+        return true;   // kept in memory, saved by finish()
+    m_file = std::make_unique<QFile>(path);
+    const QByteArray preamble = encoding.preamble();
+    if (!m_file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)
+        || m_file->write(preamble) != preamble.size()) {
+        if (error)
+            *error = path + QStringLiteral(": ") + m_file->errorString();
+        m_file.reset();
+        m_encoding.reset();
+        QFile::remove(path);
+        return false;
+    }
+    writeHeld();
+    return true;
+}
+
+void KvRuleDataWriter::writeHeld()
+{
+    if (m_error.isEmpty() && m_file->write(m_utf8.constData(), m_used) != m_used)
+        m_error = m_path + QStringLiteral(": ") + m_file->errorString();
+    m_used = 0;
+}
+
+bool KvRuleDataWriter::finish(QString *error)
+{
+    if (!m_encoding)
+        return true;
+    bool ok = true;
+    if (m_file) {
+        writeHeld();
+        m_file->close();
+        if (m_error.isEmpty() && m_file->error() != QFileDevice::NoError)
+            m_error = m_path + QStringLiteral(": ") + m_file->errorString();
+        m_file.reset();
+        ok = m_error.isEmpty();
+    } else {
+        ok = save(m_path, *m_encoding, &m_error);
+    }
+    if (!ok) {
+        QFile::remove(m_path);
+        if (error)
+            *error = m_error;
+    }
+    m_encoding.reset();
+    return ok;
 }
 
 bool KvRuleDataWriter::append(const KvRuleDataRow &row, KvRuleDataFault *fault)
 {
-    QString line;
+    Fields fields;
+    for (int f = 0; f < KvRuleData::FieldCount; ++f)
+        fields[f] = row.*kFields[f];
+    return append(fields, fault);
+}
+
+bool KvRuleDataWriter::append(const Fields &fields, KvRuleDataFault *fault)
+{
+    // Room for the line at its longest (three bytes per UTF-16 unit), then straight into it:
+    // the lines of a large batch are written without a string per field or per line.
+    qsizetype most = 2;
+    for (const QStringView value : fields)
+        most += 3 * value.size() + 1;
+    if (m_utf8.size() < m_used + most)
+        m_utf8.resize(std::max(m_used + most, 2 * m_utf8.size()));
+    char *const begin = m_utf8.data() + m_used;
+    char *out = begin;
     for (int f = 0; f < KvRuleData::FieldCount; ++f) {
-        const QString &value = row.*kFields[f];
-        if (value.contains(QLatin1Char('|')) || value.contains(QLatin1Char('\r'))
-            || value.contains(QLatin1Char('\n'))) {
-            if (fault) {
-                fault->Line = m_records + 2;
-                fault->Field = f + 1;
-                fault->Message = QStringLiteral("第%1条规则的%2含有“|”、回车或换行，无法写入数据文件")
-                                     .arg(m_records + 1)
-                                     .arg(KvRuleData::fieldNames().at(f));
+        const char16_t *p = fields[f].utf16();
+        const char16_t *const end = p + fields[f].size();
+        if constexpr (std::endian::native == std::endian::little) {
+            // Four units at a time while all are printable ASCII other than the bar.
+            for (; end - p >= 4; p += 4, out += 4) {
+                quint64 x;
+                std::memcpy(&x, p, sizeof x);
+                constexpr quint64 ones = 0x0001000100010001ULL, highs = 0x8000800080008000ULL;
+                const quint64 bar = x ^ (0x7C * ones);
+                // A unit of 0x80 or more, one below 0x20 (CR and LF among them), or a bar: the
+                // units are taken one by one below. (With every unit under 0x80, the borrow
+                // tests find whether any unit is below 0x20 or is the bar, exactly.)
+                if ((x & (0xFF80 * ones)) || ((x - 0x20 * ones) & ~x & highs)
+                    || ((bar - ones) & ~bar & highs))
+                    break;
+                out[0] = char(x);
+                out[1] = char(x >> 16);
+                out[2] = char(x >> 32);
+                out[3] = char(x >> 48);
             }
-            return false;
         }
-        line += value;
-        line += QLatin1Char('|');
+        for (; p != end; ++p) {
+            const char16_t c = *p;
+            // Printable ASCII other than the bar, as nearly every value is: one byte each.
+            if (char16_t(c - 0x20) < 0x5F && c != u'|') {
+                *out++ = char(c);
+                continue;
+            }
+            if (c < 0x80) {
+                if (c == u'|' || c == u'\r' || c == u'\n') {
+                    if (fault) {
+                        fault->Line = m_records + 2;
+                        fault->Field = f + 1;
+                        fault->Message =
+                            QStringLiteral("第%1条规则的%2含有“|”、回车或换行，无法写入数据文件")
+                                .arg(m_records + 1)
+                                .arg(KvRuleData::fieldNames().at(f));
+                    }
+                    return false;   // nothing of the line counts: m_used stays
+                }
+                *out++ = char(c);
+            } else if (c < 0x800) {
+                *out++ = char(0xC0 | (c >> 6));
+                *out++ = char(0x80 | (c & 0x3F));
+            } else if (QChar::isHighSurrogate(c) && p + 1 != end && QChar::isLowSurrogate(p[1])) {
+                const char32_t u = QChar::surrogateToUcs4(c, p[1]);
+                ++p;
+                *out++ = char(0xF0 | (u >> 18));
+                *out++ = char(0x80 | ((u >> 12) & 0x3F));
+                *out++ = char(0x80 | ((u >> 6) & 0x3F));
+                *out++ = char(0x80 | (u & 0x3F));
+            } else {
+                // A lone surrogate has no UTF-8 form: the replacement character stands in.
+                const char16_t v = QChar::isSurrogate(c) ? char16_t(0xFFFD) : c;
+                *out++ = char(0xE0 | (v >> 12));
+                *out++ = char(0x80 | ((v >> 6) & 0x3F));
+                *out++ = char(0x80 | (v & 0x3F));
+            }
+        }
+        *out++ = '|';
     }
-    m_text += line;
-    m_text += kLineEnd;
+    *out++ = '\r';
+    *out++ = '\n';
+    m_used += out - begin;
     ++m_records;
+    if (m_file && m_used >= kBlockBytes)
+        writeHeld();
     return true;
+}
+
+void KvRuleDataWriter::reserve(qsizetype chars)
+{
+    if (!m_file && m_utf8.size() < m_used + chars)
+        m_utf8.resize(m_used + chars);
+}
+
+QString KvRuleDataWriter::text() const
+{
+    return QString::fromUtf8(m_utf8.constData(), m_used);
 }
 
 bool KvRuleDataWriter::save(const QString &path, const KvTextEncoding &encoding,
                             QString *error) const
 {
-    const QByteArray bytes = encoding.encodeWithPreamble(m_text);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    const QByteArrayView utf8(m_utf8.constData(), m_used);
+    QByteArray converted;
+    QByteArrayView body = utf8;
+    if (encoding.Encoding != QStringConverter::Utf8) {
+        converted = encoding.encode(text());
+        body = converted;
+    }
+    const QByteArray preamble = encoding.preamble();
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write(preamble) != preamble.size()
+        || file.write(body.constData(), body.size()) != body.size() || !file.flush()) {
         if (error)
             *error = path + QStringLiteral(": ") + file.errorString();
         return false;
     }
+    file.close();
     return true;
 }

@@ -8,13 +8,6 @@
 
 // ---- KvColumn -------------------------------------------------------------------------------
 
-QStringView KvColumn::at(int row) const
-{
-    if (row < 0 || row >= size())
-        return {};
-    return QStringView(m_chars.constData() + m_start.at(row), qsizetype(m_len.at(row)));
-}
-
 quint32 KvColumn::store(QStringView value)
 {
     if (value.isEmpty())

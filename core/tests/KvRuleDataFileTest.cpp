@@ -35,6 +35,7 @@ TEST(KvRuleDataWriter, WritesTheHeaderAndOneLinePerRuleEachEndingWithCrLf)
     EXPECT_EQ(writer.recordCount(), 0);
 
     KvRuleDataRow spaced = Rule(KvRuleData::OpChange, QStringLiteral(" 6222 0001 "));
+    spaced.VltCorpNo = QStringLiteral("1000全部0001~\x7f\t");
     spaced.AuthUserNo2 = QStringLiteral("T102");
     ASSERT_TRUE(writer.append(Rule(KvRuleData::OpAdd)));
     ASSERT_TRUE(writer.append(spaced));
@@ -44,7 +45,7 @@ TEST(KvRuleDataWriter, WritesTheHeaderAndOneLinePerRuleEachEndingWithCrLf)
     // Values stand as they are: blanks kept, empty teller codes leave their bars.
     EXPECT_EQ(writer.text(),
               Text(kHeader + "0|2|0101|10000001|ALL|AL|ALL|1|1234567.50|0101|1|1|T101|||\r\n"
-                   "2|2|0101|10000001| 6222 0001 |AL|ALL|1|1234567.50|0101|1|1|T101|T102||\r\n")
+                   "2|2|0101|1000\xE5\x85\xA8\xE9\x83\xA8" "0001~\x7f\t| 6222 0001 |AL|ALL|1|1234567.50|0101|1|1|T101|T102||\r\n")
                   + QStringLiteral("1|2|0101|10000001|全部|AL|ALL|1|1234567.50|0101|1|1|T101|||\r\n"));
 }
 
@@ -61,6 +62,11 @@ TEST(KvRuleDataWriter, RefusesAValueThatWouldBreakTheLineAndNamesRuleAndField)
         {"bar", &KvRuleDataRow::AcNo, "6222|0001", 5, "ACNO"},
         {"carriage_return", &KvRuleDataRow::OpFlag, "0\r", 1, "OP_FLAG"},
         {"line_feed", &KvRuleDataRow::AuthUserNo3, "T1\n01", 15, "AUTH_USERNO3"},
+        // Long values are taken several units at a time: a fault at the end of the first
+        // group, inside a later group, and in the part after the last whole group.
+        {"bar_ending_a_group", &KvRuleDataRow::VltCorpNo, "100|0001", 4, "VLT_CORP_NO"},
+        {"line_feed_in_a_later_group", &KvRuleDataRow::AcNo, "62220001\n0002", 5, "ACNO"},
+        {"carriage_return_after_the_groups", &KvRuleDataRow::Amt, "12345678.5\r", 9, "AMT"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,6 +108,47 @@ TEST(KvRuleDataWriter, SavesInOneGoInTheGivenEncodingReplacingAnOldFile)
     const QString folderGone = dir.filePath(QStringLiteral("missing/R0002.dat"));
     EXPECT_FALSE(writer.save(folderGone, KvTextEncoding(), &error));
     EXPECT_TRUE(error.contains(QStringLiteral("R0002.dat"))) << error.toStdString();
+}
+
+TEST(KvRuleDataWriter, WritesAsItGoesTheSameBytesAsSavingAtOnce)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString streamed = dir.filePath(QStringLiteral("R0003.dat"));
+    const QString saved = dir.filePath(QStringLiteral("R0004.dat"));
+    KvRuleDataWriter atOnce;
+    KvRuleDataWriter asItGoes;
+    QString error;
+    ASSERT_TRUE(asItGoes.begin(streamed, KvTextEncoding(), &error)) << error.toStdString();
+    // Enough lines for several blocks, some with text beyond ASCII.
+    for (int i = 0; i < 20000; ++i) {
+        const KvRuleDataRow row = Rule(KvRuleData::OpAdd, i % 7 ? QStringLiteral("6222%1").arg(i) : QStringLiteral("全部"));
+        ASSERT_TRUE(atOnce.append(row));
+        ASSERT_TRUE(asItGoes.append(row));
+    }
+    ASSERT_TRUE(asItGoes.finish(&error)) << error.toStdString();
+    ASSERT_TRUE(atOnce.save(saved, KvTextEncoding(), &error)) << error.toStdString();
+    QFile a(streamed), b(saved);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    const QByteArray bytes = a.readAll();
+    EXPECT_GT(bytes.size(), 1024 * 1024);
+    EXPECT_TRUE(bytes == b.readAll());
+    EXPECT_EQ(asItGoes.recordCount(), 20000);
+
+    // Begun and given up (a value refused half-way): no partial file is left.
+    const QString abandoned = dir.filePath(QStringLiteral("R0005.dat"));
+    {
+        KvRuleDataWriter writer;
+        ASSERT_TRUE(writer.begin(abandoned, KvTextEncoding(), &error));
+        for (int i = 0; i < 5000; ++i)
+            ASSERT_TRUE(writer.append(Rule(KvRuleData::OpAdd)));
+        EXPECT_FALSE(writer.append(Rule(KvRuleData::OpAdd, QStringLiteral("6222|0001"))));
+    }
+    EXPECT_FALSE(QFile::exists(abandoned));
+
+    KvRuleDataWriter nowhere;
+    EXPECT_FALSE(nowhere.begin(dir.filePath(QStringLiteral("missing/R0006.dat")), KvTextEncoding(), &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("R0006.dat"))) << error.toStdString();
 }
 
 TEST(KvRuleDataReader, ReadsWhatTheWriterWrites)

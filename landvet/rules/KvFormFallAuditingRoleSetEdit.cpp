@@ -1,7 +1,22 @@
+// The rule edit dialog: its controls, start-up per action kind, the rule into the controls and
+// back, and the checks before OK. The field rules and lookups are in
+// KvFormFallAuditingRoleSetEditRules.cpp.
 #include "KvFormFallAuditingRoleSetEdit.h"
 
 #include "KvExchange.h"
 #include "KvPublic.h"
+#include "KvRuleCommon.h"
+#include "TKvCodeSelect.h"
+#include "TRzButtonEdit.h"
+#include "TRzComboBox.h"
+#include "TRzEdit.h"
+#include "TRzLine.h"
+#include "TRzMemo.h"
+#include "TRzNumericEdit.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
 
 #include <exception>
 
@@ -16,6 +31,23 @@ constexpr KvStartup kStartup[] = {
      .Editable = true, .Focus = "cbbActionMode"},
     {.Kind = KvActionKind::View, .HelpKeyword = "FallAuditingRoleSet", .Focus = "cbbFallType"},
 };
+
+constexpr int kClientWidth = 546;
+constexpr int kClientHeight = 490;
+constexpr int kControlPanelHeight = 50;
+
+template <class Control>
+Control *place(QWidget *parent, const QString &name, const QString &caption, int left, int top,
+               int width)
+{
+    auto *control = new Control(parent);
+    control->setObjectName(name);
+    control->setGeometry(left, top, width, 25);
+    if (!caption.isEmpty())
+        control->setBoundLabelCaption(caption);
+    control->setEnterMovesFocus(true);
+    return control;
+}
 } // namespace
 
 TfrmFallAuditingRoleSetEdit::TfrmFallAuditingRoleSetEdit(QWidget *parent)
@@ -23,13 +55,510 @@ TfrmFallAuditingRoleSetEdit::TfrmFallAuditingRoleSetEdit(QWidget *parent)
 {
     setObjectName(QStringLiteral("frmFallAuditingRoleSetEdit"));
     setWindowTitle(QStringLiteral("落地审批规则设置编辑"));
+    // Fixed single border: the dialog keeps its size.
+    setFixedSize(kClientWidth, kClientHeight);
+    buildControls();
 }
 
 TfrmFallAuditingRoleSetEdit::~TfrmFallAuditingRoleSetEdit() = default;
 
+void TfrmFallAuditingRoleSetEdit::buildControls()
+{
+    QWidget *d = pnlData;
+    using Edit = TfrmFallAuditingRoleSetEdit;
+
+    cbbFallType = place<TRzComboBox>(d, QStringLiteral("cbbFallType"), QStringLiteral("落地维度："), 91, 10, 150);
+    cbbFallType->setItemKeyValue(QStringLiteral("2020"));
+    edtOrganName = place<TRzButtonEdit>(d, QStringLiteral("edtOrganName"), QStringLiteral("机构："), 91, 45, 435);
+    edtCorpName = place<TRzButtonEdit>(d, QStringLiteral("edtCorpName"), QStringLiteral("企业："), 91, 80, 435);
+    edtTradeCode = place<TKvCodeSelect>(d, QStringLiteral("edtTradeCode"), QStringLiteral("交易码："), 91, 115, 200);
+    edtTradeCode->setItemSeparator(QStringLiteral(" | "));
+    cbbTransferType = place<TRzComboBox>(d, QStringLiteral("cbbTransferType"), QStringLiteral("转账类型："), 376, 115, 150);
+    cbbTransferType->setItemKeyValue(QStringLiteral("2021"));
+    edtAccNo = place<TKvCodeSelect>(d, QStringLiteral("edtAccNo"), QStringLiteral("账号："), 91, 150, 200);
+    edtAccNo->setItemSeparator(QStringLiteral(" - "));
+    edtAccNo->setPopupWidth(500);
+    cbbCurrType = place<TRzComboBox>(d, QStringLiteral("cbbCurrType"), QStringLiteral("币种："), 376, 150, 150);
+    cbbCurrType->setItemKeyValue(QStringLiteral("12"));
+    edtAccName = place<TRzEdit>(d, QStringLiteral("edtAccName"), QStringLiteral("户名："), 91, 185, 435);
+    edtAccName->setMaxLength(70);
+    edtStartAmount = place<TRzNumericEdit>(d, QStringLiteral("edtStartAmount"), QStringLiteral("当交易金额大于等于(>=)"),
+                                           165, 220, 150);
+    edtStartAmount->setValidChars(QStringLiteral("0123456789,.+-Ee"));
+    // Negative amounts stay as typed so that the check before OK can name them.
+    edtStartAmount->setMin(-9999999999999.99);
+    edtStartAmount->setMax(9999999999999.99);
+    edtStartAmount->setDisplayFormat(QStringLiteral(",0.00"));
+    edtStartAmount->setValue(0);
+    lblStartAmountHint = new QLabel(QStringLiteral("时，"), d);
+    lblStartAmountHint->setObjectName(QStringLiteral("lblStartAmountHint"));
+    lblStartAmountHint->setGeometry(320, 224, 40, 17);
+    rbSplitBorder = new TRzLine(d);
+    rbSplitBorder->setObjectName(QStringLiteral("rbSplitBorder"));
+    rbSplitBorder->setGeometry(10, 255, 526, 1);
+    edtFallOrgName = place<TKvCodeSelect>(d, QStringLiteral("edtFallOrgName"), QStringLiteral("落地机构："), 91, 265, 435);
+    edtFallOrgName->setItemSeparator(QStringLiteral(" - "));
+    edtFallOrgName->setPopupWidth(500);
+    edtFallOrgName->setShowMode(TKvCodeSelect::ShowMode::Text);
+    cbbActionMode = place<TRzComboBox>(d, QStringLiteral("cbbActionMode"), QStringLiteral("操作模式："), 91, 300, 150);
+    cbbActionMode->setItemKeyValue(QStringLiteral("2022"));
+    edtActionCount = place<TRzEdit>(d, QStringLiteral("edtActionCount"), QStringLiteral("操作人数："), 332, 300, 194);
+    edtActionCount->setMaxLength(1);
+    edtActionCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    const int tellerTops[] = {335, 370, 405};
+    TKvCodeSelect **codes[] = {&edtUserCode1, &edtUserCode2, &edtUserCode3};
+    TRzEdit **names[] = {&edtUserName1, &edtUserName2, &edtUserName3};
+    for (int i = 0; i < 3; ++i) {
+        const QString n = QString::number(i + 1);
+        *codes[i] = place<TKvCodeSelect>(d, QStringLiteral("edtUserCode") + n,
+                                         QStringLiteral("柜员代码%1：").arg(n), 91, tellerTops[i], 150);
+        (*codes[i])->setItemSeparator(QStringLiteral(" | "));
+        *names[i] = place<TRzEdit>(d, QStringLiteral("edtUserName") + n,
+                                   QStringLiteral("柜员名称%1：").arg(n), 332, tellerTops[i], 194);
+        (*names[i])->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+
+    // Character filters: nothing that would break the request values or the data file.
+    for (TRzEdit *edit : {static_cast<TRzEdit *>(edtOrganName), static_cast<TRzEdit *>(edtCorpName),
+                          edtAccName, edtActionCount, edtUserName1, edtUserName2, edtUserName3})
+        edit->setRefusedChars(KvRule::RefusedEditChars);
+    for (TKvCodeSelect *edit : {edtTradeCode, edtAccNo, edtUserCode1, edtUserCode2, edtUserCode3})
+        edit->setRefusedChars(KvRule::RefusedCodeSelectChars);
+    for (TRzButtonEdit *edit : {edtOrganName, edtCorpName}) {
+        edit->setButtonVisible(false);   // a find button only
+        edit->setReadOnly(true);
+    }
+
+    // Hidden holders.
+    cbbAccNo = new TRzComboBox(d);
+    cbbAccNo->setObjectName(QStringLiteral("cbbAccNo"));
+    cbbAccNo->setItemAllText(KvRule::AllText);
+    cbbTradeCode = new TRzComboBox(d);
+    cbbTradeCode->setObjectName(QStringLiteral("cbbTradeCode"));
+    cbbTradeCode->setItemAllText(KvRule::AllText);
+    edtAmount = new TRzNumericEdit(d);
+    edtAmount->setObjectName(QStringLiteral("edtAmount"));
+    edtAmount->setBoundLabelCaption(QStringLiteral("起始金额："));
+    edtMaxActionCount = new TRzNumericEdit(d);
+    edtMaxActionCount->setObjectName(QStringLiteral("edtMaxActionCount"));
+    edtMaxActionCount->setMin(1);
+    edtMaxActionCount->setMax(3);
+    edtTradeAttribute = new TKvCodeSelect(d);
+    edtTradeAttribute->setObjectName(QStringLiteral("edtTradeAttribute"));
+    mmoListData = new TRzMemo(d);
+    mmoListData->setObjectName(QStringLiteral("mmoListData"));
+    for (QWidget *holder : {static_cast<QWidget *>(cbbAccNo), static_cast<QWidget *>(cbbTradeCode),
+                            static_cast<QWidget *>(edtAmount), static_cast<QWidget *>(edtMaxActionCount),
+                            static_cast<QWidget *>(edtTradeAttribute), static_cast<QWidget *>(mmoListData)})
+        holder->hide();
+
+    // The dictionaries fill their combo boxes; the dialog chooses what is selected.
+    for (TRzComboBox *combo : {cbbFallType, cbbTransferType, cbbActionMode}) {
+        KvFillPubCodeToComboBox(combo);
+        combo->setItemIndex(-1);
+    }
+    cbbCurrType->ClearItemsValues();
+
+    // Every data control is read-only until start-up opens what the action kind allows.
+    for (TRzComboBox *combo : {cbbFallType, cbbTransferType, cbbCurrType, cbbActionMode})
+        combo->setReadOnly(true);
+    for (QLineEdit *edit : {static_cast<QLineEdit *>(edtTradeCode), static_cast<QLineEdit *>(edtAccNo),
+                            static_cast<QLineEdit *>(edtAccName), static_cast<QLineEdit *>(edtStartAmount),
+                            static_cast<QLineEdit *>(edtFallOrgName), static_cast<QLineEdit *>(edtActionCount),
+                            static_cast<QLineEdit *>(edtUserCode1), static_cast<QLineEdit *>(edtUserCode2),
+                            static_cast<QLineEdit *>(edtUserCode3), static_cast<QLineEdit *>(edtUserName1),
+                            static_cast<QLineEdit *>(edtUserName2), static_cast<QLineEdit *>(edtUserName3)})
+        edit->setReadOnly(true);
+    edtOrganName->setAltBtnEnabled(false);
+    edtCorpName->setAltBtnEnabled(false);
+
+    // The OK button beside the base's cancel button, both anchored top right.
+    pnlControl->setFixedHeight(kControlPanelHeight);
+    FControlLayout->setContentsMargins(10, 10, 20, 10);
+    FControlLayout->setSpacing(10);
+    btnSave = new QPushButton(QStringLiteral("确定(&O)"), pnlControl);
+    btnSave->setObjectName(QStringLiteral("btnSave"));
+    btnSave->setFixedWidth(75);
+    btnClose->setFixedWidth(75);
+    FControlLayout->insertWidget(FControlLayout->indexOf(btnClose), btnSave);
+    FControlLayout->setAlignment(btnSave, Qt::AlignTop);
+    FControlLayout->setAlignment(btnClose, Qt::AlignTop);
+    btnSave->setDefault(true);
+
+    connect(btnSave, &QPushButton::clicked, this, &Edit::btnSaveClick);
+    connect(cbbFallType, &TRzComboBox::OnChange, this, &Edit::cbbFallTypeChange);
+    connect(edtOrganName, &TRzButtonEdit::OnAltBtnClick, this, &Edit::edtOrganNameAltBtnClick);
+    connect(edtCorpName, &TRzButtonEdit::OnAltBtnClick, this, &Edit::edtCorpNameAltBtnClick);
+    connect(edtTradeCode, &TKvCodeSelect::OnMatchClick, this, &Edit::edtTradeCodeMatchClick);
+    connect(edtTradeCode, &TKvCodeSelect::OnExit, this, &Edit::edtTradeCodeExit);
+    connect(edtAccNo, &TKvCodeSelect::OnMatchClick, this, &Edit::edtAccNoMatchClick);
+    connect(edtAccNo, &TKvCodeSelect::OnExit, this, &Edit::edtAccNoExit);
+    connect(cbbCurrType, &TRzComboBox::OnChange, this, &Edit::cbbCurrTypeChange);
+    connect(edtFallOrgName, &TKvCodeSelect::OnMatchClick, this, &Edit::edtFallOrgNameMatchClick);
+    connect(edtFallOrgName, &TKvCodeSelect::OnExit, this, &Edit::edtFallOrgNameExit);
+    connect(cbbActionMode, &TRzComboBox::OnChange, this, &Edit::cbbActionModeChange);
+    connect(edtActionCount, &TRzEdit::OnChange, this, &Edit::edtActionCountChange);
+    connect(edtUserCode1, &TKvCodeSelect::OnMatchClick, this, &Edit::edtUserCode1MatchClick);
+    connect(edtUserCode2, &TKvCodeSelect::OnMatchClick, this, &Edit::edtUserCode2MatchClick);
+    connect(edtUserCode3, &TKvCodeSelect::OnMatchClick, this, &Edit::edtUserCode3MatchClick);
+    connect(edtUserCode1, &TKvCodeSelect::OnExit, this, &Edit::edtUserCode1Exit);
+    connect(edtUserCode2, &TKvCodeSelect::OnExit, this, &Edit::edtUserCode2Exit);
+    connect(edtUserCode3, &TKvCodeSelect::OnExit, this, &Edit::edtUserCode3Exit);
+}
+
 KvStartupTable TfrmFallAuditingRoleSetEdit::StartupTable() const
 {
     return kStartup;
+}
+
+TKvCodeSelect *TfrmFallAuditingRoleSetEdit::UserCode(int teller) const
+{
+    return teller == 1 ? edtUserCode1 : teller == 2 ? edtUserCode2 : edtUserCode3;
+}
+
+TRzEdit *TfrmFallAuditingRoleSetEdit::UserName(int teller) const
+{
+    return teller == 1 ? edtUserName1 : teller == 2 ? edtUserName2 : edtUserName3;
+}
+
+bool TfrmFallAuditingRoleSetEdit::adding() const
+{
+    return FActionKind == KvActionKind::Add;
+}
+
+bool TfrmFallAuditingRoleSetEdit::isPlatformUser() const
+{
+    return gKvSysConfig.GetCorpCode() == gKvSysParam.PlatformCorpCode;
+}
+
+QString TfrmFallAuditingRoleSetEdit::allText() const
+{
+    return cbbAccNo->ItemAllText();
+}
+
+QString TfrmFallAuditingRoleSetEdit::dimension() const
+{
+    return cbbFallType->ItemIndex() >= 0 ? cbbFallType->Value() : QString();
+}
+
+void TfrmFallAuditingRoleSetEdit::setCurrencies(const QList<QPair<QString, QString>> &textValuePairs)
+{
+    cbbCurrType->ClearItemsValues();
+    for (const auto &pair : textValuePairs)
+        cbbCurrType->AddItemValue(pair.first, pair.second);
+}
+
+void TfrmFallAuditingRoleSetEdit::clearCodeSelect(TKvCodeSelect *edit)
+{
+    KvRule::ReactionPause pause(edit);
+    edit->Clear();
+}
+
+void TfrmFallAuditingRoleSetEdit::setSingleItem(TKvCodeSelect *edit, const QString &code,
+                                                const QString &text)
+{
+    KvRule::ReactionPause pause(edit);
+    edit->Clear();
+    edit->AddItem(code, text);
+    edit->DeleteInValidChar();
+    if (edit->Count() > 0)
+        edit->SetItemIndex(0);
+}
+
+void TfrmFallAuditingRoleSetEdit::emptyTextIfNoSelection(TKvCodeSelect *edit)
+{
+    if (edit->GetItemIndex() >= 0)
+        return;
+    KvRule::ReactionPause pause(edit);
+    edit->setText(QString());
+}
+
+// ---- start-up ---------------------------------------------------------------------------------
+
+void TfrmFallAuditingRoleSetEdit::SetFieldsEditable()
+{
+    if (adding()) {
+        // The whole rule is new: its scope, its landing organisation and who decides there.
+        cbbFallType->setReadOnly(false);
+        for (QLineEdit *edit : {static_cast<QLineEdit *>(edtTradeCode), static_cast<QLineEdit *>(edtAccNo),
+                                static_cast<QLineEdit *>(edtStartAmount),
+                                static_cast<QLineEdit *>(edtFallOrgName),
+                                static_cast<QLineEdit *>(edtActionCount)})
+            edit->setReadOnly(false);
+        cbbTransferType->setReadOnly(false);
+        cbbCurrType->setReadOnly(false);
+        cbbActionMode->setReadOnly(false);
+        for (TKvCodeSelect *edit : {edtTradeCode, edtAccNo, edtFallOrgName})
+            edit->setReactOnChange(true);
+        edtOrganName->setAltBtnEnabled(true);
+        edtCorpName->setAltBtnEnabled(true);
+    } else {
+        // A rule in force keeps its scope and landing organisation.
+        edtOrganName->setAltBtnEnabled(false);
+        edtCorpName->setAltBtnEnabled(false);
+        edtStartAmount->setReadOnly(false);
+        cbbActionMode->setReadOnly(false);
+        edtActionCount->setReadOnly(false);
+    }
+    for (int teller = 1; teller <= 3; ++teller) {
+        UserCode(teller)->setReadOnly(false);
+        UserCode(teller)->setReactOnChange(true);
+    }
+}
+
+QString TfrmFallAuditingRoleSetEdit::StartupSteps(const KvStartup &setup)
+{
+    switch (setup.Kind) {
+    case KvActionKind::Add:
+        setWindowTitle(QStringLiteral("落地审批流程规则 - 新增"));
+        cbbFallType->setRequiredMarker(!cbbFallType->ReadOnly());
+        edtFallOrgName->setRequiredMarker(!edtFallOrgName->isReadOnly());
+        cbbActionMode->setRequiredMarker(!cbbActionMode->ReadOnly());
+        if (!isPlatformUser()) {
+            // A company user sets no rule for all companies of an organisation.
+            for (int i = cbbFallType->count() - 1; i >= 0; --i) {
+                if (cbbFallType->Values().at(i) == QLatin1String("0"))
+                    cbbFallType->DeleteItemValue(i);
+            }
+        }
+        if (cbbFallType->count() > 0)
+            cbbFallType->setItemIndex(0);
+        cbbFallTypeChange();
+        break;
+    case KvActionKind::New:
+        setWindowTitle(QStringLiteral("落地审批流程规则 - 修改"));
+        edtFallOrgName->setRequiredMarker(!edtFallOrgName->isReadOnly());
+        cbbActionMode->setRequiredMarker(!cbbActionMode->ReadOnly());
+        if (UnPackRecord() < 0)
+            return QStringLiteral("解析记录信息出错！");
+        break;
+    case KvActionKind::View:
+        setWindowTitle(QStringLiteral("落地审批流程规则 - 查看"));
+        edtOrganName->setAltBtnEnabled(false);
+        edtCorpName->setAltBtnEnabled(false);
+        if (UnPackRecord() < 0)
+            return QStringLiteral("解析记录信息出错！");
+        break;
+    default:
+        break;
+    }
+    KvRefreshFormControlReadOnly(this, gKvSysParam.ReadOnlyColor);
+    return QString();
+}
+
+// ---- the record in and out ---------------------------------------------------------------------
+
+void TfrmFallAuditingRoleSetEdit::selectTeller(int teller, const QString &code)
+{
+    // An empty code names no teller: nothing is selected for it.
+    TKvCodeSelect *edit = UserCode(teller);
+    KvRule::ReactionPause pause(edit);
+    edit->SetItemIndex(code.isEmpty() ? -1 : edit->IndexOfCode(code));
+}
+
+int TfrmFallAuditingRoleSetEdit::UnPackRecord()
+{
+    try {
+        const TFallAuditingInfo &r = FDataRecord;
+        cbbFallType->selectByValue(r.FallTypeCode);
+        edtOrganName->setCode(r.OrganCode);
+        edtOrganName->setText(r.OrganName);
+        edtCorpName->setCode(r.CorpCode);
+        edtCorpName->setText(r.CorpName);
+        setSingleItem(edtTradeCode, r.TradeCode, r.TradeName);
+        cbbTransferType->selectByValue(r.TransTypeCode);
+        // The account's item carries the currency's name beside the number.
+        setSingleItem(edtAccNo, r.AccNo, r.CurrName);
+        cbbCurrType->ClearItemsValues();
+        if (r.AccNo == allText())
+            cbbCurrType->AddItemValue(allText(), allText());
+        else
+            cbbCurrType->AddItemValue(KvGetPubCodeText(QStringLiteral("12"), r.CurrCode), r.CurrCode);
+        cbbCurrType->selectByValue(r.CurrCode);
+        edtAccName->setText(r.AccName);
+        edtStartAmount->setValue(r.Amount);
+        if (FActionKind == KvActionKind::New)
+            edtStartAmount->setReadOnly(r.TradeAttribute == QLatin1String("1"));
+        edtStartAmount->setRequiredMarker(!edtStartAmount->isReadOnly());
+        setSingleItem(edtFallOrgName, r.FallOrgCode, r.FallOrgName);
+
+        for (int teller = 1; teller <= 3; ++teller)
+            clearCodeSelect(UserCode(teller));
+        if (FActionKind == KvActionKind::New) {
+            // The tellers may change: every teller of the landing organisation is offered.
+            QString text, cause;
+            if (QueryUser(text, cause) < 0) {
+                KvMessageError(text, cause);
+                for (int teller = 1; teller <= 3; ++teller)
+                    emptyTextIfNoSelection(UserCode(teller));
+                return -1;
+            }
+        } else {
+            const QString codes[] = {r.FallUserCode1, r.FallUserCode2, r.FallUserCode3};
+            const QString names[] = {r.FallUserName1, r.FallUserName2, r.FallUserName3};
+            for (int teller = 1; teller <= 3; ++teller) {
+                KvRule::ReactionPause pause(UserCode(teller));
+                UserCode(teller)->AddItem(codes[teller - 1], names[teller - 1]);
+                UserCode(teller)->DeleteInValidChar();
+            }
+        }
+        for (int teller = 1; teller <= 3; ++teller)
+            emptyTextIfNoSelection(UserCode(teller));
+
+        cbbActionMode->selectByValue(r.FallModeCode);
+        edtActionCount->setText(QString::number(r.FallCount));
+        cbbActionModeChange();
+        edtActionCountChange();
+
+        const QString codes[] = {r.FallUserCode1, r.FallUserCode2, r.FallUserCode3};
+        for (int teller = 1; teller <= 3; ++teller) {
+            selectTeller(teller, codes[teller - 1]);
+            emptyTextIfNoSelection(UserCode(teller));
+            edtUserCodeMatchClick(teller);
+        }
+        return 0;
+    } catch (...) {
+        KvMessageError(QStringLiteral("取记录数据出错！"), KvExceptionMessage(std::current_exception()));
+        return -1;
+    }
+}
+
+int TfrmFallAuditingRoleSetEdit::PackRecord()
+{
+    try {
+        TFallAuditingInfo &r = FDataRecord;
+        if (adding()) {
+            r.FallTypeCode = cbbFallType->Value();
+            r.FallTypeName = cbbFallType->ItemIndex() >= 0 ? cbbFallType->currentText() : QString();
+            r.OrganCode = edtOrganName->Code().trimmed();
+            r.OrganName = edtOrganName->text().trimmed();
+            r.CorpCode = edtCorpName->Code().trimmed();
+            r.CorpName = edtCorpName->text().trimmed();
+            r.TradeCode = edtTradeCode->GetCode();
+            r.TradeName = edtTradeCode->GetValue();
+            // The rule has a start amount unless its trade has none (rules on an account
+            // always have one).
+            r.TradeAttribute = QStringLiteral("0");
+            if (dimension() != QLatin1String("2") && edtTradeCode->GetItemIndex() >= 0
+                && !edtTradeAttribute->Texts().isEmpty()
+                && edtTradeCode->GetCode() != cbbTradeCode->ItemAllText()) {
+                const int at = edtTradeAttribute->IndexOfCode(edtTradeCode->GetCode());
+                if (at >= 0 && edtTradeAttribute->Texts().at(at) == QLatin1String("1"))
+                    r.TradeAttribute = QStringLiteral("1");
+            }
+            r.TransTypeCode = cbbTransferType->Value();
+            r.TransTypeName = cbbTransferType->ItemIndex() >= 0 ? cbbTransferType->currentText() : QString();
+            r.AccNo = edtAccNo->text().trimmed();
+            r.CurrCode = cbbCurrType->Value();
+            r.CurrName = cbbCurrType->ItemIndex() >= 0 ? cbbCurrType->currentText() : QString();
+            r.AccName = edtAccName->text();
+            r.FallOrgCode = edtFallOrgName->GetCode();
+            r.FallOrgName = edtFallOrgName->GetValue();
+        }
+        r.Amount = edtStartAmount->Value();
+        r.FallModeCode = cbbActionMode->Value();
+        r.FallModeName = cbbActionMode->ItemIndex() >= 0 ? cbbActionMode->currentText() : QString();
+        bool ok = false;
+        const int count = edtActionCount->text().toInt(&ok);
+        r.FallCount = ok ? count : 0;
+        QString *codes[] = {&r.FallUserCode1, &r.FallUserCode2, &r.FallUserCode3};
+        QString *names[] = {&r.FallUserName1, &r.FallUserName2, &r.FallUserName3};
+        for (int teller = 1; teller <= 3; ++teller) {
+            *codes[teller - 1] = UserCode(teller)->GetCode();
+            *names[teller - 1] = UserCode(teller)->GetValue();
+        }
+        return 0;
+    } catch (...) {
+        KvMessageError(QStringLiteral("设置当前记录数据出错！"), KvExceptionMessage(std::current_exception()));
+        return -1;
+    }
+}
+
+// ---- checks before OK -----------------------------------------------------------------------------
+
+bool TfrmFallAuditingRoleSetEdit::check(bool failed, const QString &message, QWidget *focus)
+{
+    if (!failed)
+        return true;
+    KvMessageInformation(message, 0, false);
+    KvRule::FocusIfCan(focus);
+    return false;
+}
+
+bool TfrmFallAuditingRoleSetEdit::CheckData()
+{
+    if (FActionKind != KvActionKind::Add && FActionKind != KvActionKind::New)
+        return true;
+    // Leaving the field being edited runs its exit handler first.
+    KvRule::FocusIfCan(edtUserName3);
+
+    auto caption = [](const QWidget *control) { return KvGetControlCaption(control); };
+    const QString choose = QStringLiteral("请先选择%s");
+    const QString empty = QStringLiteral("%s不能为空");
+    if (adding()) {
+        const bool ok =
+            check(KvRule::IsShown(cbbFallType) && cbbFallType->ItemIndex() < 0,
+                  KvFormat(choose, {caption(cbbFallType)}), cbbFallType)
+            && check(edtOrganName->text().trimmed().isEmpty(), KvFormat(empty, {caption(edtOrganName)}),
+                     edtOrganName)
+            && check(edtCorpName->text().trimmed().isEmpty(), KvFormat(empty, {caption(edtCorpName)}),
+                     edtCorpName)
+            && check(KvRule::IsShown(edtTradeCode) && edtTradeCode->GetItemIndex() < 0,
+                     KvFormat(choose, {caption(edtTradeCode)}), edtTradeCode)
+            && check(KvRule::IsShown(cbbTransferType) && cbbTransferType->ItemIndex() < 0,
+                     KvFormat(choose, {caption(cbbTransferType)}), cbbTransferType)
+            && check(KvRule::IsShown(edtAccNo) && edtAccNo->GetItemIndex() < 0,
+                     KvFormat(choose, {caption(edtAccNo)}), edtAccNo)
+            && check(KvRule::IsShown(cbbCurrType) && cbbCurrType->ItemIndex() < 0,
+                     KvFormat(choose, {caption(cbbCurrType)}), cbbCurrType)
+            && check(KvRule::IsShown(edtStartAmount) && edtStartAmount->Value() < 0,
+                     KvFormat(QStringLiteral("%s不能小于零"), {caption(edtAmount)}), edtStartAmount)
+            && check(KvRule::IsShown(edtFallOrgName) && edtFallOrgName->GetItemIndex() < 0,
+                     KvFormat(choose, {caption(edtFallOrgName)}), edtFallOrgName);
+        if (!ok)
+            return false;
+    }
+
+    const QString mode = cbbActionMode->ItemIndex() >= 0 ? cbbActionMode->Value() : QString();
+    const QString countText = edtActionCount->text().trimmed();
+    bool isNumber = false;
+    int count = countText.toInt(&isNumber);
+    if (!isNumber)
+        count = 0;
+    const int maximum = qRound(edtMaxActionCount->Max());
+    const int t1 = edtUserCode1->GetItemIndex();
+    const int t2 = edtUserCode2->GetItemIndex();
+    const int t3 = edtUserCode3->GetItemIndex();
+    const QString chooseTeller = QStringLiteral("请先选择%s！");
+    return check(cbbActionMode->ItemIndex() < 0, KvFormat(choose, {caption(cbbActionMode)}), cbbActionMode)
+        && check(mode == QLatin1String("1") && countText.isEmpty(),
+                 KvFormat(QStringLiteral("%s不能为空！"), {caption(edtActionCount)}), edtActionCount)
+        && check(mode == QLatin1String("1") && count <= 0,
+                 KvFormat(QStringLiteral("%s必须大于零！"), {caption(edtActionCount)}), edtActionCount)
+        && check(mode == QLatin1String("1") && maximum != 0 && count > maximum,
+                 KvFormat(QStringLiteral("%s不能大于%d！"), {caption(edtActionCount)})
+                     .replace(QLatin1String("%d"), QString::number(maximum)),
+                 edtActionCount)
+        && check(mode == QLatin1String("2") && t1 < 0, KvFormat(chooseTeller, {caption(edtUserCode1)}),
+                 edtUserCode1)
+        && check(t2 >= 0 && t1 < 0, KvFormat(chooseTeller, {caption(edtUserCode1)}), edtUserCode1)
+        && check(t2 >= 0 && t2 == t1,
+                 KvFormat(QStringLiteral("%s与%s不能相同！"), {caption(edtUserCode2), caption(edtUserCode1)}),
+                 edtUserCode2)
+        && check(t3 >= 0 && t1 < 0, KvFormat(chooseTeller, {caption(edtUserCode1)}), edtUserCode1)
+        && check(t3 >= 0 && t2 < 0, KvFormat(chooseTeller, {caption(edtUserCode2)}), edtUserCode2)
+        && check(t3 >= 0 && (t3 == t1 || t3 == t2),
+                 KvFormat(QStringLiteral("%s与%s或%s不能相同！"),
+                          {caption(edtUserCode3), caption(edtUserCode2), caption(edtUserCode1)}),
+                 edtUserCode3);
+}
+
+void TfrmFallAuditingRoleSetEdit::btnSaveClick()
+{
+    if (!CheckData() || PackRecord() < 0)
+        return;
+    FDataChanged = false;
+    SetModalResult(KV_MR_OK);
 }
 
 namespace {

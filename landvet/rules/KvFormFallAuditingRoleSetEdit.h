@@ -1,12 +1,26 @@
 #pragma once
 
-// The modal dialog that edits one landing rule for the rule list.
+// The modal dialog that adds, changes or shows one landing rule for the rule list.
+//
+// Its files: KvFormFallAuditingRoleSetEdit.cpp (controls, start-up, the record in and out,
+// the checks before OK), KvFormFallAuditingRoleSetEditRules.cpp (how the landing dimension,
+// trade, operation mode and tellers switch the fields, and the lookups that fill the lists).
 
 #include "KvBaseForms.h"
 #include "LandvetExport.h"
 #include "LandvetInterface.h"
 
 #include <QPointer>
+
+class QLabel;
+class QPushButton;
+class TKvCodeSelect;
+class TRzButtonEdit;
+class TRzComboBox;
+class TRzEdit;
+class TRzLine;
+class TRzMemo;
+class TRzNumericEdit;
 
 class LANDVET_EXPORT TfrmFallAuditingRoleSetEdit : public TfrmModalModuleBase
 {
@@ -17,8 +31,93 @@ public:
 
     TFallAuditingInfo FDataRecord;   // the rule being edited; copied back on OK
 
+    // ---- controls ---------------------------------------------------------------------------
+    TRzComboBox *cbbFallType = nullptr;
+    TRzButtonEdit *edtOrganName = nullptr;
+    TRzButtonEdit *edtCorpName = nullptr;
+    TKvCodeSelect *edtTradeCode = nullptr;
+    TRzComboBox *cbbTransferType = nullptr;
+    TKvCodeSelect *edtAccNo = nullptr;
+    TRzComboBox *cbbCurrType = nullptr;
+    TRzEdit *edtAccName = nullptr;
+    TRzNumericEdit *edtStartAmount = nullptr;
+    QLabel *lblStartAmountHint = nullptr;
+    TRzLine *rbSplitBorder = nullptr;
+    TKvCodeSelect *edtFallOrgName = nullptr;
+    TRzComboBox *cbbActionMode = nullptr;
+    TRzEdit *edtActionCount = nullptr;
+    TKvCodeSelect *edtUserCode1 = nullptr;
+    TKvCodeSelect *edtUserCode2 = nullptr;
+    TKvCodeSelect *edtUserCode3 = nullptr;
+    TRzEdit *edtUserName1 = nullptr;
+    TRzEdit *edtUserName2 = nullptr;
+    TRzEdit *edtUserName3 = nullptr;
+    QPushButton *btnSave = nullptr;
+    // Hidden holders: the all-items texts, the start amount's name in a message, the highest
+    // operator count, the start-amount flag of each trade, the account rows.
+    TRzComboBox *cbbAccNo = nullptr;
+    TRzComboBox *cbbTradeCode = nullptr;
+    TRzNumericEdit *edtAmount = nullptr;
+    TRzNumericEdit *edtMaxActionCount = nullptr;
+    TKvCodeSelect *edtTradeAttribute = nullptr;
+    TRzMemo *mmoListData = nullptr;
+
+    // ---- the record ---------------------------------------------------------------------------
+    int UnPackRecord();
+    int PackRecord();
+    bool CheckData() override;
+    void btnSaveClick();
+
+    // ---- field rules --------------------------------------------------------------------------
+    void cbbFallTypeChange();
+    void edtTradeCodeMatchClick();
+    void edtTradeCodeExit();
+    void cbbActionModeChange();
+    void edtActionCountChange();
+    void edtUserCodeMatchClick(int teller);   // 1 to 3: edtUserCode1MatchClick…, Exit alike
+    void edtUserCode1MatchClick() { edtUserCodeMatchClick(1); }
+    void edtUserCode2MatchClick() { edtUserCodeMatchClick(2); }
+    void edtUserCode3MatchClick() { edtUserCodeMatchClick(3); }
+    void edtUserCode1Exit() { edtUserCodeMatchClick(1); }
+    void edtUserCode2Exit() { edtUserCodeMatchClick(2); }
+    void edtUserCode3Exit() { edtUserCodeMatchClick(3); }
+
+    // ---- lookups and their chains -------------------------------------------------------------
+    void edtOrganNameAltBtnClick();
+    void edtCorpNameAltBtnClick();
+    void edtAccNoMatchClick();
+    void edtAccNoExit();
+    void cbbCurrTypeChange();
+    void edtFallOrgNameMatchClick();
+    void edtFallOrgNameExit();
+    int QueryTradeCode(QString &ErrorText, QString &ErrorCause);
+    int QueryAccount(QString &ErrorText, QString &ErrorCause);
+    int LoadFallOrgan(QString &ErrorText, QString &ErrorCause);
+    int QueryUser(QString &ErrorText, QString &ErrorCause);
+
+    TKvCodeSelect *UserCode(int teller) const;   // 1 to 3
+    TRzEdit *UserName(int teller) const;
+
 protected:
     KvStartupTable StartupTable() const override;
+    void SetFieldsEditable() override;
+    QString StartupSteps(const KvStartup &setup) override;
+
+private:
+    void buildControls();
+    bool adding() const;
+    bool isPlatformUser() const;
+    QString allText() const;
+    QString dimension() const;   // value of the selected landing dimension, empty for none
+    void setCurrencies(const QList<QPair<QString, QString>> &textValuePairs);
+    void clearCodeSelect(TKvCodeSelect *edit);
+    void setSingleItem(TKvCodeSelect *edit, const QString &code, const QString &text);
+    void emptyTextIfNoSelection(TKvCodeSelect *edit);
+    void clearTellers();
+    void refreshMarkers();
+    bool loadFallOrganAndTellers();
+    void selectTeller(int teller, const QString &code);
+    bool check(bool failed, const QString &message, QWidget *focus);
 };
 
 // The dialog while it runs (null otherwise: the loader destroys it when it closes).

@@ -2,11 +2,35 @@
 
 // The rule list: queries the landing rules, maintains them locally and submits them as one
 // batch. Opened by LoadModule for the rule codes.
+//
+// Its files: KvFormFallAuditingRoleSetList.cpp (controls, start-up, conditions and their
+// lookups, the query), KvFormFallAuditingRoleSetListBatch.cpp (rows: add, change, delete and
+// the duplicate check; the data file, submission, voucher, print, export, column settings).
 
 #include "KvBaseForms.h"
 #include "LandvetExport.h"
+#include "LandvetInterface.h"
 
 #include <QPointer>
+
+class TKvCodeSelect;
+class TNextGrid;
+class TNxCustomColumn;
+class TNxImageColumn;
+class TRzButtonEdit;
+class TRzComboBox;
+class TRzEdit;
+class TRzMemo;
+class TRzNumericEdit;
+class TRzPanel;
+
+// Row marks of the grid's first column: what a row waits to have done to it.
+namespace KvRowMark {
+inline constexpr int Unchanged = -1;   // as the query returned it (the column's default)
+inline constexpr int Added = 31;
+inline constexpr int Changed = 32;
+inline constexpr int Deleted = 33;
+} // namespace KvRowMark
 
 class LANDVET_EXPORT TfrmFallAuditingRoleSetList : public TfrmDockTradeModuleBase
 {
@@ -16,8 +40,136 @@ public:
                                 QWidget *parent = nullptr);
     ~TfrmFallAuditingRoleSetList() override;
 
+    // ---- controls ---------------------------------------------------------------------------
+    TRzPanel *pnlCondition = nullptr;
+    TRzComboBox *cbbFallType = nullptr;
+    TRzButtonEdit *edtOrganName = nullptr;
+    TRzButtonEdit *edtCorpName = nullptr;
+    TRzEdit *edtAccNo = nullptr;
+    TKvCodeSelect *edtAccNo2 = nullptr;
+    TRzComboBox *cbbCurrType = nullptr;
+    TRzEdit *edtAccName = nullptr;
+    TRzEdit *edtTradeCode = nullptr;
+    TKvCodeSelect *edtTradeCode2 = nullptr;
+    TRzEdit *edtTradeName = nullptr;
+    // Hidden holders: the all-items texts, the amount format of the data file, the account rows.
+    TRzComboBox *cbbAccNo = nullptr;
+    TRzComboBox *cbbTradeCode = nullptr;
+    TRzNumericEdit *edtAmount = nullptr;
+    TRzMemo *mmoListData = nullptr;
+
+    TNextGrid *grdList = nullptr;
+    TNxImageColumn *colControlFlag = nullptr;
+    TNxCustomColumn *colFallTypeCode = nullptr;
+    TNxCustomColumn *colFallType = nullptr;
+    TNxCustomColumn *colOrgCode = nullptr;
+    TNxCustomColumn *colOrgName = nullptr;
+    TNxCustomColumn *colCorpCode = nullptr;
+    TNxCustomColumn *colCorpName = nullptr;
+    TNxCustomColumn *colTradeCode = nullptr;
+    TNxCustomColumn *colTradeName = nullptr;
+    TNxCustomColumn *colTradeAttribute = nullptr;
+    TNxCustomColumn *colTransferTypeCode = nullptr;
+    TNxCustomColumn *colTransferTypeName = nullptr;
+    TNxCustomColumn *colAccNo = nullptr;
+    TNxCustomColumn *colCurrCode = nullptr;
+    TNxCustomColumn *colCurrName = nullptr;
+    TNxCustomColumn *colAccName = nullptr;
+    TNxCustomColumn *colAmount = nullptr;
+    TNxCustomColumn *colStartAmount = nullptr;
+    TNxCustomColumn *colFallOrganCode = nullptr;
+    TNxCustomColumn *colFallOrganName = nullptr;
+    TNxCustomColumn *colActionModeCode = nullptr;
+    TNxCustomColumn *colActionModeName = nullptr;
+    TNxCustomColumn *colActionCount = nullptr;
+    TNxCustomColumn *colUserCode1 = nullptr;
+    TNxCustomColumn *colUserName1 = nullptr;
+    TNxCustomColumn *colUserCode2 = nullptr;
+    TNxCustomColumn *colUserName2 = nullptr;
+    TNxCustomColumn *colUserCode3 = nullptr;
+    TNxCustomColumn *colUserName3 = nullptr;
+
+    // ---- state ------------------------------------------------------------------------------
+    QString FQueryFlag;             // "1" once the grid holds a query result or a restored batch
+    TFallAuditingInfo FDataRecord;  // the rule handed to the edit dialog
+    QString FGridSettingsKey;       // the column settings of grdList are kept under it
+
+    // ---- conditions (kinds New, Query and Change) -----------------------------------------
+    void cbbFallTypeChange();
+    void edtOrganNameAltBtnClick();
+    void edtOrganNameButtonClick();
+    void edtCorpNameAltBtnClick();
+    void edtCorpNameButtonClick();
+    void edtTradeCode2MatchClick();
+    void edtTradeCode2Exit();
+    void edtAccNo2MatchClick();
+    void edtAccNo2Exit();
+    void cbbCurrTypeChange();
+    void grdListDblClick();
+    // The trade codes and accounts of the chosen company for the condition lists.
+    int QueryTradeCode(QString &ErrorText, QString &ErrorCause);
+    int QueryAccount(QString &ErrorText, QString &ErrorCause);
+
+    bool CheckCondition() override;
+    // Adding and changing rows need a query (or a restored batch) first in kinds New and Change.
+    bool CheckCondition1();
+
+    // ---- rows ---------------------------------------------------------------------------------
+    // The selected row into FDataRecord; -1 after its own error box.
+    int PackRecord();
+    // The first row whose eight key codes equal the rule's (exact, case-sensitive, whatever
+    // its mark), or -1.
+    int FindDuplicateRow(const TFallAuditingInfo &rule) const;
+    int RowMark(int row) const;   // -1 when the cell is not a number
+    // Deletes the unchanged rows and writes the pending ones to the rule data file in the
+    // host's temporary folder. On entry FileName holds the request number; on return the
+    // file's bare name. 0, or -1 with ErrorCause.
+    int SaveDataToFile(int &FieldCount, int &RecordCount, QString &FileName, QString &ErrorCause);
+    bool CheckData() override;
+
+    // ---- toolbar --------------------------------------------------------------------------------
+    void ExecQueryClick() override;
+    void ExecAddClick() override;
+    void ExecEditClick() override;
+    void ExecDeleteClick() override;
+    void ExecPrintClick() override;
+    void ExecExportClick() override;
+    void ExecDisplayClick() override;
+
 protected:
+    void showEvent(QShowEvent *event) override;
     KvStartupTable StartupTable() const override;
+    void SetFieldsEditable() override;
+    QString StartupSteps(const KvStartup &setup) override;
+    QString QueryTradeCode() const override { return QStringLiteral("100320"); }
+    void AppendQueryFields(TKvXMLDoc &doc) override;
+    int ReadQueryAnswer(QString &text, QString &cause) override;
+    int PrepareSubmitRequest(QString &text, QString &cause) override;
+    void AppendSubmitFields(TKvXMLDoc &doc) override;
+    void SubmitFollowUp() override;
+    QString VoucherTradeCode() const override { return QStringLiteral("100321"); }
+    TNextGrid *CreateVoucherGrid() override;
+
+private:
+    void buildConditions();
+    void buildGrid();
+    bool conditionsOpen() const;
+    bool isPlatformUser() const;
+    QString allText(const QWidget *edit) const;
+    void setButtonEdit(TRzButtonEdit *edit, bool find, bool clear, const QString &code,
+                       const QString &text);
+    void refillCurrencies();
+    void loadTradeList();
+    bool loadAccountList();
+    void reloadTradeCodes();
+    bool reloadAccounts();
+    void closeConditions();
+    bool infoAndFocus(const QString &message, QWidget *control);
+    void writeRowFromRecord(int row, bool whole);
+
+    // Between PrepareSubmitRequest and AppendSubmitFields.
+    QString FSubmitFileName;
+    int FSubmitRecordCount = 0;
 };
 
 // The rule list opened last (null once it is closed).

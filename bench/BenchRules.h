@@ -1,0 +1,20 @@
+#pragma once
+
+// The rule list's batch figures: writing the rule data file of 100,000 pending rules against
+// one fwrite of the same bytes, and the duplicate check of one added rule against them.
+
+#include <QtGlobal>
+
+namespace Bench {
+
+struct RuleFigures
+{
+    qint64 fileBytes = 0;
+    double saveMs = 0;       // SaveDataToFile, best of several runs
+    double fwriteMs = 0;     // fopen, one fwrite of the file's bytes, fclose; best of several
+    double dupCheckUs = 0;   // median over many checks
+};
+
+RuleFigures ruleFigures(int rows);
+
+} // namespace Bench

@@ -1,0 +1,569 @@
+// The rule list's rows and its batch: adding, changing and deleting rules through the edit
+// dialog with their row marks and the duplicate check, the rule data file, the submission,
+// the voucher of the pending rows, the printed list, export and column settings.
+#include "KvFormFallAuditingRoleSetEdit.h"
+#include "KvFormFallAuditingRoleSetList.h"
+
+#include "KvBoundLabel.h"
+#include "KvComponents.h"
+#include "KvExchange.h"
+#include "KvGridModel.h"
+#include "KvPublic.h"
+#include "KvRuleCommon.h"
+#include "KvRuleDataFile.h"
+#include "KvServices.h"
+#include "TKvCodeSelect.h"
+#include "TNextGrid.h"
+#include "TNxColumns.h"
+#include "TRzButtonEdit.h"
+#include "TRzComboBox.h"
+#include "TRzEdit.h"
+#include "TRzNumericEdit.h"
+
+#include <QLabel>
+
+#include <algorithm>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+const QString kHead = QStringLiteral("head");
+const QString kBody = QStringLiteral("body");
+const QString kAmountMask = QStringLiteral(",0.00");
+const QString kDataFileError = QStringLiteral("生成交易数据文件出错！");
+
+// Sets FBusy while a modal sub-action runs, so the screen cannot close under it.
+struct BusyScope
+{
+    explicit BusyScope(bool &busy) : Busy(busy), Was(busy) { Busy = true; }
+    ~BusyScope() { Busy = Was; }
+    bool &Busy;
+    bool Was;
+};
+
+bool isDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// Equal texts, with the cheap differences (length, first character) looked at inline first:
+// most cells differ there.
+inline bool sameText(QStringView a, QStringView b)
+{
+    return a.size() == b.size() && (a.isEmpty() || (a.front() == b.front() && a == b));
+}
+
+// An amount already in the file's form: no sign, no grouping, no leading zero, exactly two
+// decimals, few enough digits that reading and writing it again gives the same text.
+bool isPlainAmount(QStringView text)
+{
+    const qsizetype n = text.size();
+    if (n < 4 || n > 17 || text[n - 3] != QLatin1Char('.'))
+        return false;
+    if (text[0] == QLatin1Char('0') && n != 4)
+        return false;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i != n - 3 && !isDigit(text[i]))
+            return false;
+    }
+    return true;
+}
+
+// An operator count already written as a plain integer.
+bool isPlainCount(QStringView text)
+{
+    const qsizetype n = text.size();
+    if (n == 0 || n > 9 || (text[0] == QLatin1Char('0') && n != 1))
+        return false;
+    for (QChar c : text) {
+        if (!isDigit(c))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+// ---- rows -------------------------------------------------------------------------------------------
+
+namespace {
+// A mark cell read as an integer; -1 when it is not a number. Marks are short: they are read
+// by hand, the general conversion only for what is not plain digits.
+int markValue(QStringView cell)
+{
+    const qsizetype n = cell.size();
+    const bool negative = n > 0 && cell[0] == QLatin1Char('-');
+    qsizetype i = negative ? 1 : 0;
+    if (n > i && n - i <= 9) {
+        int value = 0;
+        for (; i < n && isDigit(cell[i]); ++i)
+            value = value * 10 + (cell[i].unicode() - u'0');
+        if (i == n)
+            return negative ? -value : value;
+    }
+    bool ok = false;
+    const int value = cell.toInt(&ok);
+    return ok ? value : KvRowMark::Unchanged;
+}
+} // namespace
+
+int TfrmFallAuditingRoleSetList::RowMark(int row) const
+{
+    return markValue(grdList->gridModel()->cell(colControlFlag->Index(), row));
+}
+
+int TfrmFallAuditingRoleSetList::PackRecord()
+{
+    try {
+        const int row = grdList->SelectedRow();
+        if (row < 0 || row >= grdList->RowCount())
+            throw std::runtime_error("没有选中的记录");
+        auto cell = [&](const TNxCustomColumn *column) { return grdList->Cell(column, row); };
+        FDataRecord.FallTypeCode = cell(colFallTypeCode);
+        FDataRecord.FallTypeName = cell(colFallType);
+        FDataRecord.OrganCode = cell(colOrgCode);
+        FDataRecord.OrganName = cell(colOrgName);
+        FDataRecord.CorpCode = cell(colCorpCode);
+        FDataRecord.CorpName = cell(colCorpName);
+        FDataRecord.TradeCode = cell(colTradeCode);
+        FDataRecord.TradeName = cell(colTradeName);
+        FDataRecord.TransTypeCode = cell(colTransferTypeCode);
+        FDataRecord.TransTypeName = cell(colTransferTypeName);
+        FDataRecord.AccNo = cell(colAccNo);
+        FDataRecord.CurrCode = cell(colCurrCode);
+        FDataRecord.CurrName = cell(colCurrName);
+        FDataRecord.AccName = cell(colAccName);
+        FDataRecord.Amount = grdList->CellAsFloat(colAmount, row);
+        FDataRecord.FallOrgCode = cell(colFallOrganCode);
+        FDataRecord.FallOrgName = cell(colFallOrganName);
+        FDataRecord.FallModeCode = cell(colActionModeCode);
+        FDataRecord.FallModeName = cell(colActionModeName);
+        bool ok = false;
+        const int count = cell(colActionCount).trimmed().toInt(&ok);
+        FDataRecord.FallCount = ok ? count : 0;
+        FDataRecord.FallUserCode1 = cell(colUserCode1);
+        FDataRecord.FallUserName1 = cell(colUserName1);
+        FDataRecord.FallUserCode2 = cell(colUserCode2);
+        FDataRecord.FallUserName2 = cell(colUserName2);
+        FDataRecord.FallUserCode3 = cell(colUserCode3);
+        FDataRecord.FallUserName3 = cell(colUserName3);
+        // A rule shows a start amount exactly when its trade has one.
+        FDataRecord.TradeAttribute = cell(colStartAmount).isEmpty() ? QStringLiteral("1")
+                                                                    : QStringLiteral("0");
+        return 0;
+    } catch (...) {
+        KvMessageError(QStringLiteral("设置当前记录数据出错！"), KvExceptionMessage(std::current_exception()));
+        return -1;
+    }
+}
+
+int TfrmFallAuditingRoleSetList::FindDuplicateRow(const TFallAuditingInfo &rule) const
+{
+    // The eight codes of the rule key, compared where the grid keeps them: no text is copied
+    // per row, so a grid of any size is searched at once. Deleted rows count too: a rule
+    // deleted in this batch cannot come back in the same batch.
+    //
+    // "All companies" has two spellings: a rule in force comes back from the query as "ALL",
+    // one added in the dialog says "全部". Both mean the same rule (the server stores one
+    // form), so either spelling of the company matches the other; every other code, and any
+    // real company code, is compared exactly.
+    const QString &allText = KvRule::AllText, &storedAll = KvRule::StoredAll;
+    const QStringView corpAlias = rule.CorpCode == allText     ? QStringView(storedAll)
+                                  : rule.CorpCode == storedAll ? QStringView(allText)
+                                                               : QStringView();
+    const KvGridModel *model = grdList->gridModel();
+    const struct
+    {
+        const KvColumn &cells;
+        QStringView value;
+        QStringView alias;
+    } key[] = {
+        {model->cells(colAccNo->Index()), rule.AccNo, {}},
+        {model->cells(colTradeCode->Index()), rule.TradeCode, {}},
+        {model->cells(colCorpCode->Index()), rule.CorpCode, corpAlias},
+        {model->cells(colFallOrganCode->Index()), rule.FallOrgCode, {}},
+        {model->cells(colOrgCode->Index()), rule.OrganCode, {}},
+        {model->cells(colCurrCode->Index()), rule.CurrCode, {}},
+        {model->cells(colTransferTypeCode->Index()), rule.TransTypeCode, {}},
+        {model->cells(colFallTypeCode->Index()), rule.FallTypeCode, {}},
+    };
+    const int rows = grdList->RowCount();
+    for (int row = 0; row < rows; ++row) {
+        bool same = true;
+        for (const auto &k : key) {
+            const QStringView cell = k.cells.at(row);
+            if (!sameText(cell, k.value) && (k.alias.isNull() || !sameText(cell, k.alias))) {
+                same = false;
+                break;
+            }
+        }
+        if (same)
+            return row;
+    }
+    return -1;
+}
+
+void TfrmFallAuditingRoleSetList::writeRowFromRecord(int row, bool whole)
+{
+    const TFallAuditingInfo &r = FDataRecord;
+    auto set = [&](const TNxCustomColumn *column, const QString &value) {
+        grdList->SetCell(column, row, value);
+    };
+    if (whole) {
+        set(colFallTypeCode, r.FallTypeCode);
+        set(colFallType, r.FallTypeName);
+        set(colOrgCode, r.OrganCode);
+        set(colOrgName, r.OrganName);
+        set(colCorpCode, r.CorpCode);
+        set(colCorpName, r.CorpName);
+        set(colTradeCode, r.TradeCode);
+        set(colTradeName, r.TradeName);
+        set(colTransferTypeCode, r.TransTypeCode);
+        set(colTransferTypeName, r.TransTypeName);
+        set(colAccNo, r.AccNo);
+        set(colCurrCode, r.CurrCode);
+        set(colCurrName, r.CurrName);
+        set(colAccName, r.AccName);
+        set(colFallOrganCode, r.FallOrgCode);
+        set(colFallOrganName, r.FallOrgName);
+    }
+    const bool hadStartAmount = !grdList->Cell(colStartAmount, row).isEmpty();
+    set(colAmount, KvComponents::formatNumber(r.Amount, QStringLiteral("0.00")));
+    const bool startAmount = whole ? r.TradeAttribute != QLatin1String("1") : hadStartAmount;
+    set(colStartAmount, startAmount ? KvComponents::formatNumber(r.Amount, kAmountMask) : QString());
+    set(colActionModeCode, r.FallModeCode);
+    set(colActionModeName, r.FallModeName);
+    set(colActionCount, QString::number(r.FallCount));
+    set(colUserCode1, r.FallUserCode1);
+    set(colUserName1, r.FallUserName1);
+    set(colUserCode2, r.FallUserCode2);
+    set(colUserName2, r.FallUserName2);
+    set(colUserCode3, r.FallUserCode3);
+    set(colUserName3, r.FallUserName3);
+}
+
+void TfrmFallAuditingRoleSetList::ExecAddClick()
+{
+    TfrmDockTradeModuleBase::ExecAddClick();
+    if (!CheckCondition1())
+        return;
+    {
+        BusyScope busy(FBusy);
+        if (LoadFallAuditingRoleSetEdit(FDataRecord, KvActionKind::Add) < 0)
+            return;
+    }
+    if (FindDuplicateRow(FDataRecord) >= 0) {
+        const TFallAuditingInfo &r = FDataRecord;
+        KvMessageInformation(
+            KvFormat(QStringLiteral("已存在%s为【%s】、%s为【%s】、%s为【%s】、%s为【%s】、%s为【%s】、"
+                                    "%s为【%s】、%s为【%s】、%s为【%s】的记录！"),
+                     {colFallType->Header(), r.FallTypeName, colOrgName->Header(), r.OrganName,
+                      colCorpName->Header(), r.CorpName, colTradeCode->Header(), r.TradeCode,
+                      colTradeName->Header(), r.TradeName, colTransferTypeName->Header(),
+                      r.TransTypeName, colAccNo->Header(), r.AccNo, colCurrName->Header(),
+                      r.CurrName}),
+            0, false);
+        return;
+    }
+    const int row = grdList->AddRow();
+    grdList->SetCell(colControlFlag, row, QString::number(KvRowMark::Added));
+    writeRowFromRecord(row, true);
+    grdList->SelectRow(row);
+    grdList->CalculateFooter();
+    FDataChanged = true;
+}
+
+void TfrmFallAuditingRoleSetList::ExecEditClick()
+{
+    TfrmDockTradeModuleBase::ExecEditClick();
+    if (!CheckCondition1())
+        return;
+    const int row = grdList->SelectedRow();
+    if (grdList->RowCount() == 0 || row < 0) {
+        KvMessageInformation(QStringLiteral("请先选择需要修改的记录！"), 0, false);
+        return;
+    }
+    if (PackRecord() < 0)
+        return;
+    {
+        BusyScope busy(FBusy);
+        if (LoadFallAuditingRoleSetEdit(FDataRecord, KvActionKind::New) < 0)
+            return;
+    }
+    // Only the start amount, the operation mode, the count and the tellers come back.
+    if (RowMark(row) != KvRowMark::Added)
+        grdList->SetCell(colControlFlag, row, QString::number(KvRowMark::Changed));
+    writeRowFromRecord(row, false);
+    grdList->CalculateFooter();
+    FDataChanged = true;
+}
+
+void TfrmFallAuditingRoleSetList::ExecDeleteClick()
+{
+    TfrmDockTradeModuleBase::ExecDeleteClick();
+    const int row = grdList->SelectedRow();
+    if (grdList->RowCount() == 0 || row < 0) {
+        KvMessageInformation(QStringLiteral("请先选择需要删除的记录！"), 0, false);
+        return;
+    }
+    if (KvMessageQuestion(QStringLiteral("您确定要删除当前记录吗？"), 256, 3) == KV_ID_NO)
+        return;
+    // A rule added here and never submitted simply goes; any other is deleted by the batch.
+    if (RowMark(row) == KvRowMark::Added)
+        grdList->DeleteRow(row);
+    else
+        grdList->SetCell(colControlFlag, row, QString::number(KvRowMark::Deleted));
+    grdList->CalculateFooter();
+    FDataChanged = true;
+}
+
+bool TfrmFallAuditingRoleSetList::CheckData()
+{
+    if (FActionKind != KvActionKind::New && FActionKind != KvActionKind::Change)
+        return true;
+    const int unchanged = markValue(colControlFlag->DefaultValue());
+    for (int row = 0; row < grdList->RowCount(); ++row) {
+        if (RowMark(row) != unchanged)
+            return true;
+    }
+    KvMessageInformation(QStringLiteral("没有需要提交的数据！"), 0, false);
+    KvRule::FocusIfCan(grdList);
+    return false;
+}
+
+// ---- the rule data file -------------------------------------------------------------------------------
+
+int TfrmFallAuditingRoleSetList::SaveDataToFile(int &FieldCount, int &RecordCount, QString &FileName,
+                                                QString &ErrorCause)
+{
+    int result = -1;
+    ErrorCause.clear();
+    FileName += QStringLiteral(".dat");
+    FieldCount = KvRuleData::FieldCount;
+    RecordCount = 0;
+    try {
+        KvRuleDataWriter writer;
+        // The unchanged rows leave the grid for good: the batch holds only what changes.
+        const int unchanged = markValue(colControlFlag->DefaultValue());
+        const KvColumn *markCells = &grdList->gridModel()->cells(colControlFlag->Index());
+        grdList->DeleteRowsWhere([&](int row) { return markValue(markCells->at(row)) == unchanged; });
+
+        // The grid column behind each field of a line, for the messages.
+        const TNxCustomColumn *columns[KvRuleData::FieldCount] = {
+            colControlFlag, colFallTypeCode, colOrgCode, colCorpCode, colAccNo,
+            colCurrCode, colTradeCode, colTransferTypeCode, colAmount, colFallOrganCode,
+            colActionModeCode, colActionCount, colUserCode1, colUserCode2, colUserCode3};
+        const KvGridModel *model = grdList->gridModel();
+        const KvColumn *cells[KvRuleData::FieldCount];
+        for (int f = 0; f < KvRuleData::FieldCount; ++f)
+            cells[f] = &model->cells(columns[f]->Index());
+
+        const QString add = KvRuleData::OpAdd, remove = KvRuleData::OpDelete,
+                      change = KvRuleData::OpChange;
+        const QString all = cbbAccNo->ItemAllText();
+        const QString allCorp = QStringLiteral("所有企业");
+        const QString storedAll = KvRule::StoredAll, storedAllCurrency = KvRule::StoredAllCurrency;
+        const QString amountFormat = edtAmount->DisplayFormat();
+        const int rows = grdList->RowCount();
+        QString error;
+        if (!writer.begin(KvGetTempPath() + FileName, KvDefaultEncoding(0), &error))
+            throw std::runtime_error(error.toStdString());
+        KvRule::UiBreather breathe;
+        QString amount, count;
+        auto same = [](QStringView cell, const QString &text) { return sameText(cell, text); };
+        // The cells of a block of rows are gathered column by column first: each column is then
+        // read front to back, which a grid of any size does at the speed of memory.
+        constexpr int kBlock = 256;
+        std::vector<KvRuleDataWriter::Fields> block(kBlock);
+        QList<int> blockMarks(kBlock);
+        for (int first = 0; first < rows; first += kBlock) {
+            const int n = std::min(kBlock, rows - first);
+            for (int i = 0; i < KvRuleData::FieldCount; ++i) {
+                const KvColumn &column = *cells[i];
+                for (int k = 0; k < n; ++k)
+                    block[k][i] = column.at(first + k);
+            }
+            for (int k = 0; k < n; ++k)
+                blockMarks[k] = markValue(block[k][0]);
+            for (int k = 0; k < n; ++k) {
+                const int row = first + k;
+                KvRuleDataWriter::Fields &f = block[k];
+                switch (blockMarks[k]) {
+                case KvRowMark::Added: f[0] = add; break;
+                case KvRowMark::Deleted: f[0] = remove; break;
+                case KvRowMark::Changed: f[0] = change; break;
+                default:
+                    throw std::runtime_error(QStringLiteral("第%1行的操作标记“%2”无效")
+                                                 .arg(row + 1)
+                                                 .arg(f[0])
+                                                 .toStdString());
+                }
+                if (same(f[3], allCorp))
+                    f[3] = storedAll;
+                if (same(f[4], all))
+                    f[4] = storedAll;
+                if (same(f[5], all))
+                    f[5] = storedAllCurrency;
+                if (same(f[6], all))
+                    f[6] = storedAll;
+                if (!isPlainAmount(f[8])) {
+                    double value = 0;
+                    if (!KvComponents::parseNumber(f[8], &value))
+                        value = 0;
+                    amount = KvComponents::formatNumber(value, amountFormat);
+                    f[8] = amount;
+                }
+                if (!isPlainCount(f[11])) {
+                    bool isNumber = false;
+                    const int number = f[11].trimmed().toInt(&isNumber);
+                    count = QString::number(isNumber ? number : 0);
+                    f[11] = count;
+                }
+                KvRuleDataFault fault;
+                if (!writer.append(f, &fault)) {
+                    const TNxCustomColumn *column = columns[fault.Field - 1];
+                    throw std::runtime_error(
+                        QStringLiteral("第%1行“%2”（%3）含有“|”、回车或换行，无法写入数据文件")
+                            .arg(row + 1)
+                            .arg(column->Header(), KvRuleData::fieldNames().at(fault.Field - 1))
+                            .toStdString());
+                }
+                ++RecordCount;
+                breathe();
+            }
+        }
+        if (!writer.finish(&error))
+            throw std::runtime_error(error.toStdString());
+        result = 0;
+    } catch (...) {
+        ErrorCause = kDataFileError + QStringLiteral("\r\n错误原因：")
+                     + KvExceptionMessage(std::current_exception());
+    }
+    return result;
+}
+
+// ---- submission ---------------------------------------------------------------------------------------
+
+int TfrmFallAuditingRoleSetList::PrepareSubmitRequest(QString &text, QString &cause)
+{
+    // The data file is named after the request being prepared.
+    QString fileName = FXMLDoc.GetChildNodeText(kHead, QStringLiteral("req_no"));
+    int fieldCount = 0;
+    if (SaveDataToFile(fieldCount, FSubmitRecordCount, fileName, cause) < 0) {
+        text = kDataFileError;
+        return -1;
+    }
+    FSubmitFileName = fileName;
+    return 0;
+}
+
+void TfrmFallAuditingRoleSetList::AppendSubmitFields(TKvXMLDoc &doc)
+{
+    doc.UpdateChildNodeText(kHead, QStringLiteral("file_flag"), QStringLiteral("1"));
+    doc.AppendChildNode(kBody, QStringLiteral("file_name"), FSubmitFileName);
+    doc.AppendChildNode(kBody, QStringLiteral("field_num"), QString::number(KvRuleData::FieldCount));
+    doc.AppendChildNode(kBody, QStringLiteral("record_num"), QString::number(FSubmitRecordCount));
+}
+
+void TfrmFallAuditingRoleSetList::SubmitFollowUp()
+{
+    FBusy = false;
+    if (FActionKind == KvActionKind::New)
+        tbnQuery->click();   // the rules as they now stand, with the conditions as they are
+    else
+        tbnClose->click();
+}
+
+TNextGrid *TfrmFallAuditingRoleSetList::CreateVoucherGrid()
+{
+    // The pending rows as text, one text column per column of the list, named alike.
+    auto *grid = new TNextGrid(this);
+    grid->setObjectName(QStringLiteral("grdPrint"));
+    grid->hide();
+    const QList<TNxCustomColumn *> columns = grdList->Columns();
+    for (const TNxCustomColumn *source : columns) {
+        auto *column = grid->AddColumn<TNxTextColumn>(source->objectName());
+        column->setHeader(source->Header());
+        column->setFieldName(source->FieldName());
+    }
+    const int unchanged = markValue(colControlFlag->DefaultValue());
+    for (int row = 0; row < grdList->RowCount(); ++row) {
+        if (RowMark(row) == unchanged)
+            continue;
+        const int printed = grid->AddRow();
+        for (int c = 0; c < columns.size(); ++c) {
+            const TNxCustomColumn *source = columns.at(c);
+            const QString cell = grdList->Cell(source, row);
+            QString text = cell;
+            switch (source->ColumnKind()) {
+            case TNxCustomColumn::Kind::Date:
+                if (source->HideWhenEmpty() && !grdList->CellAsDate(source, row).isValid())
+                    text.clear();
+                break;
+            case TNxCustomColumn::Kind::Time:
+                if (source->HideWhenEmpty() && !grdList->CellAsTime(source, row).isValid())
+                    text.clear();
+                break;
+            case TNxCustomColumn::Kind::Number: {
+                const double value = grdList->CellAsFloat(source, row);
+                if (source->HideWhenEmpty() && value == 0)
+                    text.clear();
+                else if (!source->FormatMask().isEmpty())
+                    text = KvComponents::formatNumber(value, source->FormatMask());
+                break;
+            }
+            case TNxCustomColumn::Kind::CheckBox:
+                text = TNxCheckBoxColumn::isChecked(cell) ? QStringLiteral("1") : QStringLiteral("0");
+                break;
+            default:
+                break;
+            }
+            grid->SetCell(c, printed, text);
+        }
+    }
+    return grid;
+}
+
+// ---- print, export, column settings ---------------------------------------------------------------------
+
+void TfrmFallAuditingRoleSetList::ExecPrintClick()
+{
+    TfrmDockTradeModuleBase::ExecPrintClick();
+    if (grdList->RowCount() == 0) {
+        KvMessageInformation(QStringLiteral("没有记录需要打印，请先进行查询！"), 0, false);
+        return;
+    }
+    TModuleInfo report;
+    report.FuncCode = FModuleInfo.FuncCode;
+    report.ModuleName = QStringLiteral("企业落地规则信息表");
+    report.Reserved2 = FModuleInfo.Reserved2;
+    // One variable per condition the user can see, named after its caption label.
+    TRepVariables variables;
+    const QWidget *conditions[] = {cbbFallType, edtOrganName, edtCorpName, edtAccNo, edtAccNo2,
+                                   cbbCurrType, edtAccName, edtTradeCode, edtTradeCode2, edtTradeName};
+    for (const QWidget *control : conditions) {
+        if (!KvRule::IsShown(control))
+            continue;
+        const QLabel *label = KvBoundLabelOf(control);
+        QString value;
+        if (auto *combo = qobject_cast<const TRzComboBox *>(control))
+            value = combo->ItemIndex() >= 0 ? combo->itemText(combo->ItemIndex()) : QString();
+        else if (auto *edit = qobject_cast<const QLineEdit *>(control))
+            value = edit->text();
+        variables.append({label ? label->objectName() : control->objectName(), value});
+    }
+    KvPrintSimpleReport(report, variables, grdList, 1, 1, QString(), QString(), QString());
+}
+
+void TfrmFallAuditingRoleSetList::ExecExportClick()
+{
+    TfrmDockTradeModuleBase::ExecExportClick();
+    QString text, cause;
+    if (KvExportDataGridToFile(grdList, text, cause, QString(), QString(), true, false, nullptr) < 0)
+        KvMessageError(text, cause);
+}
+
+void TfrmFallAuditingRoleSetList::ExecDisplayClick()
+{
+    TfrmDockTradeModuleBase::ExecDisplayClick();
+    KvLoadGridColumnSet(QStringLiteral("KvFormFallAuditingRoleSetList"), grdList->objectName(), grdList);
+}
