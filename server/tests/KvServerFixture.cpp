@@ -87,6 +87,11 @@ KvAnswer ServerTest::submitLimits(const QString &session, const QString &inbank,
     return call(QStringLiteral("542009"), fields, session, formData);
 }
 
+void ServerTest::allowSeveralPendingLimitChanges()
+{
+    execSql("INSERT INTO sys_config (name, value) VALUES ('limit_one_pending', '0')");
+}
+
 void ServerTest::execSql(const QString &statement)
 {
     const QString name = QStringLiteral("test-admin");

@@ -40,6 +40,9 @@ protected:
     KvAnswer step(const QString &session, const KvAnswer &submitted, const QString &stepName);
     KvAnswer submitLimits(const QString &session, const QString &inbank, const QString &outbank,
                           const Fields &earlier = {}, const QByteArray &formData = {});
+    // Lets several limit changes wait for check and approval at once (a configuration value),
+    // for tests of the flow that need more than one transaction under way.
+    void allowSeveralPendingLimitChanges();
     // Runs one statement on the server's SQLite file through a connection of the test's own,
     // as an administrator or another program would.
     void execSql(const QString &statement);

@@ -74,6 +74,7 @@ TEST_F(ServerTest, LimitChangeIsInForceOnlyAfterCheckAndApprovalByTwoOthers)
 
 TEST_F(ServerTest, NobodyChecksOrApprovesWhatTheyMadeNorApprovesWhatTheyChecked)
 {
+    allowSeveralPendingLimitChanges();
     const QString all = login("P004");  // maker, checker and approver at once
     const KvAnswer own = submitLimits(all, "1.00", "1.00");
     ASSERT_TRUE(own.ok());
@@ -100,6 +101,7 @@ TEST_F(ServerTest, NobodyChecksOrApprovesWhatTheyMadeNorApprovesWhatTheyChecked)
 
 TEST_F(ServerTest, StepsAreRefusedOutsideTheirStatus)
 {
+    allowSeveralPendingLimitChanges();
     const QString maker = login("P001"), checker = login("P002"), approver = login("P003");
     // Each case: the steps that bring a fresh transaction to a status, then the refused step.
     struct Case { QList<QPair<QString, QString>> before; QString who, stepName, code, text; };
@@ -190,6 +192,7 @@ TEST_F(ServerTest, ReturnedTransactionIsChangedOrSentAgainByItsMaker)
 
 TEST_F(ServerTest, SubmissionsRefuseBadRequestNumbersAndFormData)
 {
+    allowSeveralPendingLimitChanges();
     const QString maker = login("P001");
     const Fields limits = {{"inbank_amt", "1.00"}, {"outbank_amt", "1.00"}};
     ASSERT_TRUE(call("542009", limits, maker, {}, "R-1").ok());
@@ -215,6 +218,7 @@ TEST_F(ServerTest, SubmissionsRefuseBadRequestNumbersAndFormData)
 
 TEST_F(ServerTest, AbortEndsATransactionAtCheckOrApprovalOnlyWhileTheSwitchIsOn)
 {
+    allowSeveralPendingLimitChanges();
     const QString maker = login("P001"), checker = login("P002"), approver = login("P003");
     const KvAnswer atCheck = submitLimits(maker, "1.00", "1.00");
     const KvAnswer atApproval = submitLimits(maker, "2.00", "2.00");
@@ -273,6 +277,7 @@ TEST_F(ServerTest, AnApprovalWhoseChangeFailsToApplyLeavesNothingOfItStored)
 // take a step on the same transaction at the same moment.
 TEST_F(ServerTest, OfTwoStepsOnOneTransactionAtOnceExactlyOneIsTaken)
 {
+    allowSeveralPendingLimitChanges();
     const QString maker = login("P001"), checker = login("P002");
     constexpr int Rounds = 6;
     QList<KvAnswer> txs;
@@ -327,4 +332,40 @@ TEST_F(ServerTest, OfTwoStepsOnOneTransactionAtOnceExactlyOneIsTaken)
             inForce = QString::number(10 + round) + ".00";
     }
     EXPECT_EQ(body(call("542007", {}, maker), "inbank_amt"), inForce.isEmpty() ? "1000000.00" : inForce);
+}
+
+TEST_F(ServerTest, ALimitChangeIsRefusedWhileAnotherWaitsForCheckOrApproval)
+{
+    const QString maker = login("P001"), other = login("P004"), checker = login("P002"), approver = login("P003");
+    const KvAnswer pending = submitLimits(maker, "100.00", "200.00");
+    ASSERT_TRUE(pending.ok()) << pending.errorText();
+    const QString serialNo = head(pending, "serial_no");
+
+    // Waiting for check, then for approval: any maker's second change is refused, naming it.
+    for (const char *stage : {"check", "approve"}) {
+        SCOPED_TRACE(stage);
+        const KvAnswer second = submitLimits(other, "1.00", "2.00");
+        EXPECT_EQ(head(second, "ret_code"), "2003");
+        EXPECT_TRUE(second.errorText().contains(serialNo)) << second.errorText();
+        EXPECT_TRUE(second.errorText().startsWith("已有一笔落地限额变更")) << second.errorText();
+        if (QLatin1String(stage) == QLatin1String("check")) {
+            ASSERT_TRUE(step(checker, pending, "check").ok());
+        }
+    }
+    EXPECT_EQ(column(call("900012", {}, approver), "func_code"), QStringList{"542209"});
+
+    // Returned to its maker it no longer waits; a change of it replaces it and is not refused.
+    ASSERT_EQ(head(step(approver, pending, "unapprove"), "jnl_stat"), "4");
+    const KvAnswer changed = submitLimits(maker, "150.00", "250.00",
+                                          {{"org_serial_no", serialNo}, {"org_tr_acdt", head(pending, "tr_acdt")}});
+    ASSERT_TRUE(changed.ok()) << changed.errorText();
+    const KvAnswer correction = submitLimits(maker, "160.00", "260.00",
+                                             {{"org_serial_no", head(changed, "serial_no")},
+                                              {"org_tr_acdt", head(changed, "tr_acdt")}});
+    ASSERT_TRUE(correction.ok()) << correction.errorText();
+    EXPECT_EQ(head(submitLimits(other, "1.00", "2.00"), "ret_code"), "2003");
+
+    // Once it is undone (or approved) the next change is taken.
+    ASSERT_EQ(head(step(maker, correction, "undo"), "jnl_stat"), "7");
+    EXPECT_TRUE(submitLimits(other, "1.00", "2.00").ok());
 }
