@@ -5,12 +5,45 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponse>
 #include <QStandardPaths>
 #include <QTextStream>
+#include <QUrl>
+
+#include <cstdio>
+
+namespace {
+// stderr and stdout go to files and pipes as often as to a terminal: each line is written at
+// once, so that whoever watches the log sees where the server stands.
+void say(FILE *stream, const QString &line)
+{
+    std::fputs(line.toLocal8Bit().constData(), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+// One line per refused request: when, from where, which trade, the answer's code, text and
+// detail. Line breaks in the texts would split the line.
+void logRefusal(const QHostAddress &peer, const KvHttp::Reply &reply)
+{
+    auto oneLine = [](QString text) {
+        text.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+        return text.left(300);
+    };
+    QString line = QStringLiteral("%1 refused %2 from %3: %4 %5")
+                       .arg(QDateTime::currentDateTime().toString(Qt::ISODate),
+                            reply.trCode.isEmpty() ? QStringLiteral("-") : reply.trCode, peer.toString(),
+                            reply.retCode, oneLine(reply.retMsg));
+    if (!reply.retCause.isEmpty())
+        line += QStringLiteral(" (") + oneLine(reply.retCause) + QLatin1Char(')');
+    say(stderr, line);
+}
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -57,6 +90,12 @@ int main(int argc, char *argv[])
     if (database.isEmpty())
         database = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/kvserver.db");
 
+    // Shown without a password a connection string may carry.
+    const QString shownDatabase = database.contains(QLatin1String("://"))
+                                      ? QUrl(database).toDisplayString(QUrl::RemovePassword)
+                                      : QDir::toNativeSeparators(QFileInfo(database).absoluteFilePath());
+    // A new database is seeded with the demo data first, which takes a few seconds.
+    say(stdout, QStringLiteral("kvserver: opening %1 ...").arg(shownDatabase));
     KvServer server(options);
     QString error;
     if (!server.open(database, parser.value(filesOption), &error)) {
@@ -68,6 +107,8 @@ int main(int argc, char *argv[])
     http.route(QString::fromLatin1(KvHttp::TradePath), QHttpServerRequest::Method::Post,
                [&server](const QHttpServerRequest &request) {
                    const KvHttp::Reply reply = KvHttp::serveTrade(server, request.body());
+                   if (reply.refused())
+                       logRefusal(request.remoteAddress(), reply);
                    return QHttpServerResponse(QByteArray(KvHttp::ContentType), reply.body,
                                               static_cast<QHttpServerResponse::StatusCode>(reply.status));
                });
@@ -77,7 +118,7 @@ int main(int argc, char *argv[])
         err << "kvserver: cannot listen on " << address.toString() << ":" << port << Qt::endl;
         return 1;
     }
-    QTextStream out(stdout);
-    out << "kvserver listening on " << KvHttp::tradeUrl(address, bound) << Qt::endl;
+    say(stdout, QStringLiteral("kvserver listening on %1 (database %2); refused requests are logged on standard error")
+                    .arg(KvHttp::tradeUrl(address, bound), shownDatabase));
     return app.exec();
 }

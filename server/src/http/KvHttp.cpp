@@ -25,18 +25,30 @@ bool KvHttp::parseListen(const QString &text, QHostAddress &address, quint16 &po
     return true;
 }
 
+namespace {
+KvHttp::Reply reply(int status, const KvAnswer &answer, const QString &trCode = {})
+{
+    KvHttp::Reply out{status, KvWire::encodeAnswer(answer)};
+    out.trCode = trCode;
+    out.retCode = answer.doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("ret_code"));
+    out.retMsg = answer.errorText();
+    out.retCause = answer.errorCause();
+    return out;
+}
+} // namespace
+
 KvHttp::Reply KvHttp::serveTrade(KvServer &server, const QByteArray &body)
 {
     if (body.size() > MaxRequestBytes)
-        return {413, KvWire::encodeAnswer(kvFailureAnswer(
-                         KvRet::Malformed, QStringLiteral("请求报文过大"),
-                         QStringLiteral("%1 bytes, at most %2").arg(body.size()).arg(MaxRequestBytes)))};
+        return reply(413, kvFailureAnswer(KvRet::Malformed, QStringLiteral("请求报文过大"),
+                                          QStringLiteral("%1 bytes, at most %2").arg(body.size()).arg(MaxRequestBytes)));
     KvRequest request;
     QString why;
     if (!KvWire::decodeRequest(body, request, &why))
-        return {400, KvWire::encodeAnswer(kvMalformedRequestAnswer(why))};
+        return reply(400, kvMalformedRequestAnswer(why));
     // Failures of the trade itself (session, rights, state) are ordinary answers.
-    return {200, KvWire::encodeAnswer(server.handle(request))};
+    return reply(200, server.handle(request),
+                 request.doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code")).trimmed().left(20));
 }
 
 QString KvHttp::tradeUrl(const QHostAddress &address, quint16 port)

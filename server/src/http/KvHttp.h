@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KvProtocol.h"
 #include "KvServerExport.h"
 
 #include <QByteArray>
@@ -20,6 +21,13 @@ struct Reply
 {
     int status = 200;   // 200 every answer of a trade (refusals too), 400 not a request, 413 too large
     QByteArray body;
+    // What the answer says, for the server's log: the trade asked for (empty when the body was
+    // no request) and the answer's result code, text and detail.
+    QString trCode;
+    QString retCode;
+    QString retMsg;
+    QString retCause;
+    bool refused() const { return retCode != KvRetCode::Ok; }
 };
 
 // "ADDR:PORT", "[v6]:PORT", ":PORT" or "PORT"; the address defaults to loopback and an empty
