@@ -15,6 +15,8 @@ packages=(
   wine wine32:i386 wine64 xvfb xauth x11-utils
   poppler-utils file
   python3 locales
+  postgresql postgresql-client postgresql-contrib
+  clang libclang-rt-14-dev
 )
 
 missing=()

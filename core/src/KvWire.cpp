@@ -294,7 +294,9 @@ bool decodeAnswer(const QByteArray &bytes, KvAnswer &answer, QString *error)
         rest.append(bytes.constData() + cut.textEnd + 7, bytes.size() - cut.textEnd - 7);
         answer = KvAnswer();
         const QByteArrayView text(bytes.constData() + cut.open + 6, cut.textEnd - cut.open - 6);
-        if (decodeAnswerDocument(rest, answer, why, &cut, text))
+        // A NUL byte in the rows sends them to the plain reading, which refuses it with the same
+        // words as anywhere else (references to U+0000 the rows reader refuses by itself).
+        if (!std::memchr(text.data(), 0, size_t(text.size())) && decodeAnswerDocument(rest, answer, why, &cut, text))
             return true;
     }
     answer = KvAnswer();

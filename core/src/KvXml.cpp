@@ -102,11 +102,90 @@ void appendSection(QByteArray &out, const QString &name, const QList<QPair<QStri
     out.append("</").append(tag).append('>');
 }
 
+qsizetype nulOffset(const char *data, qsizetype size)
+{
+    if (size <= 0)
+        return -1;
+    if (const void *nul = std::memchr(data, 0, size_t(size)))
+        return static_cast<const char *>(nul) - data;
+    const char *p = data;
+    const char *const end = data + size;
+    auto startsWith = [&](const char *at, const char *text) {
+        const size_t n = std::strlen(text);
+        return size_t(end - at) >= n && std::memcmp(at, text, n) == 0;
+    };
+    // Past the first `close` after `at`, or the end.
+    auto skipTo = [&](const char *at, const char *close) {
+        const size_t n = std::strlen(close);
+        for (const char *q = at; size_t(end - q) >= n; ++q) {
+            if (std::memcmp(q, close, n) == 0)
+                return q + n;
+        }
+        return end;
+    };
+    while (p < end) {
+        const char c = *p;
+        if (c != '&' && c != '<') {
+            ++p;
+            continue;
+        }
+        // Inside these a reference is literal text, not a character.
+        if (c == '<') {
+            if (startsWith(p, "<![CDATA["))
+                p = skipTo(p + 9, "]]>");
+            else if (startsWith(p, "<!--"))
+                p = skipTo(p + 4, "-->");
+            else if (startsWith(p, "<?"))
+                p = skipTo(p + 2, "?>");
+            else
+                ++p;
+            continue;
+        }
+        const char *q = p + 1;
+        if (q < end && *q == '#') {
+            ++q;
+            const bool hex = q < end && (*q == 'x' || *q == 'X');
+            if (hex)
+                ++q;
+            quint64 value = 0;
+            bool digits = false;
+            for (; q < end; ++q) {
+                int digit;
+                if (*q >= '0' && *q <= '9')
+                    digit = *q - '0';
+                else if (hex && *q >= 'a' && *q <= 'f')
+                    digit = *q - 'a' + 10;
+                else if (hex && *q >= 'A' && *q <= 'F')
+                    digit = *q - 'A' + 10;
+                else
+                    break;
+                digits = true;
+                value = qMin<quint64>(value * (hex ? 16 : 10) + quint64(digit), 0x110000);
+            }
+            if (digits && q < end && *q == ';' && (value == 0 || value > 0x10FFFF))
+                return p - data;
+        }
+        p = q;
+    }
+    return -1;
+}
+
+QString nulError(qsizetype offset)
+{
+    return QStringLiteral("the document holds U+0000 (NUL) or a reference to no character at byte %1;"
+                          " no value can carry it").arg(qlonglong(offset));
+}
+
 bool parse(pugi::xml_document &doc, const char *data, qsizetype size, pugi::xml_node &root,
            QString &error)
 {
     if (size <= 0) {
         error = QStringLiteral("empty document");
+        return false;
+    }
+    // The parser would cut a value short at a NUL (900000&#0; reads as 900000).
+    if (const qsizetype nul = nulOffset(data, size); nul >= 0) {
+        error = nulError(nul);
         return false;
     }
     // Whitespace-only text is kept when it is an element's only content: a value of blanks is a

@@ -30,7 +30,16 @@ void appendDeclaration(QByteArray &out);
 void appendElement(QByteArray &out, QStringView name, QStringView text);
 void appendSection(QByteArray &out, const QString &name, const QList<QPair<QString, QString>> &elements);
 
-// Parses a whole document; false with a message naming the problem and the byte offset.
+// The byte offset of the first U+0000 that `data` spells, -1 when none: a NUL byte anywhere, or a
+// character reference in text or an attribute that stands for U+0000 or for no character at all
+// (beyond U+10FFFF, which the parser would fold onto some other character, U+0000 among them).
+// No value can carry U+0000, so a document that holds one is refused rather than cut short.
+qsizetype nulOffset(const char *data, qsizetype size);
+// The refusal of such a document.
+QString nulError(qsizetype offset);
+
+// Parses a whole document; false with a message naming the problem and the byte offset. A
+// document that spells U+0000 is refused (see nulOffset).
 bool parse(pugi::xml_document &doc, const char *data, qsizetype size, pugi::xml_node &root,
            QString &error);
 

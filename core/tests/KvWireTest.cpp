@@ -20,6 +20,13 @@ QByteArray replaced(QByteArray bytes, const char *from, const char *to)
 {
     return bytes.replace(from, to);
 }
+
+// The bytes of a literal, NULs included.
+template <qsizetype N>
+QByteArray bytesOf(const char (&literal)[N])
+{
+    return QByteArray(literal, N - 1);
+}
 }
 
 TEST(KvWire, RequestRoundTrip)
@@ -154,4 +161,49 @@ TEST(KvWire, BadRequestsAreRefused)
         EXPECT_TRUE(error.startsWith(u"bad request: ")) << bytes;
         EXPECT_TRUE(r.fileName.isEmpty()) << bytes;
     }
+}
+
+// No value can hold U+0000 (the encoder writes it as U+FFFD), so a document that spells one
+// out is refused as a whole, wherever it stands and however it is written; never cut short or
+// kept.
+TEST(KvWire, ANulIsRefusedWhereverAndHoweverItIsWritten)
+{
+    const QByteArray head = "<answer><head><ret_code>0000</ret_code>";
+    const struct { const char *name; QByteArray answer; } answers[] = {
+        {"raw_in_a_value", head + bytesOf("<x>9\0</x></head><body/></answer>")},
+        {"reference_in_a_value", head + "<x>900000&#0;</x></head><body/></answer>"},
+        {"hex_reference", head + "<x>a&#x0;</x></head><body/></answer>"},
+        {"padded_reference", head + "<x>a&#x0000;b</x></head><body/></answer>"},
+        {"reference_that_wraps_to_nul", head + "<x>a&#x100000000;</x></head><body/></answer>"},
+        {"raw_in_rows", head + bytesOf("</head><body/><rows>a|\nx\0y|\n</rows></answer>")},
+        {"reference_in_rows", head + "</head><body/><rows>a|\nx&#0;y|\n</rows></answer>"},
+        {"raw_in_cdata_rows", head + bytesOf("</head><body/><rows><![CDATA[a|\nx\0|\n]]></rows></answer>")},
+        {"reference_in_a_file_name", head + "</head><body/><file name=\"a&#0;.dat\">AAAA</file></answer>"},
+    };
+    for (const auto &c : answers) {
+        KvAnswer answer;
+        QString error;
+        EXPECT_FALSE(KvWire::decodeAnswer(c.answer, answer, &error)) << c.name;
+        EXPECT_TRUE(error.contains(u"U+0000")) << c.name << ": " << error.toStdString();
+    }
+
+    // "900000&#0;" must not run as "900000".
+    for (const QByteArray &request : {bytesOf("<request><head><tr_code>900000&#0;</tr_code></head><body/></request>"),
+                                      bytesOf("<request><head><tr_code>900000\0</tr_code></head><body/></request>")}) {
+        KvRequest r;
+        QString error;
+        EXPECT_FALSE(KvWire::decodeRequest(request, r, &error)) << request.toStdString();
+        EXPECT_TRUE(error.contains(u"U+0000")) << error.toStdString();
+    }
+    TKvXMLDoc doc;
+    QString error;
+    EXPECT_FALSE(doc.LoadFromXml("<root><head><a>x&#0;</a></head></root>", &error));
+    EXPECT_TRUE(error.contains(u"U+0000")) << error.toStdString();
+
+    // The characters "&#0;" as text are a value like any other.
+    KvAnswer answer;
+    ASSERT_TRUE(KvWire::decodeAnswer(head + "<x>&amp;#0;</x></head><body/><rows><![CDATA[a|\n&#0;|\n]]></rows></answer>",
+                                     answer, &error)) << error.toStdString();
+    EXPECT_EQ(answer.doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("x")), u"&#0;");
+    EXPECT_EQ(answer.rows.GetFieldValue(QStringLiteral("a"), 1), u"&#0;");
 }

@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <limits>
+
 namespace {
 bool safeRemotePath(const QString &remote)
 {
@@ -87,7 +89,9 @@ int KvRecvFile(const QString &remote, const QString &local, QString &text, void 
     return 0;
 }
 
-bool KvDeCompressFile(const QString &file, const QString &folder)
+namespace {
+// Unpacks "x.gz" into folder/x, refusing more than `maxBytes` of unpacked data.
+bool unpack(const QString &file, const QString &folder, qsizetype maxBytes)
 {
     const QString name = QFileInfo(file).fileName();
     if (!name.endsWith(QStringLiteral(".gz"), Qt::CaseInsensitive))
@@ -99,9 +103,15 @@ bool KvDeCompressFile(const QString &file, const QString &folder)
     if (!in.open(QIODevice::ReadOnly))
         return false;
     QByteArray data;
-    if (!KvFiles::gunzip(in.readAll(), data))
+    if (!KvFiles::gunzip(in.readAll(), data, maxBytes, nullptr))
         return false;
     return writeFile(QDir(folder).absoluteFilePath(target), data, nullptr);
+}
+} // namespace
+
+bool KvDeCompressFile(const QString &file, const QString &folder)
+{
+    return unpack(file, folder, std::numeric_limits<qsizetype>::max());
 }
 
 int KvLoadFormDataFromXML(QWidget *form, const QString &reqNo, QString &text, const QString &,
@@ -128,7 +138,7 @@ int KvLoadFormDataFromXML(QWidget *form, const QString &reqNo, QString &text, co
         const QString local = path + QStringLiteral(".gz");
         if (KvRecvFile(corp + QLatin1Char('/') + name + QStringLiteral(".gz"), local, text) < 0)
             return -1;
-        const bool unpacked = KvDeCompressFile(local, temp);
+        const bool unpacked = unpack(local, temp, KvFiles::MaxFormDataBytes);
         QFile::remove(local);
         if (!unpacked) {
             text = QStringLiteral("解压缩文件出错, 文件名: ") + local;
@@ -138,6 +148,11 @@ int KvLoadFormDataFromXML(QWidget *form, const QString &reqNo, QString &text, co
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         text = QStringLiteral("读取界面数据文件出错: ") + path;
+        return -1;
+    }
+    // Unpacked by the screen itself, perhaps: no screen's data file is larger.
+    if (file.size() > KvFiles::MaxFormDataBytes) {
+        text = QStringLiteral("界面数据文件过大: ") + path;
         return -1;
     }
     QString error;

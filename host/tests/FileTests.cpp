@@ -168,6 +168,12 @@ TEST(ScreenData, SubmittedScreenIsRestoredFromTheServersFile)
     EXPECT_FALSE(text.isEmpty());
     EXPECT_EQ(KvLoadFormDataFromXML(&viewer, QStringLiteral("../x"), text), -1);
     EXPECT_EQ(host.fetchedFiles.size(), 2);
+
+    // A small archive that unpacks to more than any screen's data is not unpacked.
+    host.serverFiles.insert(QStringLiteral("C01/RBOMB.xml.gz"), KvFiles::gzip(QByteArray(KvFiles::MaxFormDataBytes + 1, ' ')));
+    EXPECT_EQ(KvLoadFormDataFromXML(&viewer, QStringLiteral("RBOMB"), text), -1);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("解压缩文件出错"))) << qPrintable(text);
+    EXPECT_FALSE(QFileInfo::exists(KvGetTempPath() + QStringLiteral("RBOMB.xml")));
 }
 
 TEST(Files, DeCompressWritesOnlyInsideTheFolder)

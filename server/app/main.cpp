@@ -29,7 +29,7 @@ void say(FILE *stream, const QString &line)
 
 // One line per refused request: when, from where, which trade, the answer's code, text and
 // detail. Line breaks in the texts would split the line.
-void logRefusal(const QHostAddress &peer, const KvHttp::Reply &reply)
+void logRefusal(const QString &peer, const KvHttp::Reply &reply)
 {
     auto oneLine = [](QString text) {
         text.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
@@ -37,7 +37,7 @@ void logRefusal(const QHostAddress &peer, const KvHttp::Reply &reply)
     };
     QString line = QStringLiteral("%1 refused %2 from %3: %4 %5")
                        .arg(QDateTime::currentDateTime().toString(Qt::ISODate),
-                            reply.trCode.isEmpty() ? QStringLiteral("-") : reply.trCode, peer.toString(),
+                            reply.trCode.isEmpty() ? QStringLiteral("-") : reply.trCode, peer,
                             reply.retCode, oneLine(reply.retMsg));
     if (!reply.retCause.isEmpty())
         line += QStringLiteral(" (") + oneLine(reply.retCause) + QLatin1Char(')');
@@ -68,7 +68,12 @@ int main(int argc, char *argv[])
                        " KV_DEMO_PASSWORD, else 123456). Prefer the environment: options are visible to other"
                        " local users."),
         QStringLiteral("PASSWORD"));
-    parser.addOptions({listenOption, dbOption, filesOption, passwordOption});
+    const QCommandLineOption idleOption(QStringLiteral("session-idle"),
+        QStringLiteral("Minutes after which an unused session ends (default 30)."), QStringLiteral("MINUTES"));
+    const QCommandLineOption lifetimeOption(QStringLiteral("session-lifetime"),
+        QStringLiteral("Hours after its log-in at which a session ends, however often it is used (default 12)."),
+        QStringLiteral("HOURS"));
+    parser.addOptions({listenOption, dbOption, filesOption, passwordOption, idleOption, lifetimeOption});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -85,6 +90,22 @@ int main(int argc, char *argv[])
         options.demoPassword = parser.value(passwordOption);
     else if (!envPassword.isEmpty())
         options.demoPassword = envPassword;
+
+    // A positive whole number of units, or the default when the option is not given.
+    auto duration = [&](const QCommandLineOption &option, qint64 unitSecs, qint64 &secs) {
+        if (!parser.isSet(option))
+            return true;
+        bool ok = false;
+        const qint64 value = parser.value(option).toLongLong(&ok);
+        if (!ok || value <= 0 || value > 1000000) {
+            err << "kvserver: bad --" << option.names().constFirst() << " value: " << parser.value(option) << Qt::endl;
+            return false;
+        }
+        secs = value * unitSecs;
+        return true;
+    };
+    if (!duration(idleOption, 60, options.sessionIdleSecs) || !duration(lifetimeOption, 3600, options.sessionLifetimeSecs))
+        return 2;
 
     QString database = parser.value(dbOption);
     if (database.isEmpty())
@@ -106,9 +127,10 @@ int main(int argc, char *argv[])
     QHttpServer http;
     http.route(QString::fromLatin1(KvHttp::TradePath), QHttpServerRequest::Method::Post,
                [&server](const QHttpServerRequest &request) {
-                   const KvHttp::Reply reply = KvHttp::serveTrade(server, request.body());
+                   const KvCaller caller = KvHttp::caller(request.remoteAddress());
+                   const KvHttp::Reply reply = KvHttp::serveTrade(server, request.body(), caller);
                    if (reply.refused())
-                       logRefusal(request.remoteAddress(), reply);
+                       logRefusal(caller.address, reply);
                    return QHttpServerResponse(QByteArray(KvHttp::ContentType), reply.body,
                                               static_cast<QHttpServerResponse::StatusCode>(reply.status));
                });

@@ -6,7 +6,24 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
+
+// When repeated failed log-ins are refused for a while. Failures are counted per user number
+// and per client address, in the database, so that every server on it counts together. Once a
+// count reaches its limit, log-ins of that user number (or from that address) are refused for
+// `firstLockSecs`, twice as long after each further failure, at most `maxLockSecs`, whatever
+// the password; the refusal costs no password work. A count is forgotten `windowSecs` after its
+// last failure; a user's count also by a successful log-in (an address's is not, so that
+// logging in to one account of one's own does not reset it).
+struct KvLoginLimits
+{
+    int userFailures = 5;
+    int addressFailures = 20;
+    qint64 windowSecs = 15 * 60;
+    qint64 firstLockSecs = 30;
+    qint64 maxLockSecs = 15 * 60;
+};
 
 struct KvServerOptions
 {
@@ -15,11 +32,28 @@ struct KvServerOptions
     // PBKDF2 rounds for passwords set from now on; stored per user, so changing it later does
     // not lock anybody out. 0 means the built-in default.
     int passwordIterations = 0;
+    // A session ends when it has not been used for `sessionIdleSecs`, and in any case
+    // `sessionLifetimeSecs` after its log-in, however often it is used.
+    qint64 sessionIdleSecs = 30 * 60;
+    qint64 sessionLifetimeSecs = 12 * 3600;
+    KvLoginLimits login;
+    // The clock of session and log-in limits, in seconds since 1970 (UTC); the system clock when
+    // empty. Every server on one database should run on the same time.
+    std::function<qint64()> clock;
+};
+
+// Who sent a request, as the transport sees it: the peer's address for a network transport
+// ("192.0.2.7", "2001:db8::1"), empty in process.
+struct KvCaller
+{
+    QString address;
 };
 
 // The cash-management server: every trade of the screens and of the client, the approval flow,
 // storage (SQLite file or PostgreSQL) and the files folder. One instance owns one database
-// connection of its own; it is used from one thread.
+// connection of its own; it is used from one thread. Everything that outlives a request
+// (sessions, log-in counters, transactions) is kept in the database, so any number of
+// instances, in one process or in many, can serve the same database side by side.
 class KVSERVER_EXPORT KvServer
 {
 public:
@@ -39,8 +73,13 @@ public:
 
     // One encoded request in, one encoded answer out; never throws. Malformed bytes get a
     // failure answer.
-    QByteArray handle(const QByteArray &encodedRequest);
-    KvAnswer handle(const KvRequest &request);
+    QByteArray handle(const QByteArray &encodedRequest, const KvCaller &caller = {});
+    KvAnswer handle(const KvRequest &request, const KvCaller &caller = {});
+
+    // Whether a log-in of `userNo` from `address` would be tried now, or refused for repeated
+    // failures (then `retryAfterSecs` says for how long). The log-in trade checks this itself;
+    // a front end may ask first to turn such a request away early. False when not open.
+    bool loginAllowed(const QString &userNo, const QString &address, qint64 *retryAfterSecs = nullptr);
 
 private:
     struct Private;

@@ -1,15 +1,19 @@
 #include "KvServer.h"
 
 #include "storage/KvDemoSeed.h"
+#include "storage/KvLoginThrottle.h"
 #include "storage/KvSchema.h"
 #include "KvTradeContext.h"
+#include "flow/KvFlow.h"
 #include "trades/KvTrades.h"
 #include "wire/KvFailure.h"
 
 #include <QAtomicInt>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QUrl>
 
 #include <exception>
@@ -19,14 +23,21 @@
 struct KvServer::Private
 {
     KvSharedState shared;
-    KvSessions sessions;
     KvDb db;
     QString connectionName;
+
+    qint64 now() const
+    {
+        return shared.options.clock ? shared.options.clock() : QDateTime::currentSecsSinceEpoch();
+    }
 };
 
 namespace {
 
 QAtomicInt connectionCounter;
+
+// Longer than any submission takes between writing its files and committing.
+constexpr qint64 PendingFilesStaleSecs = 10 * 60;
 
 // "postgresql://user[:password]@host[:port]/name" (also "postgres://"); anything else is an
 // SQLite file path.
@@ -71,6 +82,20 @@ bool openConnection(QSqlDatabase &db, const QString &database, QString *error)
         KvDb(db).exec(QStringLiteral("PRAGMA journal_mode = WAL"));
     }
     return true;
+}
+
+// A lock of the whole database server, held by one session at a time (a PostgreSQL advisory
+// lock; the number is ours).
+bool lockSchema(KvDb &db, bool take, QString *error)
+{
+    try {
+        db.exec(take ? QStringLiteral("SELECT pg_advisory_lock(864201)") : QStringLiteral("SELECT pg_advisory_unlock(864201)"));
+        return true;
+    } catch (const KvTradeError &e) {
+        if (error)
+            *error = e.cause;
+        return false;
+    }
 }
 
 } // namespace
@@ -131,7 +156,13 @@ bool KvServer::open(const QString &database, const QString &filesDir, QString *e
             }
             if (ok) {
                 KvDb kvdb(db);
-                ok = kvMigrate(kvdb, error) && kvSeedDemoDataIfEmpty(kvdb, d->shared.options, error);
+                // Servers starting together on one PostgreSQL database take turns to bring its
+                // schema up to date and seed it; the others then find it done.
+                if (postgres)
+                    ok = lockSchema(kvdb, true, error);
+                ok = ok && kvMigrate(kvdb, error) && kvSeedDemoDataIfEmpty(kvdb, d->shared.options, error);
+                if (postgres)
+                    lockSchema(kvdb, false, nullptr);
             }
             if (ok)
                 d->db = KvDb(db);
@@ -145,6 +176,23 @@ bool KvServer::open(const QString &database, const QString &filesDir, QString *e
     }
     d->connectionName = name;
     d->shared.files = KvFileStore(QDir(files).absolutePath());
+    // Files a stopped server left pending: those of stored transactions go into place, the
+    // rest once no server can still be storing them.
+    QStringList companies;
+    try {
+        QSqlQuery q = d->db.exec(QStringLiteral("SELECT corp_code FROM companies"));
+        while (q.next())
+            companies << q.value(0).toString();
+    } catch (const KvTradeError &) {
+    }
+    d->shared.files.recover(
+        [this](const QString &key) { return KvFlow::byFileKey(d->db, key); }, companies,
+        [this](const QString &corp, const QString &name) {
+            bool isForm = false;
+            const std::optional<KvTxRecord> owner = KvFlow::fileOwner(d->db, corp, name, isForm);
+            return owner && owner->fileKey.isEmpty();
+        },
+        PendingFilesStaleSecs);
     return true;
 }
 
@@ -157,7 +205,6 @@ void KvServer::close()
 {
     if (!isOpen())
         return;
-    d->sessions.clear();
     d->db.database().close();
     d->db = KvDb();
     QSqlDatabase::removeDatabase(d->connectionName);
@@ -165,7 +212,23 @@ void KvServer::close()
     d->shared.files = KvFileStore();
 }
 
-KvAnswer KvServer::handle(const KvRequest &request)
+bool KvServer::loginAllowed(const QString &userNo, const QString &address, qint64 *retryAfterSecs)
+{
+    if (retryAfterSecs)
+        *retryAfterSecs = 0;
+    if (!isOpen())
+        return false;
+    try {
+        const KvLoginVerdict verdict = KvLoginThrottle(d->db, d->shared.options.login, d->now()).check(userNo, address);
+        if (retryAfterSecs)
+            *retryAfterSecs = verdict.retryAfterSecs;
+        return verdict.allowed;
+    } catch (const KvTradeError &) {
+        return true;   // the log-in trade itself will meet the fault and answer it
+    }
+}
+
+KvAnswer KvServer::handle(const KvRequest &request, const KvCaller &caller)
 {
     KvAnswer answer;
     auto fail = [&answer](const QString &code, const QString &text, const QString &cause) {
@@ -179,14 +242,22 @@ KvAnswer KvServer::handle(const KvRequest &request)
         const KvTradeHandler *handler = registry.handler(trCode);
         if (!handler)
             kvFail(KvRet::UnknownTrade, QStringLiteral("不支持的交易"), QStringLiteral("交易码%1").arg(trCode.left(20)));
-        KvTradeContext ctx{d->shared, d->sessions, d->db, request, answer};
+        KvTradeContext ctx{d->shared, d->db, request, caller, answer};
+        ctx.now = d->now();
         if (registry.needsSession(trCode)) {
-            ctx.user = d->sessions.find(
-                request.doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("session")).trimmed());
+            // Matched exactly as sent: whatever a trade does with the session (log-out ends
+            // it), it does to the one this token found.
+            ctx.sessionToken = request.doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("session"));
+            ctx.user = KvSessions::find(d->db, ctx.sessionToken, ctx.sessionLimits(), ctx.now);
             if (!ctx.user)
                 kvFail(KvRet::Session, QStringLiteral("会话无效，请重新登录"), QStringLiteral("交易码%1").arg(trCode));
         }
-        (*handler)(ctx);
+        // A submission retried under a request number already stored is answered from what
+        // was stored, not run again.
+        const KvTradeInfo *trade = registry.trade(trCode);
+        const bool submits = trade && !trade->flowNo.isEmpty();
+        if (!(submits && KvFlow::answerRetry(ctx)))
+            (*handler)(ctx);
         answer.doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code"), trCode);
         answer.doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("ret_code"), KvRet::Ok);
         answer.doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("ret_msg"), QStringLiteral("交易成功"));
@@ -201,13 +272,13 @@ KvAnswer KvServer::handle(const KvRequest &request)
     return answer;
 }
 
-QByteArray KvServer::handle(const QByteArray &encodedRequest)
+QByteArray KvServer::handle(const QByteArray &encodedRequest, const KvCaller &caller)
 {
     KvRequest request;
     QString error;
     if (!KvWire::decodeRequest(encodedRequest, request, &error))
         return KvWire::encodeAnswer(kvMalformedRequestAnswer(error));
-    return KvWire::encodeAnswer(handle(request));
+    return KvWire::encodeAnswer(handle(request, caller));
 }
 
 bool KvInProcessTransport::exchange(const QByteArray &request, QByteArray &answer, QString &error)

@@ -19,18 +19,24 @@ struct KvSharedState
     KvFileStore files;
 };
 
-// What one trade reaches: the shared state, the log-in sessions, the database connection that
-// serves it, the request and the answer. Trades reach the database only through here.
+// What one trade reaches: the shared state, the database connection that serves it, the
+// request, who sent it and the answer. Trades reach the database only through here.
 struct KvTradeContext
 {
     const KvSharedState &shared;
-    KvSessions &sessions;
     KvDb &connection;
     const KvRequest &request;
+    const KvCaller &caller;
     KvAnswer &answer;
+    qint64 now = 0;              // the server's clock when the request arrived (seconds, UTC)
+    QString sessionToken;        // the token the user's session was found by, exactly as sent
     std::optional<KvUser> user;  // set for every trade that needs a session
 
     KvDb &db() { return connection; }
+    KvSessions::Limits sessionLimits() const
+    {
+        return {shared.options.sessionIdleSecs, shared.options.sessionLifetimeSecs};
+    }
     const KvFileStore &files() const { return shared.files; }
     QString body(const QString &name) const { return request.doc.GetChildNodeText(QStringLiteral("body"), name); }
     bool hasBody(const QString &name) const { return request.doc.HasChildNode(QStringLiteral("body"), name); }

@@ -184,9 +184,7 @@ TEST_F(ServerTest, ReopeningKeepsDataAndDoesNotSeedAgain)
     ASSERT_TRUE(submitted.ok());
     const int demoUsers = call("900000").rows.RecordCount();
     ASSERT_GT(demoUsers, 0);
-    server->close();
-    QString error;
-    ASSERT_TRUE(server->open(dir.filePath("kv.db"), {}, &error)) << error;
+    restartServer();
     const KvAnswer info = call("900013", {{"serial_no", head(submitted, "serial_no")},
                                           {"tr_acdt", head(submitted, "tr_acdt")}}, login("P002"));
     ASSERT_TRUE(info.ok()) << info.errorText();

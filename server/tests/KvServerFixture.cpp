@@ -6,6 +6,9 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <QDateTime>
+#include <QUrl>
 
 KvRequest makeTrade(const QString &trCode, const Fields &body, const QString &session, const QByteArray &formData,
                     const QString &reqNo)
@@ -38,14 +41,120 @@ QString body(const KvAnswer &answer, const QString &name)
     return answer.doc.GetChildNodeText(QStringLiteral("body"), name);
 }
 
+QString testPostgresUrl()
+{
+    return qEnvironmentVariable("KV_TEST_PG");
+}
+
+namespace {
+
+std::atomic<int> databaseCounter{0};
+
+// A connection of the test's own to `url` (PostgreSQL) or to the SQLite file `path`.
+QSqlDatabase adminConnection(const QString &name, const QString &url, const QString &path)
+{
+    if (url.isEmpty()) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        return db;
+    }
+    const QUrl parsed(url);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    db.setHostName(parsed.host().isEmpty() ? QStringLiteral("localhost") : parsed.host());
+    if (parsed.port() > 0)
+        db.setPort(parsed.port());
+    db.setDatabaseName(parsed.path().mid(1));
+    db.setUserName(parsed.userName());
+    db.setPassword(parsed.password());
+    return db;
+}
+
+// `url` with another database name.
+QString withDatabase(const QString &url, const QString &name)
+{
+    QUrl changed(url);
+    changed.setPath(QLatin1Char('/') + name);
+    return changed.toString();
+}
+
+// Runs `statement` on the server's maintenance database (CREATE and DROP DATABASE).
+bool runOnPostgresServer(const QString &statement, QString &error)
+{
+    const QString name = QStringLiteral("test-pg-maintenance");
+    bool ok = false;
+    {
+        QSqlDatabase db = adminConnection(name, testPostgresUrl(), {});
+        if (!db.open()) {
+            error = db.lastError().text();
+        } else {
+            QSqlQuery query(db);
+            ok = query.exec(statement);
+            if (!ok)
+                error = query.lastError().text();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+} // namespace
+
 void ServerTest::SetUp()
 {
     ASSERT_TRUE(dir.isValid());
+    clock = std::make_shared<std::atomic<qint64>>(QDateTime::currentSecsSinceEpoch());
+    if (!testPostgresUrl().isEmpty()) {
+        const QString name = QStringLiteral("kvtest_%1_%2").arg(QCoreApplication::applicationPid()).arg(databaseCounter++);
+        QString error;
+        ASSERT_TRUE(runOnPostgresServer(QStringLiteral("CREATE DATABASE ") + name, error)) << error;
+        m_postgresDb = name;
+    }
+    server = openAnotherServer();
+    ASSERT_TRUE(server);
+    // The tests of the flow take the limits as its example and often need several changes
+    // under way at once; the test of the one-pending rule switches it back on.
+    allowSeveralPendingLimitChanges();
+}
+
+void ServerTest::TearDown()
+{
+    server.reset();
+    if (onPostgres()) {
+        QString error;
+        EXPECT_TRUE(runOnPostgresServer(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(m_postgresDb), error))
+            << error;
+    }
+}
+
+QString ServerTest::database() const
+{
+    return onPostgres() ? withDatabase(testPostgresUrl(), m_postgresDb) : dir.filePath(QStringLiteral("kv.db"));
+}
+
+void ServerTest::restartServer()
+{
+    server->close();
+    QString error;
+    ASSERT_TRUE(server->open(database(), filesRoot(), &error)) << error;
+}
+
+KvServerOptions ServerTest::serverOptions()
+{
     KvServerOptions options;
     options.passwordIterations = 1000;
-    server = std::make_unique<KvServer>(options);
+    options.clock = [clock = clock] { return clock->load(); };
+    return options;
+}
+
+std::unique_ptr<KvServer> ServerTest::openAnotherServer()
+{
+    auto opened = std::make_unique<KvServer>(serverOptions());
     QString error;
-    ASSERT_TRUE(server->open(dir.filePath(QStringLiteral("kv.db")), QString(), &error)) << error;
+    if (!opened->open(database(), filesRoot(), &error)) {
+        ADD_FAILURE() << "cannot open the server: " << error;
+        return nullptr;
+    }
+    return opened;
 }
 
 KvAnswer ServerTest::call(const QString &trCode, const Fields &fields, const QString &session,
@@ -92,17 +201,72 @@ void ServerTest::allowSeveralPendingLimitChanges()
     execSql("INSERT INTO sys_config (name, value) VALUES ('limit_one_pending', '0')");
 }
 
+void ServerTest::keepOnePendingLimitChange()
+{
+    execSql("DELETE FROM sys_config WHERE name = 'limit_one_pending'");
+}
+
+KvAnswer ServerTest::submitWithFiles(const QString &session, const QString &reqNo, const QString &fileName,
+                                     const QByteArray &fileData, const QByteArray &formData, const Fields &limits)
+{
+    KvRequest request;
+    EXPECT_TRUE(KvWire::decodeRequest(encodeTrade(QStringLiteral("542009"), limits, session, formData, reqNo), request,
+                                      nullptr));
+    request.fileName = fileName;
+    request.fileData = fileData;
+    KvAnswer answer;
+    EXPECT_TRUE(KvWire::decodeAnswer(server->handle(KvWire::encodeRequest(request)), answer, nullptr));
+    return answer;
+}
+
+void ServerTest::blockWrites(const QString &table, const QString &event, const QString &message)
+{
+    const QString name = QStringLiteral("block_%1_%2").arg(table, event);
+    if (onPostgres()) {
+        execSql(QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS"
+                               " 'BEGIN RAISE EXCEPTION ''%2''; END'").arg(name, message));
+        execSql(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW EXECUTE FUNCTION %1()")
+                    .arg(name, event, table));
+    } else {
+        execSql(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 BEGIN SELECT RAISE(ABORT, '%4'); END")
+                    .arg(name, event, table, message));
+    }
+}
+
+void ServerTest::unblockWrites(const QString &table, const QString &event)
+{
+    const QString name = QStringLiteral("block_%1_%2").arg(table, event);
+    if (onPostgres()) {
+        execSql(QStringLiteral("DROP TRIGGER %1 ON %2").arg(name, table));
+        execSql(QStringLiteral("DROP FUNCTION %1()").arg(name));
+    } else {
+        execSql(QStringLiteral("DROP TRIGGER %1").arg(name));
+    }
+}
+
 void ServerTest::execSql(const QString &statement)
 {
+    querySql(statement);
+}
+
+QList<QStringList> ServerTest::querySql(const QString &statement)
+{
+    QList<QStringList> rows;
     const QString name = QStringLiteral("test-admin");
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(dir.filePath(QStringLiteral("kv.db")));
-        ASSERT_TRUE(db.open()) << db.lastError().text();
+        QSqlDatabase db = adminConnection(name, onPostgres() ? database() : QString(), dir.filePath(QStringLiteral("kv.db")));
+        EXPECT_TRUE(db.open()) << db.lastError().text();
         QSqlQuery query(db);
         EXPECT_TRUE(query.exec(statement)) << query.lastError().text() << " in " << statement;
+        while (query.isSelect() && query.next()) {
+            QStringList row;
+            for (int i = 0; i < query.record().count(); ++i)
+                row << query.value(i).toString();
+            rows << row;
+        }
     }
     QSqlDatabase::removeDatabase(name);
+    return rows;
 }
 
 int main(int argc, char **argv)

@@ -7,7 +7,11 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
+
+#include <atomic>
+#include <memory>
 
 using Fields = QList<QPair<QString, QString>>;
 
@@ -24,12 +28,32 @@ QByteArray encodeTrade(const QString &trCode, const Fields &body, const QString 
 QString head(const KvAnswer &answer, const QString &name);
 QString body(const KvAnswer &answer, const QString &name);
 
-// A server on a fresh SQLite file in a temporary folder. Password hashing uses few rounds
-// here: the rounds are stored per user, so this changes nothing but the time spent.
+// The PostgreSQL server the suite runs against, "postgresql://user@host:port/name" from the
+// environment variable KV_TEST_PG; empty for SQLite. Each test then gets a database of its own
+// on it, created for the test and dropped after it.
+QString testPostgresUrl();
+
+// A server on a fresh database: an SQLite file in a temporary folder, or a new database on the
+// PostgreSQL server that KV_TEST_PG names. Password hashing uses few rounds here: the rounds are
+// stored per user, so this changes nothing but the time spent.
 class ServerTest : public ::testing::Test
 {
 protected:
     void SetUp() override;
+    void TearDown() override;
+
+    bool onPostgres() const { return !m_postgresDb.isEmpty(); }
+    // What kvserver's --db takes for the test's database.
+    QString database() const;
+    // Closes the server and opens it again on the same database, as a restart would.
+    void restartServer();
+
+    // The options of every server the test opens on its database: few password rounds, and
+    // the test's own clock, which starts at the real time and moves only when told.
+    KvServerOptions serverOptions();
+    void advanceClock(qint64 secs) { *clock += secs; }
+    // A further server on the test's database, as another process would run it.
+    std::unique_ptr<KvServer> openAnotherServer();
 
     // One trade through the encoded form, as a transport would carry it.
     KvAnswer call(const QString &trCode, const Fields &fields = {}, const QString &session = {},
@@ -41,12 +65,30 @@ protected:
     KvAnswer submitLimits(const QString &session, const QString &inbank, const QString &outbank,
                           const Fields &earlier = {}, const QByteArray &formData = {});
     // Lets several limit changes wait for check and approval at once (a configuration value),
-    // for tests of the flow that need more than one transaction under way.
+    // as SetUp does for the tests of the flow, which need more than one under way; the
+    // server's own default is one at a time (keepOnePendingLimitChange).
     void allowSeveralPendingLimitChanges();
-    // Runs one statement on the server's SQLite file through a connection of the test's own,
-    // as an administrator or another program would.
+    void keepOnePendingLimitChange();
+    // A submission carrying a data file and a screen data file, under request number `reqNo`.
+    KvAnswer submitWithFiles(const QString &session, const QString &reqNo, const QString &fileName,
+                             const QByteArray &fileData, const QByteArray &formData,
+                             const Fields &limits = {{"inbank_amt", "1.00"}, {"outbank_amt", "1.00"}});
+    // The server's files folder.
+    QString filesRoot() const { return dir.filePath(QStringLiteral("kv.db.files")); }
+    // Makes every write of `event` ("INSERT" or "UPDATE") to `table` fail with `message`, as a
+    // full disk or a lost connection would, until unblockWrites.
+    void blockWrites(const QString &table, const QString &event, const QString &message);
+    void unblockWrites(const QString &table, const QString &event);
+    // Runs one statement on the test's database through a connection of the test's own, as an
+    // administrator or another program would.
     void execSql(const QString &statement);
+    // The rows a query finds, each value as text.
+    QList<QStringList> querySql(const QString &statement);
 
     QTemporaryDir dir;
+    std::shared_ptr<std::atomic<qint64>> clock;
     std::unique_ptr<KvServer> server;
+
+private:
+    QString m_postgresDb;   // the test's own database on the PostgreSQL server
 };

@@ -74,7 +74,6 @@ TEST_F(ServerTest, LimitChangeIsInForceOnlyAfterCheckAndApprovalByTwoOthers)
 
 TEST_F(ServerTest, NobodyChecksOrApprovesWhatTheyMadeNorApprovesWhatTheyChecked)
 {
-    allowSeveralPendingLimitChanges();
     const QString all = login("P004");  // maker, checker and approver at once
     const KvAnswer own = submitLimits(all, "1.00", "1.00");
     ASSERT_TRUE(own.ok());
@@ -101,7 +100,6 @@ TEST_F(ServerTest, NobodyChecksOrApprovesWhatTheyMadeNorApprovesWhatTheyChecked)
 
 TEST_F(ServerTest, StepsAreRefusedOutsideTheirStatus)
 {
-    allowSeveralPendingLimitChanges();
     const QString maker = login("P001"), checker = login("P002"), approver = login("P003");
     // Each case: the steps that bring a fresh transaction to a status, then the refused step.
     struct Case { QList<QPair<QString, QString>> before; QString who, stepName, code, text; };
@@ -192,13 +190,18 @@ TEST_F(ServerTest, ReturnedTransactionIsChangedOrSentAgainByItsMaker)
 
 TEST_F(ServerTest, SubmissionsRefuseBadRequestNumbersAndFormData)
 {
-    allowSeveralPendingLimitChanges();
     const QString maker = login("P001");
     const Fields limits = {{"inbank_amt", "1.00"}, {"outbank_amt", "1.00"}};
     ASSERT_TRUE(call("542009", limits, maker, {}, "R-1").ok());
-    EXPECT_EQ(call("542009", limits, maker, {}, "R-1").errorText(), "请求号重复");
+    EXPECT_EQ(call("542009", {{"inbank_amt", "2.00"}, {"outbank_amt", "1.00"}}, maker, {}, "R-1").errorText(),
+              "请求号重复");
     EXPECT_EQ(call("542009", limits, maker, {}, "../R2").errorText(), "请求号不正确");
     EXPECT_EQ(call("542009", limits, maker, "not gzip").errorText(), "界面数据文件格式错误");
+    // A screen data file unpacks to at most 16 MiB; a small archive of far more is refused.
+    const KvAnswer bomb = call("542009", limits, maker, KvFiles::gzip(QByteArray(KvFiles::MaxFormDataBytes + 1, ' ')));
+    EXPECT_EQ(bomb.errorText(), "界面数据文件格式错误");
+    EXPECT_TRUE(bomb.errorCause().contains("larger than")) << bomb.errorCause();
+    EXPECT_TRUE(call("542009", limits, maker, KvFiles::gzip(QByteArray(KvFiles::MaxFormDataBytes, ' '))).ok());
 
     // A data file travels beside the request and is kept under its bare name, once.
     auto withFile = [&](const QString &name) {
@@ -216,9 +219,56 @@ TEST_F(ServerTest, SubmissionsRefuseBadRequestNumbersAndFormData)
               QByteArrayLiteral("A|B|\r\n1|2|\r\n"));
 }
 
+TEST_F(ServerTest, ARetriedSubmissionGetsItsOriginalAnswerAndOnlyTheSameContentDoes)
+{
+    const QString maker = login("P001");
+    const Fields limits = {{"inbank_amt", "7.00"}, {"outbank_amt", "8.00"}};
+    const QByteArray form = KvFiles::gzip("<form><edtInPayLimit>7.00</edtInPayLimit></form>");
+    const KvAnswer first = call("542009", limits, maker, form, "RETRY-1");
+    ASSERT_TRUE(first.ok()) << first.errorText();
+    ASSERT_TRUE(step(login("P002"), first, "check").ok());
+
+    // The answer was lost; the client sends the same request again, even after a new log-in,
+    // and once the transaction has moved on.
+    for (const QString &session : {maker, login("P001")}) {
+        const KvAnswer retried = call("542009", limits, session, form, "RETRY-1");
+        ASSERT_TRUE(retried.ok()) << retried.errorText();
+        for (const char *field : {"serial_no", "tr_acdt", "jnl_stat"})
+            EXPECT_EQ(head(retried, field), head(first, field)) << field;
+    }
+    EXPECT_EQ(call("900012", {}, login("P003")).rows.RecordCount(), 1);
+
+    // Anything else under the same request number stays refused.
+    struct Case { const char *why; Fields fields; QByteArray form; QString session; };
+    const QList<Case> others = {
+        {"other amounts", {{"inbank_amt", "7.01"}, {"outbank_amt", "8.00"}}, form, maker},
+        {"other order", {{"outbank_amt", "8.00"}, {"inbank_amt", "7.00"}}, form, maker},
+        {"other screen data", limits, KvFiles::gzip("<form/>"), maker},
+        {"no screen data", limits, {}, maker},
+        {"another user of the company", limits, form, login("P004")},
+    };
+    for (const Case &c : others) {
+        SCOPED_TRACE(c.why);
+        const KvAnswer refused = call("542009", c.fields, c.session, c.form, "RETRY-1");
+        EXPECT_EQ(head(refused, "ret_code"), "2002");
+        EXPECT_EQ(refused.errorText(), "请求号重复");
+        EXPECT_TRUE(head(refused, "serial_no").isEmpty());
+    }
+
+    // A change's retry is answered too, though the transaction it changed has moved on.
+    const KvAnswer returned = submitLimits(maker, "1.00", "1.00");
+    ASSERT_TRUE(step(login("P002"), returned, "uncheck").ok());
+    const Fields change = {{"org_serial_no", head(returned, "serial_no")}, {"org_tr_acdt", head(returned, "tr_acdt")},
+                           {"inbank_amt", "2.00"}, {"outbank_amt", "2.00"}};
+    const KvAnswer changed = call("542009", change, maker, {}, "RETRY-2");
+    ASSERT_TRUE(changed.ok()) << changed.errorText();
+    const KvAnswer again = call("542009", change, maker, {}, "RETRY-2");
+    ASSERT_TRUE(again.ok()) << again.errorText();
+    EXPECT_EQ(head(again, "serial_no"), head(changed, "serial_no"));
+}
+
 TEST_F(ServerTest, AbortEndsATransactionAtCheckOrApprovalOnlyWhileTheSwitchIsOn)
 {
-    allowSeveralPendingLimitChanges();
     const QString maker = login("P001"), checker = login("P002"), approver = login("P003");
     const KvAnswer atCheck = submitLimits(maker, "1.00", "1.00");
     const KvAnswer atApproval = submitLimits(maker, "2.00", "2.00");
@@ -256,8 +306,7 @@ TEST_F(ServerTest, AnApprovalWhoseChangeFailsToApplyLeavesNothingOfItStored)
     ASSERT_TRUE(step(checker, tx, "check").ok());
 
     // The limits cannot be written: the approval's own writes must go with them.
-    execSql("CREATE TRIGGER limits_locked BEFORE UPDATE ON payment_limits"
-            " BEGIN SELECT RAISE(ABORT, 'limits locked'); END");
+    blockWrites("payment_limits", "UPDATE", "limits locked");
     const KvAnswer failed = step(approver, tx, "approve");
     EXPECT_EQ(head(failed, "ret_code"), "9999");
     EXPECT_TRUE(failed.errorCause().contains("limits locked")) << failed.errorCause();
@@ -266,7 +315,7 @@ TEST_F(ServerTest, AnApprovalWhoseChangeFailsToApplyLeavesNothingOfItStored)
     EXPECT_EQ(column(call("900012", {}, approver), "func_code"), QStringList{"542209"});
     EXPECT_EQ(body(call("542007", {}, maker), "inbank_amt"), "1000000.00");
 
-    execSql("DROP TRIGGER limits_locked");
+    unblockWrites("payment_limits", "UPDATE");
     const KvAnswer approved = step(approver, tx, "approve");
     ASSERT_TRUE(approved.ok()) << approved.errorText() << approved.errorCause();
     EXPECT_EQ(column(call("900011", serialOf(tx), maker), "step"), QStringList({"submit", "check", "approve"}));
@@ -277,7 +326,6 @@ TEST_F(ServerTest, AnApprovalWhoseChangeFailsToApplyLeavesNothingOfItStored)
 // take a step on the same transaction at the same moment.
 TEST_F(ServerTest, OfTwoStepsOnOneTransactionAtOnceExactlyOneIsTaken)
 {
-    allowSeveralPendingLimitChanges();
     const QString maker = login("P001"), checker = login("P002");
     constexpr int Rounds = 6;
     QList<KvAnswer> txs;
@@ -292,14 +340,13 @@ TEST_F(ServerTest, OfTwoStepsOnOneTransactionAtOnceExactlyOneIsTaken)
     std::array<QList<KvAnswer>, 2> answers;
     std::barrier together(2);
     auto run = [&](int which, const QString &userNo) {
-        KvServerOptions options;
-        options.passwordIterations = 1000;
-        KvServer other(options);
+        // Opened on this thread: a database connection serves the thread that made it.
+        const std::unique_ptr<KvServer> other = openAnotherServer();
+        const bool opened = other != nullptr;
         QString error;
-        const bool opened = other.open(dir.filePath(QStringLiteral("kv.db")), {}, &error);
         auto call = [&](const QString &trCode, const Fields &fields, const QString &session = {}) {
             KvAnswer answer;
-            KvWire::decodeAnswer(other.handle(encodeTrade(trCode, fields, session)), answer, &error);
+            KvWire::decodeAnswer(other->handle(encodeTrade(trCode, fields, session)), answer, &error);
             return answer;
         };
         const QString session =
@@ -336,6 +383,7 @@ TEST_F(ServerTest, OfTwoStepsOnOneTransactionAtOnceExactlyOneIsTaken)
 
 TEST_F(ServerTest, ALimitChangeIsRefusedWhileAnotherWaitsForCheckOrApproval)
 {
+    keepOnePendingLimitChange();   // the server's default
     const QString maker = login("P001"), other = login("P004"), checker = login("P002"), approver = login("P003");
     const KvAnswer pending = submitLimits(maker, "100.00", "200.00");
     ASSERT_TRUE(pending.ok()) << pending.errorText();

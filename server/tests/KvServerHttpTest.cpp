@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int StartTimeoutMs = 60000;  // the first start seeds the demo users' password hashes
@@ -26,30 +28,51 @@ struct HttpReply
     QString error;
 };
 
-HttpReply post(QNetworkAccessManager &network, const QUrl &url, const QByteArray &data)
+// Sends every (url, body) at once and waits for all the replies.
+QList<HttpReply> postAll(QNetworkAccessManager &network, const QList<QPair<QUrl, QByteArray>> &posts)
 {
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/xml; charset=utf-8"));
-    QNetworkReply *reply = network.post(request, data);
+    QList<QNetworkReply *> replies;
+    for (const auto &post : posts) {
+        QNetworkRequest request(post.first);
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/xml; charset=utf-8"));
+        replies << network.post(request, post.second);
+    }
     QEventLoop loop;
     QTimer timeout;
     timeout.setSingleShot(true);
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    auto allFinished = [&replies] {
+        return std::all_of(replies.cbegin(), replies.cend(), [](QNetworkReply *r) { return r->isFinished(); });
+    };
+    for (QNetworkReply *reply : replies)
+        QObject::connect(reply, &QNetworkReply::finished, &loop, [&] {
+            if (allFinished())
+                loop.quit();
+        });
     QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
     timeout.start(ReplyTimeoutMs);
-    loop.exec();
-    HttpReply result;
-    if (!reply->isFinished()) {
-        reply->abort();
-        result.error = QStringLiteral("no reply in time");
-    } else {
-        result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        result.body = reply->readAll();
-        if (result.status == 0)
-            result.error = reply->errorString();
+    if (!allFinished())
+        loop.exec();
+    QList<HttpReply> results;
+    for (QNetworkReply *reply : replies) {
+        HttpReply result;
+        if (!reply->isFinished()) {
+            reply->abort();
+            result.error = QStringLiteral("no reply in time");
+        } else {
+            result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            result.body = reply->readAll();
+            if (result.status == 0)
+                result.error = reply->errorString();
+        }
+        reply->deleteLater();
+        results << result;
     }
-    reply->deleteLater();
-    return result;
+    return results;
+}
+
+HttpReply post(QNetworkAccessManager &network, const QUrl &url, const QByteArray &data)
+{
+    return postAll(network, {{url, data}}).constFirst();
 }
 
 KvAnswer decoded(const HttpReply &reply)
@@ -75,13 +98,15 @@ public:
     }
 
     // Starts kvserver on a free loopback port and returns its trade address, empty on failure.
-    QUrl start(const QString &database, const QString &demoPassword)
+    QUrl start(const QString &database, const QString &demoPassword, const QString &files = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("KV_DEMO_PASSWORD"), demoPassword);
         m_process.setProcessEnvironment(env);
-        m_process.start(QStringLiteral(KVSERVER_PROGRAM),
-                        {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--db"), database});
+        QStringList arguments = {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--db"), database};
+        if (!files.isEmpty())
+            arguments << QStringLiteral("--files") << files;
+        m_process.start(QStringLiteral(KVSERVER_PROGRAM), arguments);
         if (!m_process.waitForStarted(StartTimeoutMs))
             return {};
         static const QRegularExpression line(QStringLiteral("listening on (http://127\\.0\\.0\\.1:[0-9]+/trade)"));
@@ -141,6 +166,13 @@ TEST(KvServerHttp, ListenAddressesAreParsedOrRefused)
         }
     }
     EXPECT_EQ(KvHttp::tradeUrl(QHostAddress(QStringLiteral("::1")), 80), "http://[::1]:80/trade");
+}
+
+TEST(KvServerHttp, TheCallerIsRecordedByItsAddressAnIpv4PeerInItsOwnForm)
+{
+    EXPECT_EQ(KvHttp::caller(QHostAddress(QStringLiteral("::ffff:192.0.2.7"))).address, "192.0.2.7");
+    EXPECT_EQ(KvHttp::caller(QHostAddress(QStringLiteral("192.0.2.7"))).address, "192.0.2.7");
+    EXPECT_EQ(KvHttp::caller(QHostAddress(QStringLiteral("2001:db8::1"))).address, "2001:db8::1");
 }
 
 TEST_F(ServerTest, TheTradeRouteAnswersEveryBodyWithAnAnswerAndItsStatus)
@@ -207,4 +239,65 @@ TEST(KvServerHttp, LogInAndALimitQueryOverLoopbackAndBadRequestsDoNotStopIt)
     EXPECT_TRUE(log.contains(QStringLiteral("refused 542007 from 127.0.0.1: 1001 会话无效，请重新登录"))) << log;
     EXPECT_TRUE(log.contains(QStringLiteral("refused - from 127.0.0.1: 1000"))) << log;
     EXPECT_EQ(log.count(QStringLiteral("refused")), 3) << log;
+}
+
+// Several kvserver processes serve one database behind a load balancer: a session opened on
+// one works on the other, and when both take a step on the same transaction at the same moment
+// exactly one of the steps is taken.
+TEST_F(ServerTest, TwoServerProcessesOnOneDatabaseShareSessionsAndTakeOneOfTwoStepsAtOnce)
+{
+    KvServerProcess first, second;
+    const QUrl a = first.start(database(), QStringLiteral("unused"), filesRoot());
+    const QUrl b = second.start(database(), QStringLiteral("unused"), filesRoot());
+    ASSERT_TRUE(a.isValid() && b.isValid());
+    QNetworkAccessManager network;
+    network.setProxy(QNetworkProxy::NoProxy);
+    auto trade = [&](const QUrl &url, const QString &trCode, const Fields &fields, const QString &session = {}) {
+        return decoded(post(network, url, encodeTrade(trCode, fields, session)));
+    };
+    auto logIn = [&](const QUrl &url, const char *user) {
+        return head(trade(url, "900001", {{"user_no", user}, {"password", "123456"}}), "session");
+    };
+
+    const QString maker = logIn(a, "P001");
+    ASSERT_TRUE(trade(b, "542007", {}, maker).ok());
+    const QString checker = logIn(b, "P002"), approverA = logIn(a, "P003"), approverB = logIn(b, "P004");
+    constexpr int Rounds = 6;
+    QList<KvAnswer> txs;
+    for (int round = 0; round < Rounds; ++round) {
+        txs << trade(a, "542009", {{"inbank_amt", QString::number(20 + round) + ".00"}, {"outbank_amt", "1.00"}}, maker);
+        ASSERT_TRUE(txs.last().ok()) << txs.last().errorText();
+        ASSERT_TRUE(trade(b, "900010", {{"serial_no", head(txs.last(), "serial_no")},
+                                        {"tr_acdt", head(txs.last(), "tr_acdt")}, {"step", "check"}}, checker).ok());
+    }
+
+    QString inForce;
+    for (int round = 0; round < Rounds; ++round) {
+        SCOPED_TRACE(round);
+        // The second server returns the transaction on even rounds and approves it on odd ones.
+        const QString stepB = round % 2 ? QStringLiteral("approve") : QStringLiteral("unapprove");
+        auto stepRequest = [&](const QString &stepName, const QString &session) {
+            return encodeTrade("900010", {{"serial_no", head(txs.at(round), "serial_no")},
+                                          {"tr_acdt", head(txs.at(round), "tr_acdt")}, {"step", stepName}}, session);
+        };
+        const QList<HttpReply> replies =
+            postAll(network, {{a, stepRequest("approve", approverA)}, {b, stepRequest(stepB, approverB)}});
+        const KvAnswer answerA = decoded(replies.at(0)), answerB = decoded(replies.at(1));
+        ASSERT_NE(answerA.ok(), answerB.ok()) << answerA.errorText() << " / " << answerB.errorText();
+        const KvAnswer &refused = answerA.ok() ? answerB : answerA;
+        EXPECT_EQ(head(refused, "ret_code"), "2003") << refused.errorText() << refused.errorCause();
+        const QString taken = answerA.ok() ? QStringLiteral("approve") : stepB;
+
+        const Fields serial = {{"serial_no", head(txs.at(round), "serial_no")}, {"tr_acdt", head(txs.at(round), "tr_acdt")}};
+        const KvAnswer flow = call("900011", serial, login("P001"));
+        QStringList steps;
+        for (int row = 1; row <= flow.rows.RecordCount(); ++row)
+            steps << flow.rows.GetFieldValue("step", row);
+        EXPECT_EQ(steps, QStringList({"submit", "check", taken}));
+        EXPECT_EQ(body(call("900013", serial, login("P001")), "stat"), taken == "approve" ? "9" : "4");
+        if (taken == QLatin1String("approve"))
+            inForce = QString::number(20 + round) + ".00";
+    }
+    EXPECT_EQ(body(trade(b, "542007", {}, maker), "inbank_amt"), inForce.isEmpty() ? "1000000.00" : inForce);
+    EXPECT_TRUE(first.running() && second.running());
 }

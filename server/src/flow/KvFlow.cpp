@@ -3,6 +3,7 @@
 #include "storage/KvFileStore.h"
 #include "KvFiles.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -16,7 +17,7 @@ QString nowStamp()
 
 const QString kTxColumns = QStringLiteral(
     "serial_no, tr_acdt, tr_time, tr_code, stat, flow_no, order_no, sub_order_no, req_no, corp_code,"
-    " org_code, maker_no, checker_no, approver_no, file_name, has_form");
+    " org_code, maker_no, checker_no, approver_no, file_name, has_form, file_key");
 
 KvTxRecord readTx(const QSqlQuery &q)
 {
@@ -37,7 +38,17 @@ KvTxRecord readTx(const QSqlQuery &q)
     r.approverNo = q.value(13).toString();
     r.fileName = q.value(14).toString();
     r.hasForm = q.value(15).toInt() != 0;
+    r.fileKey = q.value(16).toString();
     return r;
+}
+
+std::optional<KvTxRecord> firstTx(KvDb &db, const QString &where, const QVariantList &values)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT ") + kTxColumns + QStringLiteral(" FROM transactions WHERE ") + where,
+                          values);
+    if (!q.next())
+        return std::nullopt;
+    return readTx(q);
 }
 
 bool findTx(KvDb &db, const QString &serialNo, const QString &trAcdt, KvTxRecord &out)
@@ -192,7 +203,65 @@ KvTxRecord changedTx(KvTradeContext &ctx, const QString &trCode, const KvFlowSte
     return earlier;
 }
 
+// The content a retry must repeat: the trade, the body in order, the data file and the screen
+// data file. The session and the request number are not content (a retry may come after a new
+// log-in). Every part goes in with its length, so no two contents run together the same way.
+QString requestHash(const KvRequest &request)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    auto add = [&hash](const QByteArray &part) {
+        const qint64 size = part.size();
+        hash.addData(QByteArrayView(reinterpret_cast<const char *>(&size), sizeof size));
+        hash.addData(part);
+    };
+    add(request.doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code")).trimmed().toUtf8());
+    const QList<TKvXMLDoc::Element> body = request.doc.ChildNodes(QStringLiteral("body"));
+    add(QByteArray::number(body.size()));
+    for (const auto &element : body) {
+        add(element.first.toUtf8());
+        add(element.second.toUtf8());
+    }
+    add(request.fileName.toUtf8());
+    add(request.fileData);
+    add(request.formData);
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+QString requestNumber(const KvTradeContext &ctx)
+{
+    return ctx.head(QStringLiteral("req_no")).trimmed();
+}
+
+// The transaction the user's company stored under `reqNo`: answered again when it is the same
+// submission, else refused.
+bool answerStored(KvTradeContext &ctx, const QString &reqNo)
+{
+    QString serialNo, trAcdt, makerNo, storedHash, stat;
+    {
+        QSqlQuery q = ctx.db().exec(QStringLiteral("SELECT serial_no, tr_acdt, maker_no, request_hash, answer_stat"
+                                                   " FROM transactions WHERE corp_code = ? AND req_no = ?"),
+                                    {ctx.user->corpCode, reqNo});
+        if (!q.next())
+            return false;
+        serialNo = q.value(0).toString();
+        trAcdt = q.value(1).toString();
+        makerNo = q.value(2).toString();
+        storedHash = q.value(3).toString();
+        stat = q.value(4).toString();
+    }
+    if (makerNo != ctx.user->userNo || storedHash.isEmpty() || storedHash != requestHash(ctx.request))
+        kvFail(KvRet::Invalid, QStringLiteral("请求号重复"), reqNo);
+    answerSerial(ctx, stat, serialNo, trAcdt);
+    return true;
+}
+
 } // namespace
+
+bool KvFlow::answerRetry(KvTradeContext &ctx)
+{
+    const QString reqNo = requestNumber(ctx);
+    return ctx.user && !reqNo.isEmpty() && answerStored(ctx, reqNo);
+}
 
 KvTxRecord KvFlow::loadVisible(KvTradeContext &ctx, const QString &serialNo, const QString &trAcdt)
 {
@@ -201,6 +270,25 @@ KvTxRecord KvFlow::loadVisible(KvTradeContext &ctx, const QString &serialNo, con
     if (!findTx(ctx.db(), serialNo, trAcdt, tx) || !ctx.maySee(tx.corpCode))
         kvFail(KvRet::NotFound, QStringLiteral("交易不存在"), QStringLiteral("流水号%1，会计日期%2").arg(serialNo, trAcdt));
     return tx;
+}
+
+std::optional<KvTxRecord> KvFlow::fileOwner(KvDb &db, const QString &corpCode, const QString &name, bool &isForm)
+{
+    isForm = name.endsWith(QLatin1String(".xml.gz"));
+    if (isForm) {
+        if (auto tx = firstTx(db, QStringLiteral("corp_code = ? AND req_no = ? AND has_form = 1"),
+                              {corpCode, name.chopped(7)}))
+            return tx;
+        isForm = false;
+    }
+    return firstTx(db, QStringLiteral("corp_code = ? AND file_name = ?"), {corpCode, name});
+}
+
+std::optional<KvTxRecord> KvFlow::byFileKey(KvDb &db, const QString &key)
+{
+    if (key.isEmpty())
+        return std::nullopt;
+    return firstTx(db, QStringLiteral("file_key = ?"), {key});
 }
 
 KvFields KvFlow::storedFields(KvDb &db, const QString &serialNo, const QString &trAcdt)
@@ -218,7 +306,7 @@ void KvFlow::submit(KvTradeContext &ctx, const QString &trCode, const KvFields &
 {
     const KvUser &user = *ctx.user;
     static const QRegularExpression reqNoPattern(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
-    QString reqNo = ctx.head(QStringLiteral("req_no")).trimmed();
+    QString reqNo = requestNumber(ctx);
     if (reqNo.isEmpty())
         reqNo = KvFiles::newRequestNumber();
     // The request number names the screen data file, so it must be a plain name.
@@ -230,7 +318,7 @@ void KvFlow::submit(KvTradeContext &ctx, const QString &trCode, const KvFields &
     if (!ctx.request.formData.isEmpty()) {
         QByteArray xml;
         QString why;
-        if (!KvFiles::gunzip(ctx.request.formData, xml, &why))
+        if (!KvFiles::gunzip(ctx.request.formData, xml, KvFiles::MaxFormDataBytes, &why))
             kvFail(KvRet::Invalid, QStringLiteral("界面数据文件格式错误"), why);
     }
 
@@ -247,29 +335,61 @@ void KvFlow::submit(KvTradeContext &ctx, const QString &trCode, const KvFields &
 
     KvDb &db = ctx.db();
     const KvFileStore &files = ctx.files();
-    const QString formName = reqNo + QStringLiteral(".xml.gz");
-    QStringList written;
-    try {
-        KvDbTransaction transaction(db);
-        if (db.exists(QStringLiteral("SELECT 1 FROM transactions WHERE corp_code = ? AND req_no = ?"),
-                      {user.corpCode, reqNo}))
-            kvFail(KvRet::Invalid, QStringLiteral("请求号重复"), reqNo);
-        if (!fileName.isEmpty() && files.exists(user.corpCode, fileName))
-            kvFail(KvRet::Invalid, QStringLiteral("数据文件已存在"), fileName);
+    const QString formName = KvFileStore::formName(reqNo);
+    const bool hasForm = !ctx.request.formData.isEmpty();
+    // The company's files are fetched by name ("<corp>/<name>"): a screen data file by its
+    // request number, a data file by its own name. Those names must each lead to one file.
+    if (hasForm && fileName == formName)
+        kvFail(KvRet::Invalid, QStringLiteral("数据文件名不正确"),
+               QStringLiteral("%1 is the name of the screen data file").arg(fileName));
 
-        KvTxRecord tx;
+    KvTxRecord tx;
+    tx.fileKey = hasForm || !fileName.isEmpty() ? KvFileStore::newKey() : QString();
+    try {
+        // Written before the database transaction, which then is not held open for them, and
+        // moved into place only once it is committed.
+        QString why;
+        if (hasForm && !files.stage(tx.fileKey, formName, ctx.request.formData, &why))
+            kvFail(KvRet::Fault, QStringLiteral("保存界面数据文件失败"), why);
+        if (!fileName.isEmpty() && !files.stage(tx.fileKey, fileName, ctx.request.fileData, &why))
+            kvFail(KvRet::Fault, QStringLiteral("保存数据文件失败"), why);
+
+        KvDbTransaction transaction(db);
+        // A retry that arrived while the first was being stored.
+        if (answerStored(ctx, reqNo)) {
+            files.discard(tx.fileKey);
+            return;
+        }
+        if (hasForm && db.exists(QStringLiteral("SELECT 1 FROM transactions WHERE corp_code = ? AND file_name = ?"),
+                                 {user.corpCode, formName}))
+            kvFail(KvRet::Invalid, QStringLiteral("请求号重复"),
+                   QStringLiteral("%1 is the name of a stored data file").arg(formName));
+        if (!fileName.isEmpty()) {
+            const bool taken =
+                db.exists(QStringLiteral("SELECT 1 FROM transactions WHERE corp_code = ? AND file_name = ?"),
+                          {user.corpCode, fileName})
+                || (fileName.endsWith(QLatin1String(".xml.gz"))
+                    && db.exists(QStringLiteral("SELECT 1 FROM transactions WHERE corp_code = ? AND req_no = ?"
+                                                " AND has_form = 1"),
+                                 {user.corpCode, fileName.chopped(7)}));
+            if (taken)
+                kvFail(KvRet::Invalid, QStringLiteral("数据文件已存在"), fileName);
+        }
+
         tx.serialNo = QStringLiteral("%1").arg(db.nextCounter(QStringLiteral("serial_no")), 10, 10, QLatin1Char('0'));
         tx.trAcdt = ctx.accountingDate();
         tx.trTime = QDateTime::currentDateTime().toString(QStringLiteral("HHmmss"));
         tx.stat = flow.startStat;
+        tx.corpCode = user.corpCode;
         const QString stamp = nowStamp();
         db.exec(QStringLiteral("INSERT INTO transactions (serial_no, tr_acdt, tr_time, tr_code, stat, flow_no,"
                                " order_no, sub_order_no, req_no, corp_code, org_code, maker_no, checker_no,"
                                " approver_no, file_name, has_form, org_serial_no, org_tr_acdt, created_at,"
-                               " updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '', '', ?, ?, ?, ?, ?, ?)"),
+                               " updated_at, request_hash, answer_stat, file_key)"
+                               " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '', '', ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                 {tx.serialNo, tx.trAcdt, tx.trTime, trCode, tx.stat, flow.flowNo, flow.startOrder, flow.subOrder, reqNo,
-                 user.corpCode, user.orgCode, user.userNo, fileName, ctx.request.formData.isEmpty() ? 0 : 1,
-                 earlier.serialNo, earlier.trAcdt, stamp, stamp});
+                 user.corpCode, user.orgCode, user.userNo, fileName, hasForm ? 1 : 0,
+                 earlier.serialNo, earlier.trAcdt, stamp, stamp, requestHash(ctx.request), tx.stat, tx.fileKey});
         int seq = 0;
         for (const auto &field : fields)
             db.exec(QStringLiteral("INSERT INTO tx_fields (serial_no, tr_acdt, seq, name, value) VALUES (?, ?, ?, ?, ?)"),
@@ -277,26 +397,21 @@ void KvFlow::submit(KvTradeContext &ctx, const QString &trCode, const KvFields &
         logStep(db, tx, QStringLiteral("submit"), user.userNo, tx.stat, QString());
         if (change)
             takeStep(db, earlier, *change, user.userNo, QStringLiteral("由流水号%1替代").arg(tx.serialNo));
-
-        QString why;
-        if (!ctx.request.formData.isEmpty()) {
-            if (!files.write(user.corpCode, formName, ctx.request.formData, &why))
-                kvFail(KvRet::Fault, QStringLiteral("保存界面数据文件失败"), why);
-            written << formName;
-        }
-        if (!fileName.isEmpty()) {
-            if (!files.write(user.corpCode, fileName, ctx.request.fileData, &why))
-                kvFail(KvRet::Fault, QStringLiteral("保存数据文件失败"), why);
-            written << fileName;
-        }
         transaction.commit();
-        answerSerial(ctx, tx.stat, tx.serialNo, tx.trAcdt);
     } catch (...) {
-        // Files of a submission that was not stored must not linger under its names.
-        for (const QString &name : written)
-            files.remove(user.corpCode, name);
+        // Nothing of a submission that was not stored may stay behind.
+        files.discard(tx.fileKey);
         throw;
     }
+    // Stored: the answer stands even if the files cannot be moved now; reading them, or the
+    // next start, moves them.
+    if (!tx.fileKey.isEmpty()) {
+        QString why;
+        if (!files.publish(tx, &why))
+            qWarning("kvserver: files of transaction %s stay pending: %s", qUtf8Printable(tx.serialNo),
+                     qUtf8Printable(why));
+    }
+    answerSerial(ctx, tx.stat, tx.serialNo, tx.trAcdt);
 }
 
 void KvFlow::step(KvTradeContext &ctx)

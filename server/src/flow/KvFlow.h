@@ -3,6 +3,8 @@
 #include "KvTradeContext.h"
 #include "KvFlowTable.h"
 
+#include <optional>
+
 // The approval flow every submitted transaction passes: check, then approval, with returns,
 // resubmission, change, undo and abort.
 namespace KvFlow {
@@ -12,6 +14,13 @@ namespace KvFlow {
 // Answers jnl_stat, serial_no and tr_acdt.
 void submit(KvTradeContext &ctx, const QString &trCode, const KvFields &fields);
 
+// A submission retried with a request number its company already used: when the same user sent
+// the same content (trade, body, data file, screen data file) under it, answers what the
+// submission answered then and returns true; with anything else refuses it ("请求号重复").
+// False when the request number is new. Runs before the trade itself, whose checks may no
+// longer pass once the first submission went through.
+bool answerRetry(KvTradeContext &ctx);
+
 void step(KvTradeContext &ctx);        // 900010
 void view(KvTradeContext &ctx);        // 900011
 void inbox(KvTradeContext &ctx);       // 900012
@@ -20,4 +29,11 @@ void serialInfo(KvTradeContext &ctx);  // 900013
 // Throws "交易不存在" when there is no such transaction or the user may not see it.
 KvTxRecord loadVisible(KvTradeContext &ctx, const QString &serialNo, const QString &trAcdt);
 KvFields storedFields(KvDb &db, const QString &serialNo, const QString &trAcdt);
+
+// The transaction of company `corpCode` that a fetched name ("900006": "<corp>/<name>") leads
+// to: "<req_no>.xml.gz" the screen data file of the transaction with that request number
+// (`isForm` set), else the data file of that name. None when no transaction has it.
+std::optional<KvTxRecord> fileOwner(KvDb &db, const QString &corpCode, const QString &name, bool &isForm);
+// The transaction whose files are kept under `key`.
+std::optional<KvTxRecord> byFileKey(KvDb &db, const QString &key);
 }

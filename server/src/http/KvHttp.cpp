@@ -37,7 +37,7 @@ KvHttp::Reply reply(int status, const KvAnswer &answer, const QString &trCode = 
 }
 } // namespace
 
-KvHttp::Reply KvHttp::serveTrade(KvServer &server, const QByteArray &body)
+KvHttp::Reply KvHttp::serveTrade(KvServer &server, const QByteArray &body, const KvCaller &caller)
 {
     if (body.size() > MaxRequestBytes)
         return reply(413, kvFailureAnswer(KvRet::Malformed, QStringLiteral("请求报文过大"),
@@ -47,8 +47,15 @@ KvHttp::Reply KvHttp::serveTrade(KvServer &server, const QByteArray &body)
     if (!KvWire::decodeRequest(body, request, &why))
         return reply(400, kvMalformedRequestAnswer(why));
     // Failures of the trade itself (session, rights, state) are ordinary answers.
-    return reply(200, server.handle(request),
+    return reply(200, server.handle(request, caller),
                  request.doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code")).trimmed().left(20));
+}
+
+KvCaller KvHttp::caller(const QHostAddress &peer)
+{
+    bool isV4 = false;
+    const quint32 v4 = peer.toIPv4Address(&isV4);
+    return {isV4 ? QHostAddress(v4).toString() : peer.toString()};
 }
 
 QString KvHttp::tradeUrl(const QHostAddress &address, quint16 port)

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "KvProtocol.h"
+#include "KvServer.h"
 #include "KvServerExport.h"
 
 #include <QByteArray>
 #include <QHostAddress>
 #include <QString>
 
-class KvServer;
 
 // How kvserver serves the trades over HTTP: one route, POST /trade. The request body is an
 // encoded request; the response body is always an encoded answer, whatever the status.
@@ -35,8 +35,12 @@ struct Reply
 // not an IP address.
 KVSERVER_EXPORT bool parseListen(const QString &text, QHostAddress &address, quint16 &port);
 
-// The response to one POST of `body` to the trade route.
-KVSERVER_EXPORT Reply serveTrade(KvServer &server, const QByteArray &body);
+// The response to one POST of `body` to the trade route, sent by `caller`.
+KVSERVER_EXPORT Reply serveTrade(KvServer &server, const QByteArray &body, const KvCaller &caller = {});
+
+// The caller as the server records it: the peer's address, an IPv4 address in its own form
+// even when it reached an IPv6 socket ("::ffff:192.0.2.7" is "192.0.2.7").
+KVSERVER_EXPORT KvCaller caller(const QHostAddress &peer);
 
 // "http://ADDR:PORT/trade", an IPv6 address in brackets.
 KVSERVER_EXPORT QString tradeUrl(const QHostAddress &address, quint16 port);

@@ -98,6 +98,40 @@ const QList<Migration> &migrations()
              "CREATE INDEX landing_rules_corp ON landing_rules (vlt_corp_no)",
              "CREATE INDEX landing_rules_org ON landing_rules (org_code)",
          }},
+        {4,
+         {
+             // Log-in sessions: the SHA-256 of the token, never the token, with the user as the
+             // log-in found it. Times in seconds since 1970 (UTC).
+             "CREATE TABLE sessions (token_hash TEXT PRIMARY KEY, user_no TEXT NOT NULL,"
+             " user_name TEXT NOT NULL, corp_code TEXT NOT NULL, corp_name TEXT NOT NULL,"
+             " org_code TEXT NOT NULL, org_name TEXT NOT NULL, roles TEXT NOT NULL,"
+             " created_at BIGINT NOT NULL, last_used BIGINT NOT NULL)",
+             "CREATE INDEX sessions_last_used ON sessions (last_used)",
+         }},
+        {5,
+         {
+             // Failed log-ins: "user:<user number>" and "addr:<client address>", the count since
+             // it last started, the time of the last failure and until when log-ins are refused.
+             "CREATE TABLE login_failures (subject TEXT PRIMARY KEY, failures INTEGER NOT NULL,"
+             " last_failure BIGINT NOT NULL, locked_until BIGINT NOT NULL)",
+         }},
+        {6,
+         {
+             // What a retried submission is recognised by (a hash of its content) and the
+             // status its answer gave, so that a retry gets the answer again.
+             "ALTER TABLE transactions ADD COLUMN request_hash TEXT NOT NULL DEFAULT ''",
+             "ALTER TABLE transactions ADD COLUMN answer_stat TEXT NOT NULL DEFAULT ''",
+         }},
+        {7,
+         {
+             // The key of a transaction's files in the files folder (KvFileStore); empty for
+             // none, and for the transactions stored before, whose files keep their old place.
+             "ALTER TABLE transactions ADD COLUMN file_key TEXT NOT NULL DEFAULT ''",
+             "CREATE INDEX transactions_file_key ON transactions (file_key)",
+             // A company's data file name leads to one transaction ("900006" fetches it by it).
+             "CREATE UNIQUE INDEX transactions_file_name ON transactions (corp_code, file_name)"
+             " WHERE file_name <> ''",
+         }},
     };
     return all;
 }

@@ -1,44 +1,83 @@
 #include "KvSessions.h"
 
+#include <QCryptographicHash>
 #include <QRandomGenerator>
+#include <QSqlQuery>
 
-QString KvSessions::open(const KvUser &user)
+namespace {
+
+constexpr qsizetype TokenLength = 32;
+// A session's last use is written at most this often: a trade then costs one read, not a
+// write as well. The idle limit is counted from the last write, so it may end a session up to
+// this much earlier than the exact idle time.
+constexpr qint64 TouchSecs = 60;
+
+bool isToken(const QString &token)
+{
+    if (token.size() != TokenLength)
+        return false;
+    for (const QChar c : token) {
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f')))
+            return false;
+    }
+    return true;
+}
+
+QString tokenHash(const QString &token)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(token.toLatin1(), QCryptographicHash::Sha256).toHex());
+}
+
+} // namespace
+
+namespace KvSessions {
+
+QString open(KvDb &db, const KvUser &user, const Limits &limits, qint64 now)
 {
     quint32 words[4];
     QRandomGenerator::system()->fillRange(words);
     QString token;
     for (quint32 word : words)
         token += QStringLiteral("%1").arg(word, 8, 16, QLatin1Char('0'));
-    const QMutexLocker lock(&m_mutex);
-    m_sessions.insert(token, {user, QDateTime::currentDateTimeUtc()});
+    db.exec(QStringLiteral("DELETE FROM sessions WHERE last_used < ? OR created_at < ?"),
+            {now - limits.idleSecs, now - limits.lifetimeSecs});
+    db.exec(QStringLiteral("INSERT INTO sessions (token_hash, user_no, user_name, corp_code, corp_name, org_code,"
+                           " org_name, roles, created_at, last_used) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {tokenHash(token), user.userNo, user.userName, user.corpCode, user.corpName, user.orgCode, user.orgName,
+             user.roles.join(QLatin1Char(',')), now, now});
     return token;
 }
 
-std::optional<KvUser> KvSessions::find(const QString &token)
+std::optional<KvUser> find(KvDb &db, const QString &token, const Limits &limits, qint64 now)
 {
-    if (token.isEmpty())
+    if (!isToken(token))
         return std::nullopt;
-    const QMutexLocker lock(&m_mutex);
-    auto it = m_sessions.find(token);
-    if (it == m_sessions.end())
+    const QString hash = tokenHash(token);
+    QSqlQuery q = db.exec(QStringLiteral("SELECT user_no, user_name, corp_code, corp_name, org_code, org_name, roles,"
+                                         " created_at, last_used FROM sessions WHERE token_hash = ?"),
+                          {hash});
+    if (!q.next())
         return std::nullopt;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    if (it->lastUse.secsTo(now) > IdleLimitSecs) {
-        m_sessions.erase(it);
+    const qint64 created = q.value(7).toLongLong();
+    const qint64 lastUsed = q.value(8).toLongLong();
+    KvUser user{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                q.value(4).toString(), q.value(5).toString(),
+                q.value(6).toString().split(QLatin1Char(','), Qt::SkipEmptyParts)};
+    q.finish();
+    if (now - lastUsed > limits.idleSecs || now - created > limits.lifetimeSecs) {
+        db.exec(QStringLiteral("DELETE FROM sessions WHERE token_hash = ?"), {hash});
         return std::nullopt;
     }
-    it->lastUse = now;
-    return it->user;
+    if (now - lastUsed >= TouchSecs)
+        db.exec(QStringLiteral("UPDATE sessions SET last_used = ? WHERE token_hash = ? AND last_used < ?"),
+                {now, hash, now});
+    return user;
 }
 
-void KvSessions::close(const QString &token)
+void close(KvDb &db, const QString &token)
 {
-    const QMutexLocker lock(&m_mutex);
-    m_sessions.remove(token);
+    if (isToken(token))
+        db.exec(QStringLiteral("DELETE FROM sessions WHERE token_hash = ?"), {tokenHash(token)});
 }
 
-void KvSessions::clear()
-{
-    const QMutexLocker lock(&m_mutex);
-    m_sessions.clear();
-}
+} // namespace KvSessions

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QDateTime>
-#include <QHash>
-#include <QMutex>
+#include "KvDb.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -16,26 +15,22 @@ struct KvUser
     bool hasRole(const QString &role) const { return roles.contains(role); }
 };
 
-// Log-in sessions, in memory: a restart logs everybody out, which is acceptable for a token
-// that only lives as long as a client session. Tokens are 128 random bits from the system
-// generator; an idle session ends after `IdleLimitSecs`. Every connection of a server shares
-// one set, so each call holds a lock and hands out copies, never pointers into the set.
-class KvSessions
+// Log-in sessions, kept in the database so that they survive a restart and every server on
+// the database knows them. Tokens are 128 random bits from the system generator, handed out as
+// 32 lower-case hex digits; only their SHA-256 is stored, so a copy of the database logs nobody
+// in. A token is matched exactly as it was handed out: any other spelling of it (blanks around
+// it, capitals) is no token at all, for every trade alike, log-out included.
+namespace KvSessions {
+struct Limits
 {
-public:
-    static constexpr qint64 IdleLimitSecs = 8 * 3600;
-
-    QString open(const KvUser &user);
-    std::optional<KvUser> find(const QString &token);   // none when unknown or expired
-    void close(const QString &token);
-    void clear();
-
-private:
-    struct Entry
-    {
-        KvUser user;
-        QDateTime lastUse;
-    };
-    QMutex m_mutex;
-    QHash<QString, Entry> m_sessions;
+    qint64 idleSecs = 0;       // ends when unused this long
+    qint64 lifetimeSecs = 0;   // ends this long after the log-in, however often it is used
 };
+
+// Opens a session for `user` and returns its token; also clears sessions that have ended.
+QString open(KvDb &db, const KvUser &user, const Limits &limits, qint64 now);
+// The session's user; none when the token is unknown, malformed or its session has ended.
+std::optional<KvUser> find(KvDb &db, const QString &token, const Limits &limits, qint64 now);
+// Ends the session of `token`.
+void close(KvDb &db, const QString &token);
+}

@@ -1,6 +1,7 @@
 #include "flow/KvFlow.h"
 #include "KvProtocol.h"
 #include "storage/KvFileStore.h"
+#include "storage/KvLoginThrottle.h"
 #include "storage/KvPasswords.h"
 #include "KvTrades.h"
 #include "wire/KvRowWriter.h"
@@ -74,29 +75,42 @@ void logIn(KvTradeContext &ctx)
     // One message for an unknown user and a wrong password, so the answer tells nobody which
     // user numbers exist.
     const QString refusal = QStringLiteral("用户号或密码错误");
-    QSqlQuery q = ctx.db().exec(
-        QStringLiteral("SELECT u.user_no, u.user_name, u.corp_code, c.corp_name, u.org_code, o.org_name,"
-                       " u.pwd_salt, u.pwd_hash, u.pwd_rounds FROM users u"
-                       " JOIN companies c ON c.corp_code = u.corp_code"
-                       " JOIN organisations o ON o.org_code = u.org_code WHERE u.user_no = ?"),
-        {userNo});
-    if (!q.next()) {
+    // Repeated failures are refused before any password work, so guessing costs the guesser
+    // time and the server nothing. Unknown user numbers are counted alike.
+    KvLoginThrottle throttle(ctx.db(), ctx.shared.options.login, ctx.now);
+    const KvLoginVerdict verdict = throttle.check(userNo, ctx.caller.address);
+    if (!verdict.allowed)
+        kvFail(KvRet::Login, QStringLiteral("登录失败次数过多，请稍后再试"),
+               QStringLiteral("%1秒后可再试").arg(verdict.retryAfterSecs));
+    KvUser user;
+    KvPasswordHash stored;
+    bool known = false;
+    {
+        QSqlQuery q = ctx.db().exec(
+            QStringLiteral("SELECT u.user_no, u.user_name, u.corp_code, c.corp_name, u.org_code, o.org_name,"
+                           " u.pwd_salt, u.pwd_hash, u.pwd_rounds FROM users u"
+                           " JOIN companies c ON c.corp_code = u.corp_code"
+                           " JOIN organisations o ON o.org_code = u.org_code WHERE u.user_no = ?"),
+            {userNo});
+        // Read and let go before any write: a statement left open would keep an old view of
+        // the database that another server's writes make stale.
+        known = q.next();
+        if (known) {
+            user = {q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                    q.value(4).toString(), q.value(5).toString(), {}};
+            stored = {q.value(6).toString(), q.value(7).toString(), q.value(8).toInt()};
+        }
+    }
+    if (!known)
         KvPasswords::dummyVerify(password, KvPasswords::roundsFor(ctx.shared.options.passwordIterations));
+    if (!known || !KvPasswords::verify(password, stored)) {
+        throttle.failed(userNo, ctx.caller.address);
         kvFail(KvRet::Login, refusal);
     }
-    const KvPasswordHash stored{q.value(6).toString(), q.value(7).toString(), q.value(8).toInt()};
-    if (!KvPasswords::verify(password, stored))
-        kvFail(KvRet::Login, refusal);
+    throttle.succeeded(userNo);
 
-    KvUser user;
-    user.userNo = q.value(0).toString();
-    user.userName = q.value(1).toString();
-    user.corpCode = q.value(2).toString();
-    user.corpName = q.value(3).toString();
-    user.orgCode = q.value(4).toString();
-    user.orgName = q.value(5).toString();
     user.roles = rolesOf(ctx.db(), user.userNo);
-    ctx.setHead(QStringLiteral("session"), ctx.sessions.open(user));
+    ctx.setHead(QStringLiteral("session"), KvSessions::open(ctx.db(), user, ctx.sessionLimits(), ctx.now));
 
     const QList<QPair<QString, QString>> fields = {
         {"user_no", user.userNo},
@@ -118,7 +132,8 @@ void logIn(KvTradeContext &ctx)
 
 void logOut(KvTradeContext &ctx)
 {
-    ctx.sessions.close(ctx.head(QStringLiteral("session")));
+    // The token the session was found by, so that exactly that session ends.
+    KvSessions::close(ctx.db(), ctx.sessionToken);
 }
 
 void dictionaries(KvTradeContext &ctx)
@@ -179,9 +194,13 @@ void download(KvTradeContext &ctx)
         kvFail(KvRet::Invalid, QStringLiteral("文件路径不正确"), path.left(200));
     if (!ctx.maySee(corp))
         kvFail(KvRet::Denied, QStringLiteral("不能下载其他企业的文件"), path);
+    // Files are kept per transaction; the name the client asks for leads to the one
+    // transaction that has it.
+    bool isForm = false;
+    const std::optional<KvTxRecord> owner = KvFlow::fileOwner(ctx.db(), corp, name, isForm);
     QByteArray data;
     QString why;
-    if (!ctx.files().read(corp, name, data, &why))
+    if (!owner || !(isForm ? ctx.files().readFormData(*owner, data, &why) : ctx.files().readDataFile(*owner, data, &why)))
         kvFail(KvRet::NotFound, QStringLiteral("文件不存在"), path);
     ctx.answer.fileName = name;
     ctx.answer.fileData = data;

@@ -190,7 +190,7 @@ void applyRules(const KvTradeRegistry &registry, const KvApproval &approval)
     }
     QByteArray data;
     QString why;
-    if (!approval.files.read(tx.corpCode, tx.fileName, data, &why))
+    if (!approval.files.readDataFile(tx, data, &why))
         kvFail(KvRet::Fault, QStringLiteral("规则数据文件不存在，无法生效"), why);
     try {
         const QList<QStringList> lines = readRuleFile(data, statedCount(fieldNum, QStringLiteral("field_num")),

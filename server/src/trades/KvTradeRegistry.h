@@ -15,8 +15,8 @@
 struct KvTradeContext;
 using KvTradeHandler = std::function<void(KvTradeContext &)>;
 // What puts an approved transaction into force reaches: the database inside the approval's
-// own database transaction, the files folder (where a submission's data file is kept, under the
-// transaction's company and file name), the transaction and its stored request fields.
+// own database transaction, the files folder (the submission's data file is read with
+// `files.readDataFile(tx, …)`), the transaction and its stored request fields.
 struct KvApproval
 {
     KvDb &db;
