@@ -81,7 +81,9 @@ struct KVPUBLIC_EXPORT KvTradeParties
     QString MakerNo, MakerName, MakeTime;
     QString CheckerNo, CheckerName, CheckTime;
     QString ApproverNo, ApproverName, ApproveTime;
-    QString StatName;     // the status the transaction holds now
+    QString Stat;         // the status the transaction holds now, its code and name
+    QString StatName;
+    QString CorpName;
 };
 
 // One step of the approval flow on an existing transaction (the serial form of KvSubmitTrade).
