@@ -3,12 +3,12 @@
 #include "KvClientTestSupport.h"
 
 #include "KvInboxView.h"
+#include "TNextGrid.h"
 #include "TRzNumericEdit.h"
 
 #include <QDialog>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTableWidget>
 #include <QPointer>
 #include <QToolButton>
 
@@ -149,9 +149,9 @@ TEST_F(LimitFlowTest, ChangeMadeCheckedAndApprovedByThreeUsersIsInForceAndPrints
     // The flow view lists every step with the user who took it.
     QStringList flow;
     services->dialogRunner = [&flow](QDialog *dialog) {
-        const auto *grid = dialog->findChild<QTableWidget *>(QStringLiteral("grdFlow"));
-        for (int r = 0; grid && r < grid->rowCount(); ++r)
-            flow << grid->item(r, 1)->text() + QLatin1Char(' ') + grid->item(r, 2)->text().section(QLatin1Char(' '), 0, 0);
+        const auto *grid = dialog->findChild<TNextGrid *>(QStringLiteral("grdFlow"));
+        for (int r = 0; grid && r < grid->RowCount(); ++r)
+            flow << grid->Cell(1, r) + QLatin1Char(' ') + grid->Cell(2, r).section(QLatin1Char(' '), 0, 0);
         return int(QDialog::Accepted);
     };
     TTradeSerialInfo serial;
