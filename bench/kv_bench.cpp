@@ -2,7 +2,10 @@
 // rows written as one element per field. Prints "name: value" lines.
 
 #include "BenchRows.h"
+#include "BenchTiming.h"
 #include "KvComponents.h"
+#include "KvFormFallBankAuditingList.h"
+#include "KvPnlPageCtl.h"
 #include "KvProtocol.h"
 #include "KvPublic.h"
 #include "KvWire.h"
@@ -15,38 +18,13 @@
 
 #include <malloc.h>
 
-#include <ctime>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <vector>
 
 namespace {
 
-// CPU time of this thread (user and system, page faults included): the machine is shared, and
-// wall time would count the other processes' turns as ours.
-double threadSeconds()
-{
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
-// Every run starts with the freed heap handed back to the system (malloc_trim, untimed), so a
-// small load cannot profit from memory a previous run left mapped while a large one pays for
-// fresh pages: both sizes, and the reference, pay for the memory they fill alike.
-double bestSeconds(int runs, const std::function<void()> &prepare, const std::function<void()> &work)
-{
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        prepare();
-        malloc_trim(0);
-        const double t0 = threadSeconds();
-        work();
-        best = std::min(best, threadSeconds() - t0);
-    }
-    return best;
-}
+using Bench::bestSeconds;
 
 size_t heapInUse()
 {
@@ -124,6 +102,34 @@ void fillGrid(TKvStrQuery &rows, TNextGrid *grid)
     QCoreApplication::processEvents();   // the view's deferred layout belongs to the fill
 }
 
+// The bank approval list as the teller sees it, holding `rows` as its query's answer.
+std::unique_ptr<TfrmFallBankAuditingList> approvalList(const TKvStrQuery &rows)
+{
+    TModuleInfo info;
+    info.FuncCode = QStringLiteral("100329");
+    auto list = std::make_unique<TfrmFallBankAuditingList>(info, KvActionKind::Query);
+    list->setAttribute(Qt::WA_DeleteOnClose, false);
+    list->resize(1200, 700);
+    list->show();
+    QCoreApplication::processEvents();
+    list->FStrQuery = rows;
+    list->pnlPageCtrl->SetTotalCnt(rows.RecordCount());
+    return list;
+}
+
+// One page turn as the list makes it: the grid filled with the panel's current page from the
+// answer it holds, the view's deferred layout included.
+void turnPage(TfrmFallBankAuditingList *list, int page)
+{
+    list->pnlPageCtrl->setCurrPage(page);
+    list->pnlPageCtrlButtonLick();
+    QCoreApplication::processEvents();
+    if (list->grdList->RowCount() == 0) {
+        std::fprintf(stderr, "page %d came out empty\n", page);
+        std::exit(1);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -189,6 +195,33 @@ int main(int argc, char **argv)
     fillGrid(answer.rows, measured.get());
     const size_t after = heapInUse();
 
+    // Paging: the last page of the whole answer against one page from an answer of one page.
+    // Turning pages must not cost more as the answer grows.
+    measured.reset();
+    answer = KvAnswer();
+    double lastPageSeconds = 0;
+    double onePageSeconds = 0;
+    {
+        std::unique_ptr<TfrmFallBankAuditingList> paged = approvalList(source);
+        const int lastPage = paged->pnlPageCtrl->PageCount();
+        int turn = 0;
+        // Alternating between the last two pages, so that every turn shows other rows.
+        lastPageSeconds = bestSeconds(41, [] {}, [&] { turnPage(paged.get(), lastPage - (turn++ % 2)); });
+        if (paged->grdList->RowCount() != 20) {
+            std::fprintf(stderr, "last page holds %d rows\n", paged->grdList->RowCount());
+            return 1;
+        }
+    }
+    {
+        // The same list, each run given a fresh answer of one page, as a new query leaves it.
+        std::unique_ptr<TfrmFallBankAuditingList> small = approvalList(Bench::approvalRows(20));
+        turnPage(small.get(), 1);
+        onePageSeconds = bestSeconds(41, [&] {
+            small->FStrQuery = Bench::approvalRows(20);
+            small->pnlPageCtrl->SetTotalCnt(small->FStrQuery.RecordCount());
+        }, [&] { turnPage(small.get(), 1); });
+    }
+
     std::printf("answer_rows: %d\n", rows);
     std::printf("answer_fields: %d\n", fields);
     std::printf("answer_bytes: %lld\n", qlonglong(encoded.size()));
@@ -200,5 +233,8 @@ int main(int argc, char **argv)
     std::printf("answer_load_bytes_per_field: %.1f\n", double(after - before) / (double(rows) * fields));
     std::printf("grid_fill_ms: %.1f\n", fillSeconds * 1e3);
     std::printf("grid_fill_vs_pugixml: %.2f\n", fillSeconds / refSeconds);
+    std::printf("task_list_last_page_ms: %.3f\n", lastPageSeconds * 1e3);
+    std::printf("task_list_one_page_ms: %.3f\n", onePageSeconds * 1e3);
+    std::printf("task_list_page_ms_vs_fill: %.2f\n", lastPageSeconds / onePageSeconds);
     return 0;
 }

@@ -115,7 +115,10 @@ int KvClientServices::showFlowView(const TTradeSerialInfo &serial)
         {QStringLiteral("check"), QStringLiteral("复核")}, {QStringLiteral("uncheck"), QStringLiteral("复核退回")},
         {QStringLiteral("approve"), QStringLiteral("审批")}, {QStringLiteral("unapprove"), QStringLiteral("审批退回")},
         {QStringLiteral("send"), QStringLiteral("发送")}, {QStringLiteral("undo"), QStringLiteral("撤销")},
-        {QStringLiteral("abort"), QStringLiteral("终止")}};
+        {QStringLiteral("abort"), QStringLiteral("终止")},
+        // A payment's landing: where it landed (no user), then each teller's decision.
+        {QStringLiteral("land"), QStringLiteral("落地")}, {QStringLiteral("land_pass"), QStringLiteral("落地同意")},
+        {QStringLiteral("land_refuse"), QStringLiteral("落地拒绝")}};
     for (int row = 1; row <= answer.rows.RecordCount(); ++row) {
         auto value = [&](const char *name) { return answer.rows.GetFieldValue(QString::fromLatin1(name), row); };
         const QString step = value("step");

@@ -95,8 +95,12 @@ int KvClientServices::exportGrid(const KvGridText &grid, const QString &fileName
 {
     // A name a screen gives without a suffix stays CSV, as it always was; when the user picks
     // the file, Excel is offered first and the filter chosen in the dialog decides.
-    if (fileName.isEmpty())
-        return exportAs(grid, title, KvExportFile::Format::Xlsx, text, cause);
+    if (fileName.isEmpty()) {
+        // The user cancelled: not a failure, so the screen shows no error box (it would be
+        // an empty one).
+        const int result = exportAs(grid, title, KvExportFile::Format::Xlsx, text, cause);
+        return result < 0 && text.isEmpty() ? 0 : result;
+    }
     return writeExport(grid, title, KvExportFile::resolve(fileName, KvExportFile::Format::Csv), text, cause);
 }
 

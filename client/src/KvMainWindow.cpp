@@ -190,13 +190,20 @@ void KvMainWindow::openTyped()
 
 QString KvMainWindow::tabTitle(const TfrmModuleBase *screen) const
 {
-    // The step's name and its code, so that two steps of one screen tell apart; a
-    // transaction's serial number besides, so that two transactions do.
+    // The screen's caption (a screen may name itself while it starts), the step it takes and
+    // its code, so that two steps of one screen tell apart; a stored transaction's serial
+    // number besides, so that two transactions do.
     const QString code = screen->FModuleInfo.FuncCode;
     const KvFunctionInfo *function = m_session.function(code);
-    QString caption = function ? function->Name : screen->windowTitle();
+    QString caption = screen->windowTitle();
     if (caption.isEmpty())
-        caption = screen->FModuleInfo.ModuleName;
+        caption = function ? function->Name : screen->FModuleInfo.ModuleName;
+    if (function) {
+        const qsizetype dash = function->Name.lastIndexOf(QStringLiteral(" - "));
+        const QString step = dash < 0 ? QString() : function->Name.mid(dash);
+        if (!step.isEmpty() && !caption.endsWith(step))
+            caption += step;
+    }
     QString title = code.isEmpty() ? caption : QStringLiteral("%1 %2").arg(caption, code);
     if (!screen->FTradeSerialInfo.SerialNo.isEmpty() && screen->FActionKind != 1 && screen->FActionKind != 9)
         title += QStringLiteral(" #") + screen->FTradeSerialInfo.SerialNo;
@@ -215,6 +222,10 @@ void KvMainWindow::dock(TfrmModuleBase *screen)
     // Showing the tab shows the screen, which runs its Init.
     m_tabs->setCurrentIndex(index);
     screen->show();
+    // Init may have renamed the screen already while the tab was being added (the first tab
+    // is shown at once), before the connection above existed.
+    if (const int at = m_tabs->indexOf(screen); at >= 0)
+        m_tabs->setTabText(at, tabTitle(screen));
     KvClientServices::applyStoredColumns(screen);
     // Init may have chosen the control to start in; keep that choice, else take the screen.
     QWidget *focused = QApplication::focusWidget();

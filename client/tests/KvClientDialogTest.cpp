@@ -110,8 +110,13 @@ TEST_F(ClientTest, ExportWritesTheFormatTheFileNameAsksFor)
     EXPECT_TRUE(suggested.endsWith(QStringLiteral("/额度.xlsx"))) << suggested;
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("报表.xls"))));
 
-    services->exportFileChooser = [this](const QString &) { return dir.filePath(QStringLiteral("无此目录/报表.xlsx")); };
+    // Cancelling the file dialog writes nothing and is no failure for the screen to report.
+    services->exportFileChooser = [](const QString &) { return QString(); };
     QString text, cause;
+    EXPECT_EQ(services->exportGrid(grid, QString(), QStringLiteral("额度"), false, false, text, cause), 0);
+    EXPECT_TRUE(text.isEmpty());
+
+    services->exportFileChooser = [this](const QString &) { return dir.filePath(QStringLiteral("无此目录/报表.xlsx")); };
     EXPECT_LT(services->exportGrid(grid, QString(), QStringLiteral("额度"), false, false, text, cause), 0);
     EXPECT_EQ(text, QStringLiteral("导出文件出错！"));
     EXPECT_TRUE(cause.startsWith(QDir::toNativeSeparators(dir.filePath(QStringLiteral("无此目录/报表.xlsx"))))) << cause;

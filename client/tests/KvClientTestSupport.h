@@ -43,7 +43,7 @@ protected:
         session = std::make_unique<KvClientSession>(connection.transport());
         plugins.loadFolder(QStringLiteral(KV_TEST_PLUGIN_DIR));
         ASSERT_TRUE(plugins.failures().isEmpty()) << plugins.failures().first().Reason;
-        services = std::make_unique<KvClientServices>(*session, plugins);
+        services = createServices();
         services->promptHook = [this](const KvPrompt &prompt) {
             prompts.append(prompt);
             if (prompt.kind == KvPrompt::Question || prompt.kind == KvPrompt::QuestionEx)
@@ -51,6 +51,12 @@ protected:
             return 0;
         };
         services->install();
+    }
+
+    // The host services the test drives; a fixture may record what they are asked.
+    virtual std::unique_ptr<KvClientServices> createServices()
+    {
+        return std::make_unique<KvClientServices>(*session, plugins);
     }
 
     void TearDown() override

@@ -50,3 +50,19 @@ TEST_F(ClientTest, MainWindowListsCodesByPluginAndClosesTabsThroughTheCloseCheck
     EXPECT_TRUE(window.closeTab(0));
     EXPECT_EQ(window.tabs()->count(), 0);
 }
+
+TEST_F(ClientTest, TabFollowsTheCaptionAScreenTakesWhileStarting)
+{
+    login(QStringLiteral("T101"));
+    KvMainWindow window(*session, *services, plugins, QStringLiteral("test"));
+    window.show();
+
+    // The list of waiting tasks names itself after its module when it starts, in the first tab
+    // too, which is shown while it is being added.
+    auto *code = window.findChild<QLineEdit *>(QStringLiteral("edtFuncCode"));
+    QTest::keyClicks(code, QStringLiteral("100325"));
+    QTest::keyClick(code, Qt::Key_Return);
+    ASSERT_EQ(window.tabs()->count(), 1);
+    EXPECT_EQ(window.tabs()->tabText(0), QStringLiteral("落地审批查询 100325"));
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n'));
+}

@@ -1,10 +1,31 @@
 #include "KvFormFallBankAuditingEdit.h"
 
 #include "KvDockedLoader.h"
+#include "KvExchange.h"
+#include "KvFallScreenData.h"
+#include "KvPublic.h"
+#include "TRzComboBox.h"
+#include "TRzEdit.h"
+#include "TRzMemo.h"
+
+#include <QPushButton>
+#include <QToolButton>
+
+#include <stdexcept>
 
 QPointer<TfrmFallBankAuditingEdit> frmFallBankAuditingEdit;
 
 namespace {
+const QString kBody = QStringLiteral("body");
+const QString kDateShown = QStringLiteral("yyyy-MM-dd");
+const QString kTimeShown = QStringLiteral("HH:mm:ss");
+// The system's date and time separators as the fields show them.
+const QChar kDateSeparator = QLatin1Char('-');
+const QChar kTimeSeparator = QLatin1Char(':');
+// Characters that would break the request or the server's bar-separated rows.
+const QString kRefused = QStringLiteral("&\"<>[]|-/");
+const QString kDateRefused = QStringLiteral("&\"<>[]|/");
+
 using B = KvButton;
 
 // What start-up does for a new task and for each later step of its decision's flow.
@@ -34,6 +55,34 @@ constexpr KvStartup kStartup[] = {
      .Hidden = B::Submit | KvButtonGroup::Check | KvButtonGroup::Approve,
      .RestoreScreenData = true},
 };
+
+bool decides(TActionKind kind)
+{
+    return kind == KvActionKind::New || kind == KvActionKind::Change;
+}
+
+// "yyyyMMdd" shown as "yyyy-MM-dd", "HHmmss" as "HH:mm:ss", character by character.
+QString split3(const QString &s, int a, int b, QChar separator)
+{
+    return s.mid(0, a) + separator + s.mid(a, b) + separator + s.mid(a + b, 2);
+}
+
+// A field read back as a date or a time; text that is neither stops what reads it.
+QDate dateIn(const TRzEdit *field)
+{
+    const QDate date = QDate::fromString(field->text().trimmed(), kDateShown);
+    if (!date.isValid())
+        throw std::runtime_error(QStringLiteral("“%1”不是有效的日期").arg(field->text()).toStdString());
+    return date;
+}
+
+QTime timeIn(const TRzEdit *field)
+{
+    const QTime time = QTime::fromString(field->text().trimmed(), kTimeShown);
+    if (!time.isValid())
+        throw std::runtime_error(QStringLiteral("“%1”不是有效的时间").arg(field->text()).toStdString());
+    return time;
+}
 } // namespace
 
 TfrmFallBankAuditingEdit::TfrmFallBankAuditingEdit(const TModuleInfo &info, TActionKind kind,
@@ -42,13 +91,283 @@ TfrmFallBankAuditingEdit::TfrmFallBankAuditingEdit(const TModuleInfo &info, TAct
 {
     setObjectName(QStringLiteral("frmFallBankAuditingEdit"));
     setWindowTitle(QStringLiteral("落地审批"));
+
+    // The toolbar as this form has it: "流程" on the add button for the task's flow (start-up
+    // shows it for a new task), undo and the decision's own flow; start-up hides more per
+    // action kind. Abort is offered only at check and approval, when the host allows it.
+    tbnAdd->setText(QStringLiteral("流程(&F)"));
+    SetToolButtonsVisible(B::Query | B::Add | B::Edit | B::Delete | B::Print | B::Display, false);
+    SetToolButtonsVisible(B::Undo | B::Flow, true);
+    // Checking and approving a decision run the same submission as the submit button; the
+    // button pressed still names the step.
+    for (QToolButton *button : {tbnCheck, tbnUnCheck, tbnAuditing, tbnUnAuditing})
+        RebindToolButton(button, [this] { ExecSubmitClick(); });
+
+    edtSerialNo = AddField("edtSerialNo", QStringLiteral("流水号："), 90, 15, 180);
+    edtTradeDate = AddField("edtTradeDate", QStringLiteral("交易日期："), 380, 15, 180);
+    edtTradeDate->setRefusedChars(kDateRefused);
+    edtTradeCode = AddField("edtTradeCode", QStringLiteral("交易码："), 90, 47, 180);
+    edtTradeCode->setMaxLength(35);
+    edtTradeName = AddField("edtTradeName", QStringLiteral("交易名称："), 380, 47, 180);
+    edtCorpName = AddField("edtCorpName", QStringLiteral("企业名称："), 90, 79, 470);
+    edtCorpName->setMaxLength(70);
+
+    btnSerialInfoView = new QPushButton(QStringLiteral("原流水查看(&Q)"), pnlData);
+    btnSerialInfoView->setObjectName(QStringLiteral("btnSerialInfoView"));
+    btnSerialInfoView->setGeometry(580, 78, 110, 26);
+    connect(btnSerialInfoView, &QPushButton::clicked, this,
+            &TfrmFallBankAuditingEdit::btnSerialInfoViewClick);
+
+    cbbOperFlag = new TRzComboBox(pnlData);
+    cbbOperFlag->setObjectName(QStringLiteral("cbbOperFlag"));
+    cbbOperFlag->setGeometry(90, 111, 180, 24);
+    cbbOperFlag->setBoundLabelCaption(QStringLiteral("处理类型："));
+    cbbOperFlag->setItemKeyValue(QStringLiteral("2025"));
+    cbbOperFlag->setItemShowAll(false);
+    cbbOperFlag->setReadOnly(true);
+    KvFillPubCodeToComboBox(cbbOperFlag);
+    connect(cbbOperFlag, &TRzComboBox::OnChange, this, &TfrmFallBankAuditingEdit::cbbOperFlagChange);
+
+    mmoComment = new TRzMemo(pnlData);
+    mmoComment->setObjectName(QStringLiteral("mmoComment"));
+    mmoComment->setGeometry(90, 166, 470, 120);
+    mmoComment->setBoundLabelCaption(QStringLiteral("处理意见："));
+    mmoComment->setRefusedChars(kRefused);
+    mmoComment->setReadOnly(true);
+    connect(mmoComment, &TRzMemo::OnChange, this, &TfrmFallBankAuditingEdit::CustomOnChange);
+
+    for (auto [field, name] : {std::pair{&edtTradeTime, "edtTradeTime"}, {&edtReqNo, "edtReqNo"},
+                               {&edtStatCode, "edtStatCode"}, {&edtFlowOrderNo, "edtFlowOrderNo"},
+                               {&edtFlowSubOrderNo, "edtFlowSubOrderNo"}, {&edtCorpCode, "edtCorpCode"}}) {
+        *field = new TRzEdit(pnlData);
+        (*field)->setObjectName(QLatin1String(name));
+        (*field)->setReadOnly(true);
+        (*field)->hide();
+    }
 }
 
 TfrmFallBankAuditingEdit::~TfrmFallBankAuditingEdit() = default;
 
+TRzEdit *TfrmFallBankAuditingEdit::AddField(const char *name, const QString &caption, int x, int y,
+                                            int width)
+{
+    auto *edit = new TRzEdit(pnlData);
+    edit->setObjectName(QLatin1String(name));
+    edit->setGeometry(x, y, width, 24);
+    edit->setBoundLabelCaption(caption);
+    edit->setRefusedChars(kRefused);
+    edit->setReadOnly(true);
+    return edit;
+}
+
 KvStartupTable TfrmFallBankAuditingEdit::StartupTable() const
 {
     return kStartup;
+}
+
+void TfrmFallBankAuditingEdit::SetFieldsEditable()
+{
+    cbbOperFlag->setReadOnly(false);
+    cbbOperFlag->setRequiredMarker(true);
+    mmoComment->setReadOnly(false);
+    mmoComment->setRequiredMarker(true);
+}
+
+QString TfrmFallBankAuditingEdit::StartupSteps(const KvStartup &)
+{
+    if (FActionKind != KvActionKind::New)
+        return QString();
+    // A task that cannot be shown has been reported; the screen stays as it is.
+    if (UnPackRecord() < 0)
+        return QString();
+    cbbOperFlagChange();
+    return QString();
+}
+
+int TfrmFallBankAuditingEdit::UnPackRecord()
+{
+    try {
+        const TTradeSerialInfo &task = FDataRecord;
+        edtFlowOrderNo->setText(task.OrderNo);
+        edtFlowSubOrderNo->setText(task.SubOrderNo);
+        edtCorpCode->setText(task.CorpCode);
+        edtCorpName->setText(task.CorpName);
+        edtSerialNo->setText(task.SerialNo);
+        edtTradeCode->setText(task.TradeCode);
+        edtTradeName->setText(task.TradeName);
+        edtReqNo->setText(task.ReqNo);
+        edtStatCode->setText(task.Stat);
+        edtTradeDate->setText(split3(task.TradeDate, 4, 2, kDateSeparator));
+        edtTradeTime->setText(split3(task.TradeTime, 2, 2, kTimeSeparator));
+    } catch (...) {
+        KvMessageError(QStringLiteral("取记录数据出错！"), KvExceptionMessage(std::current_exception()));
+        return -1;
+    }
+    return 0;
+}
+
+void TfrmFallBankAuditingEdit::CustomOnChange()
+{
+    FDataChanged = true;
+}
+
+void TfrmFallBankAuditingEdit::cbbOperFlagChange()
+{
+    if (!decides(FActionKind))
+        return;
+    // Agreeing starts from the host's approval comment, anything else from the other one.
+    mmoComment->setPlainText(cbbOperFlag->Value() == QLatin1String("1")
+                                 ? gKvSysParam.DefaultAuditComment1
+                                 : gKvSysParam.DefaultAuditComment2);
+}
+
+void TfrmFallBankAuditingEdit::Notice(const QString &text, QWidget *focus)
+{
+    KvMessageInformation(text, 0);
+    if (focus->isVisible() && focus->isEnabled() && focus->focusPolicy() != Qt::NoFocus)
+        focus->setFocus();
+}
+
+bool TfrmFallBankAuditingEdit::CheckData()
+{
+    if (cbbOperFlag->ItemIndex() < 0) {
+        Notice(KvFormat(QStringLiteral("请先选择%s！"), {KvGetControlCaption(cbbOperFlag)}), cbbOperFlag);
+        return false;
+    }
+    if (mmoComment->toPlainText().trimmed().isEmpty()) {
+        Notice(KvFormat(QStringLiteral("%s不能为空！"), {KvGetControlCaption(mmoComment)}), mmoComment);
+        return false;
+    }
+    return true;
+}
+
+QString TfrmFallBankAuditingEdit::CommentOnWire() const
+{
+    // The comment as one line: its line breaks go, the rest of its text stays.
+    QString text = mmoComment->toPlainText();
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return text.trimmed().remove(QStringLiteral("\r\n"));
+}
+
+QString TfrmFallBankAuditingEdit::TradeDateOnWire() const
+{
+    return dateIn(edtTradeDate).toString(QStringLiteral("yyyyMMdd"));
+}
+
+void TfrmFallBankAuditingEdit::AppendSubmitFields(TKvXMLDoc &doc)
+{
+    doc.AppendChildNode(kBody, QStringLiteral("old_serial_no"), edtSerialNo->text());
+    doc.AppendChildNode(kBody, QStringLiteral("old_tr_acdt"), TradeDateOnWire());
+    doc.AppendChildNode(kBody, QStringLiteral("old_order_no"), edtFlowOrderNo->text());
+    doc.AppendChildNode(kBody, QStringLiteral("old_sub_order_no"), edtFlowSubOrderNo->text());
+    doc.AppendChildNode(kBody, QStringLiteral("deal_flag"), cbbOperFlag->Value());
+    doc.AppendChildNode(kBody, QStringLiteral("message"), CommentOnWire());
+}
+
+int TfrmFallBankAuditingEdit::AfterSubmitAnswer(QString &, QString &)
+{
+    // The task is decided: the open task list drops it before this screen goes on.
+    TTradeSerialInfo task;
+    task.SerialNo = edtSerialNo->text();
+    task.TradeDate = TradeDateOnWire();
+    task.OrderNo = edtFlowOrderNo->text();
+    task.SubOrderNo = edtFlowSubOrderNo->text();
+    KvUpdateFallTaskRecord(task, 0);
+    return 0;
+}
+
+void TfrmFallBankAuditingEdit::ResultSerialAndStat(QString &serialNo, QString &stat) const
+{
+    // The payment the decision was taken on, and where it stands now.
+    serialNo = FXMLDoc.GetChildNodeText(kBody, QStringLiteral("old_serial_no"));
+    stat = FXMLDoc.GetChildNodeText(kBody, QStringLiteral("old_stat"));
+}
+
+QString TfrmFallBankAuditingEdit::ResultInfoFormat(bool fromCloseCheck) const
+{
+    return fromCloseCheck ? KvText::ResultInfoVerifyLater : KvText::ResultInfo;
+}
+
+void TfrmFallBankAuditingEdit::SubmitFollowUp()
+{
+    FBusy = false;
+    tbnClose->click();
+}
+
+TRepVariables TfrmFallBankAuditingEdit::VoucherVariables()
+{
+    return {
+        {QStringLiteral("SerialNo"), edtSerialNo->text()},
+        {QStringLiteral("TradeDate"), edtTradeDate->text()},
+        {QStringLiteral("TradeCode"), edtTradeCode->text()},
+        {QStringLiteral("TradeName"), edtTradeName->text()},
+        {QStringLiteral("CorpName"), edtCorpName->text()},
+        {QStringLiteral("OperType"), cbbOperFlag->currentText()},
+        {QStringLiteral("OperMessage"), CommentOnWire()},
+    };
+}
+
+void TfrmFallBankAuditingEdit::ExecAddClick()
+{
+    KvLoadFallFlowInfoView(FDataRecord);
+}
+
+// ---- the underlying transaction ----------------------------------------------------------------
+
+int TfrmFallBankAuditingEdit::DownLoadDataFile(QString &text)
+{
+    return KvFetchFallScreenData(edtCorpCode->text(), edtReqNo->text(), text);
+}
+
+int TfrmFallBankAuditingEdit::PackRecord(QString &text)
+{
+    text.clear();
+    try {
+        TTradeSerialInfo packed = FFallDataRecord;
+        packed.SerialNo = edtSerialNo->text();
+        packed.TradeCode = edtTradeCode->text();
+        packed.TradeName = edtTradeName->text();
+        packed.CorpName = edtCorpName->text();
+        packed.Stat = edtStatCode->text();
+        packed.ReqNo = edtReqNo->text();
+        packed.CorpCode = edtCorpCode->text();
+        packed.TradeDate = dateIn(edtTradeDate).toString(QStringLiteral("yyyyMMdd"));
+        packed.TradeTime = timeIn(edtTradeTime).toString(QStringLiteral("HHmmss"));
+        FFallDataRecord = packed;
+    } catch (...) {
+        text = KvExceptionMessage(std::current_exception());
+        return -1;
+    }
+    return 0;
+}
+
+void TfrmFallBankAuditingEdit::btnSerialInfoViewClick()
+{
+    if (FBusy)
+        return;
+    FBusy = true;
+    struct ClearBusy
+    {
+        bool &Flag;
+        ~ClearBusy() { Flag = false; }
+    } clearBusy{FBusy};
+
+    QString text;
+    if (DownLoadDataFile(text) < 0) {
+        KvMessageError(QStringLiteral("下载原流水界面数据文件出错！"), text);
+        return;
+    }
+    // A record half filled would open the wrong transaction, or none: say so and open nothing.
+    if (PackRecord(text) < 0) {
+        KvMessageError(QStringLiteral("设置当前记录数据出错！"), text);
+        return;
+    }
+    TModuleInfo info;
+    info.FuncCode = FFallDataRecord.TradeCode + QLatin1Char('V');
+    info.InstanceKey = FFallDataRecord.TradeDate + FFallDataRecord.SerialNo;
+    info.TradeSerialInfo = &FFallDataRecord;
+    KvLoadModule(info);
 }
 
 int LoadFallBankAuditingEdit(const TModuleInfo &info, TActionKind kind)

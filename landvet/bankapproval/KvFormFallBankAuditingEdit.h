@@ -1,13 +1,20 @@
 #pragma once
 
-// The processing screen: one landing-approval task decided (kind New, from the task list), or a
-// submitted decision shown for a later step of the approval flow (View, Check, Approve,
-// Change, Send, Undo).
+// The processing screen: one landing-approval task decided (kind New, "1003251", opened from
+// the task list with the task's record), or a submitted decision restored from its screen
+// data file for a later step of its own approval flow (View, Check, Approve, Change, Send,
+// Undo). A decision is trade "100325"; once it is taken, the task list drops the task
+// (KvUpdateFallTaskRecord), the voucher is offered and the screen closes.
 
 #include "KvBaseForms.h"
 #include "LandvetExport.h"
 
 #include <QPointer>
+
+class QPushButton;
+class TRzComboBox;
+class TRzEdit;
+class TRzMemo;
 
 class LANDVET_EXPORT TfrmFallBankAuditingEdit : public TfrmDockTradeModuleBase
 {
@@ -16,12 +23,58 @@ public:
     TfrmFallBankAuditingEdit(const TModuleInfo &info, TActionKind kind, QWidget *parent = nullptr);
     ~TfrmFallBankAuditingEdit() override;
 
+    // The task's transaction, shown read-only.
+    TRzEdit *edtSerialNo = nullptr;
+    TRzEdit *edtTradeDate = nullptr;        // "yyyy-MM-dd"
+    TRzEdit *edtTradeCode = nullptr;
+    TRzEdit *edtTradeName = nullptr;
+    TRzEdit *edtCorpName = nullptr;
+    // The decision.
+    TRzComboBox *cbbOperFlag = nullptr;     // processing type, dictionary "2025"
+    TRzMemo *mmoComment = nullptr;
+    QPushButton *btnSerialInfoView = nullptr;
+    // The task's keys, kept hidden.
+    TRzEdit *edtTradeTime = nullptr;        // "HH:mm:ss"
+    TRzEdit *edtReqNo = nullptr;
+    TRzEdit *edtStatCode = nullptr;
+    TRzEdit *edtFlowOrderNo = nullptr;
+    TRzEdit *edtFlowSubOrderNo = nullptr;
+    TRzEdit *edtCorpCode = nullptr;
+
     // The task handed over by the task list; filled by the loader in kind New only.
     TTradeSerialInfo FDataRecord;
+    // The underlying transaction, packed from the fields to open its own view.
+    TTradeSerialInfo FFallDataRecord;
+
+    // "流程": the task's flow. The submit button, and the check, uncheck, approve and unapprove
+    // buttons bound to it, run the shared submission.
+    void ExecAddClick() override;
+
+    int UnPackRecord();
+    int PackRecord(QString &text);
+    int DownLoadDataFile(QString &text);
+    void CustomOnChange();
+    void cbbOperFlagChange();
+    void btnSerialInfoViewClick();
 
 protected:
     KvStartupTable StartupTable() const override;
+    void SetFieldsEditable() override;
+    QString StartupSteps(const KvStartup &setup) override;
+    bool CheckData() override;
+    void AppendSubmitFields(TKvXMLDoc &doc) override;
+    int AfterSubmitAnswer(QString &text, QString &cause) override;
+    void ResultSerialAndStat(QString &serialNo, QString &stat) const override;
+    QString ResultInfoFormat(bool fromCloseCheck) const override;
+    void SubmitFollowUp() override;
     QString VoucherTradeCode() const override { return QStringLiteral("100325"); }
+    TRepVariables VoucherVariables() override;
+
+private:
+    TRzEdit *AddField(const char *name, const QString &caption, int x, int y, int width);
+    QString CommentOnWire() const;
+    QString TradeDateOnWire() const;
+    void Notice(const QString &text, QWidget *focus);
 };
 
 // The processing screen opened last (null once it is closed).

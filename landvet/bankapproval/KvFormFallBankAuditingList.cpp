@@ -1,30 +1,702 @@
 #include "KvFormFallBankAuditingList.h"
 
+#include "KvBoundLabel.h"
+#include "KvComponents.h"
 #include "KvDockedLoader.h"
+#include "KvExchange.h"
+#include "KvFallScreenData.h"
+#include "KvPnlPageCtl.h"
+#include "KvPublic.h"
+#include "TKvCodeSelect.h"
+#include "TNextGrid.h"
+#include "TNxColumns.h"
+#include "TRzButtonEdit.h"
+#include "TRzDateEdit.h"
+#include "TRzEdit.h"
+#include "TRzNumericEdit.h"
+#include "TsPanel.h"
+
+#include <QKeyEvent>
+#include <QShowEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <stdexcept>
 
 QPointer<TfrmFallBankAuditingList> frmFallBankAuditingList;
 
 namespace {
-// The waiting tasks are listed at once; the processed ones when the user asks.
+const QString kBody = QStringLiteral("body");
+const QString kGridName = QStringLiteral("grdList");
+const QString kDateWire = QStringLiteral("yyyyMMdd");
+const QString kTimeWire = QStringLiteral("HHmmss");
+const QString kAmountMask = QStringLiteral(",0.00");
+// Characters that would break the request or the server's bar-separated rows.
+const QString kRefused = QStringLiteral("&\"<>[]|-/");
+const QString kTradeCodeRefused = QStringLiteral("&\"<>[]-/ ");
+
+using B = KvButton;
+using C = TfrmFallBankAuditingList;
+
+// The waiting tasks are listed at once; the decisions taken when the user asks.
 constexpr KvStartup kStartup[] = {
-    {.Kind = KvActionKind::New, .Hidden = KvButton::Edit, .QueryAtStart = true},
-    {.Kind = KvActionKind::Query, .Hidden = KvButton::Add},
+    {.Kind = KvActionKind::New, .Hidden = B::Edit, .QueryAtStart = true},
+    {.Kind = KvActionKind::Query, .Hidden = B::Add},
 };
+
+// The grid's columns, in position order.
+enum class Col : quint8 { Text, Date, Time, Number };
+enum class Foot : quint8 { None, Count, Sum };
+struct ColumnSpec
+{
+    TNxCustomColumn *C::*Member;
+    const char *Name;
+    const char *Header;
+    const char *Field;
+    Col Kind;
+    int Width;              // 0: the grid's default
+    bool Centred;
+    const char *Dictionary;
+    bool Hidden;
+    bool AlwaysHide;
+    Foot Footer;
+    bool Processing;        // shown only where decisions are listed
+};
+constexpr ColumnSpec kColumns[] = {
+    {&C::colFlowOrderNo, "colFlowOrderNo", "流程序号", "ORDER_NO", Col::Text, 0, false, nullptr, true, true, Foot::None, false},
+    {&C::colFlowSubOrderNo, "colFlowSubOrderNo", "流程子序号", "sub_order_no", Col::Text, 0, false, nullptr, true, true, Foot::None, false},
+    {&C::colSerialNo, "colSerialNo", "流水号", "SERIAL_NO", Col::Text, 100, false, nullptr, false, false, Foot::Count, false},
+    {&C::colTradeDate, "colTradeDate", "交易日期", "TR_ACDT", Col::Date, 0, true, nullptr, false, false, Foot::None, false},
+    {&C::colTradeTime, "colTradeTime", "交易时间", "TR_TIME", Col::Time, 0, true, nullptr, false, false, Foot::None, false},
+    {&C::colDealSerialNo, "colDealSerialNo", "处理流水号", "DEAL_SERIAL_NO", Col::Text, 100, false, nullptr, false, false, Foot::None, true},
+    {&C::colDealCorpNo, "colDealCorpNo", "处理企业", "deal_corp_no", Col::Text, 100, false, nullptr, true, true, Foot::None, false},
+    {&C::colDealReqNo, "colDealReqNo", "处理请求号", "deal_req_no", Col::Text, 100, false, nullptr, true, true, Foot::None, false},
+    {&C::colDealName, "colDealName", "处理人", "OP_USERNAME", Col::Text, 200, false, nullptr, false, false, Foot::None, true},
+    {&C::colDealTime, "colDealTime", "处理时间", "OP_TIME", Col::Date, 150, true, nullptr, false, false, Foot::None, true},
+    {&C::colDealFlagCode, "colDealFlagCode", "处理类型代码", "DEAL_FLAG", Col::Text, 0, false, nullptr, true, false, Foot::None, false},
+    {&C::colDealFlagName, "colDealFlagName", "处理类型", "DEAL_FLAG", Col::Text, 100, false, "2025", false, false, Foot::None, true},
+    {&C::colMessage, "colMessage", "处理意见", "MESSAGE", Col::Text, 200, false, nullptr, false, false, Foot::None, true},
+    {&C::colStatCode, "colStatCode", "交易状态代码", "STAT", Col::Text, 0, false, nullptr, true, true, Foot::None, false},
+    {&C::colStatName, "colStatName", "交易状态", "STAT", Col::Text, 100, false, "13", false, true, Foot::None, false},
+    {&C::colTradeCode, "colTradeCode", "交易码", "TR_CODE", Col::Text, 0, false, nullptr, false, false, Foot::None, false},
+    {&C::colTradeName, "colTradeName", "交易名称", "TR_NAME", Col::Text, 150, false, nullptr, false, false, Foot::None, false},
+    {&C::colCorpCode, "colCorpCode", "企业代码", "VLT_CORP_NO", Col::Text, 150, false, nullptr, true, true, Foot::None, false},
+    {&C::colCorpName, "colCorpName", "企业名称", "CORP_CN_NAME", Col::Text, 150, false, nullptr, false, false, Foot::None, false},
+    {&C::colAccNo, "colAccNo", "账号", "ACNO", Col::Text, 200, false, nullptr, false, false, Foot::None, false},
+    {&C::colCurrCode, "colCurrCode", "币种代码", "CUR_CODE", Col::Text, 0, false, nullptr, true, true, Foot::None, false},
+    {&C::colCurrName, "colCurrName", "币种", "CUR_CODE", Col::Text, 100, false, "12", false, false, Foot::None, false},
+    {&C::colAccName, "colAccName", "户名", "ACNAME", Col::Text, 200, false, nullptr, false, false, Foot::None, false},
+    {&C::colCrDrFlagCode, "colCrDrFlagCode", "借贷标志代码", "CRDR_FLAG", Col::Text, 0, false, nullptr, true, true, Foot::None, false},
+    {&C::colCrDrFlag, "colCrDrFlag", "借贷标志", "CRDR_FLAG", Col::Text, 100, true, "97", false, false, Foot::None, false},
+    {&C::colAmount, "colAmount", "交易金额", "AMT", Col::Number, 100, false, nullptr, false, false, Foot::Sum, false},
+    {&C::colChargeAmount, "colChargeAmount", "手续费", "FEE_AMT", Col::Number, 100, false, nullptr, false, false, Foot::Sum, false},
+    {&C::colOppAccNo, "colOppAccNo", "对方账号", "OPP_ACNO", Col::Text, 200, false, nullptr, false, false, Foot::None, false},
+    {&C::colOppCurrCode, "colOppCurrCode", "对方币种代码", "OPP_CUR_CODE", Col::Text, 0, false, nullptr, true, true, Foot::None, false},
+    {&C::colOppCurrName, "colOppCurrName", "对方币种", "OPP_CUR_CODE", Col::Text, 100, false, "12", false, false, Foot::None, false},
+    {&C::colOppAccName, "colOppAccName", "对方户名", "OPP_ACNAME", Col::Text, 200, false, nullptr, false, false, Foot::None, false},
+    {&C::colPurpose, "colPurpose", "用途", "PURPOSE", Col::Text, 200, false, nullptr, false, false, Foot::None, false},
+    {&C::colPostScript, "colPostScript", "附言", "POSTSCRIPT", Col::Text, 200, false, nullptr, false, false, Foot::None, false},
+    {&C::colReqNo, "colReqNo", "请求号", "REQ_NO", Col::Text, 150, false, nullptr, true, true, Foot::None, false},
+};
+static_assert(std::size(kColumns) == 34);
+
+QString gridKeyOf(TActionKind kind)
+{
+    if (kind == KvActionKind::New)
+        return QStringLiteral("KvFormAuditingList");
+    if (kind == KvActionKind::Query)
+        return QStringLiteral("KvFormAuditingListStrd");
+    return QString();
+}
+
+QString amountOnWire(const TRzNumericEdit *edit)
+{
+    if (edit->text().trimmed().isEmpty())
+        return QString();
+    return KvComponents::formatNumber(edit->Value(), QStringLiteral("0.00"));
+}
+
+// A date or time cell as the wire writes it; a cell that is neither stops the packing.
+QString dateOf(const TNextGrid *grid, const TNxCustomColumn *column, int row)
+{
+    const QDate date = grid->CellAsDate(column, row);
+    if (!date.isValid())
+        throw std::runtime_error(QStringLiteral("%1“%2”不是有效的日期")
+                                     .arg(column->Header(), grid->Cell(column, row))
+                                     .toStdString());
+    return date.toString(kDateWire);
+}
+
+QString timeOf(const TNextGrid *grid, const TNxCustomColumn *column, int row)
+{
+    const QTime time = grid->CellAsTime(column, row);
+    if (!time.isValid())
+        throw std::runtime_error(QStringLiteral("%1“%2”不是有效的时间")
+                                     .arg(column->Header(), grid->Cell(column, row))
+                                     .toStdString());
+    return time.toString(kTimeWire);
+}
 } // namespace
 
 TfrmFallBankAuditingList::TfrmFallBankAuditingList(const TModuleInfo &info, TActionKind kind,
                                                    QWidget *parent)
-    : TfrmDockModuleBase(info, kind, parent)
+    : TfrmDockModuleBase(info, kind, parent), FGridKey(gridKeyOf(kind))
 {
     setObjectName(QStringLiteral("frmFallBankAuditingList"));
     setWindowTitle(QStringLiteral("银行落地审批交易查询"));
+
+    tbnAdd->setText(QStringLiteral("落地处理(&B)"));
+    tbnEdit->setText(QStringLiteral("详情(&M)"));
+    SetToolButtonsVisible(B::Delete | B::Submit | KvButtonGroup::Check | KvButtonGroup::Approve,
+                          false);
+    SetToolButtonsVisible(B::Flow | B::Export, true);
+    for (QToolButton *button : pnlToolbar->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly)) {
+        if (button != tbnClose)
+            button->setFixedWidth(97);
+    }
+
+    auto *layout = new QVBoxLayout(pnlData);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    BuildConditions();
+    layout->addWidget(pnlCondition);
+    pnlPageCtrl = new KvPnlPageCtl(pnlData);
+    pnlPageCtrl->setObjectName(QStringLiteral("pnlPageCtrl"));
+    pnlPageCtrl->setShowCnt(20);
+    layout->addWidget(pnlPageCtrl);
+    BuildGrid();
+    layout->addWidget(grdList, 1);
+
+    connect(pnlPageCtrl, &KvPnlPageCtl::OnButtonLick, this, &C::pnlPageCtrlButtonLick);
+    connect(edtCorpName, &TRzButtonEdit::OnAltBtnClick, this, &C::edtCorpNameAltBtnClick);
+    connect(edtCorpName, &TRzButtonEdit::OnButtonClick, this, &C::edtCorpNameButtonClick);
+    connect(grdList, &TNextGrid::OnDblClick, this, &C::grdListDblClick);
+    // Enter on a row acts as a double click does, so the list works from the keyboard.
+    grdList->installEventFilter(this);
+
+    // FormCreate: the processing screen reports decided tasks to the list opened last.
+    gFallTaskHandle = this;
 }
 
-TfrmFallBankAuditingList::~TfrmFallBankAuditingList() = default;
+TfrmFallBankAuditingList::~TfrmFallBankAuditingList()
+{
+    // FormDestroy: no list receives task records any more, whichever list was registered.
+    gFallTaskHandle = nullptr;
+}
+
+void TfrmFallBankAuditingList::BuildConditions()
+{
+    pnlCondition = new TsPanel(pnlData);
+    pnlCondition->setObjectName(QStringLiteral("pnlCondition"));
+    pnlCondition->setBorderSides(Qt::BottomEdge);
+    pnlCondition->setFixedHeight(76);
+
+    auto place = [this](auto *control, const char *name, const QString &caption, int x, int y, int w) {
+        control->setObjectName(QLatin1String(name));
+        control->setGeometry(x, y, w, 24);
+        control->setBoundLabelCaption(caption);
+        return control;
+    };
+    edtCorpName = place(new TRzButtonEdit(pnlCondition), "edtCorpName", QStringLiteral("企业："), 75, 10, 220);
+    edtCorpName->setMaxLength(70);
+    edtCorpName->setRefusedChars(kRefused);
+    edtCorpName->setReadOnly(true);   // changes only through its two buttons
+    edtSerialNo = place(new TRzEdit(pnlCondition), "edtSerialNo", QStringLiteral("流水号："), 375, 10, 140);
+    edtSerialNo->setMaxLength(70);
+    edtSerialNo->setRefusedChars(kRefused);
+    edtTradeCode = place(new TKvCodeSelect(pnlCondition), "edtTradeCode", QStringLiteral("交易码："), 590, 10, 120);
+    edtTradeCode->setRefusedChars(kTradeCodeRefused);
+    edtTradeCode->setShowMode(TKvCodeSelect::ShowMode::Code);
+    edtTradeCode->setItemSeparator(QStringLiteral(" | "));
+    edtTradeCode->setPopupWidth(240);
+
+    dteStartDate = place(new TRzDateEdit(pnlCondition), "dteStartDate", QStringLiteral("交易日期："), 75, 42, 100);
+    dteEndDate = place(new TRzDateEdit(pnlCondition), "dteEndDate", QStringLiteral("-"), 195, 42, 100);
+    edtStartAmount = place(new TRzNumericEdit(pnlCondition), "edtStartAmount", QStringLiteral("交易金额："), 375, 42, 120);
+    edtEndAmount = place(new TRzNumericEdit(pnlCondition), "edtEndAmount", QStringLiteral("-"), 515, 42, 120);
+    for (TRzNumericEdit *amount : {edtStartAmount, edtEndAmount}) {
+        amount->setAllowBlank(true);
+        amount->setIntegersOnly(false);
+        amount->setMin(0);
+        amount->setMax(9999999999999.99);
+        amount->setDisplayFormat(kAmountMask);
+        amount->setMaxLength(16);
+        amount->setValidChars(QStringLiteral("0123456789,.+-Ee"));
+        amount->setBlank();
+    }
+    for (TRzEdit *edit : std::initializer_list<TRzEdit *>{edtSerialNo, edtTradeCode, dteStartDate,
+                                                          dteEndDate, edtStartAmount, edtEndAmount})
+        edit->setEnterMovesFocus(true);
+}
+
+void TfrmFallBankAuditingList::BuildGrid()
+{
+    grdList = new TNextGrid(pnlData);
+    grdList->setObjectName(kGridName);
+    grdList->setShowFooter(true);
+    // Decided tasks show who decided them and how; waiting tasks have nothing there yet.
+    const bool listsDecisions = FActionKind != KvActionKind::New;
+    for (const ColumnSpec &spec : kColumns) {
+        const QString name = QLatin1String(spec.Name);
+        TNxCustomColumn *column = nullptr;
+        switch (spec.Kind) {
+        case Col::Text: column = grdList->AddColumn<TNxTextColumn>(name); break;
+        case Col::Date: column = grdList->AddColumn<TNxDateColumn>(name); break;
+        case Col::Time: column = grdList->AddColumn<TNxTimeColumn>(name); break;
+        case Col::Number: column = grdList->AddColumn<TNxNumberColumn>(name); break;
+        }
+        column->setHeader(QString::fromUtf8(spec.Header));
+        column->setFieldName(QLatin1String(spec.Field));
+        if (spec.Width > 0)
+            column->setWidth(spec.Width);
+        if (spec.Centred)
+            column->setAlignment(Qt::AlignCenter);
+        if (spec.Dictionary)
+            column->setFieldKeyValue(QLatin1String(spec.Dictionary));
+        if (spec.Kind == Col::Number)
+            column->setFormatMask(kAmountMask);
+        switch (spec.Footer) {
+        case Foot::None: break;
+        case Foot::Count:
+            column->setFooter(TNxCustomColumn::FooterType::Count);
+            column->setFooterCaption(QStringLiteral("记录数: "));
+            break;
+        case Foot::Sum:
+            column->setFooter(TNxCustomColumn::FooterType::Sum);
+            column->setFooterFormatMask(kAmountMask);
+            break;
+        }
+        if (spec.Processing) {
+            column->setAlwaysHide(!listsDecisions);
+            column->setVisible(listsDecisions);
+        } else {
+            column->setAlwaysHide(spec.AlwaysHide);
+            column->setVisible(!spec.Hidden);
+        }
+        this->*spec.Member = column;
+    }
+}
 
 KvStartupTable TfrmFallBankAuditingList::StartupTable() const
 {
     return kStartup;
+}
+
+void TfrmFallBankAuditingList::showEvent(QShowEvent *event)
+{
+    // FormShow: the user's stored column layout, before start-up fills the grid.
+    if (!FColumnsLoaded && !event->spontaneous()) {
+        FColumnsLoaded = true;
+        if (!FGridKey.isEmpty())
+            KvLoadGridColumnDefaultSet(FGridKey, kGridName, grdList);
+    }
+    TfrmDockModuleBase::showEvent(event);
+}
+
+QString TfrmFallBankAuditingList::Init()
+{
+    const QString error = TfrmDockModuleBase::Init();
+    if (!error.isEmpty())
+        return error;
+    if (FActionKind != KvActionKind::New && FActionKind != KvActionKind::Query)
+        return QString();
+    // A company user starts in the company field; a platform user picks the dates first.
+    QWidget *focus = edtCorpName->AltBtnVisible() ? static_cast<QWidget *>(dteStartDate)
+                                                  : static_cast<QWidget *>(edtCorpName);
+    if (focus->isVisible() && focus->isEnabled())
+        focus->setFocus();
+    return QString();
+}
+
+QString TfrmFallBankAuditingList::StartupSteps(const KvStartup &)
+{
+    // The tab (or window) that docks the list of waiting tasks is named after the module.
+    if (FActionKind == KvActionKind::New)
+        setWindowTitle(FModuleInfo.ModuleName + QStringLiteral("查询"));
+
+    const bool platformUser = gKvSysConfig.GetCorpCode() == gKvSysParam.PlatformCorpCode;
+    edtCorpName->setAltBtnVisible(platformUser);
+    edtCorpName->setButtonVisible(platformUser);
+    edtCorpName->setRequiredMarker(edtCorpName->AltBtnVisible());
+    for (TRzDateEdit *date : {dteStartDate, dteEndDate})
+        date->setRequiredMarker(date->isEnabled());
+    for (QLineEdit *edit : std::initializer_list<QLineEdit *>{dteStartDate, dteEndDate, edtStartAmount,
+                                                              edtEndAmount, edtSerialNo, edtTradeCode}) {
+        edit->setEnabled(true);
+        edit->setReadOnly(false);
+    }
+    edtTradeCode->setReactOnChange(true);
+    edtCorpName->setReadOnly(true);
+
+    if (platformUser) {
+        edtCorpNameButtonClick();
+    } else {
+        edtCorpName->setCode(gKvSysConfig.GetCorpCode());
+        edtCorpName->setText(gKvSysConfig.CorpName);
+        FOrgCode = gKvSysConfig.GetOrganCode();
+    }
+
+    // Three calendar months back (addMonths keeps the day, clipped to the month's end).
+    const QDate accountDate = gKvSysConfig.AccountDate;
+    dteStartDate->setDate(accountDate.isValid() ? accountDate.addMonths(-3) : QDate());
+    dteEndDate->setDate(accountDate);
+    edtStartAmount->setBlank();
+    edtEndAmount->setBlank();
+
+    if (!edtCorpName->Code().trimmed().isEmpty()) {
+        QString text, cause;
+        if (LoadTradeCodeList(text, cause) < 0)
+            return text + QStringLiteral("\r\n") + cause;
+    }
+    return QString();
+}
+
+// ---- conditions and the query ---------------------------------------------------------------
+
+void TfrmFallBankAuditingList::Notice(const QString &text, QWidget *focus)
+{
+    KvMessageInformation(text, 0);
+    if (focus && focus->isVisible() && focus->isEnabled() && focus->focusPolicy() != Qt::NoFocus)
+        focus->setFocus();
+}
+
+bool TfrmFallBankAuditingList::CheckCondition()
+{
+    const QDate start = dteStartDate->Date();
+    const QDate end = dteEndDate->Date();
+    if (!start.isValid()) {
+        Notice(QStringLiteral("请先选择交易开始日期！"), dteStartDate);
+        return false;
+    }
+    if (!end.isValid()) {
+        Notice(QStringLiteral("请先选择交易结束日期！"), dteEndDate);
+        return false;
+    }
+    if (end > gKvSysConfig.AccountDate) {
+        Notice(QStringLiteral("交易结束日期不能大于当前会计日期！"), dteEndDate);
+        return false;
+    }
+    if (end < start) {
+        Notice(QStringLiteral("交易开始日期不能大于交易结束日期！"), dteStartDate);
+        return false;
+    }
+    if (end > start.addMonths(3)) {
+        Notice(QStringLiteral("日期间隔不能大于3个月！"), dteEndDate);
+        return false;
+    }
+    const double startAmount = edtStartAmount->Value();
+    const double endAmount = edtEndAmount->Value();
+    if (startAmount != 0 && endAmount != 0 && endAmount < startAmount) {
+        Notice(QStringLiteral("交易截止金额不能小于起始金额！"), edtEndAmount);
+        return false;
+    }
+    return true;
+}
+
+void TfrmFallBankAuditingList::AppendQueryFields(TKvXMLDoc &doc)
+{
+    if (FActionKind == KvActionKind::New)
+        doc.AppendChildNode(kBody, QStringLiteral("qry_type"), QStringLiteral("0"));
+    else if (FActionKind == KvActionKind::Query)
+        doc.AppendChildNode(kBody, QStringLiteral("qry_type"), QStringLiteral("1"));
+    doc.AppendChildNode(kBody, QStringLiteral("vlt_corp_no"), edtCorpName->Code().trimmed());
+    doc.AppendChildNode(kBody, QStringLiteral("start_date"), dteStartDate->Date().toString(kDateWire));
+    doc.AppendChildNode(kBody, QStringLiteral("end_date"), dteEndDate->Date().toString(kDateWire));
+    doc.AppendChildNode(kBody, QStringLiteral("serial_no"), edtSerialNo->text().trimmed());
+    doc.AppendChildNode(kBody, QStringLiteral("tr_code"), edtTradeCode->text().trimmed());
+    doc.AppendChildNode(kBody, QStringLiteral("start_amt"), amountOnWire(edtStartAmount));
+    doc.AppendChildNode(kBody, QStringLiteral("end_amt"), amountOnWire(edtEndAmount));
+}
+
+int TfrmFallBankAuditingList::ReadQueryAnswer(QString &text, QString &cause)
+{
+    // The whole answer stays in the result set; the grid shows one page of it.
+    pnlPageCtrl->SetTotalCnt(FStrQuery.RecordCount());
+    if (KvGetDataQueryRecord(FStrQuery, grdList, pnlPageCtrl, cause) < 0) {
+        text = KvText::GridFillError;
+        return -1;
+    }
+    return 0;
+}
+
+void TfrmFallBankAuditingList::ExecQueryClick()
+{
+    TfrmDockModuleBase::ExecQueryClick();
+    if (!QueryButtonFlow())
+        return;
+    if (grdList->RowCount() > 0)
+        grdList->SelectRow(0);
+    grdList->CalculateFooter();
+}
+
+void TfrmFallBankAuditingList::pnlPageCtrlButtonLick()
+{
+    if (FBusy)
+        return;
+    FBusy = true;
+    QString cause;
+    const int result = KvGetDataQueryRecord(FStrQuery, grdList, pnlPageCtrl, cause);
+    FBusy = false;
+    if (result < 0) {
+        KvMessageError(KvText::GridFillError, cause);
+        return;
+    }
+    if (grdList->RowCount() > 0)
+        grdList->SelectRow(0);
+}
+
+// ---- company and trade codes --------------------------------------------------------------
+
+void TfrmFallBankAuditingList::ResetTradeCodes(bool reload)
+{
+    const bool react = edtTradeCode->ReactOnChange();
+    edtTradeCode->setReactOnChange(false);
+    edtTradeCode->Clear();
+    if (reload) {
+        QString text, cause;
+        if (LoadTradeCodeList(text, cause) < 0)
+            KvMessageError(text, cause);
+        if (edtTradeCode->GetItemIndex() < 0)
+            edtTradeCode->clear();
+    }
+    edtTradeCode->setReactOnChange(react);
+}
+
+void TfrmFallBankAuditingList::edtCorpNameAltBtnClick()
+{
+    QString code, name, organCode, organName, extra;
+    if (KvLoadCorprationSelect(code, name, organCode, organName, extra) < 0)
+        return;
+    edtCorpName->setCode(code);
+    edtCorpName->setText(name);
+    FOrgCode = organCode;
+    ResetTradeCodes(true);
+}
+
+void TfrmFallBankAuditingList::edtCorpNameButtonClick()
+{
+    edtCorpName->setCode(QString());
+    edtCorpName->setText(QStringLiteral("所有") + KvGetControlCaption(edtCorpName));
+    FOrgCode.clear();
+    ResetTradeCodes(false);
+}
+
+int TfrmFallBankAuditingList::LoadTradeCodeList(QString &text, QString &cause)
+{
+    KvExchangeSteps steps;
+    steps.TradeCode = QStringLiteral("100333");
+    steps.LookupFlags = true;
+    steps.LastFlag = false;
+    steps.Body = [this](TKvXMLDoc &doc) {
+        doc.AppendChildNode(kBody, QStringLiteral("org_code"), FOrgCode);
+        doc.AppendChildNode(kBody, QStringLiteral("vlt_corp_no"), edtCorpName->Code().trimmed());
+    };
+    steps.Answer = [this](TKvXMLDoc &, TKvStrQuery &rows, QString &, QString &) {
+        for (int row = 1; row <= rows.RecordCount(); ++row)
+            edtTradeCode->AddItem(rows.GetFieldValue(QStringLiteral("tr_code"), row),
+                                  rows.GetFieldValue(QStringLiteral("tr_name"), row));
+        edtTradeCode->DeleteInValidChar();
+        return 0;
+    };
+    return KvRunLookup(nullptr, nullptr, steps, QStringLiteral("加载交易码列表出错！"), text, cause);
+}
+
+// ---- rows and the screens they open ----------------------------------------------------------
+
+bool TfrmFallBankAuditingList::PackRow(bool deal)
+{
+    const int row = grdList->SelectedRow();
+    try {
+        if (row < 0)
+            throw std::runtime_error("没有选中的记录");
+        const TNextGrid *g = grdList;
+        TTradeSerialInfo packed = FDataRecord;   // fields not named here stay as they are
+        packed.OrderNo = g->Cell(colFlowOrderNo, row);
+        packed.SubOrderNo = g->Cell(colFlowSubOrderNo, row);
+        packed.CorpCode = g->Cell(colCorpCode, row);
+        packed.CorpName = g->Cell(colCorpName, row);
+        packed.SerialNo = g->Cell(deal ? colDealSerialNo : colSerialNo, row);
+        packed.TradeDate = dateOf(g, deal ? colDealTime : colTradeDate, row);
+        packed.TradeTime = timeOf(g, deal ? colDealTime : colTradeTime, row);
+        packed.TradeCode = g->Cell(colTradeCode, row);
+        packed.TradeName = g->Cell(colTradeName, row);
+        packed.ReqNo = g->Cell(deal ? colDealReqNo : colReqNo, row);
+        packed.Stat = g->Cell(colStatCode, row);
+        FDataRecord = packed;
+    } catch (...) {
+        KvMessageError(QStringLiteral("设置当前记录数据出错！"),
+                       KvExceptionMessage(std::current_exception()));
+        return false;
+    }
+    return true;
+}
+
+int TfrmFallBankAuditingList::PackRecord()
+{
+    return PackRow(false) ? 0 : -1;
+}
+
+int TfrmFallBankAuditingList::PackDealRecord()
+{
+    return PackRow(true) ? 0 : -1;
+}
+
+int TfrmFallBankAuditingList::DownLoadDataFile(QString &text)
+{
+    const int row = grdList->SelectedRow();
+    return KvFetchFallScreenData(grdList->Cell(colDealCorpNo, row), grdList->Cell(colDealReqNo, row),
+                                 text);
+}
+
+void TfrmFallBankAuditingList::ExecAddClick()
+{
+    TfrmDockModuleBase::ExecAddClick();
+    if (grdList->SelectedRow() < 0) {
+        Notice(QStringLiteral("请先选择需要落地的记录！"), nullptr);
+        return;
+    }
+    if (PackRecord() < 0)
+        return;
+    TModuleInfo info;
+    info.FuncCode = QStringLiteral("1003251");
+    info.TradeSerialInfo = &FDataRecord;
+    KvLoadModule(info);
+}
+
+void TfrmFallBankAuditingList::ExecEditClick()
+{
+    TfrmDockModuleBase::ExecEditClick();
+    if (grdList->SelectedRow() < 0) {
+        Notice(QStringLiteral("请先选择需要查看详情的记录！"), grdList);
+        return;
+    }
+    QString text;
+    if (DownLoadDataFile(text) < 0) {
+        KvMessageError(QStringLiteral("下载界面数据文件出错！"), text);
+        return;
+    }
+    if (PackDealRecord() < 0)
+        return;
+    TModuleInfo info;
+    info.FuncCode = QStringLiteral("100325V");
+    info.InstanceKey = FDataRecord.TradeDate + FDataRecord.SerialNo;
+    info.TradeSerialInfo = &FDataRecord;
+    KvLoadModule(info);
+}
+
+void TfrmFallBankAuditingList::ExecFlowClick()
+{
+    tbnFlowClick();
+}
+
+void TfrmFallBankAuditingList::tbnFlowClick()
+{
+    if (FBusy)
+        return;
+    FBusy = true;
+    if (grdList->SelectedRow() >= 0) {
+        if (PackRecord() == 0)
+            KvLoadFallFlowInfoView(FDataRecord);
+    } else {
+        Notice(QStringLiteral("请先选择需要查看流程详情的记录！"), grdList);
+    }
+    FBusy = false;
+}
+
+bool TfrmFallBankAuditingList::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == grdList && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            grdListDblClick();
+            return true;
+        }
+    }
+    return TfrmDockModuleBase::eventFilter(watched, event);
+}
+
+void TfrmFallBankAuditingList::grdListDblClick()
+{
+    if (grdList->SelectedRow() < 0) {
+        grdList->setFocus();
+        return;
+    }
+    if (FActionKind == KvActionKind::New)
+        tbnAdd->click();
+    else
+        tbnEdit->click();
+}
+
+// ---- print, export, columns -----------------------------------------------------------------
+
+void TfrmFallBankAuditingList::ExecPrintClick()
+{
+    TfrmDockModuleBase::ExecPrintClick();
+    if (grdList->RowCount() == 0) {
+        KvMessageError(QStringLiteral("没有记录需要打印，请先进行查询！"), QString());
+        return;
+    }
+    TModuleInfo info;
+    info.FuncCode = FModuleInfo.FuncCode;
+    info.ModuleName = FActionKind == KvActionKind::New ? QStringLiteral("银行待落地记录信息表")
+                                                       : QStringLiteral("银行落地审批记录信息表");
+    info.Reserved2 = FModuleInfo.Reserved2;
+
+    // Each condition is named by its label as the screen shows it ("企业：").
+    auto caption = [](QWidget *control) {
+        const KvBoundLabelHost *label = KvBoundLabelHostOf(control);
+        return label ? label->boundLabelCaption() : QString();
+    };
+    const QString format = dteStartDate->DisplayFormat();
+    const TRepVariables variables = {
+        {caption(edtCorpName), edtCorpName->text().trimmed()},
+        {caption(edtSerialNo), edtSerialNo->text().trimmed()},
+        {caption(dteStartDate), KvFormat(QStringLiteral("%s %s %s"),
+                                         {dteStartDate->Date().toString(format), caption(dteEndDate),
+                                          dteEndDate->Date().toString(dteEndDate->DisplayFormat())})},
+        {caption(edtTradeCode), edtTradeCode->text().trimmed()},
+        {caption(edtStartAmount), KvFormat(QStringLiteral("%s %s %s"),
+                                           {edtStartAmount->text(), caption(edtEndAmount),
+                                            edtEndAmount->text()})},
+    };
+    KvPrintSimpleReport(info, variables, grdList, 1, 1, QString(), QString(), QString());
+}
+
+void TfrmFallBankAuditingList::ExecExportClick()
+{
+    TfrmDockModuleBase::ExecExportClick();
+    QString text, cause;
+    if (KvExportDataGridToFile(grdList, text, cause, QString(), QString(), true, false, nullptr) < 0)
+        KvMessageError(text, cause);
+}
+
+void TfrmFallBankAuditingList::ExecDisplayClick()
+{
+    TfrmDockModuleBase::ExecDisplayClick();
+    KvLoadGridColumnSet(FGridKey, kGridName, grdList);
+}
+
+// ---- the task-record message ------------------------------------------------------------------
+
+void TfrmFallBankAuditingList::WMUpdateFallTaskRecord(const TTradeSerialInfo *record)
+{
+    if (!record)
+        return;
+    for (int row = grdList->RowCount() - 1; row >= 0; --row) {
+        const QDate date = grdList->CellAsDate(colTradeDate, row);
+        if (grdList->Cell(colSerialNo, row) != record->SerialNo
+            || (date.isValid() ? date.toString(kDateWire) : QString()) != record->TradeDate
+            || grdList->Cell(colFlowOrderNo, row) != record->OrderNo
+            || grdList->Cell(colFlowSubOrderNo, row) != record->SubOrderNo)
+            continue;
+        // Only the grid row goes: the result set still holds the task, so a page filled anew
+        // shows it again until the next query.
+        grdList->DeleteRow(row);
+        if (grdList->RowCount() > 0)
+            grdList->SelectRow(0);
+        grdList->CalculateFooter();
+        return;
+    }
 }
 
 int LoadFallBankAuditingList(const TModuleInfo &info, TActionKind kind)

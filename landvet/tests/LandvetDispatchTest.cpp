@@ -37,9 +37,17 @@ protected:
     void SetUp() override
     {
         gKvSysParam.ReadOnlyColor = kReadOnly;
+        // The list of waiting tasks queries at once, from the accounting date back.
+        gKvSysConfig.AccountDate = QDate(2024, 1, 31);
         serial.TradeCode = QStringLiteral("100325");
         serial.Stat = QStringLiteral("9");
         StoreScreenData(QByteArrayLiteral("<form name=\"saved\"/>"));
+    }
+
+    void TearDown() override
+    {
+        KvPluginTest::TearDown();
+        gKvSysConfig = TKvSysConfig();
     }
 };
 
@@ -74,7 +82,8 @@ const CodeCase kCodes[] = {
     {"100321U", "TfrmFallAuditingRoleSetList", "落地审批规则流程设置", 12, true, true},
     {"100321S", "TfrmFallAuditingRoleSetList", "落地审批规则流程设置", 11, true, true},
     {"100321V", "TfrmFallAuditingRoleSetList", "落地审批规则流程设置", 5, true, true},
-    {"100325", "TfrmFallBankAuditingList", "银行落地审批交易查询", 1, false, false},
+    // The list of waiting tasks is named after its module ("落地审批" here).
+    {"100325", "TfrmFallBankAuditingList", "落地审批查询", 1, false, false},
     {"100329", "TfrmFallBankAuditingList", "银行落地审批交易查询", 9, false, false},
     {"1003251", "TfrmFallBankAuditingEdit", "落地审批", 1, false, true},
     {"100326", "TfrmFallBankAuditingEdit", "落地审批", 6, true, true},

@@ -32,6 +32,9 @@ struct KvServerOptions
     // PBKDF2 rounds for passwords set from now on; stored per user, so changing it later does
     // not lock anybody out. 0 means the built-in default.
     int passwordIterations = 0;
+    // With the demo data of a new database, demo payments in every status, made through the
+    // trades by the demo users (landing tasks and decisions among them).
+    bool demoPayments = true;
     // A session ends when it has not been used for `sessionIdleSecs`, and in any case
     // `sessionLifetimeSecs` after its log-in, however often it is used.
     qint64 sessionIdleSecs = 30 * 60;

@@ -3,6 +3,7 @@
 #include "storage/KvDemoSeed.h"
 #include "storage/KvLoginThrottle.h"
 #include "storage/KvSchema.h"
+#include "trades/KvDemoPayments.h"
 #include "KvTradeContext.h"
 #include "flow/KvFlow.h"
 #include "trades/KvTrades.h"
@@ -15,6 +16,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
+#include <QtDebug>
 
 #include <exception>
 
@@ -141,7 +143,7 @@ bool KvServer::open(const QString &database, const QString &filesDir, QString *e
 
     // A connection of its own per instance: tests and the client may run several servers.
     const QString name = QStringLiteral("kvserver-%1").arg(connectionCounter.fetchAndAddRelaxed(1));
-    bool ok = false;
+    bool ok = false, seeded = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), name);
         if (!db.isValid()) {
@@ -160,7 +162,7 @@ bool KvServer::open(const QString &database, const QString &filesDir, QString *e
                 // schema up to date and seed it; the others then find it done.
                 if (postgres)
                     ok = lockSchema(kvdb, true, error);
-                ok = ok && kvMigrate(kvdb, error) && kvSeedDemoDataIfEmpty(kvdb, d->shared.options, error);
+                ok = ok && kvMigrate(kvdb, error) && kvSeedDemoDataIfEmpty(kvdb, d->shared.options, error, &seeded);
                 if (postgres)
                     lockSchema(kvdb, false, nullptr);
             }
@@ -193,6 +195,11 @@ bool KvServer::open(const QString &database, const QString &filesDir, QString *e
             return owner && owner->fileKey.isEmpty();
         },
         PendingFilesStaleSecs);
+    // The demo payments go through the trades, so they come once the server can serve them.
+    // Without them the demo still works: a failure is reported, not fatal.
+    QString why;
+    if (seeded && d->shared.options.demoPayments && !KvDemoPayments::seed(d->shared, d->db, d->now(), &why))
+        qWarning().noquote() << "demo payments not created:" << why;
     return true;
 }
 

@@ -143,6 +143,8 @@ KvServerOptions ServerTest::serverOptions()
     KvServerOptions options;
     options.passwordIterations = 1000;
     options.clock = [clock = clock] { return clock->load(); };
+    // The tests make the payments they look at.
+    options.demoPayments = false;
     return options;
 }
 

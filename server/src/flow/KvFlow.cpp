@@ -62,8 +62,8 @@ bool findTx(KvDb &db, const QString &serialNo, const QString &trAcdt, KvTxRecord
     return true;
 }
 
-void logStep(KvDb &db, const KvTxRecord &tx, const QString &step, const QString &userNo,
-             const QString &stat, const QString &message)
+int logStep(KvDb &db, const KvTxRecord &tx, const QString &step, const QString &userNo,
+            const QString &stat, const QString &message)
 {
     const int seq = db.scalar(QStringLiteral("SELECT COALESCE(MAX(seq), 0) FROM flow_log"
                                              " WHERE serial_no = ? AND tr_acdt = ?"),
@@ -71,6 +71,7 @@ void logStep(KvDb &db, const KvTxRecord &tx, const QString &step, const QString 
     db.exec(QStringLiteral("INSERT INTO flow_log (serial_no, tr_acdt, seq, step, user_no, op_time, stat, message)"
                            " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
             {tx.serialNo, tx.trAcdt, seq, step, userNo, nowStamp(), stat, message});
+    return seq;
 }
 
 // Moves a transaction on, but only from the status it was read in: a concurrent step by
@@ -152,8 +153,8 @@ void requireActor(KvTradeContext &ctx, const KvTxRecord &tx, const KvFlowStep &s
     }
 }
 
-// Moves `tx` on by `step`, taken by `userNo`, and logs it.
-void takeStep(KvDb &db, const KvTxRecord &tx, const KvFlowStep &step, const QString &userNo, const QString &message)
+// Moves `tx` on by `step`, taken by `userNo`, without logging it.
+void moveByStep(KvDb &db, const KvTxRecord &tx, const KvFlowStep &step, const QString &userNo)
 {
     QString checkerNo = tx.checkerNo, approverNo = tx.approverNo;
     switch (step.records) {
@@ -171,6 +172,12 @@ void takeStep(KvDb &db, const KvTxRecord &tx, const KvFlowStep &step, const QStr
         break;
     }
     moveTx(db, tx, step.to, step.orderNo, checkerNo, approverNo);
+}
+
+// Moves `tx` on by `step`, taken by `userNo`, and logs it.
+void takeStep(KvDb &db, const KvTxRecord &tx, const KvFlowStep &step, const QString &userNo, const QString &message)
+{
+    moveByStep(db, tx, step, userNo);
     logStep(db, tx, step.name, userNo, step.to, message);
 }
 
@@ -236,22 +243,27 @@ QString requestNumber(const KvTradeContext &ctx)
 // submission, else refused.
 bool answerStored(KvTradeContext &ctx, const QString &reqNo)
 {
-    QString serialNo, trAcdt, makerNo, storedHash, stat;
+    KvTxRecord stored;
+    QString makerNo, storedHash, stat;
     {
-        QSqlQuery q = ctx.db().exec(QStringLiteral("SELECT serial_no, tr_acdt, maker_no, request_hash, answer_stat"
-                                                   " FROM transactions WHERE corp_code = ? AND req_no = ?"),
+        QSqlQuery q = ctx.db().exec(QStringLiteral("SELECT serial_no, tr_acdt, maker_no, request_hash, answer_stat,"
+                                                   " tr_code FROM transactions WHERE corp_code = ? AND req_no = ?"),
                                     {ctx.user->corpCode, reqNo});
         if (!q.next())
             return false;
-        serialNo = q.value(0).toString();
-        trAcdt = q.value(1).toString();
+        stored.serialNo = q.value(0).toString();
+        stored.trAcdt = q.value(1).toString();
         makerNo = q.value(2).toString();
         storedHash = q.value(3).toString();
         stat = q.value(4).toString();
+        stored.trCode = q.value(5).toString();
     }
     if (makerNo != ctx.user->userNo || storedHash.isEmpty() || storedHash != requestHash(ctx.request))
         kvFail(KvRet::Invalid, QStringLiteral("请求号重复"), reqNo);
-    answerSerial(ctx, stat, serialNo, trAcdt);
+    answerSerial(ctx, stat, stored.serialNo, stored.trAcdt);
+    // What the trade answers beside the serial (a landing decision: the payment it decides).
+    if (const KvStepAnswer *answer = ctx.shared.registry.stepAnswer(stored.trCode))
+        (*answer)(ctx, stored);
     return true;
 }
 
@@ -302,7 +314,7 @@ KvFields KvFlow::storedFields(KvDb &db, const QString &serialNo, const QString &
     return fields;
 }
 
-void KvFlow::submit(KvTradeContext &ctx, const QString &trCode, const KvFields &fields)
+void KvFlow::submit(KvTradeContext &ctx, const QString &trCode, const KvFields &fields, const KvSubmitHow &how)
 {
     const KvUser &user = *ctx.user;
     static const QRegularExpression reqNoPattern(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
@@ -325,7 +337,7 @@ void KvFlow::submit(KvTradeContext &ctx, const QString &trCode, const KvFields &
     const KvTradeInfo *trade = ctx.shared.registry.trade(trCode);
     if (!trade)
         kvFail(KvRet::Fault, QStringLiteral("服务器处理失败"), QStringLiteral("交易%1未声明").arg(trCode));
-    const KvFlowDef &flow = flowOf(ctx, trade->flowNo);
+    const KvFlowDef &flow = flowOf(ctx, how.flowNo.isEmpty() ? trade->flowNo : how.flowNo);
 
     const bool isChange = !ctx.body(QStringLiteral("org_serial_no")).trimmed().isEmpty();
     KvTxRecord earlier;
@@ -397,6 +409,18 @@ void KvFlow::submit(KvTradeContext &ctx, const QString &trCode, const KvFields &
         logStep(db, tx, QStringLiteral("submit"), user.userNo, tx.stat, QString());
         if (change)
             takeStep(db, earlier, *change, user.userNo, QStringLiteral("由流水号%1替代").arg(tx.serialNo));
+        if (how.stored) {
+            tx.trCode = trCode;
+            tx.flowNo = flow.flowNo;
+            tx.orderNo = flow.startOrder;
+            tx.subOrderNo = flow.subOrder;
+            tx.reqNo = reqNo;
+            tx.orgCode = user.orgCode;
+            tx.makerNo = user.userNo;
+            tx.fileName = fileName;
+            tx.hasForm = hasForm;
+            how.stored(db, tx);
+        }
         transaction.commit();
     } catch (...) {
         // Nothing of a submission that was not stored may stay behind.
@@ -432,14 +456,39 @@ void KvFlow::step(KvTradeContext &ctx)
     KvDb &db = ctx.db();
     KvDbTransaction transaction(db);
     takeStep(db, tx, *step, ctx.user->userNo, ctx.body(QStringLiteral("message")));
+    QString stat = step->to;
     if (step->applies) {
         // The approval and the change it approves are one database transaction: either both
         // are stored or neither is.
-        if (const KvTradeApplier *applier = ctx.shared.registry.applier(tx.trCode))
+        if (const KvTradeApplier *applier = ctx.shared.registry.applier(tx.trCode)) {
             (*applier)({db, ctx.files(), tx, storedFields(db, tx.serialNo, tx.trAcdt)});
+            // What the change does may lead the transaction on (a payment that lands waits
+            // for its landing organisation): the step is logged and answered with the status
+            // it ends in.
+            stat = currentStat(db, tx);
+            if (stat != step->to)
+                db.exec(QStringLiteral("UPDATE flow_log SET stat = ? WHERE serial_no = ? AND tr_acdt = ? AND step = ?"
+                                       " AND seq = (SELECT MAX(seq) FROM flow_log WHERE serial_no = ? AND tr_acdt = ?"
+                                       " AND step = ?)"),
+                        {stat, tx.serialNo, tx.trAcdt, step->name, tx.serialNo, tx.trAcdt, step->name});
+        }
     }
     transaction.commit();
-    answerSerial(ctx, step->to, tx.serialNo, tx.trAcdt);
+    answerSerial(ctx, stat, tx.serialNo, tx.trAcdt);
     ctx.setBody(QStringLiteral("old_serial_no"), tx.serialNo);
     ctx.setBody(QStringLiteral("old_stat"), tx.stat);
+    if (const KvStepAnswer *answer = ctx.shared.registry.stepAnswer(tx.trCode))
+        (*answer)(ctx, tx);
+}
+
+void KvFlow::log(KvDb &db, const KvTxRecord &tx, const QString &step, const QString &userNo, const QString &stat,
+                 const QString &message)
+{
+    logStep(db, tx, step, userNo, stat, message);
+}
+
+QString KvFlow::currentStat(KvDb &db, const KvTxRecord &tx)
+{
+    return db.scalar(QStringLiteral("SELECT stat FROM transactions WHERE serial_no = ? AND tr_acdt = ?"),
+                     {tx.serialNo, tx.trAcdt}).toString();
 }

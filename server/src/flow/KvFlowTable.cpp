@@ -40,6 +40,22 @@ const KvFlowDef &KvFlows::standard()
     return flow;
 }
 
+const KvFlowDef &KvFlows::landingDecision()
+{
+    static const KvFlowDef flow{LandingDecision, KvStat::Complete, QStringLiteral("9"), QStringLiteral("1"), {}};
+    return flow;
+}
+
+const KvFlowDef &KvFlows::landingDecisionChecked()
+{
+    static const KvFlowDef flow = [] {
+        KvFlowDef checked = standard();
+        checked.flowNo = LandingDecisionChecked;
+        return checked;
+    }();
+    return flow;
+}
+
 QList<KvFuncCode> KvFlows::standardFuncCodes(const QString &trCode, const QString &checkCode,
                                              const QString &approveCode)
 {

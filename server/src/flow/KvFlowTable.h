@@ -8,8 +8,10 @@
 namespace KvStat {
 inline const QString WaitCheck = QStringLiteral("0");
 inline const QString WaitApprove = QStringLiteral("1");
+inline const QString LandingRefused = QStringLiteral("2");   // refused at its landing organisation
 inline const QString CheckReturned = QStringLiteral("3");
 inline const QString ApproveReturned = QStringLiteral("4");
+inline const QString WaitLanding = QStringLiteral("5");      // waits for the tellers of its landing organisation
 inline const QString Changed = QStringLiteral("6");
 inline const QString Undone = QStringLiteral("7");
 inline const QString Aborted = QStringLiteral("8");
@@ -81,6 +83,12 @@ namespace KvFlows {
 // Check, then approval.
 inline const QString Standard = QStringLiteral("0001");
 const KvFlowDef &standard();
+// A teller's landing decision that takes effect as it is submitted: no step follows.
+inline const QString LandingDecision = QStringLiteral("0002");
+const KvFlowDef &landingDecision();
+// A teller's landing decision checked and approved first, by the steps of the standard flow.
+inline const QString LandingDecisionChecked = QStringLiteral("0003");
+const KvFlowDef &landingDecisionChecked();
 
 // The function codes of a trade in the standard flow: the trade code itself (submission), its
 // check and approval codes, and the trade code followed by "E" change, "U" undo, "S" send and

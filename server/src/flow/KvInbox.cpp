@@ -89,9 +89,10 @@ void KvFlow::inbox(KvTradeContext &ctx)
                      return stat == KvStat::WaitCheck ? QStringList{"change", "undo"}
                                                       : QStringList{"send", "change", "undo"};
                  });
+    // Ended, or gone on beyond the company (a payment waiting at its landing organisation).
     addInboxRows(ctx, rows,
                  QStringLiteral("(t.maker_no = ? OR t.checker_no = ? OR t.approver_no = ?)"
-                                " AND t.stat IN ('6', '7', '8', '9')"),
+                                " AND t.stat IN ('2', '5', '6', '7', '8', '9')"),
                  {user.userNo, user.userNo, user.userNo}, [](const QString &) { return QStringList{"view"}; },
                  KvPage::of(0, kFinishedShown));
 }

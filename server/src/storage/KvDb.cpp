@@ -66,24 +66,59 @@ bool KvDb::isPostgres() const
 
 KvDbTransaction::KvDbTransaction(KvDb &db) : m_db(db)
 {
-    if (!m_db.database().transaction())
+    int &depth = *m_db.m_depth;
+    if (depth > 0) {
+        m_savepoint = QStringLiteral("kv_savepoint_%1").arg(depth);
+        m_db.exec(QStringLiteral("SAVEPOINT ") + m_savepoint);
+    } else if (m_db.database().driverName() == QLatin1String("QSQLITE")) {
+        m_db.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    } else if (!m_db.database().transaction()) {
         kvFail(KvRet::Fault, kStorageText, m_db.database().lastError().text());
+    }
+    ++depth;
     m_open = true;
 }
 
 KvDbTransaction::~KvDbTransaction()
 {
     if (m_open)
+        rollback();
+}
+
+void KvDbTransaction::rollback()
+{
+    m_open = false;
+    --*m_db.m_depth;
+    if (m_savepoint.isEmpty()) {
         m_db.database().rollback();
+        return;
+    }
+    try {
+        m_db.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoint);
+        m_db.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
+    } catch (const KvTradeError &) {
+        // The outer transaction fails in its turn and rolls everything back.
+    }
 }
 
 void KvDbTransaction::commit()
 {
+    if (!m_savepoint.isEmpty()) {
+        try {
+            m_db.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
+        } catch (const KvTradeError &) {
+            rollback();
+            throw;
+        }
+        m_open = false;
+        --*m_db.m_depth;
+        return;
+    }
+    m_open = false;
+    --*m_db.m_depth;
     if (!m_db.database().commit()) {
         const QString cause = m_db.database().lastError().text();
         m_db.database().rollback();
-        m_open = false;
         kvFail(KvRet::Fault, kStorageText, cause);
     }
-    m_open = false;
 }

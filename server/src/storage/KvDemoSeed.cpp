@@ -23,6 +23,8 @@ void seedConfig(KvDb &db)
                   {"abort_switch", "1"},
                   {"audit_comment1", "同意"},
                   {"audit_comment2", "不同意"},
+                  // "1": a teller's landing decision is checked and approved before it counts.
+                  {"decision_flow", "0"},
               });
     insertAll(db, QStringLiteral("INSERT INTO counters (name, value) VALUES (?, ?)"),
               {{"serial_no", 0}});
@@ -77,6 +79,9 @@ void seedUsers(KvDb &db, const KvServerOptions &options)
         {"C201", "刘洋", "10000002", "0201", {"maker"}},
         {"C202", "孙悦", "10000002", "0201", {"checker"}},
         {"C203", "黄磊", "10000002", "0201", {"approver"}},
+        {"C301", "马超", "10000003", "0102", {"maker"}},
+        {"C302", "朱婷", "10000003", "0102", {"checker"}},
+        {"C303", "胡军", "10000003", "0102", {"approver"}},
         {"T101", "郑柜员", "99999999", "0101", {"teller"}},
         {"T102", "钱柜员", "99999999", "0101", {"teller"}},
         {"T103", "陈柜员", "99999999", "0101", {"teller"}},
@@ -101,8 +106,8 @@ void seedDictionaries(KvDb &db)
     const QList<QPair<QString, QList<QPair<QString, QString>>>> dictionaries = {
         {"12", {{"01", "人民币"}, {"12", "英镑"}, {"13", "港币"}, {"14", "美元"}, {"15", "瑞士法郎"},
                 {"27", "日元"}, {"38", "欧元"}}},
-        {"13", {{"0", "待复核"}, {"1", "待审批"}, {"3", "复核退回"}, {"4", "审批退回"}, {"6", "已修改"},
-                {"7", "已撤销"}, {"8", "已终止"}, {"9", "交易成功"}}},
+        {"13", {{"0", "待复核"}, {"1", "待审批"}, {"2", "落地拒绝"}, {"3", "复核退回"}, {"4", "审批退回"},
+                {"5", "待落地审批"}, {"6", "已修改"}, {"7", "已撤销"}, {"8", "已终止"}, {"9", "交易成功"}}},
         {"97", {{"D", "借"}, {"C", "贷"}}},
         {"2020", {{"0", "机构"}, {"1", "企业交易"}, {"2", "企业账户"}}},
         {"2021", {{"0", "不区分"}, {"1", "行内转账"}, {"2", "跨行转账"}}},
@@ -161,8 +166,10 @@ void seedLimits(KvDb &db)
 
 } // namespace
 
-bool kvSeedDemoDataIfEmpty(KvDb &db, const KvServerOptions &options, QString *error)
+bool kvSeedDemoDataIfEmpty(KvDb &db, const KvServerOptions &options, QString *error, bool *seeded)
 {
+    if (seeded)
+        *seeded = false;
     try {
         if (db.exists(QStringLiteral("SELECT 1 FROM organisations")))
             return true;
@@ -174,6 +181,8 @@ bool kvSeedDemoDataIfEmpty(KvDb &db, const KvServerOptions &options, QString *er
         seedLimits(db);
         seedRules(db);
         transaction.commit();
+        if (seeded)
+            *seeded = true;
         return true;
     } catch (const KvTradeError &e) {
         if (error)

@@ -132,6 +132,55 @@ const QList<Migration> &migrations()
              "CREATE UNIQUE INDEX transactions_file_name ON transactions (corp_code, file_name)"
              " WHERE file_name <> ''",
          }},
+        {8,
+         {
+             // The rules that may select a payment, found by equality and "all" on each value.
+             "CREATE INDEX landing_rules_match ON landing_rules"
+             " (org_code, vlt_corp_no, tr_code, pay_type, acno, cur_code)",
+             // One row per payment that landed: the payment's fields as it was approved (all the
+             // bank approval list shows of it), a copy of what landed it (the rule's key and its
+             // settings, or the limit) as it was at that moment, and where the decisions stand. `state` "W" waits, "P" passed, "R"
+             // refused; `version` grows with every decision, so concurrent ones cannot both
+             // count.
+             "CREATE TABLE landing_tasks (serial_no TEXT NOT NULL, tr_acdt TEXT NOT NULL,"
+             " tr_time TEXT NOT NULL, req_no TEXT NOT NULL, tr_code TEXT NOT NULL, corp_code TEXT NOT NULL, org_code TEXT NOT NULL,"
+             " pay_type TEXT NOT NULL, acno TEXT NOT NULL, cur_code TEXT NOT NULL, acname TEXT NOT NULL,"
+             " amt_cents BIGINT NOT NULL, opp_acno TEXT NOT NULL, opp_acname TEXT NOT NULL,"
+             " opp_cur_code TEXT NOT NULL, opp_bank_name TEXT NOT NULL, purpose TEXT NOT NULL,"
+             " postscript TEXT NOT NULL, reason TEXT NOT NULL, limit_cents BIGINT NOT NULL,"
+             " rule_id BIGINT NOT NULL, luodi_type TEXT NOT NULL, rule_org_code TEXT NOT NULL,"
+             " rule_corp_no TEXT NOT NULL, rule_tr_code TEXT NOT NULL, rule_pay_type TEXT NOT NULL,"
+             " rule_acno TEXT NOT NULL, rule_cur_code TEXT NOT NULL, rule_amt_cents BIGINT NOT NULL,"
+             " luodi_orgcode TEXT NOT NULL, auth_mode TEXT NOT NULL, auth_num INTEGER NOT NULL,"
+             " auth_userno1 TEXT NOT NULL, auth_userno2 TEXT NOT NULL, auth_userno3 TEXT NOT NULL,"
+             " order_no TEXT NOT NULL, sub_order_no TEXT NOT NULL, state TEXT NOT NULL,"
+             " passed INTEGER NOT NULL, version BIGINT NOT NULL,"
+             " last_deal_serial_no TEXT NOT NULL, last_deal_tr_acdt TEXT NOT NULL,"
+             " landed_at TEXT NOT NULL, done_at TEXT NOT NULL,"
+             " PRIMARY KEY (serial_no, tr_acdt))",
+             "CREATE INDEX landing_tasks_org ON landing_tasks (luodi_orgcode, state, tr_acdt, serial_no)",
+             "CREATE INDEX landing_tasks_corp ON landing_tasks (corp_code, state, tr_acdt, serial_no)",
+             // One row per teller's decision (a transaction of its own): `effective` once it
+             // counts for its task (at once, or when its own approval went through). A teller
+             // decides a task once.
+             "CREATE TABLE landing_decisions (serial_no TEXT NOT NULL, tr_acdt TEXT NOT NULL,"
+             " task_serial_no TEXT NOT NULL, task_tr_acdt TEXT NOT NULL, order_no TEXT NOT NULL,"
+             " sub_order_no TEXT NOT NULL, luodi_orgcode TEXT NOT NULL, teller_no TEXT NOT NULL,"
+             " deal_flag TEXT NOT NULL, message TEXT NOT NULL, deal_corp_no TEXT NOT NULL,"
+             " deal_req_no TEXT NOT NULL, effective INTEGER NOT NULL, op_time TEXT NOT NULL,"
+             " PRIMARY KEY (serial_no, tr_acdt))",
+             "CREATE INDEX landing_decisions_task ON landing_decisions (task_serial_no, task_tr_acdt, teller_no)",
+             "CREATE UNIQUE INDEX landing_decisions_once ON landing_decisions (task_serial_no, task_tr_acdt, teller_no)"
+             " WHERE effective = 1",
+             "CREATE INDEX landing_decisions_org ON landing_decisions (luodi_orgcode, effective, op_time)",
+             // The statuses of landing, in a database whose dictionaries are already there.
+             "INSERT INTO dict_items (dict_no, code, text, seq) SELECT '13', '5', '待落地审批', 10"
+             " WHERE EXISTS (SELECT 1 FROM dict_items WHERE dict_no = '13')"
+             " AND NOT EXISTS (SELECT 1 FROM dict_items WHERE dict_no = '13' AND code = '5')",
+             "INSERT INTO dict_items (dict_no, code, text, seq) SELECT '13', '2', '落地拒绝', 11"
+             " WHERE EXISTS (SELECT 1 FROM dict_items WHERE dict_no = '13')"
+             " AND NOT EXISTS (SELECT 1 FROM dict_items WHERE dict_no = '13' AND code = '2')",
+         }},
     };
     return all;
 }

@@ -1,15 +1,330 @@
+#include "KvLandingTasks.h"
+#include "KvPayments.h"
+#include "KvRules.h"
 #include "KvTrades.h"
 
-// Bank landing approval: "100329" lists the tasks of a landing organisation, "100325" submits
-// a teller's decision on one. Declared here; the trades themselves come with the bank approval
-// screens.
+#include "flow/KvFlow.h"
+#include "wire/KvAmount.h"
+#include "wire/KvPaging.h"
+#include "wire/KvRowWriter.h"
+
+#include <QDate>
+#include <QSqlQuery>
+
+// Bank landing approval: "100329" lists the tasks that wait for a teller and the decisions
+// taken at a landing organisation, "100325" records one teller's decision on a task, and
+// "100334" tells before a payment is submitted whether and where it would land.
+namespace {
+
+const QString kDecision = QStringLiteral("100325");
+
+// At most this many rows answer one query; a wider one is refused so that it can be narrowed.
+constexpr int kMaxRows = 200000;
+
+// The fields of the bank approval list, as its grid names them.
+const QStringList &listFields()
+{
+    static const QStringList fields = QStringLiteral(
+        "ORDER_NO|sub_order_no|SERIAL_NO|TR_ACDT|TR_TIME|DEAL_SERIAL_NO|deal_corp_no|deal_req_no|OP_USERNAME|"
+        "OP_TIME|DEAL_FLAG|MESSAGE|STAT|TR_CODE|TR_NAME|VLT_CORP_NO|CORP_CN_NAME|ACNO|CUR_CODE|ACNAME|CRDR_FLAG|"
+        "AMT|FEE_AMT|OPP_ACNO|OPP_CUR_CODE|OPP_ACNAME|PURPOSE|POSTSCRIPT|REQ_NO").split(QLatin1Char('|'));
+    return fields;
+}
+
+// The statement's columns, in the list's order; TR_NAME, CRDR_FLAG and FEE_AMT are added
+// while the rows are written. `%1` is the decision row joined: the latest decision on a
+// waiting task, the decision itself in the list of decisions.
+// The task holds all the list shows of its payment; the payment's status follows from the
+// task's state (waiting "5", passed "9", refused "2"), so the list reads no transaction.
+const QString kListColumns = QStringLiteral(
+    "SELECT %1, k.serial_no, k.tr_acdt, k.tr_time, COALESCE(d.serial_no, ''), COALESCE(d.deal_corp_no, ''),"
+    " COALESCE(d.deal_req_no, ''), COALESCE(u.user_name, ''), COALESCE(d.op_time, ''), COALESCE(d.deal_flag, ''),"
+    " COALESCE(d.message, ''), CASE k.state WHEN 'W' THEN '5' WHEN 'P' THEN '9' ELSE '2' END, k.tr_code,"
+    " k.corp_code, COALESCE(c.corp_name, ''), k.acno, k.cur_code, k.acname, k.amt_cents, k.opp_acno,"
+    " k.opp_cur_code, k.opp_acname, k.purpose, k.postscript, k.req_no");
+
+const QString kWaitingFrom = QStringLiteral(
+    " FROM landing_tasks k LEFT JOIN companies c ON c.corp_code = k.corp_code"
+    " LEFT JOIN landing_decisions d ON d.serial_no = k.last_deal_serial_no AND d.tr_acdt = k.last_deal_tr_acdt"
+    " LEFT JOIN users u ON u.user_no = d.teller_no WHERE k.state = 'W'");
+
+const QString kDecidedFrom = QStringLiteral(
+    " FROM landing_decisions d JOIN landing_tasks k ON k.serial_no = d.task_serial_no AND k.tr_acdt = d.task_tr_acdt"
+    " LEFT JOIN companies c ON c.corp_code = k.corp_code"
+    " LEFT JOIN users u ON u.user_no = d.teller_no WHERE d.effective = 1");
+
+// A date condition: empty, or a date as "yyyyMMdd".
+QString dateFilter(KvTradeContext &ctx, const QString &name, const QString &caption)
+{
+    const QString value = ctx.body(name).trimmed();
+    if (!value.isEmpty() && !QDate::fromString(value, QStringLiteral("yyyyMMdd")).isValid())
+        kvFail(KvRet::Invalid, QStringLiteral("%1应为yyyyMMdd格式的日期").arg(caption),
+               QStringLiteral("%1=\"%2\"").arg(name, value.left(20)));
+    return value;
+}
+
+// An amount condition in cents: 0 when empty or zero (no condition).
+qint64 amountFilter(KvTradeContext &ctx, const QString &name, const QString &caption)
+{
+    const QString value = ctx.body(name).trimmed();
+    qint64 cents = 0;
+    if (!value.isEmpty() && !KvAmount::parse(value, cents))
+        kvFail(KvRet::Invalid, QStringLiteral("%1应为0到9999999999999.99之间的金额").arg(caption),
+               QStringLiteral("%1=\"%2\"").arg(name, value.left(40)));
+    return cents;
+}
+
+// "100329": qry_type "0" lists the tasks that wait for the user, "1" the decisions taken. A
+// teller sees the tasks waiting for its own decision at its landing organisation (a named
+// teller of a mode "2" task, any teller of the organisation for mode "1", in both cases one
+// who has not decided it yet) and the decisions taken there. A company user sees its own
+// company's payments: those waiting at their landing organisation, and the decisions on them.
+void queryTasks(KvTradeContext &ctx)
+{
+    const QString qryType = ctx.body(QStringLiteral("qry_type")).trimmed();
+    if (qryType != QLatin1String("0") && qryType != QLatin1String("1"))
+        kvFail(KvRet::Invalid, QStringLiteral("查询类型应为0（待落地审批）或1（落地审批记录）"),
+               QStringLiteral("qry_type=\"%1\"").arg(qryType.left(20)));
+    const bool waiting = qryType == QLatin1String("0");
+    const KvUser &user = *ctx.user;
+    const bool platform = ctx.isPlatform();
+    if (platform && !user.hasRole(QStringLiteral("teller")))
+        kvFail(KvRet::Denied, QStringLiteral("您没有落地审批权限"), QStringLiteral("用户%1").arg(user.userNo));
+
+    QString where;
+    QVariantList values;
+    auto condition = [&](const QString &sql, const QVariantList &bound) {
+        where += QStringLiteral(" AND ") + sql;
+        values << bound;
+    };
+    if (!platform) {
+        condition(QStringLiteral("k.corp_code = ?"), {KvRules::requireCompany(ctx, user.corpCode).code});
+    } else if (waiting) {
+        condition(QStringLiteral("k.luodi_orgcode = ? AND (k.auth_mode = '1' OR k.auth_userno1 = ? OR k.auth_userno2 = ?"
+                                 " OR k.auth_userno3 = ?) AND NOT EXISTS (SELECT 1 FROM landing_decisions x"
+                                 " JOIN transactions xt ON xt.serial_no = x.serial_no AND xt.tr_acdt = x.tr_acdt"
+                                 " WHERE x.task_serial_no = k.serial_no AND x.task_tr_acdt = k.tr_acdt"
+                                 " AND x.teller_no = ? AND (x.effective = 1 OR xt.stat IN ('0', '1', '3', '4')))"),
+                  {user.orgCode, user.userNo, user.userNo, user.userNo, user.userNo});
+    } else {
+        condition(QStringLiteral("d.luodi_orgcode = ?"), {user.orgCode});
+    }
+
+    const QString corp = ctx.body(QStringLiteral("vlt_corp_no")).trimmed();
+    if (!KvRules::meansAllCompanies(corp))
+        condition(QStringLiteral("k.corp_code = ?"), {KvRules::requireCompany(ctx, corp).code});
+    if (const QString from = dateFilter(ctx, QStringLiteral("start_date"), QStringLiteral("交易开始日期")); !from.isEmpty())
+        condition(QStringLiteral("k.tr_acdt >= ?"), {from});
+    if (const QString to = dateFilter(ctx, QStringLiteral("end_date"), QStringLiteral("交易结束日期")); !to.isEmpty())
+        condition(QStringLiteral("k.tr_acdt <= ?"), {to});
+    if (const QString serial = ctx.body(QStringLiteral("serial_no")).trimmed(); !serial.isEmpty())
+        condition(QStringLiteral("k.serial_no = ?"), {serial});
+    if (const QString trCode = ctx.body(QStringLiteral("tr_code")).trimmed(); !trCode.isEmpty())
+        condition(QStringLiteral("k.tr_code = ?"), {trCode});
+    // Zero is what an amount edit holds when nothing is typed: no condition.
+    if (const qint64 low = amountFilter(ctx, QStringLiteral("start_amt"), QStringLiteral("交易起始金额")); low > 0)
+        condition(QStringLiteral("k.amt_cents >= ?"), {low});
+    if (const qint64 high = amountFilter(ctx, QStringLiteral("end_amt"), QStringLiteral("交易截止金额")); high > 0)
+        condition(QStringLiteral("k.amt_cents <= ?"), {high});
+
+    // Waiting tasks oldest first, as they are to be worked through; decisions newest first.
+    const QString select = waiting ? kListColumns.arg(QStringLiteral("k.order_no, k.sub_order_no")) + kWaitingFrom
+                                   : kListColumns.arg(QStringLiteral("d.order_no, d.sub_order_no")) + kDecidedFrom;
+    const QString order = waiting ? QStringLiteral("k.tr_acdt, k.serial_no")
+                                  : QStringLiteral("d.op_time DESC, d.serial_no DESC, d.tr_acdt DESC");
+    KvPage page;
+    page.limit = kMaxRows + 1;
+    QSqlQuery q = ctx.db().exec(kvPagedSql(select + where, order, page, values), values);
+
+    const KvTradeRegistry &registry = ctx.shared.registry;
+    const QString debit = QStringLiteral("D"), noFee = QStringLiteral("0.00");
+    QHash<QString, QString> tradeNames;
+    KvRowWriter rows(ctx.answer, listFields());
+    QStringList row;
+    int count = 0;
+    while (q.next()) {
+        if (++count > kMaxRows)
+            kvFail(KvRet::Invalid, QStringLiteral("查询结果超过%1条，请缩小查询条件").arg(kMaxRows));
+        row.clear();
+        for (int i = 0; i < 14; ++i)   // ORDER_NO .. TR_CODE
+            row << q.value(i).toString();
+        const QString &trCode = row.at(13);
+        auto name = tradeNames.constFind(trCode);
+        if (name == tradeNames.constEnd()) {
+            const KvTradeInfo *trade = registry.trade(trCode);
+            name = tradeNames.insert(trCode, trade ? trade->trName : QString());
+        }
+        row << *name;
+        for (int i = 14; i < 19; ++i)  // VLT_CORP_NO .. ACNAME
+            row << q.value(i).toString();
+        row << debit << KvAmount::format(q.value(19).toLongLong()) << noFee;
+        for (int i = 20; i < 26; ++i)  // OPP_ACNO .. REQ_NO
+            row << q.value(i).toString();
+        rows.add(row);
+    }
+    ctx.setBody(QStringLiteral("total_cnt"), QString::number(count));
+}
+
+KvFields decisionFields(const KvLandingDeal &deal)
+{
+    return {{QStringLiteral("old_serial_no"), deal.taskSerialNo},
+            {QStringLiteral("old_tr_acdt"), deal.taskTrAcdt},
+            {QStringLiteral("old_order_no"), deal.orderNo},
+            {QStringLiteral("old_sub_order_no"), deal.subOrderNo},
+            {QStringLiteral("deal_flag"), deal.dealFlag},
+            {QStringLiteral("message"), deal.message}};
+}
+
+// "100325": one teller's decision on one task, a transaction of the teller's (platform)
+// company. By default it counts at once; with the setting decision_flow "1" it is checked and
+// approved first ("100326", "100327") and counts when approved. Either way the task must wait
+// at the step the decision names for this teller, who decides it once; the task is claimed
+// before it is read, so of two last decisions at once exactly one is taken.
+void decide(KvTradeContext &ctx)
+{
+    ctx.requireRole(QStringLiteral("teller"), QStringLiteral("您没有落地审批权限"));
+    if (!ctx.isPlatform())
+        kvFail(KvRet::Denied, QStringLiteral("您没有落地审批权限"), QStringLiteral("用户%1").arg(ctx.user->userNo));
+    KvLandingDeal deal;
+    deal.taskSerialNo = ctx.body(QStringLiteral("old_serial_no")).trimmed();
+    deal.taskTrAcdt = ctx.body(QStringLiteral("old_tr_acdt")).trimmed();
+    deal.orderNo = ctx.body(QStringLiteral("old_order_no")).trimmed();
+    deal.subOrderNo = ctx.body(QStringLiteral("old_sub_order_no")).trimmed();
+    deal.dealFlag = ctx.body(QStringLiteral("deal_flag")).trimmed();
+    deal.message = ctx.body(QStringLiteral("message")).trimmed();
+    deal.tellerNo = ctx.user->userNo;
+    if (deal.taskSerialNo.isEmpty() || deal.taskTrAcdt.isEmpty())
+        kvFail(KvRet::Invalid, QStringLiteral("请指定需要落地审批的交易"));
+    if (deal.dealFlag != KvLandingTasks::Pass && deal.dealFlag != KvLandingTasks::Refuse)
+        kvFail(KvRet::Invalid, QStringLiteral("处理类型应为1（同意）或2（拒绝）"),
+               QStringLiteral("deal_flag=\"%1\"").arg(deal.dealFlag.left(20)));
+    if (deal.message.isEmpty())
+        kvFail(KvRet::Invalid, QStringLiteral("处理意见不能为空"));
+    if (deal.message.size() > 200)
+        kvFail(KvRet::Invalid, QStringLiteral("处理意见不能超过200个字"));
+    for (const QChar c : deal.message) {
+        if (c.unicode() < 0x20)
+            kvFail(KvRet::Invalid, QStringLiteral("处理意见不能包含换行等控制字符"));
+    }
+
+    const bool checked = ctx.config(QStringLiteral("decision_flow")) == QLatin1String("1");
+    QString paymentStat;
+    KvSubmitHow how;
+    how.flowNo = checked ? KvFlows::LandingDecisionChecked : KvFlows::LandingDecision;
+    how.stored = [&](KvDb &db, const KvTxRecord &tx) {
+        deal.serialNo = tx.serialNo;
+        deal.trAcdt = tx.trAcdt;
+        deal.dealCorpNo = tx.corpCode;
+        deal.dealReqNo = tx.reqNo;
+        std::optional<KvLandingTask> task = KvLandingTasks::claim(db, deal.taskSerialNo, deal.taskTrAcdt);
+        if (!task)
+            kvFail(KvRet::NotFound, QStringLiteral("落地任务不存在"),
+                   QStringLiteral("流水号%1，会计日期%2").arg(deal.taskSerialNo.left(40), deal.taskTrAcdt.left(20)));
+        KvLandingTasks::requireWaitingFor(db, *task, deal, ctx.user->orgCode);
+        KvLandingTasks::record(db, deal, task->luodiOrgCode);
+        paymentStat = checked ? KvStat::WaitLanding : KvLandingTasks::apply(db, *task, deal);
+    };
+    KvFlow::submit(ctx, kDecision, decisionFields(deal), how);
+    ctx.setBody(QStringLiteral("old_serial_no"), deal.taskSerialNo);
+    ctx.setBody(QStringLiteral("old_stat"), paymentStat);
+}
+
+// A decision that went through its check and approval counts now, if its task still waits
+// for it; otherwise the approval is refused and the decision keeps waiting for it (its
+// approver may return it).
+void applyDecision(const KvApproval &approval)
+{
+    KvDb &db = approval.db;
+    const KvTxRecord &tx = approval.tx;
+    try {
+        const std::optional<KvLandingDeal> deal = KvLandingTasks::deal(db, tx.serialNo, tx.trAcdt);
+        if (!deal)
+            kvFail(KvRet::Fault, QStringLiteral("落地审批记录不存在"), tx.serialNo);
+        std::optional<KvLandingTask> task = KvLandingTasks::claim(db, deal->taskSerialNo, deal->taskTrAcdt);
+        if (!task)
+            kvFail(KvRet::NotFound, QStringLiteral("落地任务不存在"), deal->taskSerialNo);
+        KvLandingTasks::requireWaitingFor(db, *task, *deal, tx.orgCode);
+        KvLandingTasks::apply(db, *task, *deal);
+    } catch (KvTradeError &e) {
+        e.text = QStringLiteral("本次落地审批未生效：") + e.text;
+        throw;
+    }
+}
+
+// Every step on a decision answers the payment it decides and the payment's status, as the
+// processing screen shows them.
+void answerDecisionStep(KvTradeContext &ctx, const KvTxRecord &tx)
+{
+    const std::optional<KvLandingDeal> deal = KvLandingTasks::deal(ctx.db(), tx.serialNo, tx.trAcdt);
+    if (!deal)
+        return;
+    KvTxRecord payment;
+    payment.serialNo = deal->taskSerialNo;
+    payment.trAcdt = deal->taskTrAcdt;
+    ctx.setBody(QStringLiteral("old_serial_no"), deal->taskSerialNo);
+    ctx.setBody(QStringLiteral("old_stat"), KvFlow::currentStat(ctx.db(), payment));
+}
+
+// "100334": whether a payment of the user's company (a platform user names the company in
+// vlt_corp_no) would land if it were approved now, why, where and for whom. Only what landing
+// depends on is checked; the payee may still be missing.
+void whichRuleLands(KvTradeContext &ctx)
+{
+    const QString named = ctx.body(QStringLiteral("vlt_corp_no")).trimmed();
+    QString corpCode = ctx.user->corpCode;
+    if (ctx.isPlatform() && KvRules::meansAllCompanies(named))
+        kvFail(KvRet::Invalid, QStringLiteral("企业不能为空"));
+    if (!KvRules::meansAllCompanies(named))
+        corpCode = named;
+    const KvRules::Company company = KvRules::requireCompany(ctx, corpCode);
+    const KvPayment payment = KvPayments::read(ctx.db(), ctx.body(QStringLiteral("tr_code")).trimmed(), company.code,
+                                               [&ctx](const QString &name) { return ctx.body(name); }, false);
+    const KvLandingDecision d = KvLandingTasks::evaluate(ctx.db(), KvPayments::forLanding(payment, ctx.shared.registry));
+    QString reason, reasonText;
+    if (d.lands) {
+        reason = d.reason == KvLandingDecision::Reason::Rule ? KvLandingTasks::reasonText(d) : QStringLiteral("limit");
+        reasonText = KvLandingTasks::reasonText(d);
+    } else if (d.noLandingOrganisation) {
+        reasonText = QStringLiteral("已达%1，但没有可落地的机构，不落地").arg(KvLandingTasks::reasonText(d));
+    } else {
+        reasonText = QStringLiteral("没有适用的落地规则，金额未达落地限额，不落地");
+    }
+    KvDb &db = ctx.db();
+    auto nameOf = [&db](const QString &sql, const QString &code) {
+        return code.isEmpty() ? QString() : db.scalar(sql, {code}).toString();
+    };
+    const QString userName = QStringLiteral("SELECT user_name FROM users WHERE user_no = ?");
+    const QList<QPair<QString, QString>> fields = {
+        {"land", d.lands ? QStringLiteral("1") : QStringLiteral("0")},
+        {"reason", reason},
+        {"reason_text", reasonText},
+        {"pay_type", payment.payType},
+        {"luodi_orgcode", d.luodiOrgCode},
+        {"luodi_orgname", nameOf(QStringLiteral("SELECT org_name FROM organisations WHERE org_code = ?"), d.luodiOrgCode)},
+        {"auth_mode", d.authMode},
+        {"auth_num", d.lands ? QString::number(d.authNum) : QString()},
+        {"auth_userno1", d.tellers[0]},
+        {"auth_username1", nameOf(userName, d.tellers[0])},
+        {"auth_userno2", d.tellers[1]},
+        {"auth_username2", nameOf(userName, d.tellers[1])},
+        {"auth_userno3", d.tellers[2]},
+        {"auth_username3", nameOf(userName, d.tellers[2])},
+    };
+    for (const auto &field : fields)
+        ctx.setBody(field.first, field.second);
+}
+
+} // namespace
+
 void kvRegisterLandingTrades(KvTradeRegistry &registry)
 {
+    registry.addFlow(KvFlows::landingDecision());
+    registry.addFlow(KvFlows::landingDecisionChecked());
     const QString module = QStringLiteral("落地审批");
     // The list opens the processing screen as "1003251"; it prints the decision's voucher, the
     // list's own code does not. The landing organisation's tellers make the decisions.
     const QStringList tellers = {QStringLiteral("teller")};
-    registry.declare(KvTradeInfo::system("100325", "落地审批", module, KvFlows::Standard,
+    registry.declare(KvTradeInfo::system("100325", "落地审批", module, KvFlows::LandingDecisionChecked,
                                          {
                                              {"100325", "submit", false, tellers},
                                              {"1003251", "", true, tellers, "处理", "100325"},
@@ -20,7 +335,14 @@ void kvRegisterLandingTrades(KvTradeRegistry &registry)
                                              {"100325S", "send", false, tellers},
                                              {"100325V", "view", true},
                                          }));
+    // The bank's tellers query the tasks at their organisation, a company's users their own.
     KvTradeInfo query = KvTradeInfo::system("100329", "落地审批查询", module);
-    query.roles = tellers;
+    query.platformRoles = tellers;
     registry.declare(query);
+    registry.declare(KvTradeInfo::system("100334", "落地预判", module));
+    registry.serve(QStringLiteral("100329"), queryTasks);
+    registry.serve(kDecision, decide);
+    registry.applyOnApproval(kDecision, applyDecision);
+    registry.answerSteps(kDecision, answerDecisionStep);
+    registry.serve(QStringLiteral("100334"), whichRuleLands);
 }

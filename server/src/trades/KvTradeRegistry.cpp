@@ -1,5 +1,7 @@
 #include "KvTradeRegistry.h"
 
+#include <algorithm>
+
 KvTradeInfo KvTradeInfo::system(const QString &trCode, const QString &trName, const QString &moduleName,
                                 const QString &flowNo, const QList<KvFuncCode> &funcCodes)
 {
@@ -26,6 +28,17 @@ void KvTradeRegistry::declare(const KvTradeInfo &trade)
 void KvTradeRegistry::applyOnApproval(const QString &trCode, const KvTradeApplier &applier)
 {
     m_appliers.insert(trCode, applier);
+}
+
+void KvTradeRegistry::answerSteps(const QString &trCode, const KvStepAnswer &answer)
+{
+    m_stepAnswers.insert(trCode, answer);
+}
+
+const KvStepAnswer *KvTradeRegistry::stepAnswer(const QString &trCode) const
+{
+    const auto it = m_stepAnswers.constFind(trCode);
+    return it == m_stepAnswers.constEnd() ? nullptr : &*it;
 }
 
 const KvTradeHandler *KvTradeRegistry::handler(const QString &trCode) const
@@ -85,6 +98,10 @@ const KvFlowDef *KvTradeRegistry::flow(const QString &flowNo) const
 bool KvFuncListing::mayOpen(const QStringList &roles, bool platform) const
 {
     if (trade && trade->platformOnly && !platform)
+        return false;
+    if (trade && platform && !trade->platformRoles.isEmpty()
+        && std::none_of(trade->platformRoles.cbegin(), trade->platformRoles.cend(),
+                        [&roles](const QString &role) { return roles.contains(role); }))
         return false;
     if (func.roles.isEmpty())
         return true;

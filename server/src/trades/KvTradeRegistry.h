@@ -26,6 +26,10 @@ struct KvApproval
 };
 // Throws a KvTradeError to refuse the approval: then nothing of it is stored.
 using KvTradeApplier = std::function<void(const KvApproval &)>;
+// Completes the answer of a step taken on a transaction of the trade ("900010"), once it is
+// stored, and that of a retried submission answered from what was stored; the step itself
+// answers the transaction's serial and its status before the step.
+using KvStepAnswer = std::function<void(KvTradeContext &, const KvTxRecord &)>;
 
 // What a group of trades declares about one of its trade codes: what "900003" lists and what
 // the inbox offers.
@@ -40,6 +44,9 @@ struct KvTradeInfo
     // these roles; empty: a submitting trade's makers, every user for a query.
     QStringList roles;
     bool platformOnly = false;   // only users of the bank platform may open any of its codes
+    // Users of the bank platform open its codes only with one of these roles (a company's users
+    // by the rules above); empty: no such condition.
+    QStringList platformRoles;
 
     // One of the system's own trades (category "S", an attribute without flags).
     static KvTradeInfo system(const QString &trCode, const QString &trName, const QString &moduleName,
@@ -69,11 +76,13 @@ public:
     // Trades are listed in the order they are declared.
     void declare(const KvTradeInfo &trade);
     void applyOnApproval(const QString &trCode, const KvTradeApplier &applier);
+    void answerSteps(const QString &trCode, const KvStepAnswer &answer);
     void addFlow(const KvFlowDef &flow);
 
     const KvTradeHandler *handler(const QString &trCode) const;
     bool needsSession(const QString &trCode) const { return !m_withoutSession.contains(trCode); }
     const KvTradeApplier *applier(const QString &trCode) const;
+    const KvStepAnswer *stepAnswer(const QString &trCode) const;
     const QList<KvTradeInfo> &trades() const { return m_trades; }
     const KvTradeInfo *trade(const QString &trCode) const;
     // The function code of `trCode` that opens `action`; empty when it has none.
@@ -89,6 +98,7 @@ private:
     QHash<QString, KvTradeHandler> m_handlers;
     QSet<QString> m_withoutSession;
     QHash<QString, KvTradeApplier> m_appliers;
+    QHash<QString, KvStepAnswer> m_stepAnswers;
     QList<KvTradeInfo> m_trades;
     QHash<QString, KvFlowDef> m_flows;
 };

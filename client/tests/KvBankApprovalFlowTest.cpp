@@ -1,0 +1,345 @@
+// End to end: a company's payment lands at 上海分行营业部 and its teller decides it through the
+// bank approval list and the processing screen, with the client's services, the real plug-ins
+// and the in-process server; then the decision is looked up, shown from its screen data file,
+// and the payment's own view is asked for. With the decision flow switched on, the decision
+// goes through check and approval from the inbox.
+#include "KvClientTestSupport.h"
+
+#include "KvInboxView.h"
+#include "KvPnlPageCtl.h"
+#include "KvProtocol.h"
+#include "KvPublic.h"
+#include "TKvStrQuery.h"
+#include "TKvXMLDoc.h"
+#include "TNextGrid.h"
+#include "TNxCustomColumn.h"
+#include "TRzComboBox.h"
+#include "TRzEdit.h"
+#include "TRzMemo.h"
+
+#include <QFile>
+#include <QDialog>
+#include <QPointer>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QToolButton>
+
+#include <optional>
+
+namespace {
+const QString kHead = QStringLiteral("head");
+const QString kBody = QStringLiteral("body");
+
+// The services as the client has them, remembering every module they were asked to open.
+class RecordingServices : public KvClientServices
+{
+public:
+    using KvClientServices::KvClientServices;
+
+    struct Opened
+    {
+        QString funcCode;
+        QString instanceKey;
+        std::optional<TTradeSerialInfo> serial;   // copied while the address was valid
+        int result = 0;
+    };
+    QList<Opened> opened;
+
+    int loadModule(const TModuleInfo &info) override
+    {
+        Opened call{info.FuncCode, info.InstanceKey, std::nullopt, 0};
+        if (info.TradeSerialInfo)
+            call.serial = *info.TradeSerialInfo;
+        const qsizetype at = opened.size();
+        opened.append(call);
+        const int result = KvClientServices::loadModule(info);
+        opened[at].result = result;
+        return result;
+    }
+};
+
+template <class T>
+T *child(QWidget *screen, const char *name)
+{
+    return screen ? screen->findChild<T *>(QString::fromLatin1(name)) : nullptr;
+}
+
+// The grid row of the list holding the payment's serial number, or -1.
+int rowOf(TNextGrid *grid, const QString &serialNo)
+{
+    TNxCustomColumn *serial = grid->ColumnByName(QStringLiteral("colSerialNo"));
+    for (int row = 0; row < grid->RowCount(); ++row) {
+        if (grid->Cell(serial, row) == serialNo)
+            return row;
+    }
+    return -1;
+}
+
+void flush()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+} // namespace
+
+class LandingFlowTest : public ClientTest
+{
+protected:
+    std::unique_ptr<KvClientServices> createServices() override
+    {
+        auto created = std::make_unique<RecordingServices>(*session, plugins);
+        recording = created.get();
+        return created;
+    }
+
+    // C101 pays 1,500,000.00 out of bank from 华东贸易's account as a payment screen submits it
+    // (its screen data travels along); C102 checks it, C103 approves it. The rule of 华东贸易's
+    // out-of-bank payments from 1,000,000.00 lands it at 0101 for T101 and T102.
+    void landPayment()
+    {
+        login(QStringLiteral("C101"));
+        QWidget form;
+        form.setObjectName(QStringLiteral("frmPaymentEdit"));
+        auto *purpose = new TRzEdit(&form);
+        purpose->setObjectName(QStringLiteral("edtPurpose"));
+        purpose->setText(QStringLiteral("设备采购款"));
+        TKvXMLDoc doc;
+        TKvStrQuery rows;
+        QString text, cause;
+        ASSERT_EQ(KvInitXMLHead(doc, cause), 0) << cause;
+        paymentReqNo = doc.GetChildNodeText(kHead, QStringLiteral("req_no"));   // names its screen data
+        doc.UpdateChildNodeText(kHead, QStringLiteral("tr_code"), QStringLiteral("300001"));
+        for (const auto &[name, value] : QList<QPair<QString, QString>>{
+                 {"acno", "310100100001"}, {"cur_code", "01"}, {"amt", "1500000.00"},
+                 {"opp_acno", "440300200001"}, {"opp_acname", "南方制造股份有限公司"},
+                 {"opp_cur_code", "01"}, {"opp_bank_name", "深圳分行营业部"},
+                 {"purpose", "设备采购款"}, {"postscript", ""}, {"pay_type", "2"}})
+            doc.AppendChildNode(kBody, name, value);
+        ASSERT_EQ(KvSubmitTrade(doc, rows, text, cause, nullptr, true, &form, true), 0) << text << cause;
+        paymentSerial = doc.GetChildNodeText(kHead, QStringLiteral("serial_no"));
+        paymentDate = doc.GetChildNodeText(kHead, QStringLiteral("tr_acdt"));
+        ASSERT_FALSE(paymentSerial.isEmpty());
+
+        for (const auto &[user, step] : {std::pair{"C102", "check"}, {"C103", "approve"}}) {
+            login(QLatin1String(user));
+            const KvAnswer answer = session->trade(KvHostTrade::FlowStep,
+                                                   {{"serial_no", paymentSerial}, {"tr_acdt", paymentDate},
+                                                    {"step", QLatin1String(step)}, {"message", ""}});
+            ASSERT_TRUE(answer.ok()) << step << ": " << answer.errorText() << answer.errorCause();
+            if (QLatin1String(step) == QLatin1String("approve")) {
+                ASSERT_EQ(answer.doc.GetChildNodeText(kHead, QStringLiteral("jnl_stat")), QStringLiteral("5"));
+            }
+        }
+    }
+
+    // T101's list of waiting tasks, turned to its last page, where the newest task stands.
+    TfrmModuleBase *openWaitingTasks()
+    {
+        EXPECT_EQ(services->openFunction(QStringLiteral("100325")), 0);
+        TfrmModuleBase *list = lastScreen();
+        if (auto *pages = child<KvPnlPageCtl>(list, "pnlPageCtrl"))
+            pages->lastButton()->click();
+        return list;
+    }
+
+    // Opens the payment's task from the list and decides it with the processing type at
+    // `typeIndex` (0 同意) and `comment`; returns the decision's serial number.
+    QString decide(TfrmModuleBase *list, int typeIndex, const QString &comment)
+    {
+        auto *grid = child<TNextGrid>(list, "grdList");
+        const int row = grid ? rowOf(grid, paymentSerial) : -1;
+        EXPECT_GE(row, 0) << "the task is not listed";
+        if (row < 0)
+            return QString();
+        grid->SelectRow(row);
+        list->tbnAdd->click();
+        QPointer<TfrmModuleBase> edit = lastScreen();
+        EXPECT_TRUE(edit && edit != list);
+        if (!edit || edit == list)
+            return QString();
+        EXPECT_EQ(edit->FModuleInfo.FuncCode, QStringLiteral("1003251"));
+        EXPECT_EQ(child<TRzEdit>(edit, "edtSerialNo")->text(), paymentSerial);
+        EXPECT_EQ(child<TRzEdit>(edit, "edtCorpName")->text(), QStringLiteral("华东贸易有限公司"));
+        child<TRzComboBox>(edit, "cbbOperFlag")->setItemIndex(typeIndex);
+        child<TRzMemo>(edit, "mmoComment")->setPlainText(comment);
+        answers = {KV_ID_YES, KV_ID_NO};   // submit; no voucher now
+        edit->tbnSubmit->click();
+        EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n'));
+        const QString decision = edit ? edit->FXMLDoc.GetChildNodeText(kHead, QStringLiteral("serial_no")) : QString();
+        flush();
+        EXPECT_TRUE(edit.isNull()) << "the processing screen stays open";
+        return decision;
+    }
+
+    RecordingServices *recording = nullptr;
+    QString paymentSerial;
+    QString paymentDate;
+    QString paymentReqNo;
+};
+
+TEST_F(LandingFlowTest, TellerDecidesALandedPaymentAndFindsTheDecisionAndThePaymentAgain)
+{
+    landPayment();
+    if (HasFatalFailure())
+        return;
+
+    login(QStringLiteral("T101"));
+    QPointer<TfrmModuleBase> list = openWaitingTasks();
+    ASSERT_TRUE(list);
+    auto *grid = child<TNextGrid>(list, "grdList");
+    ASSERT_NE(grid, nullptr);
+    const int listed = grid->RowCount();
+    const int answered = list->FStrQuery.RecordCount();
+    ASSERT_GE(rowOf(grid, paymentSerial), 0);
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n'));
+
+    const QString decision = decide(list, 0, QStringLiteral("核实无误，同意落地"));
+    ASSERT_FALSE(decision.isEmpty());
+    // T102 must still agree: the payment keeps waiting, and the result says so.
+    ASSERT_FALSE(prompts.isEmpty());
+    EXPECT_EQ(prompts.last().text.section(QStringLiteral("\r\n\r\n"), 1),
+              QStringLiteral("流水号：%1，交易状态：待落地审批").arg(paymentSerial));
+    // The row went without a new query: the answer the list holds still has it.
+    EXPECT_EQ(grid->RowCount(), listed - 1);
+    EXPECT_EQ(rowOf(grid, paymentSerial), -1);
+    EXPECT_EQ(list->FStrQuery.RecordCount(), answered);
+    ASSERT_GE(recording->opened.size(), 2);
+    EXPECT_EQ(recording->opened.at(1).funcCode, QStringLiteral("1003251"));
+
+    // The teller's inbox offers the finished decision's view, which prints its voucher.
+    {
+        KvInboxView inbox(*session, *services);
+        ASSERT_TRUE(inbox.refresh());
+        int viewRow = -1;
+        for (int r = 0; r < inbox.rows().size(); ++r) {
+            if (inbox.rows().at(r).SerialNo == decision && inbox.rows().at(r).Action == QLatin1String("view"))
+                viewRow = r;
+        }
+        ASSERT_GE(viewRow, 0);
+        EXPECT_EQ(inbox.rows().at(viewRow).FuncCode, QStringLiteral("100325V"));
+        services->pdfOutputPath = dir.filePath(QStringLiteral("decision.pdf"));
+        EXPECT_EQ(inbox.open(viewRow, true), -1);   // printed without showing a screen
+        EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n'));
+        QFile pdf(services->pdfOutputPath);
+        ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+        EXPECT_EQ(pdf.read(5), QByteArray("%PDF-"));
+        ASSERT_TRUE(recording->opened.last().serial.has_value());
+        EXPECT_EQ(recording->opened.last().serial->PrintFlag, QStringLiteral("1"));
+        flush();
+    }
+
+    // The decisions taken at 0101 list it, newest first.
+    ASSERT_EQ(services->openFunction(QStringLiteral("100329")), 0);
+    QPointer<TfrmModuleBase> decisions = lastScreen();
+    ASSERT_TRUE(decisions);
+    decisions->tbnQuery->click();
+    auto *decided = child<TNextGrid>(decisions, "grdList");
+    const int row = rowOf(decided, paymentSerial);
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(decided->DisplayText(decided->ColumnByName(QStringLiteral("colDealSerialNo")), row), decision);
+    EXPECT_EQ(decided->DisplayText(decided->ColumnByName(QStringLiteral("colDealFlagName")), row), QStringLiteral("同意"));
+    EXPECT_EQ(decided->DisplayText(decided->ColumnByName(QStringLiteral("colMessage")), row),
+              QStringLiteral("核实无误，同意落地"));
+
+    // 流程: the payment's flow, its landing and the teller's decision named.
+    QStringList flow;
+    services->dialogRunner = [&flow](QDialog *dialog) {
+        const auto *steps = dialog->findChild<TNextGrid *>(QStringLiteral("grdFlow"));
+        for (int r = 0; steps && r < steps->RowCount(); ++r)
+            flow << QString(steps->Cell(1, r) + QLatin1Char(' ') + steps->Cell(2, r).section(QLatin1Char(' '), 0, 0)).trimmed();
+        return int(QDialog::Accepted);
+    };
+    decided->SelectRow(row);
+    decisions->tbnFlow->click();
+    services->dialogRunner = nullptr;
+    EXPECT_EQ(flow, QStringList({"提交 C101", "复核 C102", "审批 C103", "落地", "落地同意 T101"}));
+
+    // 详情: the decision as submitted, from its screen data file.
+    decided->SelectRow(row);
+    decisions->tbnEdit->click();
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n'));
+    QPointer<TfrmModuleBase> view = lastScreen();
+    ASSERT_TRUE(view && view != decisions);
+    EXPECT_EQ(view->FModuleInfo.FuncCode, QStringLiteral("100325V"));
+    EXPECT_EQ(view->FTradeSerialInfo.SerialNo, decision);
+    EXPECT_EQ(child<TRzEdit>(view, "edtSerialNo")->text(), paymentSerial);
+    EXPECT_EQ(child<TRzComboBox>(view, "cbbOperFlag")->currentText(), QStringLiteral("同意"));
+    EXPECT_EQ(child<TRzMemo>(view, "mmoComment")->toPlainText(), QStringLiteral("核实无误，同意落地"));
+    EXPECT_FALSE(view->tbnSubmit->isVisibleTo(view));
+
+    // 原流水查看: the payment's own view, with the payment's record.
+    const qsizetype before = recording->opened.size();
+    prompts.clear();
+    child<QPushButton>(view, "btnSerialInfoView")->click();
+    ASSERT_EQ(recording->opened.size(), before + 1);
+    const RecordingServices::Opened &payment = recording->opened.last();
+    EXPECT_EQ(payment.funcCode, QStringLiteral("300001V"));
+    EXPECT_EQ(payment.instanceKey, paymentDate + paymentSerial);
+    ASSERT_TRUE(payment.serial.has_value());
+    EXPECT_EQ(payment.serial->SerialNo, paymentSerial);
+    EXPECT_EQ(payment.serial->TradeDate, paymentDate);
+    EXPECT_EQ(payment.serial->TradeCode, QStringLiteral("300001"));
+    EXPECT_EQ(payment.serial->CorpCode, QStringLiteral("10000001"));
+    EXPECT_EQ(payment.serial->ReqNo, paymentReqNo);
+    if (plugins.pluginFor(QStringLiteral("300001V"))) {
+        EXPECT_EQ(payment.result, 0);
+        EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n'));
+    } else {
+        // No payment plug-in loaded: the host says so, and that is all that goes wrong.
+        EXPECT_EQ(errors(), QStringList({QStringLiteral("功能号“300001V”没有对应的功能模块！ / "
+                                                        "已加载的插件都不提供该功能号。")}));
+    }
+}
+
+TEST_F(LandingFlowTest, CheckedDecisionIsCheckedAndApprovedFromTheInbox)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("decision_flow"));
+        db.setDatabaseName(dir.filePath(QStringLiteral("kvdemo.sqlite")));
+        ASSERT_TRUE(db.open());
+        QSqlQuery on(db);
+        ASSERT_TRUE(on.exec(QStringLiteral("UPDATE sys_config SET value = '1' WHERE name = 'decision_flow'")));
+        ASSERT_EQ(on.numRowsAffected(), 1);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("decision_flow"));
+    landPayment();
+    if (HasFatalFailure())
+        return;
+
+    login(QStringLiteral("T101"));
+    TfrmModuleBase *list = openWaitingTasks();
+    ASSERT_NE(list, nullptr);
+    const QString decision = decide(list, 1, QStringLiteral("收款人信息不符"));
+    ASSERT_FALSE(decision.isEmpty());
+    EXPECT_TRUE(prompts.last().text.endsWith(QStringLiteral("交易状态：待落地审批"))) << prompts.last().text;
+
+    // Its check and its approval open from the inbox of the bank's checker and approver.
+    for (const auto &[user, action, code, button] :
+         {std::tuple{"P002", "check", "100326", &TfrmModuleBase::tbnCheck},
+          {"P003", "approve", "100327", &TfrmModuleBase::tbnAuditing}}) {
+        SCOPED_TRACE(user);
+        login(QLatin1String(user));
+        KvInboxView inbox(*session, *services);
+        ASSERT_TRUE(inbox.refresh());
+        int row = -1;
+        for (int r = 0; r < inbox.rows().size(); ++r) {
+            if (inbox.rows().at(r).SerialNo == decision && inbox.rows().at(r).Action == QLatin1String(action))
+                row = r;
+        }
+        ASSERT_GE(row, 0) << "no " << action << " row for the decision";
+        EXPECT_EQ(inbox.rows().at(row).FuncCode, QLatin1String(code));
+        ASSERT_EQ(inbox.open(row), 0);
+        QPointer<TfrmModuleBase> step = lastScreen();
+        ASSERT_TRUE(step);
+        EXPECT_EQ(child<TRzEdit>(step, "edtSerialNo")->text(), paymentSerial);
+        EXPECT_EQ(child<TRzMemo>(step, "mmoComment")->toPlainText(), QStringLiteral("收款人信息不符"));
+        answers = {KV_ID_YES, KV_ID_NO};
+        (step->*button)->click();
+        EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n'));
+        flush();
+        EXPECT_TRUE(step.isNull());
+    }
+    // Approved, the refusal counts: the payment is refused at landing.
+    EXPECT_EQ(prompts.last().text.section(QStringLiteral("\r\n\r\n"), 1),
+              QStringLiteral("流水号：%1，交易状态：落地拒绝").arg(paymentSerial));
+}

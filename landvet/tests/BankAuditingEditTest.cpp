@@ -1,0 +1,541 @@
+// The processing screen as a teller drives it: a new task decided and reported to the list,
+// the decision's own flow steps, the checks, the messages after a decision, the close check,
+// the voucher (and the print-only view), the flow and the underlying transaction's view.
+#include "BankApprovalTestSupport.h"
+
+#include "KvFiles.h"
+#include "TRzComboBox.h"
+#include "TRzEdit.h"
+#include "TRzMemo.h"
+
+#include <QFile>
+#include <QPushButton>
+
+namespace {
+const QString kDecision = QStringLiteral("100325");
+
+// A saved decision: task S0001 of 2024-01-05 at step 3.1, agreed with the default comment.
+const QByteArray kSavedDecision = QByteArrayLiteral(
+    "<form name=\"frmFallBankAuditingEdit\">"
+    "<control name=\"edtSerialNo\" kind=\"edit\"><text>S0001</text></control>"
+    "<control name=\"edtTradeDate\" kind=\"edit\"><text>2024-01-05</text></control>"
+    "<control name=\"edtTradeCode\" kind=\"edit\"><text>300001</text></control>"
+    "<control name=\"edtTradeName\" kind=\"edit\"><text>对外支付</text></control>"
+    "<control name=\"edtCorpName\" kind=\"edit\"><text>华东贸易有限公司</text></control>"
+    "<control name=\"edtTradeTime\" kind=\"edit\"><text>10:20:30</text></control>"
+    "<control name=\"edtReqNo\" kind=\"edit\"><text>R0001</text></control>"
+    "<control name=\"edtStatCode\" kind=\"edit\"><text>5</text></control>"
+    "<control name=\"edtFlowOrderNo\" kind=\"edit\"><text>3</text></control>"
+    "<control name=\"edtFlowSubOrderNo\" kind=\"edit\"><text>1</text></control>"
+    "<control name=\"edtCorpCode\" kind=\"edit\"><text>10000001</text></control>"
+    "<control name=\"cbbOperFlag\" kind=\"combo\"><index>0</index><value>1</value><text>同意</text></control>"
+    "<control name=\"mmoComment\" kind=\"memo\"><text>同意落地</text></control>"
+    "</form>");
+
+KvScriptedAnswer DecisionAnswer(const QString &jnlStat, const QString &oldStat)
+{
+    KvScriptedAnswer answer;
+    answer.head = {{"jnl_stat", jnlStat}, {"serial_no", "D0009"}, {"tr_acdt", "20240315"}};
+    answer.body = {{"old_serial_no", "S0001"}, {"old_stat", oldStat}};
+    return answer;
+}
+
+QStringList Variables(const TRepVariables &variables)
+{
+    QStringList out;
+    for (const TRepVariable &v : variables)
+        out << v.Name + QLatin1Char('=') + v.Value;
+    return out;
+}
+
+// The user picks the processing type in the drop-down list.
+void Choose(TRzComboBox *combo, int index)
+{
+    combo->setItemIndex(index);
+    Q_EMIT combo->activated(index);
+}
+} // namespace
+
+class EditTest : public BankFixture
+{
+protected:
+    void SetUp() override
+    {
+        BankFixture::SetUp();
+        // The task as the list packs it: payment S0001 of 2024-01-05 waiting at step 3.1.
+        serial.SerialNo = QStringLiteral("S0001");
+        serial.TradeDate = QStringLiteral("20240105");
+        serial.TradeTime = QStringLiteral("102030");
+        serial.OrderNo = QStringLiteral("3");
+        serial.SubOrderNo = QStringLiteral("1");
+        serial.TradeCode = QStringLiteral("300001");
+        serial.TradeName = QStringLiteral("对外支付");
+        serial.CorpCode = QStringLiteral("10000001");
+        serial.CorpName = QStringLiteral("华东贸易有限公司");
+        serial.ReqNo = QStringLiteral("R0001");
+        serial.Stat = QStringLiteral("5");
+    }
+
+    // Makes `serial` the decision D0001 of the platform company, saved as kSavedDecision.
+    void UseSavedDecision(const QString &stat)
+    {
+        serial = TTradeSerialInfo();
+        serial.SerialNo = QStringLiteral("D0001");
+        serial.TradeDate = QStringLiteral("20240106");
+        serial.FlowNo = QStringLiteral("F9");
+        serial.OrderNo = QStringLiteral("1");
+        serial.SubOrderNo = QStringLiteral("1");
+        serial.TradeCode = kDecision;
+        serial.Stat = stat;
+        serial.ReqNo = QStringLiteral("DR0001");
+        serial.CorpCode = kPlatform;
+        StoreScreenData(kSavedDecision);
+    }
+};
+
+TEST_F(EditTest, NewTaskShowsTheTaskWithTheDefaultCommentAndCountsAsUnchanged)
+{
+    TfrmFallBankAuditingEdit *edit = OpenEdit(QStringLiteral("1003251"));
+    ASSERT_NE(edit, nullptr);
+
+    EXPECT_EQ(QStringList({edit->edtSerialNo->text(), edit->edtTradeDate->text(),
+                           edit->edtTradeTime->text(), edit->edtTradeCode->text(),
+                           edit->edtTradeName->text(), edit->edtCorpName->text(),
+                           edit->edtCorpCode->text(), edit->edtReqNo->text(),
+                           edit->edtStatCode->text(), edit->edtFlowOrderNo->text(),
+                           edit->edtFlowSubOrderNo->text()}),
+              QStringList({"S0001", "2024-01-05", "10:20:30", "300001", "对外支付",
+                           "华东贸易有限公司", "10000001", "R0001", "5", "3", "1"}));
+    EXPECT_TRUE(edit->edtSerialNo->isReadOnly());
+    EXPECT_FALSE(edit->edtTradeTime->isVisibleTo(edit));
+    EXPECT_FALSE(edit->cbbOperFlag->ReadOnly());
+    EXPECT_TRUE(edit->cbbOperFlag->requiredMarker());
+    EXPECT_FALSE(edit->mmoComment->isReadOnly());
+    EXPECT_EQ(edit->cbbOperFlag->Items(), QStringList({"同意", "拒绝"}));
+    EXPECT_EQ(edit->cbbOperFlag->currentText(), QStringLiteral("同意"));
+    EXPECT_EQ(edit->mmoComment->toPlainText(), QStringLiteral("同意落地"));
+    EXPECT_FALSE(edit->FDataChanged);
+    EXPECT_EQ(edit->focusWidget(), edit->cbbOperFlag);
+    EXPECT_EQ(edit->HelpKeyword(), QStringLiteral("FallBankAuditingEdit"));
+    EXPECT_EQ(edit->tbnAdd->text(), QStringLiteral("流程(&F)"));
+    EXPECT_TRUE(host.messages.isEmpty());
+
+    edit->tbnAdd->click();   // the task's flow
+    ASSERT_EQ(host.flowViews.size(), 1);
+    EXPECT_EQ(host.flowViews.at(0).SerialNo, QStringLiteral("S0001"));
+}
+
+namespace {
+struct ToolbarCase
+{
+    const char *code;
+    int abortSwitch;
+    QStringList shown;
+};
+void PrintTo(const ToolbarCase &c, std::ostream *os) { *os << c.code << "/" << c.abortSwitch; }
+class Toolbars : public EditTest, public ::testing::WithParamInterface<ToolbarCase> {};
+} // namespace
+
+TEST_P(Toolbars, OfferTheStepsOfTheirKind)
+{
+    const ToolbarCase &c = GetParam();
+    gKvSysParam.AbortSwitch = c.abortSwitch;
+    if (QLatin1String(c.code) != QLatin1String("1003251"))
+        UseSavedDecision(QStringLiteral("9"));
+    TfrmFallBankAuditingEdit *edit = OpenEdit(QLatin1String(c.code));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(ShownButtons(edit), c.shown);
+    EXPECT_TRUE(host.messages.isEmpty()) << host.messageTexts().join(" | ");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, Toolbars,
+    ::testing::Values(
+        ToolbarCase{"1003251", 1, {"tbnAdd", "tbnSubmit", "tbnHelp"}},
+        ToolbarCase{"100325V", 1, {"tbnFlow", "tbnHelp"}},
+        ToolbarCase{"100326", 0, {"tbnCheck", "tbnUnCheck", "tbnFlow", "tbnHelp"}},
+        ToolbarCase{"100326", 1, {"tbnCheck", "tbnUnCheck", "tbnAbort", "tbnFlow", "tbnHelp"}},
+        ToolbarCase{"100327", 1, {"tbnAuditing", "tbnUnAuditing", "tbnAbort", "tbnFlow", "tbnHelp"}},
+        ToolbarCase{"100325E", 1, {"tbnSubmit", "tbnFlow", "tbnHelp"}},
+        ToolbarCase{"100325S", 1, {"tbnSubmit", "tbnFlow", "tbnHelp"}},
+        ToolbarCase{"100325U", 1, {"tbnUndo", "tbnFlow", "tbnHelp"}}),
+    [](const auto &info) {
+        return std::string(info.param.code) + "_abort" + std::to_string(info.param.abortSwitch);
+    });
+
+TEST_F(EditTest, DecisionTravelsInOrderAndTheListDropsTheTaskBeforeTheScreenCloses)
+{
+    host.queueAnswer(QStringLiteral("100329"), Tasks(2));
+    TfrmFallBankAuditingList *list = OpenList(QStringLiteral("100325"));
+    ASSERT_NE(list, nullptr);
+    QPointer<TfrmFallBankAuditingEdit> edit = OpenEdit(QStringLiteral("1003251"));
+    ASSERT_TRUE(edit);
+    Choose(edit->cbbOperFlag, 1);
+    EXPECT_EQ(edit->mmoComment->toPlainText(), QStringLiteral("不同意，请核实"));
+    edit->mmoComment->setPlainText(QStringLiteral(" 收款人账户冻结\n请退回企业 \n"));
+    host.queueAnswer(kDecision, DecisionAnswer(QStringLiteral("9"), QStringLiteral("2")));
+    host.answerQuestions({KV_ID_YES, KV_ID_NO});   // submit; no voucher
+
+    edit->tbnSubmit->click();
+    Settle();
+
+    ASSERT_EQ(host.requests.size(), 2);
+    const auto &request = host.requests.at(1);
+    EXPECT_EQ(request.trCode, kDecision);
+    EXPECT_EQ(request.bodyText(),
+              QStringLiteral("old_serial_no=S0001;old_tr_acdt=20240105;old_order_no=3;"
+                             "old_sub_order_no=1;deal_flag=2;message=收款人账户冻结请退回企业"));
+    EXPECT_TRUE(request.hasFormData);   // the screen travels as the decision's screen data file
+    EXPECT_TRUE(request.formXml.contains("<text>S0001</text>"));
+    EXPECT_EQ(Serials(list), QStringList({"S0002"}));
+    EXPECT_EQ(host.messageTexts(),
+              QStringList({"您确定要提交该交易吗？",
+                           "银行落地审批提交成功，是否打印凭证？\r\n\r\n流水号：S0001，交易状态：落地拒绝"}));
+    EXPECT_TRUE(host.vouchers.isEmpty());
+    EXPECT_TRUE(edit.isNull());
+    EXPECT_EQ(host.waitDepth, 0);
+}
+
+TEST_F(EditTest, VoucherOfADecisionCarriesItsSevenVariables)
+{
+    QPointer<TfrmFallBankAuditingEdit> edit = OpenEdit(QStringLiteral("1003251"));
+    ASSERT_TRUE(edit);
+    host.queueAnswer(kDecision, DecisionAnswer(QStringLiteral("9"), QStringLiteral("9")));
+    host.answerQuestions({KV_ID_YES, KV_ID_YES});
+
+    edit->tbnSubmit->click();
+    Settle();
+
+    ASSERT_EQ(host.vouchers.size(), 1);
+    const auto &voucher = host.vouchers.at(0);
+    EXPECT_EQ(voucher.serial.TradeCode, kDecision);
+    EXPECT_EQ(voucher.serial.SerialNo, QStringLiteral("D0009"));
+    EXPECT_EQ(voucher.serial.TradeDate, QStringLiteral("20240315"));
+    EXPECT_EQ(Variables(voucher.variables),
+              QStringList({"SerialNo=S0001", "TradeDate=2024-01-05", "TradeCode=300001",
+                           "TradeName=对外支付", "CorpName=华东贸易有限公司", "OperType=同意",
+                           "OperMessage=同意落地"}));
+    EXPECT_TRUE(edit.isNull());
+}
+
+namespace {
+struct NoticeCase
+{
+    const char *name;
+    const char *jnlStat;
+    bool voucherFunction;
+    const char *notice;
+};
+void PrintTo(const NoticeCase &c, std::ostream *os) { *os << c.name; }
+class Notices : public EditTest, public ::testing::WithParamInterface<NoticeCase> {};
+} // namespace
+
+TEST_P(Notices, InformWithoutOfferingAVoucher)
+{
+    const NoticeCase &c = GetParam();
+    if (!c.voucherFunction)
+        KvDictionary::setVoucherFunctions({});
+    QPointer<TfrmFallBankAuditingEdit> edit = OpenEdit(QStringLiteral("1003251"));
+    ASSERT_TRUE(edit);
+    host.queueAnswer(kDecision, DecisionAnswer(QLatin1String(c.jnlStat), QStringLiteral("5")));
+    host.answerQuestions({KV_ID_YES});
+
+    edit->tbnSubmit->click();
+    Settle();
+
+    ASSERT_EQ(host.messages.size(), 2);
+    EXPECT_EQ(host.messages.at(1).kind, KvScriptedHost::Message::Information);
+    EXPECT_EQ(host.messages.at(1).msgKind, 1);
+    EXPECT_EQ(host.messages.at(1).text, QString::fromUtf8(c.notice));
+    EXPECT_TRUE(edit.isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Notices,
+    ::testing::Values(
+        NoticeCase{"completeWithoutVoucherFunction", "9", false,
+                   "银行落地审批提交成功！\r\n\r\n流水号：S0001，交易状态：待落地审批"},
+        NoticeCase{"waitingForTheDecisionsCheck", "0", true,
+                   "银行落地审批提交成功！\r\n\r\n流水号：S0001，交易状态：待落地审批"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(EditTest, ChangedDecisionSendsTheEarlierTransactionFirst)
+{
+    UseSavedDecision(QStringLiteral("3"));
+    QPointer<TfrmFallBankAuditingEdit> edit = OpenEdit(QStringLiteral("100325E"));
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(edit->edtSerialNo->text(), QStringLiteral("S0001"));
+    EXPECT_EQ(edit->cbbOperFlag->Value(), QStringLiteral("1"));
+    EXPECT_FALSE(edit->cbbOperFlag->ReadOnly());
+    EXPECT_FALSE(edit->FDataChanged);
+    Choose(edit->cbbOperFlag, 1);
+    host.queueAnswer(kDecision, DecisionAnswer(QStringLiteral("0"), QStringLiteral("5")));
+    host.answerQuestions({KV_ID_YES});
+
+    edit->tbnSubmit->click();
+
+    ASSERT_EQ(host.requests.size(), 1);
+    EXPECT_EQ(host.requests.at(0).bodyText(),
+              QStringLiteral("org_serial_no=D0001;org_tr_acdt=20240106;flow_no=F9;order_no=1;"
+                             "order_subno=1;old_serial_no=S0001;old_tr_acdt=20240105;old_order_no=3;"
+                             "old_sub_order_no=1;deal_flag=2;message=不同意，请核实"));
+    EXPECT_TRUE(host.serialCalls.isEmpty());
+}
+
+namespace {
+struct StepCase
+{
+    const char *code;
+    QToolButton *TfrmModuleBase::*button;
+    const char *step;
+};
+void PrintTo(const StepCase &c, std::ostream *os) { *os << c.code; }
+class FlowSteps : public EditTest, public ::testing::WithParamInterface<StepCase> {};
+} // namespace
+
+TEST_P(FlowSteps, SubmitTheSavedDecisionWithThePressedStep)
+{
+    const StepCase &c = GetParam();
+    UseSavedDecision(QStringLiteral("0"));
+    QPointer<TfrmFallBankAuditingEdit> edit = OpenEdit(QLatin1String(c.code));
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(edit->mmoComment->toPlainText(), QStringLiteral("同意落地"));
+    EXPECT_TRUE(edit->mmoComment->isReadOnly());
+    host.queueSerialAnswer(DecisionAnswer(QStringLiteral("1"), QStringLiteral("0")));
+    host.answerQuestions({KV_ID_YES});
+
+    (edit->*c.button)->click();
+    Settle();
+
+    EXPECT_TRUE(host.requests.isEmpty());
+    ASSERT_EQ(host.serialCalls.size(), 1);
+    EXPECT_EQ(host.serialCalls.at(0).step, QLatin1String(c.step));
+    EXPECT_EQ(host.serialCalls.at(0).kind, 11);
+    EXPECT_EQ(host.serialCalls.at(0).serial.SerialNo, QStringLiteral("D0001"));
+    ASSERT_EQ(host.messages.size(), 2);
+    EXPECT_TRUE(host.messages.at(1).text.contains(QStringLiteral("流水号：S0001")));
+    EXPECT_TRUE(edit.isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, FlowSteps,
+    ::testing::Values(StepCase{"100326", &TfrmModuleBase::tbnCheck, "check"},
+                      StepCase{"100326", &TfrmModuleBase::tbnUnCheck, "uncheck"},
+                      StepCase{"100327", &TfrmModuleBase::tbnAuditing, "approve"},
+                      StepCase{"100325S", &TfrmModuleBase::tbnSubmit, "send"},
+                      StepCase{"100325U", &TfrmModuleBase::tbnUndo, "undo"}),
+    [](const auto &info) { return std::string(info.param.code) + "_" + info.param.step; });
+
+namespace {
+struct CheckCase
+{
+    const char *name;
+    int typeIndex;
+    const char *comment;
+    const char *message;
+    const char *focus;
+};
+void PrintTo(const CheckCase &c, std::ostream *os) { *os << c.name; }
+class Checks : public EditTest, public ::testing::WithParamInterface<CheckCase> {};
+} // namespace
+
+TEST_P(Checks, StopTheDecisionBeforeAnythingIsSent)
+{
+    const CheckCase &c = GetParam();
+    TfrmFallBankAuditingEdit *edit = OpenEdit(QStringLiteral("1003251"));
+    ASSERT_NE(edit, nullptr);
+    edit->cbbOperFlag->setItemIndex(c.typeIndex);
+    edit->mmoComment->setPlainText(QString::fromUtf8(c.comment));
+
+    edit->tbnSubmit->click();
+
+    EXPECT_TRUE(host.requests.isEmpty());
+    EXPECT_EQ(host.messageTexts(), QStringList({QString::fromUtf8(c.message)}));
+    EXPECT_EQ(host.messages.at(0).kind, KvScriptedHost::Message::Information);
+    EXPECT_EQ(edit->focusWidget()->objectName(), QLatin1String(c.focus));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Checks,
+    ::testing::Values(CheckCase{"noProcessingType", -1, "同意", "请先选择处理类型！", "cbbOperFlag"},
+                      CheckCase{"blanksAndLineBreaksOnly", 0, "  \n \r\n\t", "处理意见不能为空！", "mmoComment"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(EditTest, RefusedDecisionLeavesTheScreenAndTheListAsTheyWere)
+{
+    host.queueAnswer(QStringLiteral("100329"), Tasks(1));
+    TfrmFallBankAuditingList *list = OpenList(QStringLiteral("100325"));
+    QPointer<TfrmFallBankAuditingEdit> edit = OpenEdit(QStringLiteral("1003251"));
+    ASSERT_TRUE(list && edit);
+    host.queueFailure(kDecision, QStringLiteral("该任务已处理"), QStringLiteral("S0001 3.1"));
+    host.answerQuestions({KV_ID_YES});
+
+    edit->tbnSubmit->click();
+    Settle();
+
+    EXPECT_EQ(host.messageTexts(), QStringList({"您确定要提交该交易吗？", "该任务已处理"}));
+    EXPECT_EQ(host.messages.at(1).cause, QStringLiteral("S0001 3.1"));
+    EXPECT_FALSE(edit.isNull());
+    EXPECT_EQ(edit->mmoComment->toPlainText(), QStringLiteral("同意落地"));
+    EXPECT_EQ(Serials(list), QStringList({"S0001"}));
+}
+
+TEST_F(EditTest, ProcessingTypeWritesItsDefaultCommentOnlyWhereTheDecisionIsMade)
+{
+    TfrmFallBankAuditingEdit *edit = OpenEdit(QStringLiteral("1003251"));
+    ASSERT_NE(edit, nullptr);
+    edit->mmoComment->setPlainText(QStringLiteral("手写意见"));
+    Choose(edit->cbbOperFlag, 1);
+    EXPECT_EQ(edit->mmoComment->toPlainText(), QStringLiteral("不同意，请核实"));
+    edit->FDataChanged = false;
+    Choose(edit->cbbOperFlag, 0);
+    EXPECT_EQ(edit->mmoComment->toPlainText(), QStringLiteral("同意落地"));
+    EXPECT_TRUE(edit->FDataChanged);
+
+    UseSavedDecision(QStringLiteral("9"));
+    TfrmFallBankAuditingEdit *view = OpenEdit(QStringLiteral("100325V"));
+    ASSERT_NE(view, nullptr);
+    Choose(view->cbbOperFlag, 1);
+    EXPECT_EQ(view->mmoComment->toPlainText(), QStringLiteral("同意落地"));
+    EXPECT_FALSE(view->FDataChanged);
+}
+
+namespace {
+struct CloseCase
+{
+    const char *name;
+    bool edited;
+    int answer;
+    bool closes;
+    bool submits;
+};
+void PrintTo(const CloseCase &c, std::ostream *os) { *os << c.name; }
+class Closing : public EditTest, public ::testing::WithParamInterface<CloseCase> {};
+} // namespace
+
+TEST_P(Closing, AsksOnlyAfterAnEditAndSubmitsOnlyOnYes)
+{
+    const CloseCase &c = GetParam();
+    QPointer<TfrmFallBankAuditingEdit> edit = OpenEdit(QStringLiteral("1003251"));
+    ASSERT_TRUE(edit);
+    if (c.edited)
+        Type(edit->mmoComment, QStringLiteral(" ok"));   // typed by the user
+    host.queueAnswer(kDecision, DecisionAnswer(QStringLiteral("5"), QStringLiteral("5")));
+    host.answerQuestions({c.answer});
+
+    edit->tbnClose->click();
+    Settle();
+
+    QStringList expected;
+    if (c.edited)
+        expected << QStringLiteral("数据已经改变，是否提交？");
+    if (c.submits)
+        expected << QStringLiteral("银行落地审批提交成功，请稍后查证！\r\n\r\n流水号：S0001，交易状态：待落地审批");
+    EXPECT_EQ(host.messageTexts(), expected);
+    EXPECT_EQ(host.requests.size(), c.submits ? 1 : 0);
+    EXPECT_EQ(edit.isNull(), c.closes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, Closing,
+    ::testing::Values(CloseCase{"unchanged", false, KV_ID_YES, true, false},
+                      CloseCase{"yes", true, KV_ID_YES, true, true},
+                      CloseCase{"no", true, KV_ID_NO, true, false},
+                      CloseCase{"thirdAnswer", true, KV_ID_CANCEL, false, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(EditTest, PrintOnlyViewPrintsTheSavedDecisionOrReportsWhyNot)
+{
+    UseSavedDecision(QStringLiteral("9"));
+    serial.PrintFlag = QStringLiteral("1");
+    EXPECT_EQ(Open(QStringLiteral("100325V")), -1);
+    Settle();
+    EXPECT_TRUE(host.dockedScreens.isEmpty());
+    ASSERT_EQ(host.vouchers.size(), 1);
+    EXPECT_EQ(host.vouchers.at(0).serial.SerialNo, QStringLiteral("D0001"));
+    EXPECT_EQ(host.vouchers.at(0).serial.PrintFlag, QStringLiteral("1"));
+    EXPECT_EQ(Variables(host.vouchers.at(0).variables).mid(5),
+              QStringList({"OperType=同意", "OperMessage=同意落地"}));
+    EXPECT_TRUE(host.messages.isEmpty());
+
+    host.failVoucher = qMakePair(QStringLiteral("打印凭证出错！"), QStringLiteral("打印机未连接"));
+    EXPECT_EQ(Open(QStringLiteral("100325V")), -1);
+    Settle();
+    ASSERT_EQ(host.messages.size(), 1);
+    EXPECT_EQ(host.messages.at(0).text, QStringLiteral("加载银行落地审批凭证打印窗体出错！"));
+    EXPECT_EQ(host.messages.at(0).cause, QStringLiteral("打印凭证出错！\r\n打印机未连接"));
+    EXPECT_TRUE(frmFallBankAuditingEdit.isNull());
+}
+
+TEST_F(EditTest, ViewOfADecisionOffersItsVoucherAndShowsItsOwnFlow)
+{
+    UseSavedDecision(QStringLiteral("9"));
+    TfrmFallBankAuditingEdit *view = OpenEdit(QStringLiteral("100325V"));
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(view->tbnVoucher->isVisibleTo(view));   // no print flag: the voucher is not offered
+
+    view->tbnFlow->click();
+    ASSERT_EQ(host.flowViews.size(), 1);
+    EXPECT_EQ(host.flowViews.at(0).SerialNo, QStringLiteral("D0001"));
+}
+
+TEST_F(EditTest, UnderlyingTransactionOpensInItsOwnView)
+{
+    host.serverFiles.insert(QStringLiteral("10000001/R0001.xml.gz"), KvFiles::gzip("<form/>"));
+    TfrmFallBankAuditingEdit *edit = OpenEdit(QStringLiteral("1003251"));
+    ASSERT_NE(edit, nullptr);
+
+    edit->btnSerialInfoView->click();
+
+    EXPECT_TRUE(host.messages.isEmpty()) << host.messageTexts().join(" | ");
+    EXPECT_TRUE(QFile::exists(host.tempFolder() + QStringLiteral("R0001.xml")));
+    EXPECT_FALSE(QFile::exists(host.tempFolder() + QStringLiteral("R0001.xml.gz")));
+    ASSERT_EQ(host.modules.size(), 1);
+    EXPECT_EQ(host.modules.at(0).info.FuncCode, QStringLiteral("300001V"));
+    EXPECT_EQ(host.modules.at(0).info.InstanceKey, QStringLiteral("20240105S0001"));
+    const TTradeSerialInfo &payment = *host.modules.at(0).serial;
+    EXPECT_EQ(QStringList({payment.SerialNo, payment.TradeDate, payment.TradeTime, payment.TradeCode,
+                           payment.TradeName, payment.CorpCode, payment.CorpName, payment.ReqNo,
+                           payment.Stat}),
+              QStringList({"S0001", "20240105", "102030", "300001", "对外支付", "10000001",
+                           "华东贸易有限公司", "R0001", "5"}));
+    EXPECT_FALSE(edit->FBusy);
+}
+
+namespace {
+struct PaymentCase
+{
+    const char *name;
+    bool stored;
+    const char *tradeTime;    // of the task
+    const char *message;
+    const char *cause;        // what the cause contains
+};
+void PrintTo(const PaymentCase &c, std::ostream *os) { *os << c.name; }
+class PaymentViews : public EditTest, public ::testing::WithParamInterface<PaymentCase> {};
+} // namespace
+
+TEST_P(PaymentViews, ThatCannotOpenSayWhyAndOpenNothing)
+{
+    const PaymentCase &c = GetParam();
+    if (c.stored)
+        host.serverFiles.insert(QStringLiteral("10000001/R0001.xml.gz"), KvFiles::gzip("<form/>"));
+    serial.TradeTime = QLatin1String(c.tradeTime);
+    TfrmFallBankAuditingEdit *edit = OpenEdit(QStringLiteral("1003251"));
+    ASSERT_NE(edit, nullptr);
+
+    edit->btnSerialInfoView->click();
+
+    ASSERT_EQ(host.messages.size(), 1);
+    EXPECT_EQ(host.messages.at(0).text, QString::fromUtf8(c.message));
+    EXPECT_TRUE(host.messages.at(0).cause.contains(QString::fromUtf8(c.cause)))
+        << host.messages.at(0).cause;
+    EXPECT_TRUE(host.modules.isEmpty());
+    EXPECT_FALSE(edit->FBusy);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PaymentViews,
+    ::testing::Values(PaymentCase{"noScreenData", false, "102030", "下载原流水界面数据文件出错！", "文件不存在"},
+                      PaymentCase{"timeThatIsNoTime", true, "1020", "设置当前记录数据出错！", "不是有效的时间"}),
+    [](const auto &info) { return std::string(info.param.name); });

@@ -1,0 +1,298 @@
+#include "KvLandingTasks.h"
+
+#include <algorithm>
+
+#include "flow/KvFlow.h"
+#include "KvRuleBatch.h"
+#include "storage/KvOrgTree.h"
+#include "wire/KvAmount.h"
+
+#include <QDateTime>
+#include <QStringList>
+#include <QSqlQuery>
+#include <QtDebug>
+
+namespace {
+
+QString nowStamp()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+}
+
+QString reasonCode(KvLandingDecision::Reason reason)
+{
+    switch (reason) {
+    case KvLandingDecision::Reason::Rule:
+        return QStringLiteral("rule");
+    case KvLandingDecision::Reason::InbankLimit:
+        return QStringLiteral("inbank_limit");
+    case KvLandingDecision::Reason::OutbankLimit:
+        return QStringLiteral("outbank_limit");
+    case KvLandingDecision::Reason::None:
+        break;
+    }
+    return {};
+}
+
+QString orgName(KvDb &db, const QString &orgCode)
+{
+    return db.scalar(QStringLiteral("SELECT org_name FROM organisations WHERE org_code = ?"), {orgCode}).toString();
+}
+
+// Who decides, for people: "1名柜员" or "指定柜员T101、T102".
+QString deciders(const QString &authMode, int authNum, const std::array<QString, 3> &tellers)
+{
+    if (authMode == KvLanding::ByNamedTellers) {
+        QStringList named;
+        for (const QString &teller : tellers) {
+            if (!teller.isEmpty())
+                named << teller;
+        }
+        return QStringLiteral("指定柜员%1").arg(named.join(QStringLiteral("、")));
+    }
+    return QStringLiteral("%1名柜员").arg(authNum);
+}
+
+const QString kTaskColumns = QStringLiteral(
+    "serial_no, tr_acdt, corp_code, tr_code, luodi_orgcode, auth_mode, auth_num, auth_userno1, auth_userno2,"
+    " auth_userno3, order_no, sub_order_no, state, passed, version");
+
+} // namespace
+
+int KvLandingTask::passesNeeded() const
+{
+    if (authMode != KvLanding::ByNamedTellers)
+        return authNum;
+    int named = 0;
+    for (const QString &teller : tellers)
+        named += teller.isEmpty() ? 0 : 1;
+    return named;
+}
+
+KvLandingDecision KvLandingTasks::evaluate(KvDb &db, const KvLandingPayment &payment)
+{
+    // The rules of the payment's organisation for its company and for every company: two
+    // lookups in the rule index (a company has a few rules, an organisation a few for all of
+    // its companies); the engine sorts out the rest. Two plain lookups rather than one "IN":
+    // SQLite builds a temporary table for each IN list, which costs more than the search.
+    const QString columns = QStringLiteral(
+        "SELECT rule_id, luodi_type, org_code, vlt_corp_no, tr_code, pay_type, acno, cur_code, luodi_orgcode,"
+        " amt_cents, auth_mode, auth_num, auth_userno1, auth_userno2, auth_userno3 FROM landing_rules"
+        " WHERE org_code = ? AND vlt_corp_no = ?");
+    QSqlQuery q = db.exec(columns + QStringLiteral(" UNION ALL ") + columns,
+                          {payment.orgCode, payment.corpCode, payment.orgCode, KvLanding::All});
+    QList<KvLandingRule> rules;
+    while (q.next()) {
+        KvLandingRule r;
+        r.id = q.value(0).toLongLong();
+        r.luodiType = q.value(1).toString();
+        r.orgCode = q.value(2).toString();
+        r.corpCode = q.value(3).toString();
+        r.trCode = q.value(4).toString();
+        r.payType = q.value(5).toString();
+        r.acno = q.value(6).toString();
+        r.curCode = q.value(7).toString();
+        r.luodiOrgCode = q.value(8).toString();
+        r.startCents = q.value(9).toLongLong();
+        r.authMode = q.value(10).toString();
+        r.authNum = q.value(11).toInt();
+        for (int i = 0; i < 3; ++i)
+            r.tellers[i] = q.value(12 + i).toString();
+        rules.append(r);
+    }
+    KvLandingLimits limits;
+    QSqlQuery l = db.exec(QStringLiteral("SELECT inbank_cents, outbank_cents FROM payment_limits WHERE id = 1"));
+    if (l.next())
+        limits = {l.value(0).toLongLong(), l.value(1).toLongLong()};
+    QStringList landing;
+    const KvOrgTree tree = KvOrgTree::load(db);
+    for (const KvOrganisation *org : tree.landingAtOrAbove(payment.orgCode))
+        landing << org->code;
+    return KvLanding::decide(payment, rules, limits, landing);
+}
+
+QString KvLandingTasks::reasonText(const KvLandingDecision &d)
+{
+    switch (d.reason) {
+    case KvLandingDecision::Reason::Rule: {
+        KvRule rule;
+        rule.luodiType = d.rule.luodiType;
+        rule.orgCode = d.rule.orgCode;
+        rule.corpCode = d.rule.corpCode;
+        rule.trCode = d.rule.trCode;
+        rule.payType = d.rule.payType;
+        rule.acno = d.rule.acno;
+        rule.curCode = d.rule.curCode;
+        rule.luodiOrgCode = d.rule.luodiOrgCode;
+        return QStringLiteral("规则（%1）").arg(rule.describe());
+    }
+    case KvLandingDecision::Reason::InbankLimit:
+        return QStringLiteral("行内落地限额%1").arg(KvAmount::format(d.limitCents));
+    case KvLandingDecision::Reason::OutbankLimit:
+        return QStringLiteral("行外落地限额%1").arg(KvAmount::format(d.limitCents));
+    case KvLandingDecision::Reason::None:
+        break;
+    }
+    return {};
+}
+
+void KvLandingTasks::settle(KvDb &db, const KvTradeRegistry &registry, const KvTxRecord &tx, const KvPayment &payment)
+{
+    const KvLandingDecision d = evaluate(db, KvPayments::forLanding(payment, registry));
+    if (!d.lands) {
+        if (d.noLandingOrganisation) {
+            // Nowhere to wait: it takes effect, and the log says why it did not land.
+            const QString why = QStringLiteral("已达%1，但机构%2及其上级机构中没有落地机构，未落地")
+                                    .arg(reasonText(d), payment.orgCode);
+            qWarning().noquote() << "payment" << tx.serialNo << tx.trAcdt << why;
+            KvFlow::log(db, tx, QStringLiteral("land"), QString(), KvStat::Complete, why);
+        }
+        return;
+    }
+    const QString stamp = nowStamp();
+    QSqlQuery moved = db.exec(QStringLiteral("UPDATE transactions SET stat = ?, order_no = ?, sub_order_no = ?,"
+                                             " updated_at = ? WHERE serial_no = ? AND tr_acdt = ? AND stat = ?"),
+                              {KvStat::WaitLanding, LandingOrder, LandingSubOrder, stamp, tx.serialNo, tx.trAcdt,
+                               KvStat::Complete});
+    if (moved.numRowsAffected() != 1)
+        kvFail(KvRet::State, QStringLiteral("交易状态已变化，请刷新后重试"), tx.serialNo);
+    const KvLandingRule &r = d.rule;
+    const bool byRule = d.reason == KvLandingDecision::Reason::Rule;
+    db.exec(QStringLiteral(
+                "INSERT INTO landing_tasks (serial_no, tr_acdt, tr_time, req_no, tr_code, corp_code, org_code, pay_type, acno, cur_code,"
+                " acname, amt_cents, opp_acno, opp_acname, opp_cur_code, opp_bank_name, purpose, postscript, reason,"
+                " limit_cents, rule_id, luodi_type, rule_org_code, rule_corp_no, rule_tr_code, rule_pay_type,"
+                " rule_acno, rule_cur_code, rule_amt_cents, luodi_orgcode, auth_mode, auth_num, auth_userno1,"
+                " auth_userno2, auth_userno3, order_no, sub_order_no, state, passed, version, last_deal_serial_no,"
+                " last_deal_tr_acdt, landed_at, done_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
+                " ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, '', '', ?, '')"),
+            {tx.serialNo, tx.trAcdt, tx.trTime, tx.reqNo, payment.trCode, payment.corpCode, payment.orgCode, payment.payType, payment.acno,
+             payment.curCode, payment.acname, payment.amtCents, payment.oppAcno, payment.oppAcname,
+             payment.oppCurCode, payment.oppBankName, payment.purpose, payment.postscript, reasonCode(d.reason),
+             d.limitCents, byRule ? r.id : qint64(0), r.luodiType, r.orgCode, r.corpCode, r.trCode, r.payType,
+             r.acno, r.curCode, byRule ? r.startCents : qint64(0), d.luodiOrgCode, d.authMode, d.authNum,
+             d.tellers[0], d.tellers[1], d.tellers[2], LandingOrder, LandingSubOrder, Waiting, stamp});
+    KvFlow::log(db, tx, QStringLiteral("land"), QString(), KvStat::WaitLanding,
+                QStringLiteral("落地至%1%2，由%3审批；依据：%4")
+                    .arg(d.luodiOrgCode, orgName(db, d.luodiOrgCode), deciders(d.authMode, d.authNum, d.tellers),
+                         reasonText(d)));
+}
+
+std::optional<KvLandingTask> KvLandingTasks::claim(KvDb &db, const QString &serialNo, const QString &trAcdt)
+{
+    // The write comes first: it waits for, and then locks out, any other decision on the task.
+    db.exec(QStringLiteral("UPDATE landing_tasks SET version = version + 1 WHERE serial_no = ? AND tr_acdt = ?"),
+            {serialNo, trAcdt});
+    QSqlQuery q = db.exec(QStringLiteral("SELECT ") + kTaskColumns +
+                              QStringLiteral(" FROM landing_tasks WHERE serial_no = ? AND tr_acdt = ?"),
+                          {serialNo, trAcdt});
+    if (!q.next())
+        return std::nullopt;
+    KvLandingTask t;
+    t.serialNo = q.value(0).toString();
+    t.trAcdt = q.value(1).toString();
+    t.corpCode = q.value(2).toString();
+    t.trCode = q.value(3).toString();
+    t.luodiOrgCode = q.value(4).toString();
+    t.authMode = q.value(5).toString();
+    t.authNum = q.value(6).toInt();
+    for (int i = 0; i < 3; ++i)
+        t.tellers[i] = q.value(7 + i).toString();
+    t.orderNo = q.value(10).toString();
+    t.subOrderNo = q.value(11).toString();
+    t.state = q.value(12).toString();
+    t.passed = q.value(13).toInt();
+    t.version = q.value(14).toLongLong();
+    return t;
+}
+
+void KvLandingTasks::requireWaitingFor(KvDb &db, const KvLandingTask &task, const KvLandingDeal &deal,
+                                       const QString &tellerOrg)
+{
+    const QString which = QStringLiteral("流水号%1，会计日期%2").arg(task.serialNo, task.trAcdt);
+    if (task.state != Waiting)
+        kvFail(KvRet::State, QStringLiteral("该落地任务已处理完毕"), which);
+    if (deal.orderNo != task.orderNo || deal.subOrderNo != task.subOrderNo)
+        kvFail(KvRet::State, QStringLiteral("落地任务已变化，请刷新后重试"),
+               QStringLiteral("%1，流程序号%2/%3，实为%4/%5")
+                   .arg(which, deal.orderNo, deal.subOrderNo, task.orderNo, task.subOrderNo));
+    const bool named = std::find(task.tellers.begin(), task.tellers.end(), deal.tellerNo) != task.tellers.end();
+    if (tellerOrg != task.luodiOrgCode || (task.authMode == KvLanding::ByNamedTellers && !named))
+        kvFail(KvRet::Denied, QStringLiteral("该落地任务不由您审批"),
+               QStringLiteral("%1，落地机构%2，柜员%3").arg(which, task.luodiOrgCode, deal.tellerNo));
+    // A decision counts once it is effective, and holds the teller's turn while it passes its
+    // own check and approval.
+    if (db.exists(QStringLiteral("SELECT 1 FROM landing_decisions d JOIN transactions t"
+                                 " ON t.serial_no = d.serial_no AND t.tr_acdt = d.tr_acdt"
+                                 " WHERE d.task_serial_no = ? AND d.task_tr_acdt = ? AND d.teller_no = ?"
+                                 " AND NOT (d.serial_no = ? AND d.tr_acdt = ?)"
+                                 " AND (d.effective = 1 OR t.stat IN ('0', '1', '3', '4'))"),
+                  {task.serialNo, task.trAcdt, deal.tellerNo, deal.serialNo, deal.trAcdt}))
+        kvFail(KvRet::State, QStringLiteral("您已处理过该落地任务"), which);
+}
+
+void KvLandingTasks::record(KvDb &db, const KvLandingDeal &deal, const QString &luodiOrgCode)
+{
+    db.exec(QStringLiteral("INSERT INTO landing_decisions (serial_no, tr_acdt, task_serial_no, task_tr_acdt, order_no,"
+                           " sub_order_no, luodi_orgcode, teller_no, deal_flag, message, deal_corp_no, deal_req_no,"
+                           " effective, op_time) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?)"),
+            {deal.serialNo, deal.trAcdt, deal.taskSerialNo, deal.taskTrAcdt, deal.orderNo, deal.subOrderNo,
+             luodiOrgCode, deal.tellerNo, deal.dealFlag, deal.message, deal.dealCorpNo, deal.dealReqNo, nowStamp()});
+}
+
+QString KvLandingTasks::apply(KvDb &db, KvLandingTask &task, const KvLandingDeal &deal)
+{
+    const QString stamp = nowStamp();
+    db.exec(QStringLiteral("UPDATE landing_decisions SET effective = 1, op_time = ? WHERE serial_no = ? AND tr_acdt = ?"),
+            {stamp, deal.serialNo, deal.trAcdt});
+    const bool refused = deal.dealFlag == Refuse;
+    if (!refused)
+        ++task.passed;
+    const bool done = refused || task.passed >= task.passesNeeded();
+    task.state = refused ? Refused : done ? Passed : Waiting;
+    const QString paymentStat = refused ? KvStat::LandingRefused : done ? KvStat::Complete : KvStat::WaitLanding;
+    QSqlQuery q = db.exec(QStringLiteral("UPDATE landing_tasks SET state = ?, passed = ?, version = version + 1,"
+                                         " last_deal_serial_no = ?, last_deal_tr_acdt = ?, done_at = ?"
+                                         " WHERE serial_no = ? AND tr_acdt = ? AND version = ?"),
+                          {task.state, task.passed, deal.serialNo, deal.trAcdt, done ? stamp : QString(),
+                           task.serialNo, task.trAcdt, task.version});
+    if (q.numRowsAffected() != 1)
+        kvFail(KvRet::State, QStringLiteral("落地任务已变化，请刷新后重试"), task.serialNo);
+    ++task.version;
+    KvTxRecord payment;
+    payment.serialNo = task.serialNo;
+    payment.trAcdt = task.trAcdt;
+    if (done) {
+        QSqlQuery moved = db.exec(QStringLiteral("UPDATE transactions SET stat = ?, order_no = '9', updated_at = ?"
+                                                 " WHERE serial_no = ? AND tr_acdt = ? AND stat = ?"),
+                                  {paymentStat, stamp, task.serialNo, task.trAcdt, KvStat::WaitLanding});
+        if (moved.numRowsAffected() != 1)
+            kvFail(KvRet::State, QStringLiteral("交易状态已变化，请刷新后重试"), task.serialNo);
+    }
+    KvFlow::log(db, payment, refused ? QStringLiteral("land_refuse") : QStringLiteral("land_pass"), deal.tellerNo,
+                paymentStat, deal.message);
+    return paymentStat;
+}
+
+std::optional<KvLandingDeal> KvLandingTasks::deal(KvDb &db, const QString &serialNo, const QString &trAcdt)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT task_serial_no, task_tr_acdt, order_no, sub_order_no, teller_no,"
+                                         " deal_flag, message, deal_corp_no, deal_req_no FROM landing_decisions"
+                                         " WHERE serial_no = ? AND tr_acdt = ?"),
+                          {serialNo, trAcdt});
+    if (!q.next())
+        return std::nullopt;
+    KvLandingDeal d;
+    d.serialNo = serialNo;
+    d.trAcdt = trAcdt;
+    d.taskSerialNo = q.value(0).toString();
+    d.taskTrAcdt = q.value(1).toString();
+    d.orderNo = q.value(2).toString();
+    d.subOrderNo = q.value(3).toString();
+    d.tellerNo = q.value(4).toString();
+    d.dealFlag = q.value(5).toString();
+    d.message = q.value(6).toString();
+    d.dealCorpNo = q.value(7).toString();
+    d.dealReqNo = q.value(8).toString();
+    return d;
+}

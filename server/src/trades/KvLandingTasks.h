@@ -1,0 +1,90 @@
+#pragma once
+
+#include "flow/KvTxRecord.h"
+#include "landing/KvLanding.h"
+#include "storage/KvDb.h"
+#include "trades/KvPayments.h"
+#include "trades/KvTradeRegistry.h"
+
+#include <QString>
+
+#include <array>
+#include <optional>
+
+// Landing in storage: what the engine decides on, read from what is in force; the task a
+// landed payment waits as; and the tellers' decisions on it. Everything here runs inside the
+// caller's database transaction.
+
+// A landing task as stored: the payment it holds back and the copy of what landed it.
+struct KvLandingTask
+{
+    QString serialNo, trAcdt;             // the payment
+    QString corpCode, trCode;
+    QString luodiOrgCode, authMode;
+    int authNum = 0;
+    std::array<QString, 3> tellers;
+    QString orderNo, subOrderNo;          // the payment's step while it waits
+    QString state;                        // KvLandingTasks::Waiting, Passed or Refused
+    int passed = 0;
+    qint64 version = 0;
+
+    // How many passes complete it: the operator count (mode "1") or the named tellers (mode "2").
+    int passesNeeded() const;
+};
+
+// One teller's decision on a task, as it is recorded.
+struct KvLandingDeal
+{
+    QString serialNo, trAcdt;             // the decision's own transaction
+    QString dealCorpNo, dealReqNo;        // its company and request number (its screen data file)
+    QString taskSerialNo, taskTrAcdt;     // the payment
+    QString orderNo, subOrderNo;          // the task's step it decides
+    QString tellerNo, dealFlag, message;
+};
+
+namespace KvLandingTasks {
+inline const QString Waiting = QStringLiteral("W");
+inline const QString Passed = QStringLiteral("P");
+inline const QString Refused = QStringLiteral("R");
+// The payment's step while it waits at its landing organisation.
+inline const QString LandingOrder = QStringLiteral("3");
+inline const QString LandingSubOrder = QStringLiteral("1");
+// Processing types (dictionary "2025").
+inline const QString Pass = QStringLiteral("1");
+inline const QString Refuse = QStringLiteral("2");
+
+// The engine's decision on `payment` against the rules and limits in force now. Only the rules
+// that can select it are read (by the rule index), never all of them.
+KvLandingDecision evaluate(KvDb &db, const KvLandingPayment &payment);
+
+// Why it lands, for people: the deciding rule's key or the limit reached; empty when it does
+// not land.
+QString reasonText(const KvLandingDecision &decision);
+
+// Puts an approved payment (`tx`, left at "9" by the approval) where the engine says: a payment
+// that lands waits as a task ("5", at the landing step) with a copy of what landed it; any
+// other takes effect as it is. Either way its flow log says why.
+void settle(KvDb &db, const KvTradeRegistry &registry, const KvTxRecord &tx, const KvPayment &payment);
+
+// The task of the payment, locked for the caller's transaction before it is read, so that of
+// two decisions on one task at once the second reads what the first stored. None when there
+// is no such task.
+std::optional<KvLandingTask> claim(KvDb &db, const QString &serialNo, const QString &trAcdt);
+
+// Refuses unless `task` waits at the step `deal` names for its teller, of organisation
+// `tellerOrg`: "2003" when it moved on or the teller decided it already (by a decision other
+// than `deal`, effective or on its way through its own check and approval), "2001" when it is
+// not the teller's to decide.
+void requireWaitingFor(KvDb &db, const KvLandingTask &task, const KvLandingDeal &deal, const QString &tellerOrg);
+
+// Records the decision (not yet counting: it waits for its own check and approval).
+void record(KvDb &db, const KvLandingDeal &deal, const QString &luodiOrgCode);
+
+// Makes a recorded decision count for its claimed task: the task passes when enough tellers
+// passed it, is refused by one refusal, and the payment goes on ("9") or is refused ("2").
+// Returns the payment's status afterwards.
+QString apply(KvDb &db, KvLandingTask &task, const KvLandingDeal &deal);
+
+// The recorded decision of the decision transaction `serialNo`/`trAcdt`.
+std::optional<KvLandingDeal> deal(KvDb &db, const QString &serialNo, const QString &trAcdt);
+} // namespace KvLandingTasks

@@ -1,0 +1,82 @@
+#include "KvLandingFixture.h"
+
+#include "KvFiles.h"
+
+Fields Payment::body() const
+{
+    Fields fields = {{"acno", acno},           {"cur_code", curCode},       {"amt", amt},
+                     {"opp_acno", oppAcno},    {"opp_acname", oppAcname},   {"opp_cur_code", curCode},
+                     {"opp_bank_name", oppBankName}, {"purpose", "货款"}, {"postscript", "测试"}};
+    if (!payType.isEmpty())
+        fields << qMakePair(QStringLiteral("pay_type"), payType);
+    return fields;
+}
+
+QStringList column(const KvAnswer &answer, const QString &field)
+{
+    QStringList values;
+    for (int row = 1; row <= answer.rows.RecordCount(); ++row)
+        values << answer.rows.GetFieldValue(field, row);
+    return values;
+}
+
+QString LandingTest::as(const QString &userNo)
+{
+    auto it = m_sessions.find(userNo);
+    if (it == m_sessions.end())
+        it = m_sessions.insert(userNo, login(userNo));
+    return *it;
+}
+
+Approved LandingTest::approve(const Payment &payment, const QString &company)
+{
+    Approved result;
+    const KvAnswer submitted = call(payment.trCode, payment.body(), as(company + "01"), KvFiles::gzip("<form/>"));
+    EXPECT_TRUE(submitted.ok()) << submitted.errorText() << " / " << submitted.errorCause();
+    EXPECT_EQ(head(submitted, "jnl_stat"), "0");
+    result.serialNo = head(submitted, "serial_no");
+    result.trAcdt = head(submitted, "tr_acdt");
+    const KvAnswer checked = step(as(company + "02"), submitted, "check");
+    EXPECT_TRUE(checked.ok()) << checked.errorText();
+    result.answer = step(as(company + "03"), submitted, "approve");
+    EXPECT_TRUE(result.answer.ok()) << result.answer.errorText() << " / " << result.answer.errorCause();
+    return result;
+}
+
+KvAnswer LandingTest::decide(const QString &teller, const Approved &payment, const QString &flag,
+                             const QString &message, const QByteArray &formData)
+{
+    return call("100325",
+                {{"old_serial_no", payment.serialNo},
+                 {"old_tr_acdt", payment.trAcdt},
+                 {"old_order_no", "3"},
+                 {"old_sub_order_no", "1"},
+                 {"deal_flag", flag},
+                 {"message", message}},
+                as(teller), formData);
+}
+
+QStringList LandingTest::listed(const QString &userNo, const QString &qryType, const Fields &filters)
+{
+    Fields fields = {{"qry_type", qryType}};
+    fields << filters;
+    const KvAnswer answer = call("100329", fields, as(userNo));
+    EXPECT_TRUE(answer.ok()) << answer.errorText() << " / " << answer.errorCause();
+    return column(answer, "SERIAL_NO");
+}
+
+QString LandingTest::statusOf(const Approved &payment)
+{
+    return body(call("900013", {{"serial_no", payment.serialNo}, {"tr_acdt", payment.trAcdt}}, as("T101")), "stat");
+}
+
+QStringList LandingTest::flowOf(const Approved &payment)
+{
+    const KvAnswer flow = call("900011", {{"serial_no", payment.serialNo}, {"tr_acdt", payment.trAcdt}}, as("T101"));
+    QStringList steps;
+    for (int row = 1; row <= flow.rows.RecordCount(); ++row)
+        steps << QStringLiteral("%1/%2/%3")
+                     .arg(flow.rows.GetFieldValue("step", row), flow.rows.GetFieldValue("user_no", row),
+                          flow.rows.GetFieldValue("stat", row));
+    return steps;
+}

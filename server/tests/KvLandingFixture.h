@@ -1,0 +1,55 @@
+#pragma once
+
+// Payments through their company's flow, and landing decisions on them, against the demo
+// rules and limits (see docs/protocol.md): what the payment and landing tests share.
+
+#include "KvServerFixture.h"
+
+#include <QHash>
+#include <QStringList>
+
+// A payment's request body.
+struct Payment
+{
+    QString trCode = QStringLiteral("300001");
+    QString acno = QStringLiteral("310100100001");
+    QString curCode = QStringLiteral("01");
+    QString amt = QStringLiteral("100.00");
+    QString payType;   // only 300001 chooses it
+    QString oppAcno = QStringLiteral("622200001111");
+    QString oppAcname = QStringLiteral("上海某某科技有限公司");
+    QString oppBankName = QStringLiteral("某某银行上海分行");
+
+    Fields body() const;
+};
+
+// A payment that passed its company's flow: its serial and what the approval answered.
+struct Approved
+{
+    QString serialNo, trAcdt;
+    KvAnswer answer;
+};
+
+class LandingTest : public ServerTest
+{
+protected:
+    // One session per user for the whole test.
+    QString as(const QString &userNo);
+    // Submitted by the company's maker ("C101" for prefix "C1"), checked by its checker and
+    // approved by its approver.
+    Approved approve(const Payment &payment, const QString &company = QStringLiteral("C1"));
+    // A teller's decision on the task of `payment`, at the landing step.
+    KvAnswer decide(const QString &teller, const Approved &payment, const QString &flag,
+                    const QString &message = QStringLiteral("同意"), const QByteArray &formData = {});
+    // The serial numbers the list "100329" answers the user (qry_type "0" or "1").
+    QStringList listed(const QString &userNo, const QString &qryType = QStringLiteral("0"), const Fields &filters = {});
+    // The payment's status as "900013" answers it.
+    QString statusOf(const Approved &payment);
+    // The steps of the payment's flow view, "step/user/stat".
+    QStringList flowOf(const Approved &payment);
+
+private:
+    QHash<QString, QString> m_sessions;
+};
+
+QStringList column(const KvAnswer &answer, const QString &field);
