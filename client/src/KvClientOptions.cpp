@@ -35,7 +35,12 @@ bool KvClientOptions::parse(const QStringList &arguments, KvClientOptions &optio
         QStringLiteral("允许以明文 HTTP 连接非本机服务器（密码和会话号不加密）。"));
     const QCommandLineOption timeout(QStringLiteral("timeout"),
         QStringLiteral("等待服务器应答的秒数（默认 60）。"), QStringLiteral("SECONDS"));
-    parser.addOptions({help, modules, screenshot, user, password, plugins, data, server, insecure, timeout});
+    const QCommandLineOption voucher(QStringLiteral("voucher"),
+        QStringLiteral("将已完成交易（流水号:会计日期，如 00000012:20261216）的凭证写入 --pdf 文件后退出，不打开窗口。"),
+        QStringLiteral("SERIAL:DATE"));
+    const QCommandLineOption pdf(QStringLiteral("pdf"), QStringLiteral("--voucher 写入的 PDF 文件。"),
+                                 QStringLiteral("FILE"));
+    parser.addOptions({help, modules, screenshot, user, password, plugins, data, server, insecure, timeout, voucher, pdf});
     parser.addPositionalArgument(QStringLiteral("CODE"), QStringLiteral("功能号（与 --screenshot 一起用）。"),
                                  QStringLiteral("[CODE]"));
 
@@ -71,6 +76,27 @@ bool KvClientOptions::parse(const QStringList &arguments, KvClientOptions &optio
     options.code = positional.value(0).trimmed();
     if (!options.code.isEmpty() && options.screenshot.isEmpty()) {
         message = QStringLiteral("功能号只能与 --screenshot 一起给出");
+        return false;
+    }
+    if (parser.isSet(voucher)) {
+        const QString value = parser.value(voucher).trimmed();
+        options.voucherSerial = value.section(QLatin1Char(':'), 0, 0).trimmed();
+        options.voucherDate = value.section(QLatin1Char(':'), 1).trimmed();
+        if (options.voucherSerial.isEmpty() || options.voucherDate.size() != 8) {
+            message = QStringLiteral("--voucher 须为 流水号:会计日期（yyyyMMdd），如 00000012:20261216");
+            return false;
+        }
+        options.pdf = parser.value(pdf).trimmed();
+        if (options.pdf.isEmpty()) {
+            message = QStringLiteral("--voucher 需要 --pdf FILE");
+            return false;
+        }
+        if (options.user.isEmpty()) {
+            message = QStringLiteral("--voucher 需要 --user");
+            return false;
+        }
+    } else if (parser.isSet(pdf)) {
+        message = QStringLiteral("--pdf 只能与 --voucher 一起给出");
         return false;
     }
     if (!options.screenshot.isEmpty() && options.user.isEmpty()) {
