@@ -40,7 +40,13 @@ bool KvClientOptions::parse(const QStringList &arguments, KvClientOptions &optio
         QStringLiteral("SERIAL:DATE"));
     const QCommandLineOption pdf(QStringLiteral("pdf"), QStringLiteral("--voucher 写入的 PDF 文件。"),
                                  QStringLiteral("FILE"));
-    parser.addOptions({help, modules, screenshot, user, password, plugins, data, server, insecure, timeout, voucher, pdf});
+    const QCommandLineOption serial(QStringLiteral("serial"),
+        QStringLiteral("与 --screenshot 和功能号一起：在该交易（流水号:会计日期）上打开界面，如复核、审批。"),
+        QStringLiteral("SERIAL:DATE"));
+    const QCommandLineOption showHelp(QStringLiteral("show-help"),
+        QStringLiteral("与 --screenshot 和功能号一起：截取该界面的帮助页面。"));
+    parser.addOptions({help, modules, screenshot, user, password, plugins, data, server, insecure, timeout, voucher, pdf,
+                       serial, showHelp});
     parser.addPositionalArgument(QStringLiteral("CODE"), QStringLiteral("功能号（与 --screenshot 一起用）。"),
                                  QStringLiteral("[CODE]"));
 
@@ -78,11 +84,25 @@ bool KvClientOptions::parse(const QStringList &arguments, KvClientOptions &optio
         message = QStringLiteral("功能号只能与 --screenshot 一起给出");
         return false;
     }
+    // SERIAL:DATE, the date as yyyyMMdd.
+    auto splitSerial = [](const QString &value, QString &serialNo, QString &date) {
+        serialNo = value.section(QLatin1Char(':'), 0, 0).trimmed();
+        date = value.section(QLatin1Char(':'), 1).trimmed();
+        return !serialNo.isEmpty() && date.size() == 8;
+    };
+    if (parser.isSet(serial) || parser.isSet(showHelp)) {
+        if (parser.value(screenshot).isEmpty() || positional.isEmpty()) {
+            message = QStringLiteral("--serial 和 --show-help 须与 --screenshot 和功能号一起给出");
+            return false;
+        }
+        if (parser.isSet(serial) && !splitSerial(parser.value(serial), options.serialNo, options.serialDate)) {
+            message = QStringLiteral("--serial 须为 流水号:会计日期（yyyyMMdd）");
+            return false;
+        }
+        options.showHelp = parser.isSet(showHelp);
+    }
     if (parser.isSet(voucher)) {
-        const QString value = parser.value(voucher).trimmed();
-        options.voucherSerial = value.section(QLatin1Char(':'), 0, 0).trimmed();
-        options.voucherDate = value.section(QLatin1Char(':'), 1).trimmed();
-        if (options.voucherSerial.isEmpty() || options.voucherDate.size() != 8) {
+        if (!splitSerial(parser.value(voucher), options.voucherSerial, options.voucherDate)) {
             message = QStringLiteral("--voucher 须为 流水号:会计日期（yyyyMMdd），如 00000012:20261216");
             return false;
         }

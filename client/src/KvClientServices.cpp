@@ -18,6 +18,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
@@ -376,6 +377,10 @@ void KvClientServices::showHelp(const QString &keyword)
         auto *browser = new QTextBrowser(m_help);
         browser->setObjectName(QStringLiteral("txtHelp"));
         browser->setSearchPaths({QStringLiteral(":/help")});
+        // Rich text ignores <link rel="stylesheet">: the pages' style sheet is the default one.
+        QFile css(QStringLiteral(":/help/style.css"));
+        if (css.open(QIODevice::ReadOnly))
+            browser->document()->setDefaultStyleSheet(QString::fromUtf8(css.readAll()));
         browser->setOpenExternalLinks(false);
         auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, m_help);
         buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("关闭"));
