@@ -205,7 +205,8 @@ QString KvMainWindow::tabTitle(const TfrmModuleBase *screen) const
             caption += step;
     }
     QString title = code.isEmpty() ? caption : QStringLiteral("%1 %2").arg(caption, code);
-    if (!screen->FTradeSerialInfo.SerialNo.isEmpty() && screen->FActionKind != 1 && screen->FActionKind != 9)
+    if (!screen->FTradeSerialInfo.SerialNo.isEmpty() && screen->FActionKind != KvActionKind::New
+        && screen->FActionKind != KvActionKind::Query)
         title += QStringLiteral(" #") + screen->FTradeSerialInfo.SerialNo;
     return title;
 }
