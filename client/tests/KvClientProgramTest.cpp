@@ -28,12 +28,18 @@ ProgramRun runClient(const QStringList &arguments)
     return run;
 }
 
-const QStringList kBothPlugins = {
+const QStringList kLandvet = {
     QStringLiteral("落地审批管理"), QStringLiteral("2.0.0.0"),
     QStringLiteral("100320|100321|100322|100323|100321E|100321U|100321S|100321V|100325|1003251|100326|"
-                   "100327|100325E|100325U|100325S|100325V|100329|"),
+                   "100327|100325E|100325U|100325S|100325V|100329|")};
+const QStringList kPayment = {
+    QStringLiteral("企业支付(演示)"), QStringLiteral("2.0.0.0"),
+    QStringLiteral("300001|300101|300201|300001E|300001U|300001S|300001V|300002|300102|300202|300002E|"
+                   "300002U|300002S|300002V|300003|300103|300203|300003E|300003U|300003S|300003V")};
+const QStringList kQuotaset = {
     QStringLiteral("收付款管理(个性化)"), QStringLiteral("2.0.0.0"),
     QStringLiteral("542009|542109|542209|542009E|542009U|542009S|542009V|542007")};
+const QStringList kBothPlugins = kLandvet + kQuotaset;
 } // namespace
 
 bool pluginsBuilt()
@@ -43,12 +49,12 @@ bool pluginsBuilt()
 
 TEST(ClientProgram, ModulesPrintsEachPluginsThreeVersionValues)
 {
-    if (!pluginsBuilt())
+    if (!pluginsBuilt() || !QFile::exists(pluginFile("payment")))
         GTEST_SKIP() << "plug-ins not built";
     const ProgramRun run = runClient({QStringLiteral("--modules"), QStringLiteral("--plugins"),
                                QStringLiteral(KV_TEST_PLUGIN_DIR)});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out, kBothPlugins);
+    EXPECT_EQ(run.out, kLandvet + kPayment + kQuotaset);   // in file-name order
 }
 
 TEST(ClientProgram, BrokenPluginIsReportedWithItsReasonAndTheOthersStillLoad)

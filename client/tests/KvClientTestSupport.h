@@ -32,7 +32,7 @@ class ClientTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        for (const char *plugin : {"landvet", "quotaset"}) {
+        for (const char *plugin : {"landvet", "quotaset", "payment"}) {
             if (!QFile::exists(pluginFile(plugin)))
                 GTEST_SKIP() << "plug-in not built: " << pluginFile(plugin);
         }

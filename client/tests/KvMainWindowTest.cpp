@@ -17,7 +17,7 @@ TEST_F(ClientTest, MainWindowListsCodesByPluginAndClosesTabsThroughTheCloseCheck
     window.show();
 
     const QTreeWidget *tree = window.functions();
-    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    ASSERT_EQ(tree->topLevelItemCount(), 3);
     QStringList groups;
     for (int i = 0; i < tree->topLevelItemCount(); ++i) {
         const QTreeWidgetItem *group = tree->topLevelItem(i);
@@ -28,6 +28,8 @@ TEST_F(ClientTest, MainWindowListsCodesByPluginAndClosesTabsThroughTheCloseCheck
     }
     // A maker is offered the steps a maker takes, and the views; checks and approvals are not.
     EXPECT_EQ(groups, QStringList({QStringLiteral("落地审批管理:100320|100321|100321E|100321U|100321S|100321V|100325V"),
+                                   QStringLiteral("企业支付(演示):300001|300001E|300001U|300001S|300001V|300002|300002E|"
+                                                  "300002U|300002S|300002V|300003|300003E|300003U|300003S|300003V"),
                                    QStringLiteral("收付款管理(个性化):542009|542009E|542009U|542009S|542009V|542007")}))
         << groups.join(QLatin1Char('\n'));
 

@@ -44,7 +44,7 @@ public:
     void fillFromDictionary(const QList<QPair<QString, QString>> &codeTextPairs);
 
     bool ReadOnly() const { return m_readOnly; }
-    void setReadOnly(bool on) { m_readOnly = on; }
+    void setReadOnly(bool on);               // read-only looks as a read-only edit does
     bool EnterMovesFocus() const { return m_enterMovesFocus; }
     void setEnterMovesFocus(bool on) { m_enterMovesFocus = on; }
     void showPopup() override;               // nothing while read-only
@@ -55,6 +55,7 @@ Q_SIGNALS:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     QStringList m_values;

@@ -1,6 +1,9 @@
 #include "TRzComboBox.h"
 
 #include <QKeyEvent>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
+#include <QStylePainter>
 #include <QWheelEvent>
 
 TRzComboBox::TRzComboBox(QWidget *parent)
@@ -96,4 +99,38 @@ void TRzComboBox::wheelEvent(QWheelEvent *event)
         event->ignore();
     else
         QComboBox::wheelEvent(event);
+}
+
+void TRzComboBox::setReadOnly(bool on)
+{
+    if (m_readOnly == on)
+        return;
+    m_readOnly = on;
+    update();
+}
+
+void TRzComboBox::paintEvent(QPaintEvent *event)
+{
+    if (!m_readOnly) {
+        QComboBox::paintEvent(event);
+        return;
+    }
+    // Beside read-only edits a read-only combo box must not look open to a choice: it is drawn
+    // as a read-only edit is (a flat panel on the window's colour), keeping its arrow so that it
+    // still reads as a list.
+    QStylePainter painter(this);
+    QStyleOptionFrame frame;
+    frame.initFrom(this);
+    frame.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, this);
+    frame.state |= QStyle::State_Sunken | QStyle::State_ReadOnly;
+    frame.palette.setBrush(QPalette::Base, palette().window());
+    painter.drawPrimitive(QStyle::PE_PanelLineEdit, frame);
+
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    QStyleOption arrow = option;
+    arrow.rect = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this);
+    painter.drawPrimitive(QStyle::PE_IndicatorArrowDown, arrow);
+    painter.setPen(palette().color(QPalette::Text));
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }

@@ -65,3 +65,11 @@ void TRzMemo::insertFromMimeData(const QMimeData *source)
     if (source && source->hasText())
         insertFiltered(source->text());
 }
+
+void TRzMemo::changeEvent(QEvent *event)
+{
+    // Read-only, it is drawn on the window's colour as a read-only edit is.
+    if (event->type() == QEvent::ReadOnlyChange)
+        viewport()->setBackgroundRole(isReadOnly() ? QPalette::Window : QPalette::Base);
+    QPlainTextEdit::changeEvent(event);
+}

@@ -75,6 +75,10 @@ struct KVPUBLIC_EXPORT KvExchangeSteps
     QWidget *Owner = nullptr;          // wait window owner; null = the main form
     QString WaitText = KvText::WaitText;
     bool LookupFlags = false;          // wait window flags of a lookup
+    // Lookups only: false runs it without a wait window. For a lookup the user did not ask
+    // for and that runs while they type (a hint refreshed after a pause): a wait window
+    // would take the keyboard from the edit being typed in.
+    bool WaitWindow = true;
     QWidget *Form = nullptr;           // the screen for submissions (its data file travels)
     bool LastFlag = true;              // last Boolean of KvSubmitTrade (false for lookups)
     // Own steps right after KvInitXMLHead (negative with text/cause stops the exchange).
@@ -94,7 +98,8 @@ KVPUBLIC_EXPORT int KvRunExchange(TKvXMLDoc &doc, TKvStrQuery &query, const KvEx
 
 // The lookup (the code list of a code-select edit). With `doc`/`query` null a document and result set of its own are used
 // and destroyed before the wait window is released. Any exception gives `errorText` and the
-// exception's message as cause (overriding a release error); the result is then -1.
+// exception's message as cause (overriding a release error); the result is then -1. With
+// steps.WaitWindow false no wait window is shown or released.
 KVPUBLIC_EXPORT int KvRunLookup(TKvXMLDoc *doc, TKvStrQuery *query, const KvExchangeSteps &steps,
                                 const QString &errorText, QString &text, QString &cause);
 

@@ -7,6 +7,7 @@
 #include "TKvXMLDoc.h"
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -95,10 +96,13 @@ int KvRunLookup(TKvXMLDoc *doc, TKvStrQuery *query, const KvExchangeSteps &steps
     text.clear();
     cause.clear();
     try {
-        KvWaitWindowGuard wait(steps.Owner ? steps.Owner : KvApplicationMainForm(),
-                               steps.WaitText, text, cause, true);
-        if (!wait.shown())
-            return -1;
+        std::optional<KvWaitWindowGuard> wait;
+        if (steps.WaitWindow) {
+            wait.emplace(steps.Owner ? steps.Owner : KvApplicationMainForm(), steps.WaitText,
+                         text, cause, true);
+            if (!wait->shown())
+                return -1;
+        }
         // Declared after the guard: a lookup's own document and result set are gone before the
         // wait window is released, on every path.
         std::unique_ptr<TKvXMLDoc> ownDoc;

@@ -299,4 +299,25 @@ TEST_F(ExchangeTest, ExceptionInALookupGivesItsOwnTextWithTheMessageAsCause)
         EXPECT_EQ(h.waitCalls[0].text, QStringLiteral("正在查询交易码信息, 请稍候..."));
     }
 }
+
+TEST_F(ExchangeTest, LookupWithoutWaitWindowShowsNoneAndStillReportsTheServersRefusal)
+{
+    host.failWaitInit = QStringLiteral("would fail if shown");
+    host.queueFailure(QStringLiteral("100334"), QStringLiteral("交易金额应为0.01到9999999999999.99之间的金额"),
+                      QStringLiteral("amt"));
+    KvExchangeSteps steps;
+    steps.TradeCode = QStringLiteral("100334");
+    steps.WaitWindow = false;
+    steps.Body = [](TKvXMLDoc &doc) {
+        doc.AppendChildNode(QStringLiteral("body"), QStringLiteral("amt"), QStringLiteral("0"));
+    };
+    QString text, cause;
+    EXPECT_EQ(KvRunLookup(nullptr, nullptr, steps, QStringLiteral("查询出错！"), text, cause), -1);
+    EXPECT_EQ(text, QStringLiteral("交易金额应为0.01到9999999999999.99之间的金额"));
+    EXPECT_EQ(cause, QStringLiteral("amt"));
+    EXPECT_TRUE(host.waitCalls.isEmpty());
+    EXPECT_EQ(host.waitReleases, 0);
+    ASSERT_EQ(host.requests.size(), 1);
+    EXPECT_EQ(host.requests[0].bodyText(), QStringLiteral("amt=0"));
+}
 } // namespace

@@ -236,26 +236,26 @@ void TfrmFallBankAuditingList::BuildGrid()
     grdList->setShowFooter(true);
     // Decided tasks show who decided them and how; waiting tasks have nothing there yet.
     const bool listsDecisions = FActionKind != KvActionKind::New;
-    for (const ColumnSpec &spec : kColumns) {
-        const QString name = QLatin1String(spec.Name);
+    for (const ColumnSpec &def : kColumns) {
+        const QString name = QLatin1String(def.Name);
         TNxCustomColumn *column = nullptr;
-        switch (spec.Kind) {
+        switch (def.Kind) {
         case Col::Text: column = grdList->AddColumn<TNxTextColumn>(name); break;
         case Col::Date: column = grdList->AddColumn<TNxDateColumn>(name); break;
         case Col::Time: column = grdList->AddColumn<TNxTimeColumn>(name); break;
         case Col::Number: column = grdList->AddColumn<TNxNumberColumn>(name); break;
         }
-        column->setHeader(QString::fromUtf8(spec.Header));
-        column->setFieldName(QLatin1String(spec.Field));
-        if (spec.Width > 0)
-            column->setWidth(spec.Width);
-        if (spec.Centred)
+        column->setHeader(QString::fromUtf8(def.Header));
+        column->setFieldName(QLatin1String(def.Field));
+        if (def.Width > 0)
+            column->setWidth(def.Width);
+        if (def.Centred)
             column->setAlignment(Qt::AlignCenter);
-        if (spec.Dictionary)
-            column->setFieldKeyValue(QLatin1String(spec.Dictionary));
-        if (spec.Kind == Col::Number)
+        if (def.Dictionary)
+            column->setFieldKeyValue(QLatin1String(def.Dictionary));
+        if (def.Kind == Col::Number)
             column->setFormatMask(kAmountMask);
-        switch (spec.Footer) {
+        switch (def.Footer) {
         case Foot::None: break;
         case Foot::Count:
             column->setFooter(TNxCustomColumn::FooterType::Count);
@@ -266,14 +266,14 @@ void TfrmFallBankAuditingList::BuildGrid()
             column->setFooterFormatMask(kAmountMask);
             break;
         }
-        if (spec.Processing) {
+        if (def.Processing) {
             column->setAlwaysHide(!listsDecisions);
             column->setVisible(listsDecisions);
         } else {
-            column->setAlwaysHide(spec.AlwaysHide);
-            column->setVisible(!spec.Hidden);
+            column->setAlwaysHide(def.AlwaysHide);
+            column->setVisible(!def.Hidden);
         }
-        this->*spec.Member = column;
+        this->*def.Member = column;
     }
 }
 
