@@ -2,8 +2,11 @@
 
 #include "KvComponents.h"
 #include "KvDockedLoader.h"
+#include "KvExchange.h"
 #include "KvPublic.h"
 #include "TRzNumericEdit.h"
+#include "TKvStrQuery.h"
+#include "TKvXMLDoc.h"
 #include "TsPanel.h"
 
 #include <QHBoxLayout>
@@ -82,6 +85,8 @@ TfrmPayFallLimitSet::TfrmPayFallLimitSet(const TModuleInfo &info, TActionKind ki
 
     edtInPayLimit = CreateLimitEdit("edtInPayLimit", QStringLiteral("行内落地限额："), 10);
     edtOutPayLimit = CreateLimitEdit("edtOutPayLimit", QStringLiteral("行外落地限额："), 45);
+    lblInPayLimitNow = CreateInForceLabel("lblInPayLimitNow", 10);
+    lblOutPayLimitNow = CreateInForceLabel("lblOutPayLimitNow", 45);
 
     // The hint strip along the bottom of the data panel.
     auto *dataLayout = new QVBoxLayout(pnlData);
@@ -138,6 +143,53 @@ TRzNumericEdit *TfrmPayFallLimitSet::CreateLimitEdit(const char *name, const QSt
     return edit;
 }
 
+QLabel *TfrmPayFallLimitSet::CreateInForceLabel(const char *name, int top)
+{
+    auto *label = new QLabel(pnlData);
+    label->setObjectName(QLatin1String(name));
+    label->setGeometry(270, top, 420, 25);
+    label->hide();
+    return label;
+}
+
+QString TfrmPayFallLimitSet::StartupSteps(const KvStartup &setup)
+{
+    if (setup.Kind == KvActionKind::Check || setup.Kind == KvActionKind::Approve)
+        ShowLimitsInForce();
+    return QString();
+}
+
+void TfrmPayFallLimitSet::ShowLimitsInForce()
+{
+    // A document of its own: the screen's holds the transaction's step.
+    TKvXMLDoc doc;
+    TKvStrQuery rows;
+    KvExchangeSteps steps;
+    steps.TradeCode = QueryTradeCode();
+    QString text, cause;
+    const int result = KvRunExchange(doc, rows, steps, text, cause);
+    const QList<QPair<QLabel *, QPair<TRzNumericEdit *, QString>>> shown = {
+        {lblInPayLimitNow, {edtInPayLimit, QStringLiteral("inbank_amt")}},
+        {lblOutPayLimitNow, {edtOutPayLimit, QStringLiteral("outbank_amt")}},
+    };
+    for (const auto &[label, source] : shown) {
+        // The decision does not depend on it: a failure is said here, not in a box.
+        KvDecimal now;
+        if (result < 0 || !KvDecimal::parse(doc.GetChildNodeText(kBody, source.second), &now)) {
+            label->setText(QStringLiteral("现行限额：无法读取（%1）").arg(result < 0 ? text : QStringLiteral("应答中没有该限额")));
+            label->setStyleSheet(QStringLiteral("color: #B00000"));
+        } else {
+            const bool changes = now != source.first->DecimalValue();
+            label->setText(QStringLiteral("现行限额：%1　%2")
+                               .arg(KvComponents::formatDecimal(now, source.first->DisplayFormat()),
+                                    changes ? QStringLiteral("（本次变更）") : QStringLiteral("（不变）")));
+            label->setStyleSheet(changes ? QStringLiteral("color: #A04000; font-weight: bold")
+                                         : QStringLiteral("color: #406040"));
+        }
+        label->show();
+    }
+}
+
 KvStartupTable TfrmPayFallLimitSet::StartupTable() const
 {
     return kStartup;
@@ -188,8 +240,6 @@ TRepVariables TfrmPayFallLimitSet::VoucherVariables()
 int LoadPayFallLimitSet(const TModuleInfo &info, TActionKind kind)
 {
     // The flow steps hand over their transaction, a view with the print flag only prints.
-    // The limit screen paints no read-only colours of its own.
-    KvDockedLoaderOptions options;
-    options.RefreshReadOnly = false;
-    return KvLoadDockedScreen<TfrmPayFallLimitSet>(info, kind, frmPayFallLimitSet, options);
+    // Limits that cannot be changed in a step show the host's read-only colour.
+    return KvLoadDockedScreen<TfrmPayFallLimitSet>(info, kind, frmPayFallLimitSet);
 }

@@ -27,6 +27,10 @@ public:
     TsPanel *pnlHint = nullptr;
     QLabel *imgHint = nullptr;
     QLabel *lblHint = nullptr;
+    // Beside each limit on the check and approval steps: the limit in force now, so that the
+    // decision is taken on the change, not on the new value alone.
+    QLabel *lblInPayLimitNow = nullptr;
+    QLabel *lblOutPayLimitNow = nullptr;
 
     void CustomOnChange();
 
@@ -38,9 +42,12 @@ protected:
     void AppendSubmitFields(TKvXMLDoc &doc) override;
     QString VoucherTradeCode() const override { return QStringLiteral("542009"); }
     TRepVariables VoucherVariables() override;
+    QString StartupSteps(const KvStartup &setup) override;
 
 private:
     TRzNumericEdit *CreateLimitEdit(const char *name, const QString &caption, int top);
+    QLabel *CreateInForceLabel(const char *name, int top);
+    void ShowLimitsInForce();
 };
 
 // The limit screen opened last (null once it is closed).

@@ -4,5 +4,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake --preset default
-cmake --build --preset default --target kvclient landvet quotaset payment
+cmake --build --preset default --target kvclient kvserver landvet quotaset payment
 exec build/bin/kvclient "$@"

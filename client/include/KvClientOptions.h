@@ -12,6 +12,11 @@ struct KVCLIENT_EXPORT KvClientOptions
     bool modules = false;          // print each plug-in's version block and exit
     QString screenshot;            // render into this PNG and exit
     QString code;                  // function code to open (with --screenshot)
+    QString serialNo, serialDate;  // --serial: the screenshot opens CODE on this transaction
+    bool showHelp = false;         // --show-help: the screenshot shows CODE's help page
+    QString voucherSerial;         // --voucher SERIAL:DATE: write that transaction's voucher
+    QString voucherDate;           //   (yyyyMMdd) to `pdf` and exit
+    QString pdf;
     QString user;
     QString password;              // from --password, else KV_PASSWORD, else the demo default
     bool passwordGiven = false;

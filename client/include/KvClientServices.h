@@ -7,6 +7,7 @@
 
 #include "KvClientExport.h"
 #include "KvClientSession.h"
+#include "KvExportFile.h"
 #include "KvServices.h"
 
 #include <QList>
@@ -17,6 +18,8 @@
 #include <functional>
 
 class QDialog;
+class QMenu;
+class TNextGrid;
 class KvClientSession;
 class KvPluginRegistry;
 class KvWaitWindow;
@@ -56,6 +59,9 @@ public:
     QString pdfOutputPath;
     // Set: asked for the file of an export when the screen gives none; unset: a file dialog.
     std::function<QString(const QString &suggested)> exportFileChooser;
+    // Set: a session that ended is renewed without the re-login dialog; the hook gives the
+    // password (empty: the user declined).
+    std::function<QString()> reloginHook;
 
     void setMainForm(QWidget *form) { m_mainForm = form; }
 
@@ -68,8 +74,27 @@ public:
     // transaction cannot be read.
     int openTransaction(const QString &funcCode, const QString &serialNo, const QString &trAcdt,
                         bool printOnly = false);
-    // Opens a function code typed or picked by the user.
+    // Opens a function code typed or picked by the user. A code the user's roles do not open,
+    // or a step that needs its transaction (opened from the inbox or from another screen),
+    // opens nothing and says why.
     int openFunction(const QString &funcCode);
+    // Writes the voucher of a finished transaction to a PDF file without showing anything
+    // (kvclient --voucher): its view is opened only to print. 0, or -1 with the reason.
+    int writeVoucherPdf(const QString &serialNo, const QString &trAcdt, const QString &fileName,
+                        QString &error);
+    // A grid's content to a file the user picks, offering `preferred` first.
+    int exportAs(const KvGridText &grid, const QString &title, KvExportFile::Format preferred,
+                 QString &text, QString &cause);
+    QString lastExportFile() const { return m_lastExport; }
+    // The help window, once help has been asked for (null before).
+    QWidget *helpWindow() const;
+    // What every grid's context menu offers: export to Excel or CSV, and the column settings,
+    // kept per user under the key the screen loads the grid's layout with (else the screen's
+    // name). Installed into the grids by install().
+    void fillGridMenu(TNextGrid *grid, QMenu *menu);
+    // Applies the stored column layout to the screen's grids whose layout the screen does not
+    // load itself (kept under the screen's name).
+    static void applyStoredColumns(QWidget *screen);
 
     // ---- IKvHostServices -----------------------------------------------------------------
     void messageError(const QString &text, const QString &cause) override;
@@ -102,6 +127,8 @@ public:
     void showDocked(TfrmModuleBase *screen) override;
     int runModal(TfrmModuleBase *form) override;
     void showHelp(const QString &keyword) override;
+    QString helpSummary(const QString &keyword, TActionKind kind) override;
+    bool tradeParties(const TTradeSerialInfo &serial, KvTradeParties &parties) override;
     QWidget *mainForm() override;
     QString tempPath() override;
 
@@ -111,6 +138,9 @@ Q_SIGNALS:
 
 private:
     int runDialog(QDialog *dialog);
+    bool renewSession();
+    int writeExport(const KvGridText &grid, const QString &title, const KvExportFile::Target &target,
+                    QString &text, QString &cause);
     QWidget *dialogParent() const;
     bool rows(const QString &trCode, const KvFields &body, KvAnswer &answer);
     void announceChange();
@@ -122,5 +152,7 @@ private:
     KvWaitWindow *m_wait = nullptr;
     int m_waitDepth = 0;
     QList<QPointer<TfrmModuleBase>> m_docked;
+    QPointer<QDialog> m_help;
+    QString m_lastExport;
     bool m_installed = false;
 };

@@ -7,10 +7,13 @@
 #include "KvClientExport.h"
 #include "KvWire.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 using KvFields = QList<QPair<QString, QString>>;
 
@@ -21,6 +24,17 @@ struct KVCLIENT_EXPORT KvDemoUser
     QString RoleDesc;
 };
 
+// A function code as the server lists it for the logged-in user (KvHostTrade::Trades).
+struct KVCLIENT_EXPORT KvFunctionInfo
+{
+    QString Code;
+    QString Name;          // by its step: "对外支付落地限额设置 - 复核"
+    QString ModuleName;
+    QString Action;        // the flow action: submit, check, approve, change, undo, send, view, query
+    QString OpenedFrom;    // "inbox", the code of the screen that opens it, or empty: the list
+    bool Allowed = true;   // the user's roles open it
+};
+
 class KVCLIENT_EXPORT KvClientSession
 {
 public:
@@ -29,7 +43,10 @@ public:
 
     // Sends one request. head/req_no is written when missing and head/session on every trade
     // but the two that come before a log-in. A transport or decoding failure comes back as
-    // KvAnswer::failure with a Chinese text and the technical cause.
+    // KvAnswer::failure with a Chinese text and the technical cause. When the server says the
+    // session has ended (a restart, an idle limit), `sessionLost` is asked to renew it; once
+    // it has, the request goes again with the new session, so that the user's open work
+    // carries on.
     KvAnswer call(const KvRequest &request);
     KvAnswer trade(const QString &trCode, const KvFields &body = {});
 
@@ -41,6 +58,12 @@ public:
     bool login(const QString &userNo, const QString &password, QString &text, QString &cause);
     // KvHostTrade::LogOut when logged in; forgets the session and clears the host state.
     void logout();
+    // Logs the same user in again after the session ended, keeping everything the log-in
+    // filled (configuration, dictionaries, function list): only the session changes.
+    bool renew(const QString &password, QString &text, QString &cause);
+    // Asked when a trade finds the session ended; true once renew() succeeded. Unset: the
+    // answer "会话无效，请重新登录" is returned as it is.
+    std::function<bool()> sessionLost;
 
     bool loggedIn() const { return !m_session.isEmpty(); }
     QString userNo() const { return m_userNo; }
@@ -49,9 +72,16 @@ public:
     QString sessionToken() const { return m_session; }
     // Function code -> trade name from KvHostTrade::Trades (the main window's labels).
     QString tradeName(const QString &code) const;
+    // The function code as the server listed it, null when it did not.
+    const KvFunctionInfo *function(const QString &code) const;
+    // Whether the server said which codes the user may open (a server without that says
+    // nothing; every code is offered then and the trades decide).
+    bool rightsKnown() const { return m_rightsKnown; }
 
 private:
     bool loadDictionaries(QString &text, QString &cause);
+    KvAnswer send(const KvRequest &request);
+    static KvRequest requestOf(const QString &trCode, const KvFields &body);
 
     IKvTransport *m_transport;
     QString m_session;
@@ -59,4 +89,7 @@ private:
     QString m_userName;
     QStringList m_roles;
     QList<QPair<QString, QString>> m_tradeNames;
+    QHash<QString, KvFunctionInfo> m_functions;
+    bool m_rightsKnown = false;
+    bool m_renewing = false;
 };

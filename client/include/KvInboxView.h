@@ -12,7 +12,7 @@
 
 class QLabel;
 class QPushButton;
-class QTableWidget;
+class TNextGrid;
 class KvClientServices;
 class KvClientSession;
 
@@ -38,6 +38,7 @@ public:
     // Opens a listed row with its flow function code; `printOnly` prints its voucher.
     int open(int row, bool printOnly = false);
     int currentRow() const;
+    TNextGrid *grid() const { return m_grid; }
     static QString actionText(const QString &action);
 
 private:
@@ -46,7 +47,7 @@ private:
     KvClientSession &m_session;
     KvClientServices &m_services;
     QList<KvInboxRow> m_rows;
-    QTableWidget *m_grid;
+    TNextGrid *m_grid;
     QLabel *m_status;
     QPushButton *m_open;
     QPushButton *m_print;

@@ -28,10 +28,14 @@ public:
     QTabWidget *tabs() const { return m_tabs; }
     KvInboxView *inbox() const { return m_inbox; }
     QTreeWidget *functions() const { return m_functions; }
-    // Puts a screen into a tab of its own, titled with the screen's caption.
+    // Puts a screen into a tab of its own (see tabTitle) and applies the stored column
+    // layouts of its grids.
     void dock(TfrmModuleBase *screen);
     // Closes the tab's screen through its close check; false when the screen refused.
     bool closeTab(int index);
+    // The tab's text: the function's name by its step and its code ("对外支付落地限额设置 -
+    // 复核 542109"), and " #serial" for a stored transaction.
+    QString tabTitle(const TfrmModuleBase *screen) const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

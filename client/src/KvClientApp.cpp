@@ -13,8 +13,11 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QTextStream>
+#include <QTranslator>
 #include <QUrl>
 
 #include <cstdio>
@@ -70,6 +73,35 @@ bool connectServer(const KvClientOptions &options, KvClientConnection &connectio
     return connection.openEmbedded(folder, KvClientConnection::defaultDemoPassword(), error);
 }
 
+// kvclient --voucher: log in, write the voucher, log out; nothing is shown.
+int writeVoucher(const KvClientOptions &options, KvClientConnection &connection)
+{
+    QTextStream err(stderr);
+    KvClientSession session(connection.transport());
+    KvPluginRegistry plugins;
+    plugins.loadFolder(pluginFolder(options));
+    reportFailures(plugins, err);
+    QString text, cause;
+    if (!session.login(options.user, options.password, text, cause)) {
+        err << "kvclient: " << options.user << " 登录失败：" << text << (cause.isEmpty() ? QString() : QStringLiteral("（") + cause + QStringLiteral("）")) << Qt::endl;
+        return 1;
+    }
+    int result = 0;
+    {
+        KvClientServices services(session, plugins);
+        services.install();
+        QString error;
+        if (services.writeVoucherPdf(options.voucherSerial, options.voucherDate, options.pdf, error) < 0) {
+            err << "kvclient: " << error << Qt::endl;
+            result = 1;
+        } else {
+            QTextStream(stdout) << options.pdf << Qt::endl;
+        }
+    }
+    session.logout();
+    return result;
+}
+
 int runInteractive(const KvClientOptions &options, KvClientConnection &connection)
 {
     KvClientSession session(connection.transport());
@@ -114,6 +146,19 @@ int runInteractive(const KvClientOptions &options, KvClientConnection &connectio
 }
 } // namespace
 
+bool kvLoadQtTranslations()
+{
+    // The client speaks Chinese whatever the machine's locale.
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    return true;
+}
+
 void kvSetupFonts()
 {
     for (const QString &name : {QStringLiteral("微软雅黑"), QStringLiteral("Microsoft YaHei"),
@@ -144,21 +189,25 @@ int kvClientMain(int argc, char *argv[])
         return printModules(options);
     }
 
-    if (!options.screenshot.isEmpty() && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+    const bool windowless = !options.screenshot.isEmpty() || !options.voucherSerial.isEmpty();
+    if (windowless && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     setNames();
     kvSetupFonts();
+    kvLoadQtTranslations();
 
     KvClientConnection connection;
     QString error;
     if (!connectServer(options, connection, error)) {
         QTextStream(stderr) << "kvclient: " << error << Qt::endl;
-        if (options.screenshot.isEmpty())
+        if (!windowless)
             QMessageBox::critical(nullptr, QStringLiteral("落地审批管理"), QStringLiteral("无法连接服务器：") + error);
         return 1;
     }
     if (!options.screenshot.isEmpty())
         return kvTakeScreenshot(options, connection);
+    if (!options.voucherSerial.isEmpty())
+        return writeVoucher(options, connection);
     return runInteractive(options, connection);
 }

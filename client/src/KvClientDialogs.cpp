@@ -8,13 +8,13 @@
 #include "KvPickDialog.h"
 #include "KvProtocol.h"
 #include "KvPublic.h"
+#include "TNextGrid.h"
+#include "TNxColumns.h"
 
-#include <QDateTime>
+#include <QDate>
 #include <QDialogButtonBox>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -30,11 +30,6 @@ QList<QStringList> table(const KvAnswer &answer, const QStringList &fields)
     return rows;
 }
 
-QString shownTime(const QString &stamp)
-{
-    const QDateTime time = QDateTime::fromString(stamp, QStringLiteral("yyyyMMddHHmmss"));
-    return time.isValid() ? time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : stamp;
-}
 } // namespace
 
 int KvClientServices::selectOrgan(KvOrganSelection &chosen, bool, bool)
@@ -99,15 +94,22 @@ int KvClientServices::showFlowView(const TTradeSerialInfo &serial)
     QDialog dialog(dialogParent());
     dialog.setObjectName(QStringLiteral("KvFlowViewDialog"));
     dialog.setWindowTitle(QStringLiteral("流程信息"));
-    const QStringList headers = {QStringLiteral("步骤"), QStringLiteral("操作"), QStringLiteral("操作员"),
-                                 QStringLiteral("操作时间"), QStringLiteral("交易状态"), QStringLiteral("意见")};
-    auto *grid = new QTableWidget(answer.rows.RecordCount(), int(headers.size()), &dialog);
+    // A grid like the screens' (context menu: export, column settings); dates and times all
+    // in one form, "yyyy-MM-dd HH:mm:ss".
+    auto *grid = new TNextGrid(&dialog);
     grid->setObjectName(QStringLiteral("grdFlow"));
-    grid->setHorizontalHeaderLabels(headers);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->verticalHeader()->hide();
-    grid->horizontalHeader()->setStretchLastSection(true);
+    grid->setShowFooter(false);
+    struct Column { const char *name; const char *caption; int width; };
+    const Column columns[] = {{"colOrderNo", "步骤", 50}, {"colStep", "操作", 80}, {"colUser", "操作员", 110},
+                              {"colOpTime", "操作时间", 150}, {"colStat", "交易状态", 90}, {"colMessage", "意见", 200}};
+    for (const Column &c : columns) {
+        TNxCustomColumn *column = QLatin1String(c.name) == QLatin1String("colOpTime")
+                                      ? static_cast<TNxCustomColumn *>(grid->AddColumn<TNxDateColumn>(QLatin1String(c.name)))
+                                      : grid->AddColumn<TNxTextColumn>(QLatin1String(c.name));
+        column->setHeader(QString::fromUtf8(c.caption));
+        column->setWidth(c.width);
+    }
+    grid->ColumnByName(QStringLiteral("colOpTime"))->setFormatMask(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     static const QHash<QString, QString> stepNames = {
         {QStringLiteral("submit"), QStringLiteral("提交")}, {QStringLiteral("change"), QStringLiteral("修改")},
         {QStringLiteral("check"), QStringLiteral("复核")}, {QStringLiteral("uncheck"), QStringLiteral("复核退回")},
@@ -124,18 +126,21 @@ int KvClientServices::showFlowView(const TTradeSerialInfo &serial)
         const QString stat = value("stat_name").isEmpty() ? KvGetTradeStatName(value("stat"))
                                                           : value("stat_name");
         const QStringList cells = {value("order_no"), stepNames.value(step, step), user.trimmed(),
-                                   shownTime(value("op_time")), stat, value("message")};
+                                   value("op_time"), stat, value("message")};
+        const int r = grid->AddRow();
         for (int c = 0; c < cells.size(); ++c)
-            grid->setItem(row - 1, c, new QTableWidgetItem(cells.at(c)));
+            grid->SetCell(c, r, cells.at(c));
     }
-    grid->resizeColumnsToContents();
+    KvLoadGridColumnDefaultSet(QStringLiteral("KvFlowViewDialog"), grid->objectName(), grid);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
     buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("关闭"));
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     auto *layout = new QVBoxLayout(&dialog);
+    const QDate date = QDate::fromString(serial.TradeDate, QStringLiteral("yyyyMMdd"));
     layout->addWidget(new QLabel(QStringLiteral("流水号：%1    会计日期：%2    交易：%3")
-                                     .arg(serial.SerialNo, serial.TradeDate,
+                                     .arg(serial.SerialNo,
+                                          date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : serial.TradeDate,
                                           serial.TradeName.isEmpty() ? serial.TradeCode : serial.TradeName),
                                  &dialog));
     layout->addWidget(grid, 1);

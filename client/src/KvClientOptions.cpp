@@ -38,7 +38,18 @@ bool KvClientOptions::parse(const QStringList &arguments, KvClientOptions &optio
         QStringLiteral("FILE"));
     const QCommandLineOption timeout(QStringLiteral("timeout"),
         QStringLiteral("等待服务器应答的秒数（默认 60）。"), QStringLiteral("SECONDS"));
-    parser.addOptions({help, modules, screenshot, user, password, plugins, data, server, insecure, ca, timeout});
+    const QCommandLineOption voucher(QStringLiteral("voucher"),
+        QStringLiteral("将已完成交易（流水号:会计日期，如 00000012:20261216）的凭证写入 --pdf 文件后退出，不打开窗口。"),
+        QStringLiteral("SERIAL:DATE"));
+    const QCommandLineOption pdf(QStringLiteral("pdf"), QStringLiteral("--voucher 写入的 PDF 文件。"),
+                                 QStringLiteral("FILE"));
+    const QCommandLineOption serial(QStringLiteral("serial"),
+        QStringLiteral("与 --screenshot 和功能号一起：在该交易（流水号:会计日期）上打开界面，如复核、审批。"),
+        QStringLiteral("SERIAL:DATE"));
+    const QCommandLineOption showHelp(QStringLiteral("show-help"),
+        QStringLiteral("与 --screenshot 和功能号一起：截取该界面的帮助页面。"));
+    parser.addOptions({help, modules, screenshot, user, password, plugins, data, server, insecure, ca, timeout, voucher, pdf,
+                       serial, showHelp});
     parser.addPositionalArgument(QStringLiteral("CODE"), QStringLiteral("功能号（与 --screenshot 一起用）。"),
                                  QStringLiteral("[CODE]"));
 
@@ -75,6 +86,41 @@ bool KvClientOptions::parse(const QStringList &arguments, KvClientOptions &optio
     options.code = positional.value(0).trimmed();
     if (!options.code.isEmpty() && options.screenshot.isEmpty()) {
         message = QStringLiteral("功能号只能与 --screenshot 一起给出");
+        return false;
+    }
+    // SERIAL:DATE, the date as yyyyMMdd.
+    auto splitSerial = [](const QString &value, QString &serialNo, QString &date) {
+        serialNo = value.section(QLatin1Char(':'), 0, 0).trimmed();
+        date = value.section(QLatin1Char(':'), 1).trimmed();
+        return !serialNo.isEmpty() && date.size() == 8;
+    };
+    if (parser.isSet(serial) || parser.isSet(showHelp)) {
+        if (parser.value(screenshot).isEmpty() || positional.isEmpty()) {
+            message = QStringLiteral("--serial 和 --show-help 须与 --screenshot 和功能号一起给出");
+            return false;
+        }
+        if (parser.isSet(serial) && !splitSerial(parser.value(serial), options.serialNo, options.serialDate)) {
+            message = QStringLiteral("--serial 须为 流水号:会计日期（yyyyMMdd）");
+            return false;
+        }
+        options.showHelp = parser.isSet(showHelp);
+    }
+    if (parser.isSet(voucher)) {
+        if (!splitSerial(parser.value(voucher), options.voucherSerial, options.voucherDate)) {
+            message = QStringLiteral("--voucher 须为 流水号:会计日期（yyyyMMdd），如 00000012:20261216");
+            return false;
+        }
+        options.pdf = parser.value(pdf).trimmed();
+        if (options.pdf.isEmpty()) {
+            message = QStringLiteral("--voucher 需要 --pdf FILE");
+            return false;
+        }
+        if (options.user.isEmpty()) {
+            message = QStringLiteral("--voucher 需要 --user");
+            return false;
+        }
+    } else if (parser.isSet(pdf)) {
+        message = QStringLiteral("--pdf 只能与 --voucher 一起给出");
         return false;
     }
     if (!options.screenshot.isEmpty() && options.user.isEmpty()) {

@@ -10,11 +10,22 @@
 #include "KvPublic.h"
 #include "KvWaitWindow.h"
 
+#include "KvHelp.h"
+#include "KvLoginDialog.h"
+#include "TNextGrid.h"
+
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QUrl>
+#include <QVBoxLayout>
 
 namespace {
 const QString kHead = QStringLiteral("head");
@@ -42,8 +53,12 @@ KvClientServices::KvClientServices(KvClientSession &session, KvPluginRegistry &p
 
 KvClientServices::~KvClientServices()
 {
-    if (m_installed && KvServices() == this)
+    if (m_installed && KvServices() == this) {
         KvInstallServices(nullptr);
+        TNextGrid::setContextMenuProvider(nullptr);
+    }
+    m_session.sessionLost = nullptr;
+    delete m_help.data();
     delete m_wait;
 }
 
@@ -51,6 +66,9 @@ void KvClientServices::install()
 {
     KvInstallServices(this);
     m_installed = true;
+    // A session the server ended is renewed where the user stands, keeping the open screens.
+    m_session.sessionLost = [this] { return renewSession(); };
+    TNextGrid::setContextMenuProvider([this](TNextGrid *grid, QMenu *menu) { fillGridMenu(grid, menu); });
 }
 
 QWidget *KvClientServices::mainForm()
@@ -129,8 +147,9 @@ int KvClientServices::messageQuestionEx(const QString &text, int)
     box.button(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
     box.button(QMessageBox::No)->setText(QStringLiteral("否(&N)"));
     box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
-    box.setDefaultButton(QMessageBox::Yes);
-    // Escape and the window's close button mean "not now": nothing submitted, nothing lost.
+    // Enter, Escape and the window's close button all mean "not now": the screen stays open,
+    // nothing is submitted and nothing is lost.
+    box.setDefaultButton(QMessageBox::Cancel);
     box.setEscapeButton(QMessageBox::Cancel);
     const int pressed = box.exec();
     if (pressed == QMessageBox::Yes)
@@ -281,6 +300,26 @@ int KvClientServices::openFunction(const QString &funcCode)
 {
     TModuleInfo info;
     info.FuncCode = funcCode.trimmed();
+    if (const KvFunctionInfo *function = m_session.function(info.FuncCode)) {
+        const QString named = QStringLiteral("“%1”（功能号%2）").arg(function->Name, function->Code);
+        if (!function->Allowed) {
+            messageInformation(QStringLiteral("您的角色不能使用%1。").arg(named), 1, true);
+            return -1;
+        }
+        if (function->OpenedFrom == QLatin1String("inbox")) {
+            messageInformation(QStringLiteral("%1是审批流程中的一步，要处理的交易由它带入。\n\n"
+                                              "请在下方“待办交易”中选中该交易，按回车或双击打开。").arg(named), 1, true);
+            return -1;
+        }
+        if (!function->OpenedFrom.isEmpty()) {
+            const KvFunctionInfo *opener = m_session.function(function->OpenedFrom);
+            messageInformation(QStringLiteral("%1处理的是另一界面中选中的任务。\n\n请先打开“%2”（功能号%3），"
+                                              "选中任务后从那里打开。")
+                                   .arg(named, opener ? opener->Name : function->OpenedFrom, function->OpenedFrom),
+                               1, true);
+            return -1;
+        }
+    }
     return loadModule(info);
 }
 
@@ -334,8 +373,164 @@ QList<TfrmModuleBase *> KvClientServices::dockedScreens() const
     return alive;
 }
 
+// ---- help ----------------------------------------------------------------------------------------
+
 void KvClientServices::showHelp(const QString &keyword)
 {
-    // No help files ship with this client yet; say so rather than ignore the button.
-    messageInformation(QStringLiteral("本功能的帮助文档尚未安装。\n\n帮助主题：%1").arg(keyword), 0, false);
+    // One help window that stays open beside the work; each request shows its page.
+    if (!m_help) {
+        m_help = new QDialog(m_mainForm, Qt::Window);
+        m_help->setObjectName(QStringLiteral("KvHelpWindow"));
+        m_help->setAttribute(Qt::WA_DeleteOnClose);
+        auto *browser = new QTextBrowser(m_help);
+        browser->setObjectName(QStringLiteral("txtHelp"));
+        browser->setSearchPaths({QStringLiteral(":/help")});
+        // Rich text ignores <link rel="stylesheet">: the pages' style sheet is the default one.
+        QFile css(QStringLiteral(":/help/style.css"));
+        if (css.open(QIODevice::ReadOnly))
+            browser->document()->setDefaultStyleSheet(QString::fromUtf8(css.readAll()));
+        browser->setOpenExternalLinks(false);
+        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, m_help);
+        buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("关闭"));
+        QObject::connect(buttons, &QDialogButtonBox::rejected, m_help, &QDialog::close);
+        auto *layout = new QVBoxLayout(m_help);
+        layout->addWidget(browser, 1);
+        layout->addWidget(buttons);
+        m_help->resize(720, 640);
+    }
+    auto *browser = m_help->findChild<QTextBrowser *>(QStringLiteral("txtHelp"));
+    const QString topic = KvHelp::pagePath(keyword).isEmpty() ? KvHelp::ClientTopic : keyword;
+    browser->setSource(QUrl(QStringLiteral("qrc:/help/%1.html").arg(topic)));
+    if (topic != keyword && !keyword.isEmpty()) {
+        // No page of its own yet: the client's page, saying so first.
+        QTextCursor cursor(browser->document());
+        cursor.insertHtml(QStringLiteral("<p style=\"color:#a04000\">本界面（帮助主题 %1）还没有单独的帮助页面，"
+                                         "以下为客户端的使用说明。</p>").arg(keyword.toHtmlEscaped()));
+    }
+    m_help->setWindowTitle(QStringLiteral("帮助 - ") + browser->documentTitle());
+    m_help->show();
+    m_help->raise();
+    m_help->activateWindow();
+}
+
+QString KvClientServices::helpSummary(const QString &keyword, TActionKind kind)
+{
+    return KvHelp::summary(keyword, kind);
+}
+
+QWidget *KvClientServices::helpWindow() const
+{
+    return m_help;
+}
+
+// ---- transactions ------------------------------------------------------------------------------
+
+bool KvClientServices::tradeParties(const TTradeSerialInfo &serial, KvTradeParties &parties)
+{
+    const KvFields key = {{QStringLiteral("serial_no"), serial.SerialNo}, {QStringLiteral("tr_acdt"), serial.TradeDate}};
+    const KvAnswer info = m_session.trade(KvHostTrade::Transaction, key);
+    const KvAnswer flow = m_session.trade(KvHostTrade::FlowView, key);
+    if (!info.ok() || !flow.ok())
+        return false;
+    auto body = [&info](const char *name) { return info.doc.GetChildNodeText(QStringLiteral("body"), QString::fromLatin1(name)); };
+    parties = KvTradeParties();
+    parties.Stat = body("stat");
+    parties.StatName = body("stat_name");
+    parties.CorpName = body("corp_name");
+    parties.MakerNo = body("maker_no");
+    parties.MakerName = body("maker_name");
+    // The flow's steps in order: a resubmission starts check and approval anew, a return
+    // undoes the step it returns.
+    for (int row = 1; row <= flow.rows.RecordCount(); ++row) {
+        auto value = [&](const char *name) { return flow.rows.GetFieldValue(QString::fromLatin1(name), row); };
+        const QString step = value("step");
+        if (step == QLatin1String("submit")) {
+            parties.MakerNo = value("user_no");
+            parties.MakerName = value("user_name");
+            parties.MakeTime = value("op_time");
+        } else if (step == QLatin1String("check")) {
+            parties.CheckerNo = value("user_no");
+            parties.CheckerName = value("user_name");
+            parties.CheckTime = value("op_time");
+        } else if (step == QLatin1String("approve")) {
+            parties.ApproverNo = value("user_no");
+            parties.ApproverName = value("user_name");
+            parties.ApproveTime = value("op_time");
+        } else if (step == QLatin1String("send") || step == QLatin1String("uncheck")
+                   || step == QLatin1String("unapprove")) {
+            parties.CheckerNo.clear(), parties.CheckerName.clear(), parties.CheckTime.clear();
+            parties.ApproverNo.clear(), parties.ApproverName.clear(), parties.ApproveTime.clear();
+        }
+    }
+    return true;
+}
+
+int KvClientServices::writeVoucherPdf(const QString &serialNo, const QString &trAcdt, const QString &fileName,
+                                      QString &error)
+{
+    const KvAnswer info = m_session.trade(KvHostTrade::Transaction, {{QStringLiteral("serial_no"), serialNo},
+                                                                      {QStringLiteral("tr_acdt"), trAcdt}});
+    if (!info.ok()) {
+        error = prompt(info.errorText(), info.errorCause());
+        return -1;
+    }
+    auto body = [&info](const char *name) { return info.doc.GetChildNodeText(QStringLiteral("body"), QString::fromLatin1(name)); };
+    const QString trCode = body("tr_code");
+    if (body("stat") != QLatin1String("9")) {
+        error = QStringLiteral("交易尚未完成（状态：%1），没有可打印的凭证").arg(body("stat_name").isEmpty() ? body("stat") : body("stat_name"));
+        return -1;
+    }
+    // The view step of its trade prints the voucher.
+    QString viewCode = trCode + QLatin1Char('V');
+    if (const KvFunctionInfo *view = m_session.function(viewCode); !view || view->Action != QLatin1String("view"))
+        viewCode.clear();
+    if (viewCode.isEmpty() || !KvIsNeedPrintVoucher(viewCode)) {
+        error = QStringLiteral("交易%1没有凭证").arg(trCode);
+        return -1;
+    }
+    QFile::remove(fileName);
+    const QString previous = pdfOutputPath;
+    pdfOutputPath = fileName;
+    QStringList errors;
+    auto hook = promptHook;
+    promptHook = [&errors](const KvPrompt &p) {
+        if (p.kind == KvPrompt::Error)
+            errors << prompt(p.text, p.cause);
+        return p.kind == KvPrompt::QuestionEx ? KV_ID_CANCEL : KV_ID_NO;
+    };
+    openTransaction(viewCode, serialNo, trAcdt, true);
+    promptHook = hook;
+    pdfOutputPath = previous;
+    if (!errors.isEmpty() || !QFileInfo(fileName).isFile() || QFileInfo(fileName).size() == 0) {
+        error = errors.isEmpty() ? QStringLiteral("凭证没有写入 %1").arg(fileName) : errors.join(QLatin1Char('\n'));
+        return -1;
+    }
+    return 0;
+}
+
+// ---- session -----------------------------------------------------------------------------------
+
+bool KvClientServices::renewSession()
+{
+    if (reloginHook) {
+        const QString password = reloginHook();
+        QString text, cause;
+        return !password.isEmpty() && m_session.renew(password, text, cause);
+    }
+    // The wait window and its cursor step aside while the user types.
+    const bool waiting = m_wait && m_wait->isVisible();
+    if (waiting)
+        m_wait->hide();
+    int cursors = 0;
+    while (QApplication::overrideCursor()) {
+        QApplication::restoreOverrideCursor();
+        ++cursors;
+    }
+    KvReloginDialog dialog(m_session, dialogParent());
+    const bool renewed = runDialog(&dialog) == QDialog::Accepted;
+    for (int i = 0; i < cursors; ++i)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (waiting && m_wait)
+        m_wait->show();
+    return renewed;
 }

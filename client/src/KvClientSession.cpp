@@ -34,6 +34,24 @@ KvClientSession::~KvClientSession() = default;
 
 KvAnswer KvClientSession::call(const KvRequest &request)
 {
+    const QString trCode = request.doc.GetChildNodeText(kHead, QStringLiteral("tr_code"));
+    KvAnswer answer = send(request);
+    const bool ended = !answer.ok()
+                       && answer.doc.GetChildNodeText(kHead, QStringLiteral("ret_code")) == KvRetCode::Session;
+    // The session check comes before any trade runs, so the request may go again as it was.
+    if (ended && !m_renewing && sessionLost && !m_session.isEmpty() && !KvHostTrade::withoutSession(trCode)
+        && trCode != KvHostTrade::LogOut) {
+        m_renewing = true;
+        const bool renewed = sessionLost();
+        m_renewing = false;
+        if (renewed)
+            answer = send(request);
+    }
+    return answer;
+}
+
+KvAnswer KvClientSession::send(const KvRequest &request)
+{
     KvRequest sent = request;
     const QString trCode = sent.doc.GetChildNodeText(kHead, QStringLiteral("tr_code"));
     if (sent.doc.GetChildNodeText(kHead, QStringLiteral("req_no")).isEmpty())
@@ -53,7 +71,7 @@ KvAnswer KvClientSession::call(const KvRequest &request)
     return answer;
 }
 
-KvAnswer KvClientSession::trade(const QString &trCode, const KvFields &body)
+KvRequest KvClientSession::requestOf(const QString &trCode, const KvFields &body)
 {
     KvRequest request;
     request.doc.AddSection(kHead);
@@ -61,7 +79,12 @@ KvAnswer KvClientSession::trade(const QString &trCode, const KvFields &body)
     request.doc.AddSection(kBody);
     for (const auto &field : body)
         request.doc.AppendChildNode(kBody, field.first, field.second);
-    return call(request);
+    return request;
+}
+
+KvAnswer KvClientSession::trade(const QString &trCode, const KvFields &body)
+{
+    return call(requestOf(trCode, body));
 }
 
 bool KvClientSession::demoUsers(QList<KvDemoUser> &users, QString &text, QString &cause)
@@ -150,19 +173,56 @@ bool KvClientSession::loadDictionaries(QString &text, QString &cause)
     }
     QStringList voucherCodes;
     m_tradeNames.clear();
+    m_functions.clear();
+    m_rightsKnown = trades.rows.HasField(QStringLiteral("allowed"));
     for (int row = 1; row <= trades.rows.RecordCount(); ++row) {
-        const QString code = trades.rows.GetFieldValue(QStringLiteral("tr_code"), row);
-        const QString trName = trades.rows.GetFieldValue(QStringLiteral("tr_name"), row);
-        QString module = trades.rows.GetFieldValue(QStringLiteral("module_name"), row);
+        auto value = [&](const char *name) { return trades.rows.GetFieldValue(QString::fromLatin1(name), row); };
+        const QString code = value("tr_code");
+        const QString trName = value("tr_name");
+        QString module = value("module_name");
         if (module.isEmpty())
             module = trName;
         KvDictionary::setModuleName(code, module);
         m_tradeNames.append({code, trName.isEmpty() ? module : trName});
-        if (trades.rows.GetFieldValue(QStringLiteral("print_voucher"), row) == QLatin1String("1"))
+        if (value("print_voucher") == QLatin1String("1"))
             voucherCodes << code;
+        KvFunctionInfo function;
+        function.Code = code;
+        function.Name = value("func_name").isEmpty() ? m_tradeNames.last().second : value("func_name");
+        function.ModuleName = module;
+        function.Action = value("action");
+        function.OpenedFrom = value("opened_from");
+        function.Allowed = !m_rightsKnown || value("allowed") == QLatin1String("1");
+        m_functions.insert(code, function);
     }
     KvDictionary::setVoucherFunctions(voucherCodes);
     return true;
+}
+
+bool KvClientSession::renew(const QString &password, QString &text, QString &cause)
+{
+    if (m_userNo.isEmpty()) {
+        text = QStringLiteral("尚未登录");
+        return false;
+    }
+    const KvAnswer answer = send(requestOf(KvHostTrade::LogIn, {{QStringLiteral("user_no"), m_userNo},
+                                                                {QStringLiteral("password"), password}}));
+    if (failed(answer, text, cause))
+        return false;
+    const QString session = answer.doc.GetChildNodeText(kHead, QStringLiteral("session"));
+    if (session.isEmpty()) {
+        text = QStringLiteral("登录失败");
+        cause = QStringLiteral("服务器没有返回会话号");
+        return false;
+    }
+    m_session = session;
+    return true;
+}
+
+const KvFunctionInfo *KvClientSession::function(const QString &code) const
+{
+    const auto it = m_functions.constFind(code);
+    return it == m_functions.constEnd() ? nullptr : &*it;
 }
 
 void KvClientSession::logout()
@@ -174,6 +234,8 @@ void KvClientSession::logout()
     m_userName.clear();
     m_roles.clear();
     m_tradeNames.clear();
+    m_functions.clear();
+    m_rightsKnown = false;
     clearHostState();
 }
 

@@ -1,9 +1,12 @@
 #include "KvColumnStore.h"
 
+#include "KvTypes.h"
+
 #include <QSettings>
 
 namespace {
-// A key or grid name holding "/" or "\\" would open groups of its own in QSettings.
+// Kept per user: two bank users on one workstation each keep their own layouts. A key, grid
+// or user name holding "/" or "\\" would open groups of its own in QSettings.
 QString group(const QString &key, const QString &gridName)
 {
     auto clean = [](QString part) {
@@ -11,7 +14,8 @@ QString group(const QString &key, const QString &gridName)
         part.replace(QLatin1Char('\\'), QLatin1Char('_'));
         return part.isEmpty() ? QStringLiteral("_") : part;
     };
-    return QStringLiteral("GridColumns/") + clean(key) + QLatin1Char('/') + clean(gridName);
+    return QStringLiteral("GridColumns/") + clean(gKvSysConfig.UserCode) + QLatin1Char('/') + clean(key)
+           + QLatin1Char('/') + clean(gridName);
 }
 } // namespace
 

@@ -2,7 +2,7 @@
 
 #include "KvServices.h"
 
-// Column layouts kept per settings key and grid name in the user's QSettings.
+// Column layouts kept per logged-in user, settings key and grid name in QSettings.
 namespace KvColumnStore {
 bool load(const QString &key, const QString &gridName, KvColumnSettings &settings);
 void save(const QString &key, const QString &gridName, const KvColumnSettings &settings);

@@ -4,14 +4,12 @@
 #include "KvClientSession.h"
 #include "KvProtocol.h"
 #include "KvPublic.h"
+#include "TNextGrid.h"
+#include "TNxColumns.h"
 
-#include <QDate>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 KvInboxView::KvInboxView(KvClientSession &session, KvClientServices &services, QWidget *parent)
@@ -28,18 +26,25 @@ KvInboxView::KvInboxView(KvClientSession &session, KvClientServices &services, Q
     m_flow->setObjectName(QStringLiteral("btnInboxFlow"));
     m_status = new QLabel(this);
 
-    const QStringList headers = {QStringLiteral("待办"), QStringLiteral("流水号"), QStringLiteral("会计日期"),
-                                 QStringLiteral("交易"), QStringLiteral("状态"), QStringLiteral("提交人"),
-                                 QStringLiteral("企业"), QStringLiteral("功能号")};
-    m_grid = new QTableWidget(0, int(headers.size()), this);
+    // A grid like every screen's, so it has their context menu (export, column settings).
+    m_grid = new TNextGrid(this);
     m_grid->setObjectName(QStringLiteral("grdInbox"));
-    m_grid->setHorizontalHeaderLabels(headers);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->verticalHeader()->hide();
-    m_grid->horizontalHeader()->setStretchLastSection(true);
+    m_grid->setShowFooter(false);
+    struct Column { const char *name; const char *caption; int width; bool date; };
+    const Column columns[] = {
+        {"colAction", "待办", 60, false},      {"colSerialNo", "流水号", 100, false},
+        {"colTradeDate", "会计日期", 90, true}, {"colTradeName", "交易", 170, false},
+        {"colStatName", "状态", 80, false},     {"colMaker", "提交人", 100, false},
+        {"colCorpName", "企业", 160, false},    {"colFuncCode", "功能号", 80, false},
+    };
+    for (const Column &c : columns) {
+        TNxCustomColumn *column = c.date ? static_cast<TNxCustomColumn *>(m_grid->AddColumn<TNxDateColumn>(QLatin1String(c.name)))
+                                         : m_grid->AddColumn<TNxTextColumn>(QLatin1String(c.name));
+        column->setHeader(QString::fromUtf8(c.caption));
+        column->setWidth(c.width);
+    }
     m_grid->setTabKeyNavigation(false);
+    KvLoadGridColumnDefaultSet(QStringLiteral("KvInboxView"), m_grid->objectName(), m_grid);
 
     connect(refresh, &QPushButton::clicked, this, &KvInboxView::refresh);
     connect(m_open, &QPushButton::clicked, this, [this]() { open(currentRow()); });
@@ -51,8 +56,8 @@ KvInboxView::KvInboxView(KvClientSession &session, KvClientServices &services, Q
         m_services.showFlowView(m_rows.at(row));
     });
     // Enter on a row and a double click both activate it.
-    connect(m_grid, &QTableWidget::cellActivated, this, [this](int row, int) { open(row); });
-    connect(m_grid, &QTableWidget::itemSelectionChanged, this, &KvInboxView::updateButtons);
+    connect(m_grid, &QAbstractItemView::activated, this, [this](const QModelIndex &index) { open(index.row()); });
+    connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, &KvInboxView::updateButtons);
 
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(refresh);
@@ -100,19 +105,19 @@ bool KvInboxView::refresh()
         row.FuncCode = value(QStringLiteral("func_code"));
         m_rows.append(row);
     }
-    m_grid->setRowCount(int(m_rows.size()));
-    for (int r = 0; r < m_rows.size(); ++r) {
-        const KvInboxRow &row = m_rows.at(r);
-        const QDate date = QDate::fromString(row.TradeDate, QStringLiteral("yyyyMMdd"));
-        const QStringList cells = {actionText(row.Action), row.SerialNo,
-                                   date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : row.TradeDate,
+    const int selected = m_grid->SelectedRow();
+    m_grid->ClearRows();
+    for (const KvInboxRow &row : std::as_const(m_rows)) {
+        const int r = m_grid->AddRow();
+        const QStringList cells = {actionText(row.Action), row.SerialNo, row.TradeDate,
                                    row.TradeName.isEmpty() ? row.TradeCode : row.TradeName, row.StatName,
                                    QString(row.MakerNo + QLatin1Char(' ') + row.MakerName).trimmed(),
                                    row.CorpName.isEmpty() ? row.CorpCode : row.CorpName, row.FuncCode};
         for (int c = 0; c < cells.size(); ++c)
-            m_grid->setItem(r, c, new QTableWidgetItem(cells.at(c)));
+            m_grid->SetCell(c, r, cells.at(c));
     }
-    m_grid->resizeColumnsToContents();
+    if (selected >= 0 && selected < m_grid->RowCount())
+        m_grid->SelectRow(selected);
     m_status->setText(QStringLiteral("共 %1 笔").arg(m_rows.size()));
     m_status->setToolTip(QString());
     updateButtons();
@@ -121,8 +126,7 @@ bool KvInboxView::refresh()
 
 int KvInboxView::currentRow() const
 {
-    const QList<QTableWidgetSelectionRange> ranges = m_grid->selectedRanges();
-    return ranges.isEmpty() ? -1 : ranges.first().topRow();
+    return m_grid->SelectedRow();
 }
 
 void KvInboxView::updateButtons()

@@ -8,7 +8,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 KvLoginDialog::KvLoginDialog(KvClientSession &session, const QString &presetUser,
                              const QString &password, QWidget *parent)
@@ -40,6 +43,31 @@ KvLoginDialog::KvLoginDialog(KvClientSession &session, const QString &presetUser
     layout->addWidget(m_message);
     layout->addWidget(buttons);
     m_user->setFocus();
+
+    m_retry = new QTimer(this);
+    m_retry->setSingleShot(true);
+    m_retry->setInterval(3000);
+    connect(m_retry, &QTimer::timeout, this, &KvLoginDialog::loadUsers);
+}
+
+int KvLoginDialog::retryInterval() const
+{
+    return m_retry->interval();
+}
+
+void KvLoginDialog::setRetryInterval(int ms)
+{
+    m_retry->setInterval(ms);
+}
+
+int KvLoginDialog::userCount() const
+{
+    return m_user->count();
+}
+
+QString KvLoginDialog::message() const
+{
+    return m_message->text();
 }
 
 bool KvLoginDialog::loadUsers()
@@ -47,9 +75,17 @@ bool KvLoginDialog::loadUsers()
     QList<KvDemoUser> users;
     QString text, cause;
     if (!m_session.demoUsers(users, text, cause)) {
-        m_message->setText(QStringLiteral("无法读取用户列表：") + text + QStringLiteral("（") + cause + QStringLiteral("）"));
+        m_message->setText(QStringLiteral("无法读取用户列表：%1（%2）\n服务器恢复后将自动列出用户（每 %3 秒重试一次）。")
+                               .arg(text, cause)
+                               .arg(std::max(1, m_retry->interval() / 1000)));
+        m_retry->start();
         return false;
     }
+    m_retry->stop();
+    m_message->clear();
+    const QString chosen = m_user->currentData().toString();
+    if (!chosen.isEmpty())
+        m_preset = chosen;
     m_user->clear();
     for (const KvDemoUser &user : users) {
         m_user->addItem(QStringLiteral("%1 %2  —  %3").arg(user.UserNo, user.UserName, user.RoleDesc),
@@ -71,6 +107,57 @@ void KvLoginDialog::tryLogin()
     QString text, cause;
     setEnabled(false);
     const bool ok = m_session.login(user, m_password->text(), text, cause);
+    setEnabled(true);
+    if (!ok) {
+        m_message->setText(cause.isEmpty() ? text : text + QStringLiteral("（") + cause + QStringLiteral("）"));
+        m_password->selectAll();
+        m_password->setFocus();
+        return;
+    }
+    accept();
+}
+
+KvReloginDialog::KvReloginDialog(KvClientSession &session, QWidget *parent)
+    : QDialog(parent), m_session(session)
+{
+    setWindowTitle(QStringLiteral("重新登录 - 落地审批管理"));
+    setObjectName(QStringLiteral("KvReloginDialog"));
+    auto *explanation = new QLabel(QStringLiteral("与服务器的会话已经结束（服务器可能已重启，或长时间没有操作）。\n"
+                                                  "请重新输入密码：登录后将继续刚才的操作，已打开的界面和录入的数据保持不变。"),
+                                   this);
+    explanation->setWordWrap(true);
+    auto *user = new QLabel(QStringLiteral("%1 %2").arg(session.userNo(), session.userName()), this);
+    user->setObjectName(QStringLiteral("lblUser"));
+    m_password = new QLineEdit(this);
+    m_password->setObjectName(QStringLiteral("edtPassword"));
+    m_password->setEchoMode(QLineEdit::Password);
+    m_message = new QLabel(this);
+    m_message->setStyleSheet(QStringLiteral("color: #b00000"));
+    m_message->setWordWrap(true);
+
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("用户："), user);
+    form->addRow(QStringLiteral("密码(&P)："), m_password);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("重新登录"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &KvReloginDialog::tryRenew);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(explanation);
+    layout->addLayout(form);
+    layout->addWidget(m_message);
+    layout->addWidget(buttons);
+    resize(460, sizeHint().height());
+    m_password->setFocus();
+}
+
+void KvReloginDialog::tryRenew()
+{
+    QString text, cause;
+    setEnabled(false);
+    const bool ok = m_session.renew(m_password->text(), text, cause);
     setEnabled(true);
     if (!ok) {
         m_message->setText(cause.isEmpty() ? text : text + QStringLiteral("（") + cause + QStringLiteral("）"));

@@ -103,6 +103,17 @@ KvMainWindow::KvMainWindow(KvClientSession &session, KvClientServices &services,
     system->addSeparator();
     system->addAction(QStringLiteral("退出(&X)"), this, &QWidget::close);
 
+    // F1: the open screen's help, else the client's.
+    auto *help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
+    auto *screenHelp = help->addAction(QStringLiteral("当前界面的帮助(&H)"), this, [this]() {
+        if (auto *screen = qobject_cast<TfrmModuleBase *>(m_tabs->currentWidget()))
+            m_services.showHelp(screen->HelpTopic());
+        else
+            m_services.showHelp(QStringLiteral("KvClient"));
+    });
+    screenHelp->setShortcut(QKeySequence::HelpContents);
+    help->addAction(QStringLiteral("客户端使用说明(&C)"), this, [this]() { m_services.showHelp(QStringLiteral("KvClient")); });
+
     const QString org = gKvSysConfig.OrganName.isEmpty() ? gKvSysConfig.OrganCode : gKvSysConfig.OrganName;
     statusBar()->addWidget(new QLabel(QStringLiteral("用户：%1 %2　企业：%3　机构：%4　会计日期：%5")
                                           .arg(session.userNo(), session.userName(), gKvSysConfig.CorpName, org,
@@ -124,22 +135,35 @@ KvMainWindow::~KvMainWindow()
 void KvMainWindow::buildFunctions(const KvPluginRegistry &plugins)
 {
     for (const KvPluginInfo &plugin : plugins.plugins()) {
+        QList<QTreeWidgetItem *> items;
+        for (const QString &code : plugin.Codes) {
+            const KvFunctionInfo *function = m_session.function(code);
+            // Only what the user's roles open, as the server said at log-in.
+            if (m_session.rightsKnown() && (!function || !function->Allowed))
+                continue;
+            QString name = function ? function->Name : KvDictionary::moduleName(code);
+            if (name.isEmpty())
+                name = code;
+            auto *item = new QTreeWidgetItem({name, code});
+            item->setData(0, CodeRole, code);
+            item->setToolTip(0, QStringLiteral("%1（功能号%2）").arg(name, code));
+            // A step that needs its transaction is listed, dimmed, with where it opens from.
+            if (function && !function->OpenedFrom.isEmpty()) {
+                const QString from = function->OpenedFrom == QLatin1String("inbox")
+                                         ? QStringLiteral("在“待办交易”中选中交易后打开")
+                                         : QStringLiteral("在功能号%1的界面中选中任务后打开").arg(function->OpenedFrom);
+                for (int column : {0, 1})
+                    item->setForeground(column, QBrush(QColor(0x80, 0x80, 0x80)));
+                item->setToolTip(0, item->toolTip(0) + QStringLiteral("\n") + from);
+                item->setToolTip(1, from);
+            }
+            items << item;
+        }
+        if (items.isEmpty())
+            continue;   // nothing of this package for this user
         auto *group = new QTreeWidgetItem(m_functions, {plugin.FileDescription});
         group->setToolTip(0, QStringLiteral("%1 %2").arg(QFileInfo(plugin.FilePath).fileName(), plugin.FileVersion));
-        for (const QString &code : plugin.Codes) {
-            QString name = KvDictionary::moduleName(code);
-            if (name.isEmpty())
-                name = m_session.tradeName(code);
-            // The flow steps share their trade's name; the suffix letter tells them apart.
-            static const QHash<QChar, QString> steps = {
-                {QLatin1Char('E'), QStringLiteral("（修改）")}, {QLatin1Char('U'), QStringLiteral("（撤销）")},
-                {QLatin1Char('S'), QStringLiteral("（发送）")}, {QLatin1Char('V'), QStringLiteral("（查看）")}};
-            if (!name.isEmpty() && !code.isEmpty() && steps.contains(code.back()))
-                name += steps.value(code.back());
-            auto *item = new QTreeWidgetItem(group, {name.isEmpty() ? code : name, code});
-            item->setData(0, CodeRole, code);
-            item->setToolTip(0, code);
-        }
+        group->addChildren(items);
         group->setExpanded(true);
     }
     if (!plugins.failures().isEmpty()) {
@@ -164,26 +188,46 @@ void KvMainWindow::openTyped()
         m_code->clear();
 }
 
-void KvMainWindow::dock(TfrmModuleBase *screen)
+QString KvMainWindow::tabTitle(const TfrmModuleBase *screen) const
 {
+    // The screen's caption (a screen may name itself while it starts), the step it takes and
+    // its code, so that two steps of one screen tell apart; a stored transaction's serial
+    // number besides, so that two transactions do.
+    const QString code = screen->FModuleInfo.FuncCode;
+    const KvFunctionInfo *function = m_session.function(code);
     QString caption = screen->windowTitle();
     if (caption.isEmpty())
-        caption = screen->FModuleInfo.ModuleName.isEmpty() ? screen->FModuleInfo.FuncCode
-                                                          : screen->FModuleInfo.ModuleName;
-    const int index = m_tabs->addTab(screen, caption);
-    m_tabs->setTabToolTip(index, screen->FModuleInfo.FuncCode);
-    connect(screen, &QWidget::windowTitleChanged, this, [this, screen](const QString &title) {
+        caption = function ? function->Name : screen->FModuleInfo.ModuleName;
+    if (function) {
+        const qsizetype dash = function->Name.lastIndexOf(QStringLiteral(" - "));
+        const QString step = dash < 0 ? QString() : function->Name.mid(dash);
+        if (!step.isEmpty() && !caption.endsWith(step))
+            caption += step;
+    }
+    QString title = code.isEmpty() ? caption : QStringLiteral("%1 %2").arg(caption, code);
+    if (!screen->FTradeSerialInfo.SerialNo.isEmpty() && screen->FActionKind != KvActionKind::New
+        && screen->FActionKind != KvActionKind::Query)
+        title += QStringLiteral(" #") + screen->FTradeSerialInfo.SerialNo;
+    return title;
+}
+
+void KvMainWindow::dock(TfrmModuleBase *screen)
+{
+    const int index = m_tabs->addTab(screen, tabTitle(screen));
+    m_tabs->setTabToolTip(index, QStringLiteral("%1\n功能号：%2").arg(screen->windowTitle(), screen->FModuleInfo.FuncCode));
+    connect(screen, &QWidget::windowTitleChanged, this, [this, screen](const QString &) {
         const int at = m_tabs->indexOf(screen);
-        if (at >= 0 && !title.isEmpty())
-            m_tabs->setTabText(at, title);
+        if (at >= 0)
+            m_tabs->setTabText(at, tabTitle(screen));
     });
     // Showing the tab shows the screen, which runs its Init.
     m_tabs->setCurrentIndex(index);
     screen->show();
     // Init may have renamed the screen already while the tab was being added (the first tab
     // is shown at once), before the connection above existed.
-    if (const int at = m_tabs->indexOf(screen); at >= 0 && !screen->windowTitle().isEmpty())
-        m_tabs->setTabText(at, screen->windowTitle());
+    if (const int at = m_tabs->indexOf(screen); at >= 0)
+        m_tabs->setTabText(at, tabTitle(screen));
+    KvClientServices::applyStoredColumns(screen);
     // Init may have chosen the control to start in; keep that choice, else take the screen.
     QWidget *focused = QApplication::focusWidget();
     if (!focused || !screen->isAncestorOf(focused)) {

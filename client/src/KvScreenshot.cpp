@@ -62,13 +62,21 @@ int kvTakeScreenshot(const KvClientOptions &options, KvClientConnection &connect
         settle(100);
         QWidget *target = &window;
         if (!options.code.isEmpty()) {
-            services.openFunction(options.code);
+            if (options.serialNo.isEmpty())
+                services.openFunction(options.code);
+            else
+                services.openTransaction(options.code, options.serialNo, options.serialDate);
             settle(500);
             const QList<TfrmModuleBase *> screens = services.dockedScreens();
-            target = screens.isEmpty() ? nullptr : screens.last();
+            // A screen is shown in the main window, with its tab.
+            target = screens.isEmpty() ? nullptr : &window;
             if (!target) {
                 err << "kvclient: 功能号 " << options.code << " 没有打开界面" << Qt::endl;
                 result = 1;
+            } else if (options.showHelp) {
+                services.showHelp(screens.last()->HelpTopic());
+                settle(300);
+                target = services.helpWindow();
             }
         } else {
             window.inbox()->refresh();

@@ -20,7 +20,6 @@
 #include <QFile>
 #include <QDialog>
 #include <QPointer>
-#include <QTableWidget>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -245,10 +244,9 @@ TEST_F(LandingFlowTest, TellerDecidesALandedPaymentAndFindsTheDecisionAndThePaym
     // 流程: the payment's flow, its landing and the teller's decision named.
     QStringList flow;
     services->dialogRunner = [&flow](QDialog *dialog) {
-        const auto *steps = dialog->findChild<QTableWidget *>(QStringLiteral("grdFlow"));
-        for (int r = 0; steps && r < steps->rowCount(); ++r)
-            flow << QString(steps->item(r, 1)->text() + QLatin1Char(' ')
-                            + steps->item(r, 2)->text().section(QLatin1Char(' '), 0, 0)).trimmed();
+        const auto *steps = dialog->findChild<TNextGrid *>(QStringLiteral("grdFlow"));
+        for (int r = 0; steps && r < steps->RowCount(); ++r)
+            flow << QString(steps->Cell(1, r) + QLatin1Char(' ') + steps->Cell(2, r).section(QLatin1Char(' '), 0, 0)).trimmed();
         return int(QDialog::Accepted);
     };
     decided->SelectRow(row);

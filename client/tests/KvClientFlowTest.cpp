@@ -3,12 +3,13 @@
 #include "KvClientTestSupport.h"
 
 #include "KvInboxView.h"
+#include "KvProtocol.h"
+#include "TNextGrid.h"
 #include "TRzNumericEdit.h"
 
 #include <QDialog>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTableWidget>
 #include <QPointer>
 #include <QToolButton>
 
@@ -117,6 +118,10 @@ TEST_F(LimitFlowTest, ChangeMadeCheckedAndApprovedByThreeUsersIsInForceAndPrints
     EXPECT_TRUE(approvedVoucher.contains(QStringLiteral("交易成功"))) << qPrintable(approvedVoucher);
     EXPECT_FALSE(approvedVoucher.contains(QStringLiteral("待审批"))) << qPrintable(approvedVoucher);
     EXPECT_TRUE(approvedVoucher.contains(QStringLiteral("2,345,678.90"))) << qPrintable(approvedVoucher);
+    // Every value under its caption, and the transaction with who made, checked and approved it.
+    for (const char *expected : {"行内落地限额", "行外落地限额", "542009", "P001", "P002", "P003"})
+        EXPECT_TRUE(approvedVoucher.contains(QString::fromUtf8(expected))) << expected << "\n" << qPrintable(approvedVoucher);
+    EXPECT_FALSE(approvedVoucher.contains(QStringLiteral("InPayLimit"))) << qPrintable(approvedVoucher);
 
     // The query screen shows the new limits.
     ASSERT_EQ(services->openFunction(QStringLiteral("542007")), 0);
@@ -138,9 +143,9 @@ TEST_F(LimitFlowTest, ChangeMadeCheckedAndApprovedByThreeUsersIsInForceAndPrints
     // The flow view lists every step with the user who took it.
     QStringList flow;
     services->dialogRunner = [&flow](QDialog *dialog) {
-        const auto *grid = dialog->findChild<QTableWidget *>(QStringLiteral("grdFlow"));
-        for (int r = 0; grid && r < grid->rowCount(); ++r)
-            flow << grid->item(r, 1)->text() + QLatin1Char(' ') + grid->item(r, 2)->text().section(QLatin1Char(' '), 0, 0);
+        const auto *grid = dialog->findChild<TNextGrid *>(QStringLiteral("grdFlow"));
+        for (int r = 0; grid && r < grid->RowCount(); ++r)
+            flow << grid->Cell(1, r) + QLatin1Char(' ') + grid->Cell(2, r).section(QLatin1Char(' '), 0, 0);
         return int(QDialog::Accepted);
     };
     TTradeSerialInfo serial;
@@ -153,6 +158,35 @@ TEST_F(LimitFlowTest, ChangeMadeCheckedAndApprovedByThreeUsersIsInForceAndPrints
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.read(5) == "%PDF-");
     EXPECT_GT(QFileInfo(pdf).size(), 1000);
+
+    // For the archive: the program writes the same voucher without a window; a transaction
+    // that is not finished has none.
+    const QString archived = dir.filePath(QStringLiteral("archived.pdf"));
+    const auto [pending, pendingDate] = submitLimits(1000, 2000);
+    ASSERT_FALSE(pending.isEmpty());
+    struct Case { QString serial, date; int exitCode; };
+    for (const Case &c : {Case{serialNo, trAcdt, 0}, Case{pending, pendingDate, 1}}) {
+        QFile::remove(archived);
+        QProcess client;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("KV_PASSWORD"), QStringLiteral("123456"));
+        client.setProcessEnvironment(environment);
+        client.start(QStringLiteral(KV_TEST_CLIENT_PROGRAM),
+                     {QStringLiteral("--data"), dir.path(), QStringLiteral("--plugins"), QStringLiteral(KV_TEST_PLUGIN_DIR),
+                      QStringLiteral("--user"), QStringLiteral("P001"), QStringLiteral("--voucher"),
+                      c.serial + QLatin1Char(':') + c.date, QStringLiteral("--pdf"), archived});
+        ASSERT_TRUE(client.waitForFinished(60000));
+        const QString err = QString::fromUtf8(client.readAllStandardError());
+        EXPECT_EQ(client.exitCode(), c.exitCode) << qPrintable(err);
+        if (c.exitCode == 0) {
+            const QString text = pdfText(archived);
+            EXPECT_TRUE(text.contains(QStringLiteral("交易成功")) && text.contains(QStringLiteral("行内落地限额"))
+                        && text.contains(serialNo)) << qPrintable(text);
+        } else {
+            EXPECT_TRUE(err.contains(QStringLiteral("尚未完成"))) << qPrintable(err);
+            EXPECT_FALSE(QFile::exists(archived));
+        }
+    }
 }
 
 TEST_F(LimitFlowTest, MakerApprovingOwnChangeIsRefusedWithTheServersText)
@@ -191,4 +225,53 @@ TEST_F(LimitFlowTest, CodeNoPluginServesOpensNothingAndSaysSo)
         EXPECT_TRUE(errors().first().contains(QString::fromLatin1(code))) << errors().first();
         EXPECT_TRUE(services->dockedScreens().isEmpty()) << code;
     }
+}
+
+TEST_F(LimitFlowTest, EndedSessionAsksForThePasswordAndTheOpenScreenCarriesOn)
+{
+    login(QStringLiteral("P001"));
+    ASSERT_EQ(services->openFunction(QStringLiteral("542009")), 0);
+    QPointer<TfrmModuleBase> screen = lastScreen();
+    ASSERT_TRUE(screen);
+    edit(screen, "edtInPayLimit")->setValue(3456);
+    edit(screen, "edtOutPayLimit")->setValue(7890);
+
+    // The server ends the session behind the client's back (an idle limit, an administrator).
+    auto endSession = [this] {
+        KvRequest request;
+        request.doc.AddSection(kHead);
+        request.doc.AppendChildNode(kHead, QStringLiteral("tr_code"), KvHostTrade::LogOut);
+        request.doc.AppendChildNode(kHead, QStringLiteral("session"), session->sessionToken());
+        QByteArray bytes;
+        QString error;
+        ASSERT_TRUE(connection.transport()->exchange(KvWire::encodeRequest(request), bytes, error)) << error;
+    };
+    endSession();
+
+    // Declining the re-login: the step fails with the server's word and nothing is lost.
+    int asked = 0;
+    QString password;
+    services->reloginHook = [&] { ++asked; return password; };
+    answers = {KV_ID_YES};
+    screen->tbnSubmit->click();
+    EXPECT_EQ(asked, 1);
+    ASSERT_EQ(errors().size(), 1);
+    EXPECT_TRUE(errors().first().contains(QStringLiteral("会话"))) << errors().first();
+    ASSERT_TRUE(screen);
+    EXPECT_DOUBLE_EQ(edit(screen, "edtInPayLimit")->Value(), 3456);
+
+    // The right password: the same screen submits its values as if nothing had happened.
+    prompts.clear();
+    password = QStringLiteral("123456");
+    const QString ended = session->sessionToken();
+    answers = {KV_ID_YES};
+    screen->tbnSubmit->click();
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n'));
+    EXPECT_NE(session->sessionToken(), ended);
+    ASSERT_TRUE(screen);
+    const QString serialNo = screen->FXMLDoc.GetChildNodeText(kHead, QStringLiteral("serial_no"));
+    EXPECT_FALSE(serialNo.isEmpty());
+    KvInboxView inbox(*session, *services);
+    EXPECT_GE(inboxRow(inbox, serialNo, QStringLiteral("change")), 0) << "the change waits under the same user";
 }

@@ -5,6 +5,7 @@
 
 #include "KvInboxView.h"
 #include "TKvCodeSelect.h"
+#include "TNextGrid.h"
 #include "TRzComboBox.h"
 #include "TRzEdit.h"
 #include "TRzNumericEdit.h"
@@ -12,7 +13,6 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPointer>
-#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -171,12 +171,12 @@ TEST_F(PaymentFlowTest, PaymentAboveTheLimitLandsAndIsCompletedByItsTellers)
     // landing steps' names are the bank screens' to give).
     QStringList flow, companySteps;
     services->dialogRunner = [&flow, &companySteps](QDialog *dialog) {
-        const auto *grid = dialog->findChild<QTableWidget *>(QStringLiteral("grdFlow"));
-        for (int r = 0; grid && r < grid->rowCount(); ++r) {
-            const QString userNo = grid->item(r, 2)->text().section(QLatin1Char(' '), 0, 0);
-            flow << userNo + QLatin1Char(' ') + grid->item(r, 4)->text();
+        const auto *grid = dialog->findChild<TNextGrid *>(QStringLiteral("grdFlow"));
+        for (int r = 0; grid && r < grid->RowCount(); ++r) {
+            const QString userNo = grid->Cell(2, r).section(QLatin1Char(' '), 0, 0);
+            flow << userNo + QLatin1Char(' ') + grid->Cell(4, r);
             if (r < 3)
-                companySteps << grid->item(r, 1)->text();
+                companySteps << grid->Cell(1, r);
         }
         return int(QDialog::Accepted);
     };

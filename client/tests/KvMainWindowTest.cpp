@@ -26,21 +26,19 @@ TEST_F(ClientTest, MainWindowListsCodesByPluginAndClosesTabsThroughTheCloseCheck
             codes << group->child(c)->text(1);
         groups << group->text(0) + QLatin1Char(':') + codes.join(QLatin1Char('|'));
     }
-    EXPECT_EQ(groups, QStringList({QStringLiteral("落地审批管理:100320|100321|100322|100323|100321E|100321U|100321S|"
-                                                  "100321V|100325|1003251|100326|100327|100325E|100325U|100325S|"
-                                                  "100325V|100329"),
-                                   QStringLiteral("企业支付(演示):300001|300101|300201|300001E|300001U|300001S|"
-                                                  "300001V|300002|300102|300202|300002E|300002U|300002S|"
-                                                  "300002V|300003|300103|300203|300003E|300003U|300003S|"
-                                                  "300003V"),
-                                   QStringLiteral("收付款管理(个性化):542009|542109|542209|542009E|542009U|"
-                                                  "542009S|542009V|542007")}));
+    // A maker is offered the steps a maker takes, and the views; checks and approvals are not.
+    EXPECT_EQ(groups, QStringList({QStringLiteral("落地审批管理:100320|100321|100321E|100321U|100321S|100321V|100325V"),
+                                   QStringLiteral("企业支付(演示):300001|300001E|300001U|300001S|300001V|300002|300002E|"
+                                                  "300002U|300002S|300002V|300003|300003E|300003U|300003S|300003V"),
+                                   QStringLiteral("收付款管理(个性化):542009|542009E|542009U|542009S|542009V|542007")}))
+        << groups.join(QLatin1Char('\n'));
 
     auto *code = window.findChild<QLineEdit *>(QStringLiteral("edtFuncCode"));
     QTest::keyClicks(code, QStringLiteral("542009"));
     QTest::keyClick(code, Qt::Key_Return);
     ASSERT_EQ(window.tabs()->count(), 1);
-    EXPECT_EQ(window.tabs()->tabText(0), QStringLiteral("对外支付落地限额设置"));
+    // The tab names the step and its code, so that two steps of one screen tell apart.
+    EXPECT_EQ(window.tabs()->tabText(0), QStringLiteral("对外支付落地限额设置 542009"));
     EXPECT_TRUE(code->text().isEmpty());
 
     lastScreen()->findChild<TRzNumericEdit *>(QStringLiteral("edtInPayLimit"))->setValue(42);
@@ -67,6 +65,6 @@ TEST_F(ClientTest, TabFollowsTheCaptionAScreenTakesWhileStarting)
     QTest::keyClicks(code, QStringLiteral("100325"));
     QTest::keyClick(code, Qt::Key_Return);
     ASSERT_EQ(window.tabs()->count(), 1);
-    EXPECT_EQ(window.tabs()->tabText(0), QStringLiteral("落地审批查询"));
+    EXPECT_EQ(window.tabs()->tabText(0), QStringLiteral("落地审批查询 100325"));
     EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n'));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KvComponentsExport.h"
+#include "KvDecimal.h"
 
 #include <QDate>
 #include <QFont>
@@ -29,7 +30,12 @@ KVCOMPONENTS_EXPORT QString dictionaryText(const QString &dictNo, const QString 
 
 // Formats a number with a mask such as ",0.00" (group separator, two decimals), "0.00" or
 // "0". The count of '0' or '#' after the point gives the decimals; a ',' turns on grouping.
+// Rounds as decimals, halves away from zero: the shortest decimal of a double is rounded, so
+// 2.675 gives "2.68" although the double lies just below it.
 KVCOMPONENTS_EXPORT QString formatNumber(double value, const QString &mask);
+KVCOMPONENTS_EXPORT QString formatDecimal(const KvDecimal &value, const QString &mask);
+// The decimals a mask shows.
+KVCOMPONENTS_EXPORT int maskDecimals(const QString &mask);
 
 // Reads a number as the server and the edits write it: blanks and group separators are
 // ignored. Returns false (and leaves *value alone) for anything that is not a finite number.

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class QMenu;
 class KvTable;
 class KvGridModel;
 class KvGridFooter;
@@ -77,11 +78,21 @@ public:
     void setShowFooter(bool on);
     void CalculateFooter();
 
+    // What the program offers in every grid's context menu (export, column settings). The
+    // provider adds its actions to the menu; with none set, or a menu left empty, no menu
+    // shows. Set once by the program.
+    using ContextMenuProvider = std::function<void(TNextGrid *grid, QMenu *menu)>;
+    static void setContextMenuProvider(ContextMenuProvider provider);
+    // The menu as the provider fills it for this grid now (the caller owns it); null when
+    // empty. Shown on a right click, Shift+F10 or the menu key.
+    QMenu *createContextMenu();
+
 Q_SIGNALS:
     void OnDblClick();
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     void updateGeometries() override;

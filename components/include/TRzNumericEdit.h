@@ -1,12 +1,22 @@
 #pragma once
 
+#include "KvDecimal.h"
 #include "TRzEdit.h"
 
-// A number edit. It holds a value (double) and, when blanks are allowed, a blank state that
-// is not 0. While it has the focus it shows the plain number for editing; otherwise the value
-// in its display format (",0.00": 1234.5 shows "1,234.50"). Typed text is read when the focus
-// leaves or Value() is asked: text that is not a number never raises and leaves the last
-// valid value; values are kept inside the range when the range is set (Max > Min).
+class QAction;
+
+// A number edit. It holds an exact decimal value and, when blanks are allowed, a blank state
+// that is not 0. While it has the focus it shows the plain number for editing; otherwise the
+// value in its display format (",0.00": 1234.5 shows "1,234.50"). The value keeps the
+// display format's decimals, rounded as decimals (2.675 becomes 2.68), whole numbers when
+// IntegersOnly.
+//
+// It never changes what the user typed without saying so. Typed text is read when the focus
+// leaves (or CommitText() is called): text that is no number, a number outside the range
+// (when Max > Min) or an empty edit that allows no blank is not accepted. The edit keeps the
+// text as typed, marks itself in error (ErrorText(), a warning mark, tinted) and holds on to
+// the last value it accepted; the error goes once acceptable text is read or the program
+// sets a value. A value the program sets outside the range is kept but marked the same way.
 class KVCOMPONENTS_EXPORT TRzNumericEdit : public TRzEdit
 {
     Q_OBJECT
@@ -15,15 +25,17 @@ public:
     ~TRzNumericEdit() override;
 
     double Value() const;
+    KvDecimal DecimalValue() const;
     void setValue(double value);
+    void setDecimalValue(const KvDecimal &value);
     bool IsBlank() const;
     void setBlank();                 // only when AllowBlank; otherwise sets 0
     QString Text() const { return text(); }
 
     double Min() const { return m_min; }
-    void setMin(double v) { m_min = v; }
+    void setMin(double v);
     double Max() const { return m_max; }
-    void setMax(double v) { m_max = v; }
+    void setMax(double v);
     bool IntegersOnly() const { return m_integersOnly; }
     void setIntegersOnly(bool on);
     bool AllowBlank() const { return m_allowBlank; }
@@ -34,6 +46,16 @@ public:
     // length, which would cut the longer display form ("9,999,999,999,999.99").
     int maxLength() const { return m_maxChars; }
     void setMaxLength(int chars) { m_maxChars = chars; }
+    // Decimals the value keeps: 0 when IntegersOnly, else those of the display format.
+    int Decimals() const;
+
+    // Why the text is not accepted ("不能大于9,999,999,999,999.99"), empty when it is. While
+    // the edit has the focus this reads the text as it stands.
+    QString ErrorText() const;
+    bool HasError() const { return !ErrorText().isEmpty(); }
+    // Reads the text now, as leaving the edit does; false when it is not accepted (the error
+    // then shows on the edit).
+    bool CommitText();
 
     // OnChange (inherited) is raised while the user edits the text and when a set or a read
     // of the text changes the value or the blank state; not when the text merely switches
@@ -45,18 +67,26 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
-    struct Reading { bool blank; double value; };
+    struct Reading
+    {
+        bool blank = false;
+        KvDecimal value;
+        QString error;   // not accepted: why
+    };
     Reading readText() const;
-    void commit(Reading r);
+    QString rangeError(const KvDecimal &value) const;
+    void commit(const Reading &r);
     void showValue();
-    double clamp(double v) const;
+    void showError(const QString &error);
 
-    double m_value = 0;
+    KvDecimal m_value;
     bool m_blank = false;
+    QString m_error;                 // the shown text is the user's, not accepted
     double m_min = 0;
     double m_max = 0;
     bool m_integersOnly = false;
     bool m_allowBlank = false;
     QString m_format = QStringLiteral(",0.00");
     int m_maxChars = 16;
+    QAction *m_errorMark = nullptr;
 };

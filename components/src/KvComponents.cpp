@@ -41,7 +41,7 @@ QString dictionaryText(const QString &dictNo, const QString &code)
     return resolver ? resolver(dictNo, code) : code;
 }
 
-QString formatNumber(double value, const QString &mask)
+int maskDecimals(const QString &mask)
 {
     const qsizetype point = mask.indexOf(QLatin1Char('.'));
     int decimals = 0;
@@ -54,15 +54,19 @@ QString formatNumber(double value, const QString &mask)
                 break;
         }
     }
-    const bool grouping = mask.contains(QLatin1Char(','));
-    QLocale c = QLocale::c();
-    c.setNumberOptions(grouping ? QLocale::DefaultNumberOptions : QLocale::OmitGroupSeparator);
-    // -0.00 would look like a debt of nothing.
-    QString text = c.toString(value, 'f', decimals);
-    static const QRegularExpression negativeZero(QStringLiteral("^-[0.,]*$"));
-    if (negativeZero.match(text).hasMatch())
-        text.remove(0, 1);
-    return text;
+    return decimals;
+}
+
+QString formatNumber(double value, const QString &mask)
+{
+    return formatDecimal(KvDecimal::fromDouble(value), mask);
+}
+
+QString formatDecimal(const KvDecimal &value, const QString &mask)
+{
+    // Rounded as decimals, so 2.675 shows 2.68; never "-0.00", which would look like a debt
+    // of nothing.
+    return value.toString(maskDecimals(mask), mask.contains(QLatin1Char(',')));
 }
 
 bool parseNumber(QStringView text, double *value)

@@ -6,7 +6,9 @@
 #include <KvTable.h>
 
 #include <QHash>
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -420,6 +422,43 @@ void TNextGrid::CalculateFooter()
 }
 
 // View -----------------------------------------------------------------------------------
+
+namespace {
+TNextGrid::ContextMenuProvider &menuProvider()
+{
+    static TNextGrid::ContextMenuProvider provider;
+    return provider;
+}
+} // namespace
+
+void TNextGrid::setContextMenuProvider(ContextMenuProvider provider)
+{
+    menuProvider() = std::move(provider);
+}
+
+QMenu *TNextGrid::createContextMenu()
+{
+    if (!menuProvider())
+        return nullptr;
+    auto *menu = new QMenu(this);
+    menuProvider()(this, menu);
+    if (menu->actions().isEmpty()) {
+        delete menu;
+        return nullptr;
+    }
+    return menu;
+}
+
+void TNextGrid::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createContextMenu();
+    if (!menu) {
+        QTableView::contextMenuEvent(event);
+        return;
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
 
 void TNextGrid::mouseDoubleClickEvent(QMouseEvent *event)
 {

@@ -2,54 +2,119 @@
 
 #include "KvComponents.h"
 
+#include <QAction>
 #include <QFocusEvent>
+#include <QStyle>
 
 #include <cmath>
+
+namespace {
+const char *kPaletteProperty = "kvErrorPalette";
+const QColor kErrorBase(0xFF, 0xE8, 0xE8);
+const QColor kErrorText(0xB0, 0x00, 0x00);
+} // namespace
 
 TRzNumericEdit::TRzNumericEdit(QWidget *parent)
     : TRzEdit(parent)
 {
     setValidChars(QStringLiteral("0123456789,.+-Ee"));
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_errorMark = addAction(style()->standardIcon(QStyle::SP_MessageBoxWarning), QLineEdit::LeadingPosition);
+    m_errorMark->setObjectName(QStringLiteral("actError"));
+    m_errorMark->setVisible(false);
     showValue();
 }
 
 TRzNumericEdit::~TRzNumericEdit() = default;
 
-double TRzNumericEdit::clamp(double v) const
+int TRzNumericEdit::Decimals() const
 {
-    if (m_integersOnly)
-        v = std::round(v);
-    if (m_max > m_min)
-        v = std::min(std::max(v, m_min), m_max);
-    return v;
+    return m_integersOnly ? 0 : KvComponents::maskDecimals(m_format);
+}
+
+QString TRzNumericEdit::rangeError(const KvDecimal &value) const
+{
+    if (!(m_max > m_min))
+        return QString();
+    const KvDecimal min = KvDecimal::fromDouble(m_min), max = KvDecimal::fromDouble(m_max);
+    if (value < min)
+        return QStringLiteral("不能小于%1").arg(KvComponents::formatDecimal(min, m_format));
+    if (value > max)
+        return QStringLiteral("不能大于%1").arg(KvComponents::formatDecimal(max, m_format));
+    return QString();
 }
 
 TRzNumericEdit::Reading TRzNumericEdit::readText() const
 {
-    if (text().trimmed().isEmpty())
-        return {m_allowBlank, m_allowBlank ? 0.0 : clamp(0)};
-    double v = 0;
-    if (!KvComponents::parseNumber(text(), &v))
-        return {m_blank, m_value};       // not a number: the last valid value stands
-    return {false, clamp(v)};
+    Reading r;
+    if (text().trimmed().isEmpty()) {
+        if (m_allowBlank)
+            r.blank = true;
+        else
+            r.error = QStringLiteral("不能为空");
+        return r;
+    }
+    KvDecimal typed;
+    if (!KvDecimal::parse(text(), &typed)) {
+        r.error = QStringLiteral("不是有效的数字");
+        return r;
+    }
+    r.value = typed.rounded(Decimals());
+    r.error = rangeError(r.value);
+    return r;
 }
 
 double TRzNumericEdit::Value() const
 {
-    return hasFocus() ? readText().value : m_value;
+    return DecimalValue().toDouble();
+}
+
+KvDecimal TRzNumericEdit::DecimalValue() const
+{
+    if (hasFocus() && m_error.isEmpty()) {
+        const Reading r = readText();
+        if (r.error.isEmpty())
+            return r.value;
+    }
+    return m_value;
 }
 
 bool TRzNumericEdit::IsBlank() const
 {
-    return hasFocus() ? readText().blank : m_blank;
+    if (hasFocus() && m_error.isEmpty()) {
+        const Reading r = readText();
+        if (r.error.isEmpty())
+            return r.blank;
+    }
+    return m_blank;
 }
 
-void TRzNumericEdit::commit(Reading r)
+QString TRzNumericEdit::ErrorText() const
+{
+    if (hasFocus() && !isReadOnly())
+        return readText().error;
+    return m_error;
+}
+
+bool TRzNumericEdit::CommitText()
+{
+    if (isReadOnly())
+        return m_error.isEmpty();
+    const Reading r = readText();
+    if (!r.error.isEmpty()) {
+        showError(r.error);
+        return false;
+    }
+    commit(r);
+    return true;
+}
+
+void TRzNumericEdit::commit(const Reading &r)
 {
     const bool changed = r.blank != m_blank || r.value != m_value;
     m_blank = r.blank;
     m_value = r.value;
+    showError(QString());
     showValue();
     if (changed)
         Q_EMIT OnChange();
@@ -57,60 +122,115 @@ void TRzNumericEdit::commit(Reading r)
 
 void TRzNumericEdit::setValue(double value)
 {
-    commit({false, std::isfinite(value) ? clamp(value) : m_value});
+    if (!std::isfinite(value))
+        return;   // no number at all: the value stands
+    setDecimalValue(KvDecimal::fromDouble(value));
+}
+
+void TRzNumericEdit::setDecimalValue(const KvDecimal &value)
+{
+    Reading r;
+    r.value = value.rounded(Decimals());
+    commit(r);
+    // Kept as the program set it, but not passed over in silence.
+    const QString outside = rangeError(m_value);
+    if (!outside.isEmpty())
+        showError(outside);
 }
 
 void TRzNumericEdit::setBlank()
 {
-    commit({m_allowBlank, m_allowBlank ? 0.0 : clamp(0)});
+    Reading r;
+    r.blank = m_allowBlank;
+    commit(r);
+}
+
+void TRzNumericEdit::setMin(double v)
+{
+    m_min = v;
+}
+
+void TRzNumericEdit::setMax(double v)
+{
+    m_max = v;
 }
 
 void TRzNumericEdit::setIntegersOnly(bool on)
 {
     m_integersOnly = on;
     setValidChars(on ? QStringLiteral("0123456789,+-") : QStringLiteral("0123456789,.+-Ee"));
-    commit({m_blank, clamp(m_value)});
+    if (m_error.isEmpty())
+        commit({m_blank, m_value.rounded(Decimals()), QString()});
 }
 
 void TRzNumericEdit::setAllowBlank(bool on)
 {
     m_allowBlank = on;
     if (!on && m_blank)
-        commit({false, clamp(0)});
+        commit({});
 }
 
 void TRzNumericEdit::setDisplayFormat(const QString &mask)
 {
     m_format = mask;
-    showValue();
+    if (m_error.isEmpty())
+        commit({m_blank, m_value.rounded(Decimals()), QString()});
 }
 
 void TRzNumericEdit::showValue()
 {
     QString shown;
-    if (!m_blank) {
-        if (hasFocus())
-            shown = QString::number(m_value, 'g', 15);
-        else
-            shown = KvComponents::formatNumber(m_value, m_format);
-    }
+    if (!m_blank)
+        shown = hasFocus() ? m_value.toPlainString() : KvComponents::formatDecimal(m_value, m_format);
     // The switch between display and edit forms is not a change of value.
     const QSignalBlocker quiet(this);
     setText(shown);
 }
 
+void TRzNumericEdit::showError(const QString &error)
+{
+    if (error == m_error)
+        return;
+    const bool wasShown = !m_error.isEmpty();
+    m_error = error;
+    m_errorMark->setVisible(!error.isEmpty());
+    m_errorMark->setToolTip(error);
+    setToolTip(error);
+    if (!error.isEmpty() && !wasShown) {
+        setProperty(kPaletteProperty, QVariant::fromValue(palette()));
+        QPalette tinted = palette();
+        tinted.setColor(QPalette::Base, kErrorBase);
+        tinted.setColor(QPalette::Text, kErrorText);
+        setPalette(tinted);
+    } else if (error.isEmpty() && wasShown) {
+        setPalette(property(kPaletteProperty).value<QPalette>());
+        setProperty(kPaletteProperty, QVariant());
+    }
+}
+
 void TRzNumericEdit::focusInEvent(QFocusEvent *event)
 {
     TRzEdit::focusInEvent(event);
-    showValue();
+    // Text that was not accepted stays as typed, to be corrected.
+    if (m_error.isEmpty())
+        showValue();
     if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
         selectAll();
 }
 
 void TRzNumericEdit::focusOutEvent(QFocusEvent *event)
 {
-    // Read the typed text first: once the focus is gone Value() no longer reads it.
-    const Reading r = readText();
+    // Read the typed text first: once the focus is gone the text is no longer read.
+    const bool editable = !isReadOnly();
     TRzEdit::focusOutEvent(event);
-    commit(r);
+    if (!editable) {
+        if (m_error.isEmpty())
+            showValue();
+        return;
+    }
+    const Reading r = readText();
+    if (r.error.isEmpty())
+        commit(r);
+    else
+        showError(r.error);
 }

@@ -173,19 +173,24 @@ TEST(ButtonEdit, ButtonsRaiseTheirEventsOnlyWhenShownAndEnabledAndKeepTheCode)
 
 TEST(NumericEdit, TypedTextIsReadOnLeaving)
 {
-    struct Case { const char *typed; bool allowBlank; bool blank; double value; const char *shown; };
+    // Text that is not accepted stays as typed and marked, and the value before it stands:
+    // nothing typed is changed without saying so.
+    struct Case { const char *typed; bool allowBlank; bool blank; double value; const char *shown; const char *error; };
     const Case cases[] = {
-        {"1234.5", false, false, 1234.5, "1,234.50"},
-        {"1,234.5", false, false, 1234.5, "1,234.50"},
-        {"", true, true, 0, ""},
-        {"", false, false, 0, "0.00"},
-        {"0", true, false, 0, "0.00"},
-        {"1e3", false, false, 1000, "1,000.00"},
-        {"99999999999999", false, false, 9999999999999.99, "9,999,999,999,999.99"},
-        {"-5", false, false, 0, "0.00"},           // below the minimum
-        {"1..2e+-", false, false, 7, "7.00"},      // junk: the value before stays
-        {"e", true, false, 7, "7.00"},
-        {"1e999", false, false, 7, "7.00"},        // not finite
+        {"1234.5", false, false, 1234.5, "1,234.50", ""},
+        {"1,234.5", false, false, 1234.5, "1,234.50", ""},
+        {"", true, true, 0, "", ""},
+        {"", false, false, 7, "", "不能为空"},
+        {"0", true, false, 0, "0.00", ""},
+        {"1e3", false, false, 1000, "1,000.00", ""},
+        {"2.675", false, false, 2.68, "2.68", ""},                 // rounded as decimals
+        {"99999999999999", false, false, 7, "99999999999999", "不能大于9,999,999,999,999.99"},
+        {"12345678.125", false, false, 12345678.13, "12,345,678.13", ""},
+        {"-5", false, false, 7, "-5", "不能小于0.00"},
+        {"-0.001", false, false, 0, "0.00", ""},                  // rounds to zero, which is in range
+        {"1..2e+-", false, false, 7, "1..2e+-", "不是有效的数字"},
+        {"e", true, false, 7, "e", "不是有效的数字"},
+        {"1e999", false, false, 7, "1e999", "不是有效的数字"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
@@ -204,7 +209,48 @@ TEST(NumericEdit, TypedTextIsReadOnLeaving)
         EXPECT_EQ(edit->IsBlank(), c.blank);
         EXPECT_DOUBLE_EQ(edit->Value(), c.value);
         EXPECT_EQ(edit->Text(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(edit->ErrorText(), QString::fromUtf8(c.error));
+        EXPECT_EQ(edit->toolTip(), QString::fromUtf8(c.error)) << "the reason shows on the edit";
     }
+}
+
+TEST(NumericEdit, AnErrorStaysUntilTheTextIsCorrectedOrAValueIsSet)
+{
+    Form form;
+    auto *edit = form.add<TRzNumericEdit>(QStringLiteral("edtInPayLimit"));
+    auto *other = form.add<TRzEdit>(QStringLiteral("edtOther"));
+    edit->setMax(100);
+    edit->setValue(5);
+    const QColor normal = edit->palette().color(QPalette::Base);
+    QSignalSpy changed(edit, &TRzEdit::OnChange);
+
+    form.focus(edit);
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("-500"));
+    EXPECT_EQ(edit->ErrorText(), QStringLiteral("不能小于0.00")) << "read while editing";
+    EXPECT_DOUBLE_EQ(edit->Value(), 5) << "the last accepted value while the text is wrong";
+    form.focus(other);
+    ASSERT_TRUE(edit->HasError());
+    EXPECT_NE(edit->palette().color(QPalette::Base), normal);
+    EXPECT_FALSE(edit->CommitText());
+
+    // Back in the edit the typed text is there to correct.
+    form.focus(edit);
+    EXPECT_EQ(edit->text(), QStringLiteral("-500"));
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("50"));
+    EXPECT_TRUE(edit->CommitText());
+    EXPECT_FALSE(edit->HasError());
+    EXPECT_DOUBLE_EQ(edit->Value(), 50);
+    EXPECT_EQ(edit->palette().color(QPalette::Base), normal);
+
+    // A value set by the program outside the range is kept, but marked.
+    edit->setValue(250);
+    EXPECT_DOUBLE_EQ(edit->Value(), 250);
+    EXPECT_EQ(edit->ErrorText(), QStringLiteral("不能大于100.00"));
+    edit->setValue(1);
+    EXPECT_FALSE(edit->HasError());
+    EXPECT_GT(changed.count(), 0);
 }
 
 TEST(NumericEdit, AcceptsOnlyNumberCharactersAndSignalsValueChanges)

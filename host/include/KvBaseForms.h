@@ -55,6 +55,7 @@
 #include <functional>
 
 class QAbstractButton;
+class QLabel;
 class QHBoxLayout;
 class QTimer;
 class TNextGrid;
@@ -149,6 +150,10 @@ public:
     QToolButton *tbnDisplay = nullptr;
     QToolButton *tbnHelp = nullptr;
     QToolButton *tbnClose = nullptr;
+    // What the transaction of a flow step is: serial, flow number, status, who made, checked
+    // and approved it and when. Shown above pnlData for the kinds that work on a stored
+    // transaction; hidden otherwise.
+    QLabel *lblTradeInfo = nullptr;
     QWidget *pnlData = nullptr;      // the screens' controls go here
     QTimer *tmrError = nullptr;      // reports FInitError once started
 
@@ -235,12 +240,19 @@ public:
     // The query button after the base's ExecQueryClick: CheckCondition, QueryData, error box;
     // true after a successful query.
     bool QueryButtonFlow();
-    // The submit button after the base's ExecSubmitClick: CheckData, the confirmation,
-    // SubmitData, the result message, FDataChanged cleared, SubmitFollowUp; true when submitted.
+    // The submit button after the base's ExecSubmitClick: CheckEntries, CheckData, the
+    // confirmation, SubmitData, the result message, FDataChanged cleared, SubmitFollowUp; true
+    // when submitted.
     bool SubmitButtonFlow();
+    // Every number edit the user can type into takes its text as leaving it would; one that
+    // does not accept it (out of range, not a number, emptied though required) is named by
+    // its caption in an information box and takes the focus, and the result is false. Nothing
+    // is submitted with a value the user did not see accepted.
+    bool CheckEntries();
     // The result message after a successful submission, offering the voucher where one prints.
     void ShowSubmitResult(bool fromCloseCheck);
-    // The close check: offers to submit unsaved changes of kinds New and Change.
+    // The close check: offers to submit unsaved changes of kinds New and Change (a submission
+    // from it runs CheckEntries and CheckData first).
     void CloseCheckFlow(bool &canClose);
     // The voucher after the base's ExecVoucherClick: prints VoucherVariables under
     // VoucherTradeCode; in print-only mode an error goes to FInitError for the loader.
@@ -263,8 +275,18 @@ public:
     // Runs Init once (also when called directly in print-only mode); a returned error is kept
     // in FInitError and, when `report` is set, reported by the error timer. However Init
     // ends, FDataChanged is cleared afterwards: filling the screen is not a change of the
-    // user's.
+    // user's. Then the hint strip (labels of tag -98) shows the help topic's summary and,
+    // for a stored transaction, lblTradeInfo what it is.
     QString RunInit(bool report = true);
+    // The help topic of the screen: its help keyword, else its objectName without "frm"
+    // ("frmFallBankAuditingList" -> "FallBankAuditingList").
+    QString HelpTopic() const;
+    // Fills the labels of tag -98 with the help topic's summary for the action kind, when
+    // the services have one.
+    void ShowHelpHints();
+    // Fills and shows lblTradeInfo for a stored transaction (kinds View, Check, Approve,
+    // Change, Send and Undo with a serial number).
+    void ShowTradeInfo();
     bool InitDone() const { return FInitDone; }
     void StartErrorTimer();
     // An exception that escaped Init while the form was being shown (Qt's event dispatch

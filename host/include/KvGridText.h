@@ -15,3 +15,6 @@ KVPUBLIC_EXPORT KvGridText KvGridToText(const TNextGrid *grid, bool shownOnly);
 KVPUBLIC_EXPORT KvColumnSettings KvGridColumnSettings(const TNextGrid *grid);
 // Applies visibility, width and order; AlwaysHide columns and unknown names are ignored.
 KVPUBLIC_EXPORT void KvApplyGridColumnSettings(TNextGrid *grid, const KvColumnSettings &settings);
+// The settings key a screen loads a grid's column layout under (KvLoadGridColumnDefaultSet),
+// kept on the grid as this property so that its context menu stores the layout there too.
+inline constexpr char KvGridColumnKeyProperty[] = "kvColumnKey";

@@ -74,6 +74,18 @@ struct KVPUBLIC_EXPORT KvGridText
     bool isNull() const { return GridName.isEmpty() && ColumnNames.isEmpty(); }
 };
 
+// Who made, checked and approved a transaction and when, as the flow recorded it; times as
+// "yyyyMMddHHmmss". Empty where the step has not been taken.
+struct KVPUBLIC_EXPORT KvTradeParties
+{
+    QString MakerNo, MakerName, MakeTime;
+    QString CheckerNo, CheckerName, CheckTime;
+    QString ApproverNo, ApproverName, ApproveTime;
+    QString Stat;         // the status the transaction holds now, its code and name
+    QString StatName;
+    QString CorpName;
+};
+
 // One step of the approval flow on an existing transaction (the serial form of KvSubmitTrade).
 struct KVPUBLIC_EXPORT KvSerialStep
 {
@@ -159,6 +171,12 @@ public:
     virtual int runModal(TfrmModuleBase *form);
     // Opens the help topic of a screen's help keyword (tbnHelp). The default does nothing.
     virtual void showHelp(const QString &keyword);
+    // The help topic's short summary for a screen opened with `kind`, shown in the screen's
+    // hint strip (labels of tag -98); empty when there is none (the default).
+    virtual QString helpSummary(const QString &keyword, TActionKind kind);
+    // Who made, checked and approved the transaction, for the screens of its flow steps;
+    // false when it cannot be said (the default).
+    virtual bool tradeParties(const TTradeSerialInfo &serial, KvTradeParties &parties);
     // Owner of the standard wait window; null when the program has none.
     virtual QWidget *mainForm();
     // The per-user temporary folder, with a trailing separator. The default is a folder

@@ -70,6 +70,10 @@ struct KVPUBLIC_EXPORT TRepVariable
 {
     QString Name;
     QString Value;
+    // What the voucher shows the value under. Left empty by the screens: the voucher flow
+    // takes the caption of the control the variable names ("InPayLimit" -> edtInPayLimit ->
+    // "行内落地限额"), else the name.
+    QString Caption;
 };
 using TRepVariables = QList<TRepVariable>;
 

@@ -7,6 +7,8 @@
 #include "KvServices.h"
 
 #include <QCloseEvent>
+#include <QDateTime>
+#include <QLabel>
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -138,6 +140,16 @@ void TfrmModuleBase::build()
     FToolLayout->addWidget(tbnClose);
     connect(tbnClose, &QToolButton::clicked, this, &QWidget::close);
 
+    lblTradeInfo = new QLabel(this);
+    lblTradeInfo->setObjectName(QStringLiteral("lblTradeInfo"));
+    lblTradeInfo->setWordWrap(true);
+    lblTradeInfo->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblTradeInfo->setContentsMargins(8, 4, 8, 4);
+    lblTradeInfo->setStyleSheet(QStringLiteral("QLabel#lblTradeInfo { background: #EEF3FA; color: #203050;"
+                                                " border-bottom: 1px solid #C8D4E6; }"));
+    lblTradeInfo->hide();
+    layout->addWidget(lblTradeInfo);
+
     pnlData = new QWidget(this);
     pnlData->setObjectName(QStringLiteral("pnlData"));
     layout->addWidget(pnlData, 1);
@@ -223,6 +235,8 @@ QString TfrmModuleBase::RunInit(bool report)
     const QString error = Init();
     if (!error.isEmpty() && FInitError.isEmpty())
         FInitError = error;
+    ShowHelpHints();
+    ShowTradeInfo();
     if (report && !FInitError.isEmpty())
         StartErrorTimer();
     return error;
@@ -317,7 +331,90 @@ void TfrmModuleBase::ExecDisplayClick() {}
 void TfrmModuleBase::ExecHelpClick()
 {
     if (auto *services = KvServices())
-        services->showHelp(FHelpKeyword);
+        services->showHelp(HelpTopic());
+}
+
+QString TfrmModuleBase::HelpTopic() const
+{
+    if (!FHelpKeyword.isEmpty())
+        return FHelpKeyword;
+    QString name = objectName();
+    if (name.startsWith(QLatin1String("frm")))
+        name.remove(0, 3);
+    return name;
+}
+
+void TfrmModuleBase::ShowHelpHints()
+{
+    auto *services = KvServices();
+    if (!services)
+        return;
+    const QString summary = services->helpSummary(HelpTopic(), FActionKind);
+    if (summary.isEmpty())
+        return;   // the label keeps the text the screen gave it
+    for (QLabel *label : findChildren<QLabel *>()) {
+        if (label->property("Tag").toInt() == -98) {
+            label->setWordWrap(true);
+            label->setText(summary);
+        }
+    }
+}
+
+namespace {
+QString shownStamp(const QString &stamp)
+{
+    const QDateTime time = QDateTime::fromString(stamp, QStringLiteral("yyyyMMddHHmmss"));
+    return time.isValid() ? time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : stamp;
+}
+
+QString party(const QString &no, const QString &name, const QString &stamp)
+{
+    if (no.isEmpty())
+        return QStringLiteral("—");
+    QString text = QString(no + QLatin1Char(' ') + name).trimmed();
+    if (!stamp.isEmpty())
+        text += QStringLiteral(" ") + shownStamp(stamp);
+    return text;
+}
+} // namespace
+
+void TfrmModuleBase::ShowTradeInfo()
+{
+    switch (FActionKind) {
+    case KvActionKind::View: case KvActionKind::Check: case KvActionKind::Approve:
+    case KvActionKind::Change: case KvActionKind::Send: case KvActionKind::Undo:
+        break;
+    default:
+        return;
+    }
+    const TTradeSerialInfo &serial = FTradeSerialInfo;
+    if (serial.SerialNo.isEmpty())
+        return;
+    KvTradeParties parties;
+    auto *services = KvServices();
+    const bool known = services && services->tradeParties(serial, parties);
+    QString stat = parties.StatName.isEmpty() ? KvGetTradeStatName(serial.Stat) : parties.StatName;
+    if (stat.isEmpty())
+        stat = serial.Stat;
+    const QDate date = QDate::fromString(serial.TradeDate, QStringLiteral("yyyyMMdd"));
+    QStringList parts = {
+        QStringLiteral("流水号：%1").arg(serial.SerialNo),
+        QStringLiteral("会计日期：%1").arg(date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : serial.TradeDate),
+        QStringLiteral("流程号：%1").arg(serial.FlowNo.isEmpty() ? QStringLiteral("—") : serial.FlowNo),
+        QStringLiteral("状态：%1").arg(stat),
+    };
+    if (!serial.CorpName.isEmpty())
+        parts << QStringLiteral("企业：%1").arg(serial.CorpName);
+    QString text = parts.join(QStringLiteral("　　"));
+    if (known) {
+        text += QStringLiteral("\n") + QStringList{
+            QStringLiteral("提交：%1").arg(party(parties.MakerNo, parties.MakerName, parties.MakeTime)),
+            QStringLiteral("复核：%1").arg(party(parties.CheckerNo, parties.CheckerName, parties.CheckTime)),
+            QStringLiteral("审批：%1").arg(party(parties.ApproverNo, parties.ApproverName, parties.ApproveTime)),
+        }.join(QStringLiteral("　　"));
+    }
+    lblTradeInfo->setText(text);
+    lblTradeInfo->show();
 }
 void TfrmModuleBase::FormCloseQuery(bool &) {}
 void TfrmModuleBase::WMUpdateFallTaskRecord(const TTradeSerialInfo *) {}

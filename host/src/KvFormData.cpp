@@ -18,7 +18,6 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
-#include <cmath>
 
 namespace {
 const QString kDateFormat = QStringLiteral("yyyyMMdd");
@@ -67,7 +66,7 @@ bool writeControl(QXmlStreamWriter &xml, const QWidget *w)
         value("code", be->Code());
     } else if (auto *ne = qobject_cast<const TRzNumericEdit *>(w)) {
         begin("numeric");
-        value("value", QString::number(ne->Value(), 'g', 17));
+        value("value", ne->DecimalValue().toPlainString());   // exactly, not as a double
         value("blank", ne->IsBlank() ? QStringLiteral("1") : QStringLiteral("0"));
     } else if (auto *de = qobject_cast<const TRzDateEdit *>(w)) {
         begin("date");
@@ -149,12 +148,11 @@ void apply(QWidget *form, const Saved &s)
         }
     } else if (s.kind == QLatin1String("numeric")) {
         if (auto *ne = qobject_cast<TRzNumericEdit *>(w)) {
-            bool ok = false;
-            const double value = v("value").toDouble(&ok);
+            KvDecimal value;
             if (v("blank") == QLatin1String("1"))
                 ne->setBlank();
-            else if (ok && std::isfinite(value))   // a damaged file leaves the edit as it was
-                ne->setValue(value);
+            else if (KvDecimal::parse(v("value"), &value))   // a damaged file leaves the edit as it was
+                ne->setDecimalValue(value);
         }
     } else if (s.kind == QLatin1String("date")) {
         if (auto *de = qobject_cast<TRzDateEdit *>(w))

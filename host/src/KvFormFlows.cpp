@@ -8,6 +8,9 @@
 #include "KvServices.h"
 
 #include "TNextGrid.h"
+#include "TRzNumericEdit.h"
+
+#include <QRegularExpression>
 
 #include <QToolButton>
 
@@ -20,6 +23,33 @@ const QString kBody = QStringLiteral("body");
 bool buildsRequest(TActionKind kind)
 {
     return kind == KvActionKind::New || kind == KvActionKind::Change;
+}
+
+// A variable is shown under the caption of the control it names: the control called by the
+// name itself or by a kind prefix and the name ("InPayLimit": edtInPayLimit), as its bound
+// label reads ("行内落地限额"). One without such a control keeps its name.
+TRepVariables CaptionedVariables(const QWidget *form, TRepVariables variables)
+{
+    static const QRegularExpression prefix(QStringLiteral("^[a-z]{2,4}"));
+    const QList<QWidget *> controls = form->findChildren<QWidget *>();
+    for (TRepVariable &variable : variables) {
+        if (!variable.Caption.isEmpty() || variable.Name.isEmpty())
+            continue;
+        for (const QWidget *control : controls) {
+            QString name = control->objectName();
+            if (name != variable.Name) {
+                name.remove(prefix);
+                if (name != variable.Name || name.size() == control->objectName().size())
+                    continue;
+            }
+            const QString caption = KvGetControlCaption(control);
+            if (!caption.isEmpty()) {
+                variable.Caption = caption;
+                break;
+            }
+        }
+    }
+    return variables;
 }
 } // namespace
 
@@ -116,9 +146,27 @@ bool TfrmModuleBase::QueryButtonFlow()
     return true;
 }
 
+bool TfrmModuleBase::CheckEntries()
+{
+    for (TRzNumericEdit *edit : findChildren<TRzNumericEdit *>()) {
+        if (edit->isReadOnly() || !edit->isEnabled() || !edit->isVisibleTo(this))
+            continue;
+        if (edit->CommitText())
+            continue;
+        QString caption = KvGetControlCaption(edit);
+        if (caption.isEmpty())
+            caption = edit->objectName();
+        KvMessageInformation(QStringLiteral("%1%2！").arg(caption, edit->ErrorText()), 0, false);
+        if (edit->focusPolicy() != Qt::NoFocus)
+            edit->setFocus();
+        return false;
+    }
+    return true;
+}
+
 bool TfrmModuleBase::SubmitButtonFlow()
 {
-    if (!CheckData())
+    if (!CheckEntries() || !CheckData())
         return false;
     if (KvMessageQuestion(KvText::SubmitQuestion, 0, 3) == KV_ID_NO)
         return false;
@@ -161,7 +209,7 @@ void TfrmModuleBase::CloseCheckFlow(bool &canClose)
         canClose = true;
         return;
     }
-    if (answer != KV_ID_YES || !CheckData())
+    if (answer != KV_ID_YES || !CheckEntries() || !CheckData())
         return;
     QString text, cause;
     if (SubmitData(text, cause) < 0) {
@@ -185,7 +233,7 @@ void TfrmModuleBase::VoucherFlow()
             FTradeSerialInfo.SerialNo = FXMLDoc.GetChildNodeText(kHead, QStringLiteral("serial_no"));
             FTradeSerialInfo.TradeDate = FXMLDoc.GetChildNodeText(kHead, QStringLiteral("tr_acdt"));
         }
-        const TRepVariables variables = VoucherVariables();
+        const TRepVariables variables = CaptionedVariables(this, VoucherVariables());
         std::unique_ptr<TNextGrid> grid(CreateVoucherGrid());
         if (KvPrintTradeVoucher(FTradeSerialInfo, variables, grid.get(), FVoucherFormType, text,
                                 cause) >= 0)

@@ -144,6 +144,8 @@ int KvLoadGridColumnDefaultSet(const QString &key, const QString &gridName, TNex
     auto *services = KvServices();
     if (!services || !grid)
         return -1;
+    // The grid's context menu keeps its column settings under the same key.
+    grid->setProperty(KvGridColumnKeyProperty, key);
     KvColumnSettings settings;
     if (services->loadColumnSettings(key, gridName, settings))
         KvApplyGridColumnSettings(grid, settings);
@@ -155,6 +157,7 @@ int KvLoadGridColumnSet(const QString &key, const QString &gridName, TNextGrid *
     auto *services = KvServices();
     if (!services || !grid)
         return -1;
+    grid->setProperty(KvGridColumnKeyProperty, key);
     KvColumnSettings settings = KvGridColumnSettings(grid);
     const int result = services->editColumnSettings(key, gridName, settings);
     if (result < 0)

@@ -74,6 +74,16 @@ void IKvHostServices::showHelp(const QString &)
 {
 }
 
+QString IKvHostServices::helpSummary(const QString &, TActionKind)
+{
+    return QString();
+}
+
+bool IKvHostServices::tradeParties(const TTradeSerialInfo &, KvTradeParties &)
+{
+    return false;
+}
+
 QWidget *IKvHostServices::mainForm()
 {
     return nullptr;

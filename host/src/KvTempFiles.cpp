@@ -118,6 +118,11 @@ int KvLoadFormDataFromXML(QWidget *form, const QString &reqNo, QString &text, co
                           bool, bool)
 {
     text.clear();
+    // No request number: the screen was opened without the transaction whose data it shows.
+    if (reqNo.trimmed().isEmpty()) {
+        text = QStringLiteral("没有要显示的交易：审批流程中的步骤须在“待办交易”中选中交易后打开。");
+        return -1;
+    }
     const QString name = reqNo + QStringLiteral(".xml");
     if (!form || !KvFiles::isSafeFileName(name)) {
         text = QStringLiteral("界面数据文件名不合法: ") + name;

@@ -123,6 +123,9 @@ TEST_F(QuotasetFixture, LimitsTravelWithoutGroupingButPrintWithIt)
     EXPECT_EQ(voucher.variables.at(0).Value, QStringLiteral("1,234.50"));
     EXPECT_EQ(voucher.variables.at(1).Name, QStringLiteral("OutPayLimit"));
     EXPECT_EQ(voucher.variables.at(1).Value, QStringLiteral("1,234,567,890,123.40"));
+    // Shown under the captions of the edits they come from.
+    EXPECT_EQ(voucher.variables.at(0).Caption, QStringLiteral("行内落地限额"));
+    EXPECT_EQ(voucher.variables.at(1).Caption, QStringLiteral("行外落地限额"));
 }
 
 namespace {
@@ -219,3 +222,74 @@ TEST_F(QuotasetFixture, StartUpLeavesNoChangeMarkAndALaterQueryKeepsOne)
     EXPECT_EQ(screen->edtInPayLimit->text(), QStringLiteral("110.00"));
     EXPECT_TRUE(screen->FDataChanged);
 }
+
+TEST_F(QuotasetFixture, CheckAndApprovalShowTheLimitsInForceBesideTheNewOnes)
+{
+    host.queueAnswer(QStringLiteral("542007"), LimitsAnswer({{"inbank_amt", "1000.00"}, {"outbank_amt", "20.00"}}));
+    TfrmPayFallLimitSet *screen = Show(QStringLiteral("542109"));
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->lblInPayLimitNow->text(), QStringLiteral("现行限额：1,000.00　（本次变更）"));
+    EXPECT_EQ(screen->lblOutPayLimitNow->text(), QStringLiteral("现行限额：20.00　（不变）"));
+
+    // Unreadable limits are said beside the new ones; the approver can still decide.
+    host.queueFailure(QStringLiteral("542007"), QStringLiteral("通讯失败"), QStringLiteral("timeout"));
+    screen = Show(QStringLiteral("542209"));
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->lblInPayLimitNow->text(), QStringLiteral("现行限额：无法读取（通讯失败）"));
+    EXPECT_TRUE(screen->tbnAuditing->isVisibleTo(screen));
+    EXPECT_TRUE(host.messages.isEmpty()) << host.messageTexts().join(" | ").toStdString();
+}
+
+namespace {
+struct EntryCase
+{
+    const char *name;
+    const char *typed;    // into the in-bank limit; the out-bank limit stays 20
+    const char *message;  // empty: submitted
+    const char *sent;
+};
+void PrintTo(const EntryCase &c, std::ostream *os) { *os << c.name; }
+class TypedLimits : public QuotasetFixture, public ::testing::WithParamInterface<EntryCase> {};
+
+const EntryCase kEntries[] = {
+    {"negative", "-500", "行内落地限额不能小于0.00！", ""},
+    {"tooLarge", "99999999999999", "行内落地限额不能大于9,999,999,999,999.99！", ""},
+    {"emptied", "", "行内落地限额不能为空！", ""},
+    {"notANumber", "1..2", "行内落地限额不是有效的数字！", ""},
+    {"roundsAsDecimals", "2.675", "", "inbank_amt=2.68;outbank_amt=20.00"},
+    {"roundsDown", "1.004", "", "inbank_amt=1.00;outbank_amt=20.00"},
+};
+} // namespace
+
+// A value the edit did not accept is named, keeps the focus and is never submitted in its
+// place; accepted amounts are rounded as decimals.
+TEST_P(TypedLimits, AreSubmittedOnlyWhenAccepted)
+{
+    const EntryCase &c = GetParam();
+    host.queueAnswer(QStringLiteral("542009"), SubmitAnswer(QStringLiteral("0")));
+    TfrmPayFallLimitSet *screen = Show(QStringLiteral("542009E"));
+    ASSERT_NE(screen, nullptr);
+    QApplication::setActiveWindow(screen->window());
+    screen->edtInPayLimit->setFocus(Qt::OtherFocusReason);
+    screen->edtInPayLimit->selectAll();
+    QTest::keyClick(screen->edtInPayLimit, Qt::Key_Delete);
+    QTest::keyClicks(screen->edtInPayLimit, QString::fromLatin1(c.typed));
+    host.answerQuestions({KV_ID_YES});
+
+    screen->tbnSubmit->click();   // the focus is still in the edit
+
+    if (*c.message) {
+        EXPECT_EQ(host.messageTexts(), QStringList{QString::fromUtf8(c.message)});
+        EXPECT_TRUE(host.requests.isEmpty());
+        EXPECT_EQ(screen->edtInPayLimit->text(), QString::fromLatin1(c.typed)) << "kept as typed";
+        EXPECT_TRUE(screen->edtInPayLimit->hasFocus());
+        EXPECT_DOUBLE_EQ(screen->edtInPayLimit->Value(), 1234.5);
+    } else {
+        ASSERT_EQ(host.requests.size(), 1);
+        EXPECT_TRUE(host.requests.at(0).bodyText().endsWith(QString::fromLatin1(c.sent)))
+            << host.requests.at(0).bodyText().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, TypedLimits, ::testing::ValuesIn(kEntries),
+                         [](const auto &info) { return std::string(info.param.name); });

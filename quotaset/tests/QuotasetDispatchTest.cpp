@@ -79,9 +79,15 @@ TEST_P(QuotasetCodes, OpensTheLimitScreenSetUpForItsStep)
 
     const bool flowStep = c.kind != 1 && c.kind != 9;
     EXPECT_EQ(screen->FTradeSerialInfo.SerialNo, flowStep ? serial.SerialNo : QString());
-    // New work and queries show the limits in force; the flow steps what was submitted.
+    // New work and queries show the limits in force; the flow steps what was submitted, and
+    // check and approval the limits in force beside it.
     if (flowStep) {
-        EXPECT_TRUE(host.requests.isEmpty());
+        const bool decides = c.kind == 6 || c.kind == 7;
+        EXPECT_EQ(host.requests.size(), decides ? 1 : 0);
+        if (decides) {
+            EXPECT_EQ(host.requests.at(0).trCode, QStringLiteral("542007"));
+        }
+        EXPECT_EQ(screen->lblInPayLimitNow->isVisibleTo(screen), decides);
         EXPECT_EQ(screen->edtInPayLimit->Value(), 1234.5);
         EXPECT_EQ(screen->edtOutPayLimit->Value(), 20.0);
     } else {

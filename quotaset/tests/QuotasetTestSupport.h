@@ -11,6 +11,7 @@
 #include "TRzNumericEdit.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
 #include <QToolButton>
 

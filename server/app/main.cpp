@@ -8,8 +8,10 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -17,6 +19,9 @@
 #include <QStandardPaths>
 #include <QTextStream>
 #include <QThread>
+#include <QUrl>
+
+#include <cstdio>
 
 namespace {
 
@@ -57,6 +62,31 @@ QSslConfiguration tlsConfiguration(const QString &certFile, const QString &keyFi
     return configuration;
 }
 
+// stderr and stdout go to files and pipes as often as to a terminal: each line is written at
+// once, so that whoever watches the log sees where the server stands.
+void say(FILE *stream, const QString &line)
+{
+    std::fputs(line.toLocal8Bit().constData(), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+// One line per refused request: when, from where, which trade, the answer's code, text and
+// detail. Line breaks in the texts would split the line.
+void logRefusal(const QString &peer, const KvHttp::Reply &reply)
+{
+    auto oneLine = [](QString text) {
+        text.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+        return text.left(300);
+    };
+    QString line = QStringLiteral("%1 refused %2 from %3: %4 %5")
+                       .arg(QDateTime::currentDateTime().toString(Qt::ISODate),
+                            reply.trCode.isEmpty() ? QStringLiteral("-") : reply.trCode, peer,
+                            reply.retCode, oneLine(reply.retMsg));
+    if (!reply.retCause.isEmpty())
+        line += QStringLiteral(" (") + oneLine(reply.retCause) + QLatin1Char(')');
+    say(stderr, line);
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -180,6 +210,12 @@ int main(int argc, char *argv[])
     if (database.isEmpty())
         database = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/kvserver.db");
 
+    // Shown without a password a connection string may carry.
+    const QString shownDatabase = database.contains(QLatin1String("://"))
+                                      ? QUrl(database).toDisplayString(QUrl::RemovePassword)
+                                      : QDir::toNativeSeparators(QFileInfo(database).absoluteFilePath());
+    // A new database is seeded with the demo data first, which takes a few seconds.
+    say(stdout, QStringLiteral("kvserver: opening %1 ...").arg(shownDatabase));
     // Opened once here first: this brings the schema up to date, seeds an empty database and
     // puts back files a stopped server left pending, before any worker opens its connection.
     {
@@ -203,14 +239,18 @@ int main(int argc, char *argv[])
     KvHttpFront front(std::move(workers), limits);
     if (useTls)
         front.setTls(tls);
+    front.onReply = [](const KvCaller &caller, const KvHttp::Reply &reply) {
+        if (reply.refused())
+            logRefusal(caller.address, reply);
+    };
     const int connections = front.fitConnectionsToDescriptors();
     if (!front.listen(address, port)) {
         err << "kvserver: cannot listen on " << address.toString() << ":" << port << ": " << front.errorString() << Qt::endl;
         return 1;
     }
-    QTextStream out(stdout);
-    out << "kvserver listening on " << KvHttp::tradeUrl(address, front.serverPort(), useTls) << Qt::endl;
-    out << "kvserver: " << pool.workers << " workers and " << pool.loginWorkers << " for log-ins, at most "
-        << connections << " connections" << Qt::endl;
+    say(stdout, QStringLiteral("kvserver listening on %1 (database %2); refused requests are logged on standard error")
+                    .arg(KvHttp::tradeUrl(address, front.serverPort(), useTls), shownDatabase));
+    say(stdout, QStringLiteral("kvserver: %1 workers and %2 for log-ins, at most %3 connections")
+                    .arg(pool.workers).arg(pool.loginWorkers).arg(connections));
     return app.exec();
 }

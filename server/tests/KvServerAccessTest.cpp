@@ -224,3 +224,56 @@ TEST(ServerPostgres, LimitChangeGoesThroughTheFlow)
     EXPECT_EQ(body(call("542007", {}, login("C101")), "inbank_amt"), amount);
     EXPECT_GE(call("900012", {}, login("P001")).rows.RecordCount(), 1);
 }
+
+TEST_F(ServerTest, TheTradeListNamesEachStepAndSaysWhichCodesTheUserMayOpen)
+{
+    const KvAnswer trades = call("900003", {}, login("P001"));
+    QHash<QString, QStringList> listed;   // code -> func_name, action, opened_from
+    for (int row = 1; row <= trades.rows.RecordCount(); ++row) {
+        auto value = [&](const char *name) { return trades.rows.GetFieldValue(QString::fromLatin1(name), row); };
+        listed[value("tr_code")] = {value("func_name"), value("action"), value("opened_from")};
+    }
+    const QHash<QString, QStringList> expected = {
+        {"542009", {"对外支付落地限额设置", "submit", ""}},
+        {"542109", {"对外支付落地限额设置 - 复核", "check", "inbox"}},
+        {"542209", {"对外支付落地限额设置 - 审批", "approve", "inbox"}},
+        {"542009E", {"对外支付落地限额设置 - 修改", "change", "inbox"}},
+        {"542009V", {"对外支付落地限额设置 - 查看", "view", "inbox"}},
+        {"542007", {"对外支付落地限额查询", "query", ""}},
+        {"100320", {"落地审批规则查询", "query", ""}},
+        {"100322", {"落地审批规则设置 - 复核", "check", "inbox"}},
+        {"100325", {"落地审批", "submit", ""}},
+        {"1003251", {"落地审批 - 处理", "", "100325"}},
+        {"100329", {"落地审批查询", "query", ""}},
+    };
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        EXPECT_EQ(listed.value(it.key()), it.value()) << it.key();
+
+    // Which codes each user's roles open; the server still refuses the rest when asked.
+    struct Case { const char *user; QStringList allowed, refused; };
+    const Case cases[] = {
+        {"P001", {"542009", "542009E", "542009U", "542009S", "542009V", "542007", "100321"},
+         {"542109", "542209", "100325", "1003251", "100329"}},
+        {"P002", {"542109", "542009V", "542007", "100322"}, {"542009", "542209", "100321", "100325"}},
+        {"P003", {"542209", "100323", "542007"}, {"542009", "542109"}},
+        {"C101", {"100321", "100321E", "542007", "100320", "300001", "100329"}, {"542009", "542109", "542009V", "100325"}},
+        {"C102", {"100322", "542007"}, {"542109", "542009", "100321"}},
+        {"T101", {"100325", "1003251", "100329", "100325V", "542007"},
+         {"542009", "542109", "100321", "100322", "100326"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.user);
+        const KvAnswer answer = call("900003", {}, login(QString::fromLatin1(c.user)));
+        QHash<QString, QString> allowed;
+        for (int row = 1; row <= answer.rows.RecordCount(); ++row)
+            allowed[answer.rows.GetFieldValue("tr_code", row)] = answer.rows.GetFieldValue("allowed", row);
+        for (const QString &code : c.allowed)
+            EXPECT_EQ(allowed.value(code), "1") << code;
+        for (const QString &code : c.refused)
+            EXPECT_EQ(allowed.value(code), "0") << code;
+    }
+    for (const char *user : {"T101", "C101", "P002"}) {
+        const KvAnswer refused = submitLimits(login(QString::fromLatin1(user)), "1.00", "1.00");
+        EXPECT_EQ(head(refused, "ret_code"), "2001") << user;
+    }
+}

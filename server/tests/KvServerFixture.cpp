@@ -111,6 +111,9 @@ void ServerTest::SetUp()
     }
     server = openAnotherServer();
     ASSERT_TRUE(server);
+    // The tests of the flow take the limits as its example and often need several changes
+    // under way at once; the test of the one-pending rule switches it back on.
+    allowSeveralPendingLimitChanges();
 }
 
 void ServerTest::TearDown()
@@ -193,6 +196,16 @@ KvAnswer ServerTest::submitLimits(const QString &session, const QString &inbank,
     Fields fields = earlier;
     fields << qMakePair(QStringLiteral("inbank_amt"), inbank) << qMakePair(QStringLiteral("outbank_amt"), outbank);
     return call(QStringLiteral("542009"), fields, session, formData);
+}
+
+void ServerTest::allowSeveralPendingLimitChanges()
+{
+    execSql("INSERT INTO sys_config (name, value) VALUES ('limit_one_pending', '0')");
+}
+
+void ServerTest::keepOnePendingLimitChange()
+{
+    execSql("DELETE FROM sys_config WHERE name = 'limit_one_pending'");
 }
 
 KvAnswer ServerTest::submitWithFiles(const QString &session, const QString &reqNo, const QString &fileName,

@@ -64,6 +64,11 @@ protected:
     KvAnswer step(const QString &session, const KvAnswer &submitted, const QString &stepName);
     KvAnswer submitLimits(const QString &session, const QString &inbank, const QString &outbank,
                           const Fields &earlier = {}, const QByteArray &formData = {});
+    // Lets several limit changes wait for check and approval at once (a configuration value),
+    // as SetUp does for the tests of the flow, which need more than one under way; the
+    // server's own default is one at a time (keepOnePendingLimitChange).
+    void allowSeveralPendingLimitChanges();
+    void keepOnePendingLimitChange();
     // A submission carrying a data file and a screen data file, under request number `reqNo`.
     KvAnswer submitWithFiles(const QString &session, const QString &reqNo, const QString &fileName,
                              const QByteArray &fileData, const QByteArray &formData,

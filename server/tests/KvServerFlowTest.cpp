@@ -380,3 +380,40 @@ TEST_F(ServerTest, OfTwoStepsOnOneTransactionAtOnceExactlyOneIsTaken)
     }
     EXPECT_EQ(body(call("542007", {}, maker), "inbank_amt"), inForce.isEmpty() ? "1000000.00" : inForce);
 }
+
+TEST_F(ServerTest, ALimitChangeIsRefusedWhileAnotherWaitsForCheckOrApproval)
+{
+    keepOnePendingLimitChange();   // the server's default
+    const QString maker = login("P001"), other = login("P004"), checker = login("P002"), approver = login("P003");
+    const KvAnswer pending = submitLimits(maker, "100.00", "200.00");
+    ASSERT_TRUE(pending.ok()) << pending.errorText();
+    const QString serialNo = head(pending, "serial_no");
+
+    // Waiting for check, then for approval: any maker's second change is refused, naming it.
+    for (const char *stage : {"check", "approve"}) {
+        SCOPED_TRACE(stage);
+        const KvAnswer second = submitLimits(other, "1.00", "2.00");
+        EXPECT_EQ(head(second, "ret_code"), "2003");
+        EXPECT_TRUE(second.errorText().contains(serialNo)) << second.errorText();
+        EXPECT_TRUE(second.errorText().startsWith("已有一笔落地限额变更")) << second.errorText();
+        if (QLatin1String(stage) == QLatin1String("check")) {
+            ASSERT_TRUE(step(checker, pending, "check").ok());
+        }
+    }
+    EXPECT_EQ(column(call("900012", {}, approver), "func_code"), QStringList{"542209"});
+
+    // Returned to its maker it no longer waits; a change of it replaces it and is not refused.
+    ASSERT_EQ(head(step(approver, pending, "unapprove"), "jnl_stat"), "4");
+    const KvAnswer changed = submitLimits(maker, "150.00", "250.00",
+                                          {{"org_serial_no", serialNo}, {"org_tr_acdt", head(pending, "tr_acdt")}});
+    ASSERT_TRUE(changed.ok()) << changed.errorText();
+    const KvAnswer correction = submitLimits(maker, "160.00", "260.00",
+                                             {{"org_serial_no", head(changed, "serial_no")},
+                                              {"org_tr_acdt", head(changed, "tr_acdt")}});
+    ASSERT_TRUE(correction.ok()) << correction.errorText();
+    EXPECT_EQ(head(submitLimits(other, "1.00", "2.00"), "ret_code"), "2003");
+
+    // Once it is undone (or approved) the next change is taken.
+    ASSERT_EQ(head(step(maker, correction, "undo"), "jnl_stat"), "7");
+    EXPECT_TRUE(submitLimits(other, "1.00", "2.00").ok());
+}

@@ -147,8 +147,21 @@ public:
         return match.hasMatch() ? match.captured(1).toLongLong() * 1024 : -1;
     }
 
+    // Standard error so far, waiting up to `ms` for a line that contains `expected`.
+    QString errorOutput(const QString &expected, int ms = 5000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!m_errors.contains(expected) && clock.elapsed() < ms && running()) {
+            m_process.waitForReadyRead(200);
+            m_errors += QString::fromLocal8Bit(m_process.readAllStandardError());
+        }
+        return m_errors;
+    }
+
 private:
     QProcess m_process;
+    QString m_errors;
 };
 
 // A connection written to byte by byte, as a slow or hostile client would.
@@ -336,6 +349,14 @@ TEST(KvServerHttp, LogInAndALimitQueryOverLoopbackAndBadRequestsDoNotStopIt)
     EXPECT_EQ(body(answer, "inbank_amt"), "1000000.00");
     EXPECT_EQ(body(answer, "outbank_amt"), "500000.00");
     EXPECT_TRUE(server.running());
+
+    // Each refusal is logged on standard error with its trade, code and text; answers that
+    // succeeded are not.
+    const QString log = server.errorOutput(QStringLiteral("refused - from"));
+    EXPECT_TRUE(log.contains(QStringLiteral("refused 900001 from 127.0.0.1: 1002 用户号或密码错误"))) << log;
+    EXPECT_TRUE(log.contains(QStringLiteral("refused 542007 from 127.0.0.1: 1001 会话无效，请重新登录"))) << log;
+    EXPECT_TRUE(log.contains(QStringLiteral("refused - from 127.0.0.1: 1000"))) << log;
+    EXPECT_EQ(log.count(QStringLiteral("refused")), 3) << log;
 }
 
 // Bodies of 200 MB, and one declaring 10 GB, sent by five clients at once: each is refused

@@ -1,5 +1,7 @@
 #include "KvFlowTable.h"
 
+#include <QHash>
+
 const KvFlowStep *KvFlowDef::step(const QString &name) const
 {
     for (const KvFlowStep &step : steps) {
@@ -66,4 +68,31 @@ QList<KvFuncCode> KvFlows::standardFuncCodes(const QString &trCode, const QStrin
         {trCode + QLatin1Char('S'), QStringLiteral("send"), false},
         {trCode + QLatin1Char('V'), QStringLiteral("view"), true},
     };
+}
+
+QStringList KvFlows::actionRoles(const QString &action)
+{
+    if (action == QLatin1String("submit") || action == QLatin1String("change") || action == QLatin1String("undo")
+        || action == QLatin1String("send"))
+        return {QStringLiteral("maker")};
+    if (action == QLatin1String("check"))
+        return {QStringLiteral("checker")};
+    if (action == QLatin1String("approve"))
+        return {QStringLiteral("approver")};
+    return {};
+}
+
+QString KvFlows::actionStepName(const QString &action)
+{
+    static const QHash<QString, QString> names = {
+        {QStringLiteral("check"), QStringLiteral("复核")},  {QStringLiteral("approve"), QStringLiteral("审批")},
+        {QStringLiteral("change"), QStringLiteral("修改")}, {QStringLiteral("undo"), QStringLiteral("撤销")},
+        {QStringLiteral("send"), QStringLiteral("发送")},   {QStringLiteral("view"), QStringLiteral("查看")},
+    };
+    return names.value(action);
+}
+
+bool KvFlows::isTransactionStep(const QString &action)
+{
+    return !actionStepName(action).isEmpty();
 }

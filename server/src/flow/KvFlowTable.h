@@ -20,12 +20,17 @@ inline const QString Complete = QStringLiteral("9");
 
 // A function code of a trade: the code a client opens a screen with, the flow action it opens
 // in the inbox ("check", "approve", "change", "undo", "send", "view"; "submit" for the trade
-// code itself; empty for none) and whether that screen prints a voucher.
+// code itself; empty for none) and whether that screen prints a voucher. What its action
+// implies may be declared otherwise: the roles that may open it, the step the client names
+// it by after the trade's name, and the function code of the screen it is opened from.
 struct KvFuncCode
 {
     QString code;
     QString action;
     bool printVoucher = false;
+    QStringList roles;     // any of these opens it; empty: KvFlows::actionRoles(action)
+    QString stepName;      // empty: KvFlows::actionStepName(action)
+    QString openedFrom;    // empty: the inbox for the flow's steps, else the function list
 };
 
 // Who may take a step. Every actor but the maker belongs to the transaction's company.
@@ -89,4 +94,14 @@ const KvFlowDef &landingDecisionChecked();
 // check and approval codes, and the trade code followed by "E" change, "U" undo, "S" send and
 // "V" view. The submission, the approval and the view of a transaction print a voucher.
 QList<KvFuncCode> standardFuncCodes(const QString &trCode, const QString &checkCode, const QString &approveCode);
+
+// Who takes an action by default: the maker submits, changes, sends and undoes, the checker
+// checks, the approver approves; a view or a query is open to every user (the trades
+// themselves show each user only what it may see). Any one of the roles suffices.
+QStringList actionRoles(const QString &action);
+// The step an action's function code is named by after its trade's name ("复核"); empty for
+// the submission and for queries, which the trade's own name names.
+QString actionStepName(const QString &action);
+// Whether an action is a step on a stored transaction, opened from the inbox with it.
+bool isTransactionStep(const QString &action);
 }

@@ -150,17 +150,20 @@ QString flag(bool on)
 void trades(KvTradeContext &ctx)
 {
     // Trade codes first, then the function codes of their flow steps that are not trade codes,
-    // as the groups of trades declared them.
+    // as the groups of trades declared them; each with the name the function list shows, its
+    // flow action, whether this user may open it, and where it is opened from ("inbox" for a
+    // step on a stored transaction, the function code of the screen that opens it, or empty
+    // for the function list).
     const KvTradeRegistry &registry = ctx.shared.registry;
     KvRowWriter rows(ctx.answer, {QStringLiteral("tr_code"), QStringLiteral("tr_name"), QStringLiteral("module_name"),
-                                  QStringLiteral("print_voucher")});
-    for (const KvTradeInfo &trade : registry.trades())
-        rows.add({trade.trCode, trade.trName, trade.moduleName, flag(registry.printsVoucher(trade.trCode))});
-    for (const KvTradeInfo &trade : registry.trades()) {
-        for (const KvFuncCode &func : trade.funcCodes) {
-            if (!registry.trade(func.code))
-                rows.add({func.code, trade.trName, trade.moduleName, flag(func.printVoucher)});
-        }
+                                  QStringLiteral("print_voucher"), QStringLiteral("func_name"), QStringLiteral("action"),
+                                  QStringLiteral("allowed"), QStringLiteral("opened_from")});
+    const bool platform = ctx.isPlatform();
+    for (const KvFuncListing &listed : registry.listing()) {
+        const KvFuncCode &func = listed.func;
+        const QString openedFrom = KvFlows::isTransactionStep(func.action) ? QStringLiteral("inbox") : func.openedFrom;
+        rows.add({func.code, listed.trade->trName, listed.trade->moduleName, flag(func.printVoucher), listed.name,
+                  func.action, flag(listed.mayOpen(ctx.user->roles, platform)), openedFrom});
     }
 }
 

@@ -322,19 +322,23 @@ void kvRegisterLandingTrades(KvTradeRegistry &registry)
     registry.addFlow(KvFlows::landingDecisionChecked());
     const QString module = QStringLiteral("落地审批");
     // The list opens the processing screen as "1003251"; it prints the decision's voucher, the
-    // list's own code does not.
+    // list's own code does not. The landing organisation's tellers make the decisions.
+    const QStringList tellers = {QStringLiteral("teller")};
     registry.declare(KvTradeInfo::system("100325", "落地审批", module, KvFlows::LandingDecisionChecked,
                                          {
-                                             {"100325", "submit", false},
-                                             {"1003251", "", true},
+                                             {"100325", "submit", false, tellers},
+                                             {"1003251", "", true, tellers, "处理", "100325"},
                                              {"100326", "check", false},
                                              {"100327", "approve", true},
-                                             {"100325E", "change", false},
-                                             {"100325U", "undo", false},
-                                             {"100325S", "send", false},
+                                             {"100325E", "change", false, tellers},
+                                             {"100325U", "undo", false, tellers},
+                                             {"100325S", "send", false, tellers},
                                              {"100325V", "view", true},
                                          }));
-    registry.declare(KvTradeInfo::system("100329", "落地审批查询", module));
+    // The bank's tellers query the tasks at their organisation, a company's users their own.
+    KvTradeInfo query = KvTradeInfo::system("100329", "落地审批查询", module);
+    query.platformRoles = tellers;
+    registry.declare(query);
     registry.declare(KvTradeInfo::system("100334", "落地预判", module));
     registry.serve(QStringLiteral("100329"), queryTasks);
     registry.serve(kDecision, decide);

@@ -30,6 +30,32 @@ qint64 requireAmount(KvTradeContext &ctx, const QString &field, const QString &c
     return cents;
 }
 
+// One change of the limits waits for check and approval at a time: a second one beside it
+// would be approved on its own and one of them silently undo the other. A change of the
+// pending one itself (it names it as the transaction it replaces) is the way to correct it.
+// The system configuration's "limit_one_pending" = "0" lets several wait side by side.
+void refuseBesidePending(KvTradeContext &ctx)
+{
+    if (ctx.config(QStringLiteral("limit_one_pending"), QStringLiteral("1")) == QLatin1String("0"))
+        return;
+    const QString replacedSerial = ctx.body(QStringLiteral("org_serial_no")).trimmed();
+    const QString replacedDate = ctx.body(QStringLiteral("org_tr_acdt")).trimmed();
+    QSqlQuery q = ctx.db().exec(
+        QStringLiteral("SELECT t.serial_no, t.tr_acdt, t.stat, COALESCE(d.text, ''), t.maker_no FROM transactions t"
+                       " LEFT JOIN dict_items d ON d.dict_no = '13' AND d.code = t.stat"
+                       " WHERE t.tr_code = '542009' AND t.stat IN ('0', '1')"
+                       " AND NOT (t.serial_no = ? AND t.tr_acdt = ?) ORDER BY t.created_at, t.serial_no"),
+        {replacedSerial, replacedDate});
+    if (!q.next())
+        return;
+    const QString status = q.value(3).toString().isEmpty() ? q.value(2).toString() : q.value(3).toString();
+    kvFail(KvRet::State,
+           QStringLiteral("已有一笔落地限额变更（流水号%1，%2）尚未完成复核和审批，请在其完成或撤销后再提交")
+               .arg(q.value(0).toString(), status),
+           QStringLiteral("流水号%1，会计日期%2，提交人%3").arg(q.value(0).toString(), q.value(1).toString(),
+                                                            q.value(4).toString()));
+}
+
 void submitLimits(KvTradeContext &ctx)
 {
     // The limits are the bank's own setting: only the platform's makers submit them.
@@ -38,6 +64,7 @@ void submitLimits(KvTradeContext &ctx)
                QStringLiteral("用户%1").arg(ctx.user->userNo));
     const qint64 inbank = requireAmount(ctx, kInbank, QStringLiteral("行内落地限额"));
     const qint64 outbank = requireAmount(ctx, kOutbank, QStringLiteral("行外落地限额"));
+    refuseBesidePending(ctx);
     KvFlow::submit(ctx, QStringLiteral("542009"),
                    {{kInbank, KvAmount::format(inbank)}, {kOutbank, KvAmount::format(outbank)}});
 }
@@ -70,8 +97,11 @@ void applyLimits(const KvApproval &approval)
 void kvRegisterLimitTrades(KvTradeRegistry &registry)
 {
     const QString module = QStringLiteral("对外支付落地限额设置");
-    registry.declare(KvTradeInfo::system("542009", "对外支付落地限额设置", module, KvFlows::Standard,
-                                         KvFlows::standardFuncCodes("542009", "542109", "542209")));
+    // The limits are the bank's: its platform's users make, check and approve them.
+    KvTradeInfo limits = KvTradeInfo::system("542009", "对外支付落地限额设置", module, KvFlows::Standard,
+                                             KvFlows::standardFuncCodes("542009", "542109", "542209"));
+    limits.platformOnly = true;
+    registry.declare(limits);
     registry.declare(KvTradeInfo::system("542007", "对外支付落地限额查询", module));
     registry.serve(QStringLiteral("542007"), queryLimits);
     registry.serve(QStringLiteral("542009"), submitLimits);

@@ -1,5 +1,7 @@
 #include "KvTradeRegistry.h"
 
+#include <algorithm>
+
 KvTradeInfo KvTradeInfo::system(const QString &trCode, const QString &trName, const QString &moduleName,
                                 const QString &flowNo, const QList<KvFuncCode> &funcCodes)
 {
@@ -91,4 +93,60 @@ const KvFlowDef *KvTradeRegistry::flow(const QString &flowNo) const
 {
     const auto it = m_flows.constFind(flowNo);
     return it == m_flows.constEnd() ? nullptr : &*it;
+}
+
+bool KvFuncListing::mayOpen(const QStringList &roles, bool platform) const
+{
+    if (trade && trade->platformOnly && !platform)
+        return false;
+    if (trade && platform && !trade->platformRoles.isEmpty()
+        && std::none_of(trade->platformRoles.cbegin(), trade->platformRoles.cend(),
+                        [&roles](const QString &role) { return roles.contains(role); }))
+        return false;
+    if (func.roles.isEmpty())
+        return true;
+    for (const QString &role : func.roles) {
+        if (roles.contains(role))
+            return true;
+    }
+    return false;
+}
+
+QList<KvFuncListing> KvTradeRegistry::listing() const
+{
+    auto complete = [](const KvTradeInfo &trade, KvFuncCode func) {
+        KvFuncListing listed;
+        listed.trade = &trade;
+        if (func.roles.isEmpty())
+            func.roles = KvFlows::actionRoles(func.action);
+        if (func.stepName.isEmpty())
+            func.stepName = KvFlows::actionStepName(func.action);
+        listed.name = func.stepName.isEmpty() ? trade.trName : trade.trName + QStringLiteral(" - ") + func.stepName;
+        listed.func = func;
+        return listed;
+    };
+    QList<KvFuncListing> codes;
+    QSet<QString> seen;
+    // A trade code declared twice is listed twice, so that the list shows the mistake.
+    for (const KvTradeInfo &trade : m_trades) {
+        seen.insert(trade.trCode);
+        KvFuncCode own{trade.trCode, trade.flowNo.isEmpty() ? QStringLiteral("query") : QStringLiteral("submit")};
+        for (const KvFuncCode &func : trade.funcCodes) {
+            if (func.code == trade.trCode)
+                own = func;
+        }
+        if (!trade.roles.isEmpty() && own.roles.isEmpty())
+            own.roles = trade.roles;
+        own.printVoucher = printsVoucher(trade.trCode);
+        codes.append(complete(trade, own));
+    }
+    for (const KvTradeInfo &trade : m_trades) {
+        for (const KvFuncCode &func : trade.funcCodes) {
+            if (seen.contains(func.code))
+                continue;
+            seen.insert(func.code);
+            codes.append(complete(trade, func));
+        }
+    }
+    return codes;
 }

@@ -40,10 +40,29 @@ struct KvTradeInfo
     QString attribute;   // read padded with "0" to 16 characters; the tenth is the start-amount flag
     QString flowNo;      // the flow its submissions enter; empty for a trade that submits nothing
     QList<KvFuncCode> funcCodes;
+    // Who may open the trade's own code when its function codes do not list it: any one of
+    // these roles; empty: a submitting trade's makers, every user for a query.
+    QStringList roles;
+    bool platformOnly = false;   // only users of the bank platform may open any of its codes
+    // Users of the bank platform open its codes only with one of these roles (a company's users
+    // by the rules above); empty: no such condition.
+    QStringList platformRoles;
 
     // One of the system's own trades (category "S", an attribute without flags).
     static KvTradeInfo system(const QString &trCode, const QString &trName, const QString &moduleName,
                               const QString &flowNo = {}, const QList<KvFuncCode> &funcCodes = {});
+};
+
+// A function code as a client lists it, with what its trade declared filled in from the
+// defaults of its action (KvFlows::actionRoles, actionStepName).
+struct KvFuncListing
+{
+    const KvTradeInfo *trade = nullptr;
+    KvFuncCode func;
+    QString name;   // the trade's name, then " - " and the step when the code is one
+
+    // Whether a user with `roles`, of the bank platform or not, may open it.
+    bool mayOpen(const QStringList &roles, bool platform) const;
 };
 
 // Every trade the server knows, filled by the groups of trades (trades/) before the server
@@ -70,6 +89,9 @@ public:
     QString funcCode(const QString &trCode, const QString &action) const;
     // Whether the function code `code` prints a voucher.
     bool printsVoucher(const QString &code) const;
+    // Every code once: the trade codes (each as its own function code, or as its submission
+    // or query when it lists none), then the other function codes, as declared.
+    QList<KvFuncListing> listing() const;
     const KvFlowDef *flow(const QString &flowNo) const;
 
 private:
