@@ -16,13 +16,9 @@
 
 #include <QApplication>
 #include <QHash>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPixmap>
 #include <QRegularExpression>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -104,21 +100,6 @@ QString codeText(const QString &dictionary, const QString &code, const QString &
 qint64 centsOf(double value)
 {
     return std::llround(value * 100);
-}
-
-QPixmap HintPicture()
-{
-    QPixmap picture(24, 24);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0x2D, 0x7D, 0xD2));
-    painter.drawEllipse(QRectF(1, 1, 22, 22));
-    painter.setBrush(Qt::white);
-    painter.drawEllipse(QRectF(10.5, 5, 3, 3));
-    painter.drawRoundedRect(QRectF(10.5, 10, 3, 9), 1, 1);
-    return picture;
 }
 
 template <class Edit>
@@ -236,29 +217,15 @@ void TfrmPaymentEdit::BuildControls()
         connect(edit, &TRzEdit::OnChange, this, &TfrmPaymentEdit::CustomOnChange);
     connect(mmoPostScript, &TRzMemo::OnChange, this, &TfrmPaymentEdit::CustomOnChange);
 
-    // The hint strip along the bottom of the data panel.
-    auto *dataLayout = new QVBoxLayout(pnlData);
-    dataLayout->setContentsMargins(0, 0, 0, 0);
-    dataLayout->setSpacing(0);
-    dataLayout->addStretch(1);
-    pnlHint = new TsPanel(pnlData);
-    pnlHint->setObjectName(QStringLiteral("pnlHint"));
-    pnlHint->setSkinSection(QStringLiteral("PANEL_FRAME_T"));
-    pnlHint->setFrameShape(QFrame::NoFrame);
-    pnlHint->setMinimumHeight(54);
-    dataLayout->addWidget(pnlHint);
-    imgHint = new QLabel(pnlHint);
-    imgHint->setObjectName(QStringLiteral("imgHint"));
-    imgHint->setGeometry(20, 15, 24, 24);
-    imgHint->setAttribute(Qt::WA_TranslucentBackground);
-    imgHint->setPixmap(HintPicture());
-    auto *hintLayout = new QHBoxLayout(pnlHint);
-    hintLayout->setContentsMargins(54, 10, 12, 10);
-    lblHint = new QLabel(pnlHint);
-    lblHint->setObjectName(QStringLiteral("lblHint"));
+    // The hint strip along the bottom of the data panel: the text, wrapped and centred in
+    // height, grows the strip when it takes more lines.
+    const HintStrip strip = AddHintStrip({.TextMargins = QMargins(54, 10, 12, 10),
+                                          .TextAlignment = Qt::AlignVCenter, .FixedHeight = false});
+    pnlHint = strip.Panel;
+    imgHint = strip.Picture;
+    lblHint = strip.Text;
     lblHint->setWordWrap(true);
     lblHint->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    hintLayout->addWidget(lblHint, 1, Qt::AlignVCenter);
     ShowHint(kHintPrompt);
 }
 

@@ -9,11 +9,7 @@
 #include "TKvXMLDoc.h"
 #include "TsPanel.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPixmap>
-#include <QVBoxLayout>
 
 QPointer<TfrmPayFallLimitSet> frmPayFallLimitSet;
 
@@ -54,22 +50,6 @@ constexpr KvStartup kStartup[] = {
      .QueryAtStart = true, .Focus = "edtInPayLimit"},
 };
 
-// The hint strip's picture: an information mark, drawn here so the package carries no image
-// files of its own.
-QPixmap HintPicture()
-{
-    QPixmap picture(24, 24);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0x2D, 0x7D, 0xD2));
-    painter.drawEllipse(QRectF(1, 1, 22, 22));
-    painter.setBrush(Qt::white);
-    painter.drawEllipse(QRectF(10.5, 5, 3, 3));
-    painter.drawRoundedRect(QRectF(10.5, 10, 3, 9), 1, 1);
-    return picture;
-}
 } // namespace
 
 TfrmPayFallLimitSet::TfrmPayFallLimitSet(const TModuleInfo &info, TActionKind kind,
@@ -88,35 +68,18 @@ TfrmPayFallLimitSet::TfrmPayFallLimitSet(const TModuleInfo &info, TActionKind ki
     lblInPayLimitNow = CreateInForceLabel("lblInPayLimitNow", 10);
     lblOutPayLimitNow = CreateInForceLabel("lblOutPayLimitNow", 45);
 
-    // The hint strip along the bottom of the data panel.
-    auto *dataLayout = new QVBoxLayout(pnlData);
-    dataLayout->setContentsMargins(0, 0, 0, 0);
-    dataLayout->setSpacing(0);
-    dataLayout->addStretch(1);
-    pnlHint = new TsPanel(pnlData);
-    pnlHint->setObjectName(QStringLiteral("pnlHint"));
-    pnlHint->setSkinSection(QStringLiteral("PANEL_FRAME_T"));
-    pnlHint->setFrameShape(QFrame::NoFrame);
-    pnlHint->setFixedHeight(54);
-    dataLayout->addWidget(pnlHint);
-
-    imgHint = new QLabel(pnlHint);
-    imgHint->setObjectName(QStringLiteral("imgHint"));
-    imgHint->setGeometry(20, 15, 24, 24);
-    imgHint->setAttribute(Qt::WA_TranslucentBackground);
-    imgHint->setPixmap(HintPicture());
-
-    // Anchored left, top and right: the strip's margins keep it at 54,18 and let it follow
-    // the width.
-    auto *hintLayout = new QHBoxLayout(pnlHint);
-    hintLayout->setContentsMargins(54, 18, 8, 0);
-    lblHint = new QLabel(QStringLiteral("1."), pnlHint);
-    lblHint->setObjectName(QStringLiteral("lblHint"));
+    // The hint strip along the bottom of the data panel, 54 high; the text at 54,18 follows
+    // the strip's width and shows the help summary in blue (tag -98).
+    const HintStrip strip = AddHintStrip({.TextMargins = QMargins(54, 18, 8, 0),
+                                          .TextAlignment = Qt::AlignTop, .FixedHeight = true});
+    pnlHint = strip.Panel;
+    imgHint = strip.Picture;
+    lblHint = strip.Text;
+    lblHint->setText(QStringLiteral("1."));
     lblHint->setProperty("Tag", -98);
     QPalette blue = lblHint->palette();
     blue.setColor(QPalette::WindowText, Qt::blue);
     lblHint->setPalette(blue);
-    hintLayout->addWidget(lblHint, 1, Qt::AlignTop);
 }
 
 TfrmPayFallLimitSet::~TfrmPayFallLimitSet() = default;

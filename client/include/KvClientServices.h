@@ -23,6 +23,9 @@ class TNextGrid;
 class KvClientSession;
 class KvPluginRegistry;
 class KvWaitWindow;
+namespace KvPrintDocument {
+struct Printout;
+}
 
 struct KVCLIENT_EXPORT KvPrompt
 {
@@ -144,7 +147,7 @@ private:
     QWidget *dialogParent() const;
     bool rows(const QString &trCode, const KvFields &body, KvAnswer &answer);
     void announceChange();
-    int printHtml(const QString &title, const QString &html, QString &text, QString &cause);
+    int printHtml(const QString &title, const KvPrintDocument::Printout &printout, QString &text, QString &cause);
 
     KvClientSession &m_session;
     KvPluginRegistry &m_plugins;

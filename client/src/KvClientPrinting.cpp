@@ -18,11 +18,11 @@
 #include <QStandardPaths>
 #include <QTextDocument>
 
-int KvClientServices::printHtml(const QString &title, const QString &html, QString &text,
+int KvClientServices::printHtml(const QString &title, const KvPrintDocument::Printout &printout, QString &text,
                                 QString &cause)
 {
     if (!pdfOutputPath.isEmpty()) {
-        if (!KvPrintDocument::writePdf(html, pdfOutputPath, cause)) {
+        if (!KvPrintDocument::writePdf(printout, pdfOutputPath, cause)) {
             text = QStringLiteral("打印%1出错！").arg(title);
             return -1;
         }
@@ -31,11 +31,12 @@ int KvClientServices::printHtml(const QString &title, const QString &html, QStri
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(title);
     printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(printout.orientation);
     QPrintPreviewDialog preview(&printer, dialogParent());
     preview.setWindowTitle(QStringLiteral("打印预览 - ") + title);
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&html](QPrinter *target) {
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&printout](QPrinter *target) {
         QTextDocument document;
-        KvPrintDocument::setUp(document, html);
+        KvPrintDocument::setUp(document, printout.html);
         document.print(target);
     });
     // Opened at a size and zoom where the page can be read, not a whole page in a small box.
@@ -75,7 +76,7 @@ int KvClientServices::printVoucher(const TTradeSerialInfo &serial, const TRepVar
                 head.Serial.CorpName = head.Parties.CorpName;
         }
     }
-    return printHtml(head.Title, KvPrintDocument::voucherHtml(head, variables, grid), text, cause);
+    return printHtml(head.Title, KvPrintDocument::voucher(head, variables, grid), text, cause);
 }
 
 int KvClientServices::printSimpleReport(const TModuleInfo &info, const TRepVariables &variables,
@@ -83,7 +84,7 @@ int KvClientServices::printSimpleReport(const TModuleInfo &info, const TRepVaria
 {
     QString title = info.ModuleName.isEmpty() ? KvGetModuleName(info.FuncCode) : info.ModuleName;
     QString text, cause;
-    if (printHtml(title, KvPrintDocument::reportHtml(title, variables, grid), text, cause) < 0) {
+    if (printHtml(title, KvPrintDocument::report(title, variables, grid), text, cause) < 0) {
         messageError(text, cause);
         return -1;
     }

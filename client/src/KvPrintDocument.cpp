@@ -4,6 +4,9 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QAbstractTextDocumentLayout>
+#include <QImage>
+#include <QTextFrame>
 #include <QFileInfo>
 #include <QFont>
 #include <QPageLayout>
@@ -17,7 +20,7 @@ QString esc(const QString &text)
     return text.toHtmlEscaped();
 }
 
-QString head(const QString &title)
+QString head(const QString &title, const QString &extraStyle = QString())
 {
     return QStringLiteral("<html><head><meta charset=\"utf-8\"/><style>"
                           "body { font-family: 'WenQuanYi Micro Hei', '微软雅黑', sans-serif; font-size: 10.5pt; }"
@@ -28,8 +31,8 @@ QString head(const QString &title)
                           "th { background: #e8e8e8; font-weight: bold; }"
                           "td.caption { background: #f2f2f2; }"
                           "p.foot { font-size: 8.5pt; color: #404040; }"
-                          "</style></head><body><h1>")
-           + esc(title) + QStringLiteral("</h1>");
+                          "p.more { font-size: 8.5pt; color: #404040; margin-bottom: 0; }")
+           + extraStyle + QStringLiteral("</style></head><body><h1>") + esc(title) + QStringLiteral("</h1>");
 }
 
 QString row(const QString &caption, const QString &value)
@@ -72,21 +75,164 @@ QString partiesTable(const KvTradeParties &parties)
     return html + QStringLiteral("</table>");
 }
 
-QString gridTable(const KvGridText &grid)
+// ---- the grid's table, fitted to the page ---------------------------------------------------
+//
+// A grid of many columns (a voucher prints every column of its grid) does not fit a portrait
+// page: Qt then squeezes the columns until every text breaks after each character, and what
+// still does not fit runs off the page. So the grid is measured first: it stays as it is when
+// its texts fit portrait, else the page turns landscape; when even that is too narrow its
+// text gets smaller, down to a size still easily read on paper, and beyond that its columns
+// are cut into slices that each fit the page, one below the other, each led by the row
+// number.
+
+constexpr double kTextPointSize = 10.5;
+constexpr double kSmallestPointSize = 8;
+constexpr double kPointSizeStep = 0.5;
+constexpr int kMeasureDpi = 1200;   // fine enough that rounding to device pixels does not count
+
+// The cells of a smaller grid: less padding too, the same lines.
+QString smallGridStyle(double pointSize)
 {
-    if (grid.Rows.isEmpty())
-        return QString();
-    QString html = QStringLiteral("<p></p><table width=\"100%\" cellspacing=\"0\" cellpadding=\"3\" border=\"1\"><tr>");
-    for (const QString &caption : grid.Captions)
-        html += QStringLiteral("<th>") + esc(caption) + QStringLiteral("</th>");
+    return QStringLiteral("table.small td, table.small th { padding: 2px 4px; font-size: %1pt; }")
+        .arg(pointSize, 0, 'f', 1);
+}
+
+QString gridTable(const KvGridText &grid, const QList<int> &columns, bool numbered, bool small)
+{
+    QString html = QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"3\" border=\"1\"")
+                   + (small ? QStringLiteral(" class=\"small\"><tr>") : QStringLiteral("><tr>"));
+    if (numbered)
+        html += QStringLiteral("<th>序号</th>");
+    for (int c : columns)
+        html += QStringLiteral("<th>") + esc(grid.Captions.value(c)) + QStringLiteral("</th>");
     html += QStringLiteral("</tr>");
-    for (const QStringList &row : grid.Rows) {
+    for (int r = 0; r < grid.Rows.size(); ++r) {
+        const QStringList &row = grid.Rows.at(r);
         html += QStringLiteral("<tr>");
-        for (const QString &cell : row)
-            html += QStringLiteral("<td>") + esc(cell) + QStringLiteral("</td>");
+        if (numbered)
+            html += QStringLiteral("<td>") + QString::number(r + 1) + QStringLiteral("</td>");
+        for (int c : columns)
+            html += QStringLiteral("<td>") + esc(row.value(c)) + QStringLiteral("</td>");
         html += QStringLiteral("</tr>");
     }
     return html + QStringLiteral("</table>");
+}
+
+QList<int> allColumns(const KvGridText &grid)
+{
+    qsizetype count = grid.Captions.size();
+    for (const QStringList &row : grid.Rows)
+        count = std::max(count, row.size());
+    QList<int> columns;
+    for (int c = 0; c < count; ++c)
+        columns << c;
+    return columns;
+}
+
+// The width in points of a document's tables when nothing in them wraps, in order.
+QList<double> tableWidths(const QString &html)
+{
+    QImage device(1, 1, QImage::Format_RGB32);
+    device.setDotsPerMeterX(qRound(kMeasureDpi / 0.0254));
+    device.setDotsPerMeterY(qRound(kMeasureDpi / 0.0254));
+    QTextDocument document;
+    document.documentLayout()->setPaintDevice(&device);
+    KvPrintDocument::setUp(document, html);
+    document.setDocumentMargin(0);
+    document.setTextWidth(1e7);   // wide enough, within the layout's fixed-point range
+    QList<double> widths;
+    for (QTextFrame *frame : document.rootFrame()->childFrames())
+        widths << document.documentLayout()->frameBoundingRect(frame).width() * 72.0 / kMeasureDpi;
+    return widths;
+}
+
+// The width each column of the grid takes (the row number first), each measured as a table of
+// its own: a column's texts are measured once each. Their sum is slightly more than the table
+// of them all, whose columns share their borders.
+QList<double> columnWidths(const KvGridText &grid, bool small, double pointSize)
+{
+    KvGridText one;
+    one.Captions = QStringList{QStringLiteral("序号")};
+    one.Rows << QStringList{QString::number(grid.Rows.size())};
+    QString tables = gridTable(one, {0}, false, small);
+    for (int c : allColumns(grid)) {
+        QStringList texts;
+        for (const QStringList &row : grid.Rows)
+            texts << row.value(c);
+        texts.removeDuplicates();
+        one.Captions = QStringList{grid.Captions.value(c)};
+        one.Rows.clear();
+        for (const QString &text : texts)
+            one.Rows << QStringList{text};
+        tables += gridTable(one, {0}, false, small);
+    }
+    // Measured unstretched: the width the table takes when its texts lay out in one line.
+    tables.replace(QStringLiteral(" width=\"100%\""), QString());
+    return tableWidths(head(QString(), small ? smallGridStyle(pointSize) : QString()) + tables
+                       + QStringLiteral("</body></html>"));
+}
+
+double sum(const QList<double> &widths, qsizetype from = 0)
+{
+    double total = 0;
+    for (qsizetype i = from; i < widths.size(); ++i)
+        total += widths.at(i);
+    return total;
+}
+
+struct GridLayout
+{
+    QString style;
+    QString html;
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+};
+
+GridLayout fittedGrid(const KvGridText &grid)
+{
+    GridLayout layout;
+    if (grid.Rows.isEmpty())
+        return layout;
+    const QList<int> columns = allColumns(grid);
+    const QList<double> natural = columnWidths(grid, false, kTextPointSize);
+    const double portrait = KvPrintDocument::textWidth(QPageLayout::Portrait);
+    const double landscape = KvPrintDocument::textWidth(QPageLayout::Landscape);
+    layout.html = QStringLiteral("<p></p>") + gridTable(grid, columns, false, false);
+    if (sum(natural, 1) <= portrait)
+        return layout;
+    layout.orientation = QPageLayout::Landscape;
+    if (sum(natural, 1) <= landscape)
+        return layout;
+    for (double size = kTextPointSize - kPointSizeStep; size >= kSmallestPointSize; size -= kPointSizeStep) {
+        if (sum(columnWidths(grid, true, size), 1) <= landscape) {
+            layout.style = smallGridStyle(size);
+            layout.html = QStringLiteral("<p></p>") + gridTable(grid, columns, false, true);
+            return layout;
+        }
+    }
+    // Slices of the columns at the smallest size, each as many as fit beside the row number; a
+    // column wider than the page on its own is a slice of its own and wraps.
+    layout.style = smallGridStyle(kSmallestPointSize);
+    const QList<double> widths = columnWidths(grid, true, kSmallestPointSize);
+    const double room = landscape - widths.value(0);
+    QList<QList<int>> slices;
+    double used = 0;
+    for (int c : columns) {
+        const double width = widths.value(c + 1);
+        if (slices.isEmpty() || used + width > room) {
+            slices.append(QList<int>());
+            used = 0;
+        }
+        slices.last() << c;
+        used += width;
+    }
+    layout.html.clear();
+    for (qsizetype i = 0; i < slices.size(); ++i) {
+        const QList<int> &slice = slices.at(i);
+        layout.html += QStringLiteral("<p class=\"more\">明细（第 %1/%2 部分，第 %3–%4 列）</p>")
+                           .arg(i + 1).arg(slices.size()).arg(slice.first() + 1).arg(slice.last() + 1)
+                       + gridTable(grid, slice, true, true);
+    }
+    return layout;
 }
 
 QString footer()
@@ -100,7 +246,7 @@ QString footer()
 
 namespace KvPrintDocument {
 
-QString voucherHtml(const VoucherHead &voucher, const TRepVariables &variables, const KvGridText &grid)
+Printout voucher(const VoucherHead &voucher, const TRepVariables &variables, const KvGridText &grid)
 {
     const TTradeSerialInfo &serial = voucher.Serial;
     const QDate date = QDate::fromString(serial.TradeDate, QStringLiteral("yyyyMMdd"));
@@ -108,7 +254,8 @@ QString voucherHtml(const VoucherHead &voucher, const TRepVariables &variables, 
     QString status = voucher.StatName.isEmpty() ? KvGetTradeStatName(serial.Stat) : voucher.StatName;
     if (status.isEmpty())
         status = serial.Stat;
-    QString html = head(voucher.Title) + QStringLiteral("<p class=\"sub\">交易凭证</p>");
+    const GridLayout fitted = fittedGrid(grid);
+    QString html = head(voucher.Title, fitted.style) + QStringLiteral("<p class=\"sub\">交易凭证</p>");
     html += QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"4\" border=\"1\">");
     html += row(QStringLiteral("交易"), QString(voucher.TradeCode + QLatin1Char(' ') + voucher.TradeName).trimmed());
     html += row(QStringLiteral("流水号"), serial.SerialNo);
@@ -117,34 +264,46 @@ QString voucherHtml(const VoucherHead &voucher, const TRepVariables &variables, 
     if (!serial.CorpName.isEmpty() || !serial.CorpCode.isEmpty())
         html += row(QStringLiteral("企业"), QString(serial.CorpCode + QLatin1Char(' ') + serial.CorpName).trimmed());
     html += QStringLiteral("</table>");
-    html += variablesTable(variables) + gridTable(grid);
+    html += variablesTable(variables) + fitted.html;
     if (voucher.PartiesKnown)
         html += partiesTable(voucher.Parties);
-    return html + footer();
+    return {html + footer(), fitted.orientation};
 }
 
-QString reportHtml(const QString &title, const TRepVariables &variables, const KvGridText &grid)
+Printout report(const QString &title, const TRepVariables &variables, const KvGridText &grid)
 {
-    return head(title) + variablesTable(variables) + gridTable(grid) + footer();
+    const GridLayout fitted = fittedGrid(grid);
+    return {head(title, fitted.style) + variablesTable(variables) + fitted.html + footer(), fitted.orientation};
 }
 
 void setUp(QTextDocument &document, const QString &html)
 {
     QFont font(QStringLiteral("WenQuanYi Micro Hei"));
-    font.setPointSizeF(10.5);
+    font.setPointSizeF(kTextPointSize);
     document.setDefaultFont(font);
     document.setHtml(html);
 }
 
-bool writePdf(const QString &html, const QString &fileName, QString &error)
+QPageLayout pageLayout(QPageLayout::Orientation orientation)
+{
+    return QPageLayout(QPageSize(QPageSize::A4), orientation, QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+}
+
+double textWidth(QPageLayout::Orientation orientation)
+{
+    // QTextDocument::print keeps 2 cm on each side inside the printer's margins.
+    constexpr double printMargin = 2 / 2.54 * 72;
+    return pageLayout(orientation).paintRect(QPageLayout::Point).width() - 2 * printMargin;
+}
+
+bool writePdf(const Printout &printout, const QString &fileName, QString &error)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(fileName);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+    printer.setPageLayout(pageLayout(printout.orientation));
     QTextDocument document;
-    setUp(document, html);
+    setUp(document, printout.html);
     document.print(&printer);
     const QFileInfo written(fileName);
     if (!written.exists() || written.size() == 0) {

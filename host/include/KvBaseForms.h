@@ -59,6 +59,7 @@ class QLabel;
 class QHBoxLayout;
 class QTimer;
 class TNextGrid;
+class TsPanel;
 
 // The task-record notification (window message 0x07F2) as a Qt event. It carries the record's
 // address; the record is only valid while the event is handled.
@@ -310,6 +311,25 @@ protected:
 
     QToolButton *AddToolButton(const char *name, const QString &caption,
                                void (TfrmModuleBase::*handler)(), const QString &step = QString());
+
+    // The hint strip along the bottom of pnlData, which gets a vertical layout for it (the
+    // screen's controls, placed by their geometry, stay above): a panel framed along its top,
+    // 54 high, with the information mark at its left and the text beside it, named pnlHint,
+    // imgHint and lblHint. The look says how the text sits in the panel; what the text says,
+    // and its colour, is the screen's (labels of tag -98 take the help summary).
+    struct HintStripLook
+    {
+        QMargins TextMargins;           // around the text inside the panel
+        Qt::Alignment TextAlignment;    // of the text within them
+        bool FixedHeight = true;        // else the panel grows when the text wraps
+    };
+    struct HintStrip
+    {
+        TsPanel *Panel = nullptr;
+        QLabel *Picture = nullptr;
+        QLabel *Text = nullptr;
+    };
+    HintStrip AddHintStrip(const HintStripLook &look);
     void reportInitError();
 
     QHBoxLayout *FToolLayout = nullptr;

@@ -5,10 +5,13 @@
 #include "KvExchange.h"
 #include "KvPublic.h"
 #include "KvServices.h"
+#include "TsPanel.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -342,6 +345,57 @@ QString TfrmModuleBase::HelpTopic() const
     if (name.startsWith(QLatin1String("frm")))
         name.remove(0, 3);
     return name;
+}
+
+namespace {
+// The hint strip's picture: an information mark, drawn here so that no image files need to
+// travel with the library.
+QPixmap HintPicture()
+{
+    QPixmap picture(24, 24);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x2D, 0x7D, 0xD2));
+    painter.drawEllipse(QRectF(1, 1, 22, 22));
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QRectF(10.5, 5, 3, 3));
+    painter.drawRoundedRect(QRectF(10.5, 10, 3, 9), 1, 1);
+    return picture;
+}
+} // namespace
+
+TfrmModuleBase::HintStrip TfrmModuleBase::AddHintStrip(const HintStripLook &look)
+{
+    constexpr int height = 54;
+    auto *dataLayout = new QVBoxLayout(pnlData);
+    dataLayout->setContentsMargins(0, 0, 0, 0);
+    dataLayout->setSpacing(0);
+    dataLayout->addStretch(1);
+    HintStrip strip;
+    strip.Panel = new TsPanel(pnlData);
+    strip.Panel->setObjectName(QStringLiteral("pnlHint"));
+    strip.Panel->setSkinSection(QStringLiteral("PANEL_FRAME_T"));
+    strip.Panel->setFrameShape(QFrame::NoFrame);
+    if (look.FixedHeight)
+        strip.Panel->setFixedHeight(height);
+    else
+        strip.Panel->setMinimumHeight(height);
+    dataLayout->addWidget(strip.Panel);
+
+    strip.Picture = new QLabel(strip.Panel);
+    strip.Picture->setObjectName(QStringLiteral("imgHint"));
+    strip.Picture->setGeometry(20, 15, 24, 24);
+    strip.Picture->setAttribute(Qt::WA_TranslucentBackground);
+    strip.Picture->setPixmap(HintPicture());
+
+    auto *hintLayout = new QHBoxLayout(strip.Panel);
+    hintLayout->setContentsMargins(look.TextMargins);
+    strip.Text = new QLabel(strip.Panel);
+    strip.Text->setObjectName(QStringLiteral("lblHint"));
+    hintLayout->addWidget(strip.Text, 1, look.TextAlignment);
+    return strip;
 }
 
 void TfrmModuleBase::ShowHelpHints()
