@@ -22,6 +22,24 @@ public:
         return QStringView(m_chars.constData() + m_start[row], qsizetype(m_len[row]));
     }
     QString value(int row) const { return at(row).toString(); }
+    // Calls to(k, view) for the cells first .. first + n - 1 (k from 0; cells out of range are
+    // empty, as at() gives them): a block of rows read front to back, with the column's
+    // buffers held in locals rather than read again for every cell.
+    template <typename To>
+    void forEachView(int first, int n, To &&to) const
+    {
+        const QChar *const chars = m_chars.constData();
+        const quint32 *const starts = m_start.constData();
+        const quint32 *const lengths = m_len.constData();
+        const qsizetype size = m_start.size();
+        for (int k = 0; k < n; ++k) {
+            const qsizetype row = qsizetype(first) + k;
+            if (row >= 0 && row < size) [[likely]]
+                to(k, QStringView(chars + starts[row], qsizetype(lengths[row])));
+            else
+                to(k, QStringView());
+        }
+    }
 
     void append(QStringView value);
     void set(int row, QStringView value);

@@ -8,6 +8,10 @@
 #include <cstring>
 #include <array>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 const QString kBar = QStringLiteral("|");
 const QString kLineEnd = QStringLiteral("\r\n");
@@ -23,6 +27,95 @@ constexpr std::array<QString KvRuleDataRow::*, KvRuleData::FieldCount> kFields =
     &KvRuleDataRow::LuodiOrgCode, &KvRuleDataRow::AuthMode,    &KvRuleDataRow::AuthNum,
     &KvRuleDataRow::AuthUserNo1, &KvRuleDataRow::AuthUserNo2,  &KvRuleDataRow::AuthUserNo3,
 };
+
+// Four UTF-16 units, little-endian in one word, that are all printable ASCII other than the
+// bar. (With every unit under 0x80, the borrow tests find whether any unit is below 0x20 or
+// is the bar, exactly.)
+inline bool plainUnits(quint64 x)
+{
+    constexpr quint64 ones = 0x0001000100010001ULL, highs = 0x8000800080008000ULL;
+    const quint64 bar = x ^ (0x7C * ones);
+    return !((x & (0xFF80 * ones)) | ((x - 0x20 * ones) & ~x & highs) | ((bar - ones) & ~bar & highs));
+}
+
+inline void putUnits(char *out, quint64 x)
+{
+    out[0] = char(x);
+    out[1] = char(x >> 16);
+    out[2] = char(x >> 32);
+    out[3] = char(x >> 48);
+}
+
+// Writes a value of n units to `out` as one byte each when all of them are printable ASCII
+// other than the bar, as nearly every value is; false, with `out` to be written again, when
+// one is not. Short values are read as two overlapping words rather than unit by unit, and
+// nothing is read outside the value.
+inline bool putPlainAscii(const char16_t *p, qsizetype n, char *out)
+{
+    if constexpr (std::endian::native != std::endian::little)
+        return false;
+    if (n >= 4) {
+        qsizetype i = 0;
+#if defined(__SSE2__)
+        // Eight units at a time: the signed compares also refuse the units of 0x8000 and up.
+        const __m128i below = _mm_set1_epi16(0x20), above = _mm_set1_epi16(0x7E),
+                      barUnits = _mm_set1_epi16(0x7C);
+        auto put8 = [&](qsizetype at) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + at));
+            const __m128i bad = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi16(x, below), _mm_cmpgt_epi16(x, above)),
+                                             _mm_cmpeq_epi16(x, barUnits));
+            if (_mm_movemask_epi8(bad))
+                return false;
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(out + at), _mm_packus_epi16(x, x));
+            return true;
+        };
+        if (n >= 8) {
+            for (; n - i >= 8; i += 8) {
+                if (!put8(i))
+                    return false;
+            }
+            return i == n || put8(n - 8);   // the last units again, overlapping
+        }
+#endif
+        for (; n - i >= 4; i += 4) {
+            quint64 x;
+            std::memcpy(&x, p + i, sizeof x);
+            if (!plainUnits(x))
+                return false;
+            putUnits(out + i, x);
+        }
+        if (i == n)
+            return true;
+        quint64 x;   // the last four units again, overlapping
+        std::memcpy(&x, p + n - 4, sizeof x);
+        if (!plainUnits(x))
+            return false;
+        putUnits(out + n - 4, x);
+        return true;
+    }
+    if (n >= 2) {
+        // The first two and the last two units (one of them twice when n is 3), the upper
+        // half of the word filled with letters.
+        quint32 a, b;
+        std::memcpy(&a, p, sizeof a);
+        std::memcpy(&b, p + n - 2, sizeof b);
+        constexpr quint64 letters = 0x0041004100000000ULL;
+        if (!plainUnits(a | letters) || !plainUnits(b | letters))
+            return false;
+        out[0] = char(a);
+        out[1] = char(a >> 16);
+        out[n - 2] = char(b);
+        out[n - 1] = char(b >> 16);
+        return true;
+    }
+    if (n == 1) {
+        const char16_t c = p[0];
+        if (char16_t(c - 0x20) >= 0x5F || c == u'|')
+            return false;
+        out[0] = char(c);
+    }
+    return true;
+}
 
 QString headerLine()
 {
@@ -234,24 +327,10 @@ bool KvRuleDataWriter::append(const Fields &fields, KvRuleDataFault *fault)
     for (int f = 0; f < KvRuleData::FieldCount; ++f) {
         const char16_t *p = fields[f].utf16();
         const char16_t *const end = p + fields[f].size();
-        if constexpr (std::endian::native == std::endian::little) {
-            // Four units at a time while all are printable ASCII other than the bar.
-            for (; end - p >= 4; p += 4, out += 4) {
-                quint64 x;
-                std::memcpy(&x, p, sizeof x);
-                constexpr quint64 ones = 0x0001000100010001ULL, highs = 0x8000800080008000ULL;
-                const quint64 bar = x ^ (0x7C * ones);
-                // A unit of 0x80 or more, one below 0x20 (CR and LF among them), or a bar: the
-                // units are taken one by one below. (With every unit under 0x80, the borrow
-                // tests find whether any unit is below 0x20 or is the bar, exactly.)
-                if ((x & (0xFF80 * ones)) || ((x - 0x20 * ones) & ~x & highs)
-                    || ((bar - ones) & ~bar & highs))
-                    break;
-                out[0] = char(x);
-                out[1] = char(x >> 16);
-                out[2] = char(x >> 32);
-                out[3] = char(x >> 48);
-            }
+        if (putPlainAscii(p, fields[f].size(), out)) {
+            out += fields[f].size();
+            *out++ = '|';
+            continue;
         }
         for (; p != end; ++p) {
             const char16_t c = *p;

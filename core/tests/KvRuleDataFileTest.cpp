@@ -87,6 +87,32 @@ TEST(KvRuleDataWriter, RefusesAValueThatWouldBreakTheLineAndNamesRuleAndField)
     }
 }
 
+// Values are read several units at a time, short ones as overlapping words: every length and
+// every place of one unit that is not plain ASCII, or may not stand in the file at all, gives
+// the value's own UTF-8 or the refusal.
+TEST(KvRuleDataWriter, WritesOrRefusesOneOddUnitAtAnyPlaceOfAValueOfAnyLength)
+{
+    const char16_t odd[] = {u'|', u'\r', u'\n', u'\x1f', u'\x7f', u' ', u'~', u'\u00e9', u'\u4e2d', u'\xfffd'};
+    for (int n = 1; n <= 20; ++n) {
+        for (int at = 0; at < n; ++at) {
+            for (const char16_t unit : odd) {
+                QString value(n, QLatin1Char('A'));
+                value[at] = QChar(unit);
+                SCOPED_TRACE(testing::Message() << "length " << n << ", unit " << int(unit) << " at " << at);
+                KvRuleDataWriter writer;
+                KvRuleDataFault fault;
+                const bool refused = unit == u'|' || unit == u'\r' || unit == u'\n';
+                EXPECT_EQ(writer.append(Rule(KvRuleData::OpAdd, value), &fault), !refused);
+                if (refused)
+                    EXPECT_EQ(fault.Field, 5);
+                else
+                    EXPECT_EQ(writer.text(), Text(kHeader) + QStringLiteral("0|2|0101|10000001|") + value
+                                                 + QStringLiteral("|AL|ALL|1|1234567.50|0101|1|1|T101|||\r\n"));
+            }
+        }
+    }
+}
+
 TEST(KvRuleDataWriter, SavesInOneGoInTheGivenEncodingReplacingAnOldFile)
 {
     QTemporaryDir dir;

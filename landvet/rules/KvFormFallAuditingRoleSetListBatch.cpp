@@ -345,7 +345,12 @@ int TfrmFallAuditingRoleSetList::SaveDataToFile(int &FieldCount, int &RecordCoun
         // The unchanged rows leave the grid for good: the batch holds only what changes.
         const int unchanged = markValue(colControlFlag->DefaultValue());
         const KvColumn *markCells = &grdList->gridModel()->cells(colControlFlag->Index());
-        grdList->DeleteRowsWhere([&](int row) { return markValue(markCells->at(row)) == unchanged; });
+        auto isUnchanged = [&](int row) { return markValue(markCells->at(row)) == unchanged; };
+        bool anyUnchanged = false;
+        for (int row = 0, n = grdList->RowCount(); row < n && !anyUnchanged; ++row)
+            anyUnchanged = isUnchanged(row);
+        if (anyUnchanged)
+            grdList->DeleteRowsWhere(isUnchanged);
 
         // The grid column behind each field of a line, for the messages.
         const TNxCustomColumn *columns[KvRuleData::FieldCount] = {
@@ -377,11 +382,9 @@ int TfrmFallAuditingRoleSetList::SaveDataToFile(int &FieldCount, int &RecordCoun
         QList<int> blockMarks(kBlock);
         for (int first = 0; first < rows; first += kBlock) {
             const int n = std::min(kBlock, rows - first);
-            for (int i = 0; i < KvRuleData::FieldCount; ++i) {
-                const KvColumn &column = *cells[i];
-                for (int k = 0; k < n; ++k)
-                    block[k][i] = column.at(first + k);
-            }
+            KvRuleDataWriter::Fields *const gathered = block.data();
+            for (int i = 0; i < KvRuleData::FieldCount; ++i)
+                cells[i]->forEachView(first, n, [gathered, i](int k, QStringView cell) { gathered[k][i] = cell; });
             for (int k = 0; k < n; ++k)
                 blockMarks[k] = markValue(block[k][0]);
             for (int k = 0; k < n; ++k) {
