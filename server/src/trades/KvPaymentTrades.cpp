@@ -62,9 +62,12 @@ void kvRegisterPaymentTrades(KvTradeRegistry &registry)
         QList<KvFuncCode> funcCodes;
         if (!checkCode.isEmpty())
             funcCodes = KvFlows::standardFuncCodes(trCode, checkCode, QString::fromLatin1(trade[4]));
-        registry.declare({trCode, name, name, QStringLiteral("B"), QString::fromLatin1(trade[2]), KvFlows::Standard,
-                          funcCodes});
-        if (!KvPayments::isPaymentTrade(trCode))
+        KvTradeInfo info{trCode, name, name, QStringLiteral("B"), QString::fromLatin1(trade[2]), KvFlows::Standard,
+                         funcCodes};
+        // A payment is a company's own: the bank's staff do not make or approve it.
+        info.companyOnly = KvPayments::isPaymentTrade(trCode);
+        registry.declare(info);
+        if (!info.companyOnly)
             continue;
         registry.serve(trCode, [trCode](KvTradeContext &ctx) { submitPayment(ctx, trCode); });
         // The registry outlives every approval it serves.

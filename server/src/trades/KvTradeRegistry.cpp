@@ -99,6 +99,8 @@ bool KvFuncListing::mayOpen(const QStringList &roles, bool platform) const
 {
     if (trade && trade->platformOnly && !platform)
         return false;
+    if (trade && trade->companyOnly && platform && func.action != QLatin1String("view"))
+        return false;
     if (trade && platform && !trade->platformRoles.isEmpty()
         && std::none_of(trade->platformRoles.cbegin(), trade->platformRoles.cend(),
                         [&roles](const QString &role) { return roles.contains(role); }))

@@ -44,6 +44,9 @@ struct KvTradeInfo
     // these roles; empty: a submitting trade's makers, every user for a query.
     QStringList roles;
     bool platformOnly = false;   // only users of the bank platform may open any of its codes
+    // Only a company's own users may open its codes; the bank's users may still view one, as a
+    // teller opens the payment a landing task decides.
+    bool companyOnly = false;
     // Users of the bank platform open its codes only with one of these roles (a company's users
     // by the rules above); empty: no such condition.
     QStringList platformRoles;
