@@ -4,6 +4,7 @@
 #include "TKvCodeSelect.h"
 #include "TKvStrQuery.h"
 #include "TKvXMLDoc.h"
+#include "TRzComboBox.h"
 #include "TRzMemo.h"
 
 #include <QCoreApplication>
@@ -36,6 +37,18 @@ void FocusIfCan(QWidget *control)
 bool IsShown(const QWidget *control)
 {
     return control && !control->isHidden();
+}
+
+void OfferDimensions(TRzComboBox *dimensions, bool platformUser)
+{
+    if (!platformUser) {
+        for (int i = dimensions->count() - 1; i >= 0; --i) {
+            if (dimensions->Values().at(i) == QLatin1String("0"))
+                dimensions->DeleteItemValue(i);
+        }
+    }
+    if (dimensions->count() > 0)
+        dimensions->setItemIndex(0);
 }
 
 ReactionPause::ReactionPause(TKvCodeSelect *edit)

@@ -16,6 +16,7 @@ class QWidget;
 class TKvCodeSelect;
 class TKvStrQuery;
 class TKvXMLDoc;
+class TRzComboBox;
 class TRzMemo;
 
 namespace KvRule {
@@ -46,6 +47,10 @@ LANDVET_EXPORT bool CanFocus(const QWidget *control);
 LANDVET_EXPORT void FocusIfCan(QWidget *control);
 // The control's Visible property: not hidden explicitly (the screen itself may not be shown).
 LANDVET_EXPORT bool IsShown(const QWidget *control);
+
+// Leaves in the dimension combo box what the user may set and selects the first: a company
+// user sets no rule for all companies of an organisation (dimension "0").
+LANDVET_EXPORT void OfferDimensions(TRzComboBox *dimensions, bool platformUser);
 
 // Turns a code-select edit's reaction switch off for a scope and restores what it was, also
 // when an exception passes.

@@ -314,15 +314,7 @@ QString TfrmFallAuditingRoleSetEdit::StartupSteps(const KvStartup &setup)
         cbbFallType->setRequiredMarker(!cbbFallType->ReadOnly());
         edtFallOrgName->setRequiredMarker(!edtFallOrgName->isReadOnly());
         cbbActionMode->setRequiredMarker(!cbbActionMode->ReadOnly());
-        if (!isPlatformUser()) {
-            // A company user sets no rule for all companies of an organisation.
-            for (int i = cbbFallType->count() - 1; i >= 0; --i) {
-                if (cbbFallType->Values().at(i) == QLatin1String("0"))
-                    cbbFallType->DeleteItemValue(i);
-            }
-        }
-        if (cbbFallType->count() > 0)
-            cbbFallType->setItemIndex(0);
+        KvRule::OfferDimensions(cbbFallType, isPlatformUser());
         cbbFallTypeChange();
         break;
     case KvActionKind::New:

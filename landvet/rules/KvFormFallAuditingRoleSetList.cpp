@@ -389,15 +389,7 @@ QString TfrmFallAuditingRoleSetList::StartupSteps(const KvStartup &setup)
     switch (setup.Kind) {
     case KvActionKind::New:
     case KvActionKind::Query:
-        if (!isPlatformUser()) {
-            // A company user sets no rule for all companies of an organisation.
-            for (int i = cbbFallType->count() - 1; i >= 0; --i) {
-                if (cbbFallType->Values().at(i) == QLatin1String("0"))
-                    cbbFallType->DeleteItemValue(i);
-            }
-        }
-        if (cbbFallType->count() > 0)
-            cbbFallType->setItemIndex(0);
+        KvRule::OfferDimensions(cbbFallType, isPlatformUser());
         cbbFallTypeChange();
         cbbFallType->setRequiredMarker(!cbbFallType->ReadOnly());
         KvRule::FocusIfCan(cbbFallType);
