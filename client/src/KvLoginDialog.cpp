@@ -13,6 +13,27 @@
 
 #include <algorithm>
 
+namespace {
+
+// The password field and the red message line both log-in windows show.
+QLineEdit *passwordEdit(const QString &password, QWidget *parent)
+{
+    auto *edit = new QLineEdit(password, parent);
+    edit->setObjectName(QStringLiteral("edtPassword"));
+    edit->setEchoMode(QLineEdit::Password);
+    return edit;
+}
+
+QLabel *messageLine(QWidget *parent)
+{
+    auto *message = new QLabel(parent);
+    message->setStyleSheet(QStringLiteral("color: #b00000"));
+    message->setWordWrap(true);
+    return message;
+}
+
+} // namespace
+
 KvLoginDialog::KvLoginDialog(KvClientSession &session, const QString &presetUser,
                              const QString &password, QWidget *parent)
     : QDialog(parent), m_session(session), m_preset(presetUser)
@@ -22,12 +43,8 @@ KvLoginDialog::KvLoginDialog(KvClientSession &session, const QString &presetUser
     m_user = new QComboBox(this);
     m_user->setObjectName(QStringLiteral("cbbUser"));
     m_user->setMinimumWidth(320);
-    m_password = new QLineEdit(password, this);
-    m_password->setObjectName(QStringLiteral("edtPassword"));
-    m_password->setEchoMode(QLineEdit::Password);
-    m_message = new QLabel(this);
-    m_message->setStyleSheet(QStringLiteral("color: #b00000"));
-    m_message->setWordWrap(true);
+    m_password = passwordEdit(password, this);
+    m_message = messageLine(this);
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("用户(&U)："), m_user);
@@ -128,12 +145,8 @@ KvReloginDialog::KvReloginDialog(KvClientSession &session, QWidget *parent)
     explanation->setWordWrap(true);
     auto *user = new QLabel(QStringLiteral("%1 %2").arg(session.userNo(), session.userName()), this);
     user->setObjectName(QStringLiteral("lblUser"));
-    m_password = new QLineEdit(this);
-    m_password->setObjectName(QStringLiteral("edtPassword"));
-    m_password->setEchoMode(QLineEdit::Password);
-    m_message = new QLabel(this);
-    m_message->setStyleSheet(QStringLiteral("color: #b00000"));
-    m_message->setWordWrap(true);
+    m_password = passwordEdit(QString(), this);
+    m_message = messageLine(this);
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("用户："), user);
