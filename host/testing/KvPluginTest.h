@@ -26,6 +26,8 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QStringList>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +74,22 @@ protected:
         host.serverFiles.insert(serial.CorpCode + QLatin1Char('/') + serial.ReqNo
                                     + QStringLiteral(".xml.gz"),
                                 KvFiles::gzip(formXml));
+    }
+
+    // The names of the screen's tool bar buttons it shows, in tool bar order, joined by commas.
+    static QString VisibleButtons(TfrmModuleBase *screen)
+    {
+        static const char *const buttons[] = {
+            "tbnQuery", "tbnAdd", "tbnEdit", "tbnDelete", "tbnImport", "tbnSubmit", "tbnUndo", "tbnCheck",
+            "tbnUnCheck", "tbnAuditing", "tbnUnAuditing", "tbnAbort", "tbnVoucher", "tbnFlow", "tbnPrint",
+            "tbnExport", "tbnDisplay"};
+        QStringList names;
+        for (const char *name : buttons) {
+            auto *button = screen->findChild<QToolButton *>(QLatin1String(name));
+            if (button && button->isVisibleTo(screen))
+                names << QLatin1String(name);
+        }
+        return names.join(QLatin1Char(','));
     }
 
     // Lets the error timers and deferred deletions run.

@@ -52,22 +52,6 @@ StepSetup SetupOf(TActionKind kind)
     }
 }
 
-const char *const kFormButtons[] = {
-    "tbnQuery", "tbnAdd", "tbnEdit", "tbnDelete", "tbnImport", "tbnSubmit", "tbnUndo", "tbnCheck",
-    "tbnUnCheck", "tbnAuditing", "tbnUnAuditing", "tbnAbort", "tbnVoucher", "tbnFlow", "tbnPrint",
-    "tbnExport", "tbnDisplay"};
-
-QString VisibleButtons(TfrmModuleBase *screen)
-{
-    QStringList names;
-    for (const char *name : kFormButtons) {
-        auto *button = screen->findChild<QToolButton *>(QLatin1String(name));
-        if (button && button->isVisibleTo(screen))
-            names << QLatin1String(name);
-    }
-    return names.join(QLatin1Char(','));
-}
-
 class PaymentCodes : public PaymentFixture, public ::testing::WithParamInterface<CodeCase> {};
 } // namespace
 

@@ -37,22 +37,6 @@ void PrintTo(const CodeCase &c, std::ostream *os)
     *os << c.code << " abort switch " << c.abortSwitch;
 }
 
-const char *const kFormButtons[] = {
-    "tbnQuery", "tbnAdd", "tbnEdit", "tbnDelete", "tbnImport", "tbnSubmit", "tbnUndo", "tbnCheck",
-    "tbnUnCheck", "tbnAuditing", "tbnUnAuditing", "tbnAbort", "tbnVoucher", "tbnFlow", "tbnPrint",
-    "tbnDisplay"};
-
-QString VisibleButtons(TfrmModuleBase *screen)
-{
-    QStringList names;
-    for (const char *name : kFormButtons) {
-        auto *button = screen->findChild<QToolButton *>(QLatin1String(name));
-        if (button && button->isVisibleTo(screen))
-            names << QLatin1String(name);
-    }
-    return names.join(QLatin1Char(','));
-}
-
 class QuotasetCodes : public QuotasetFixture, public ::testing::WithParamInterface<CodeCase> {};
 } // namespace
 
