@@ -2,7 +2,6 @@
 // that open nothing, the print-only run and the version block.
 #include "QuotasetTestSupport.h"
 
-#include <cstring>
 
 namespace {
 struct CodeCase
