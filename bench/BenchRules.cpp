@@ -76,15 +76,18 @@ RuleFigures ruleFigures(int rows)
     TKvStrQuery source = ruleRows(rows);
     TNextGrid *grid = screen.grdList;
     grid->LoadFromTable(source.Table());
-    // Every rule waits to be sent: added, changed or deleted in turn.
+    // Every rule waits to be sent: added, changed or deleted in turn, marked as the screen's
+    // add, change and delete mark them (each row's line is encoded then, once).
     const int marks[] = {KvRowMark::Added, KvRowMark::Changed, KvRowMark::Deleted};
+    const double t0 = threadSeconds();
     for (int r = 0; r < rows; ++r)
-        grid->SetCell(screen.colControlFlag, r, QString::number(marks[r % 3]));
+        screen.MarkRow(r, marks[r % 3]);
+    figures.markMs = (threadSeconds() - t0) * 1e3;
 
     // The data file against writing its bytes with one fwrite, best of several runs each.
     int run = 0;
     QString written;
-    const double saveBest = bestSeconds(kRuns, [] {}, [&] {
+    auto save = [&] {
         int fields = 0, records = 0;
         QString name = QStringLiteral("bench%1").arg(run++), cause;
         if (screen.SaveDataToFile(fields, records, name, cause) != 0 || records != rows) {
@@ -92,7 +95,8 @@ RuleFigures ruleFigures(int rows)
             std::exit(1);
         }
         written = KvGetTempPath() + name;
-    });
+    };
+    const double saveBest = bestSeconds(kRuns, [] {}, save);
     QFile file(written);
     if (!file.open(QIODevice::ReadOnly)) {
         std::fprintf(stderr, "cannot read %s\n", qPrintable(written));
@@ -109,10 +113,21 @@ RuleFigures ruleFigures(int rows)
             std::exit(1);
         }
     });
-    for (run = 0; run < kRuns; ++run)
-        QFile::remove(KvGetTempPath() + QStringLiteral("bench%1.dat").arg(run));
+    // The same rows with no line kept (as a batch restored for a change has them): the save
+    // encodes every row itself.
+    for (int r = 0; r < rows; ++r)
+        grid->SetCell(screen.colControlFlag, r, QString::number(marks[r % 3]));
+    const double unkeptBest = bestSeconds(kRuns, [] {}, save);
+    QFile unkept(written);
+    if (!unkept.open(QIODevice::ReadOnly) || unkept.readAll() != bytes) {
+        std::fprintf(stderr, "the file differs when no line is kept\n");
+        std::exit(1);
+    }
+    for (int r = 0; r < run; ++r)
+        QFile::remove(KvGetTempPath() + QStringLiteral("bench%1.dat").arg(r));
     figures.fileBytes = bytes.size();
     figures.saveMs = saveBest * 1e3;
+    figures.saveUnkeptMs = unkeptBest * 1e3;
     figures.fwriteMs = fwriteBest * 1e3;
 
     // The duplicate check of a rule that is not there: every row is looked at.

@@ -11,6 +11,8 @@ struct RuleFigures
 {
     qint64 fileBytes = 0;
     double saveMs = 0;       // SaveDataToFile, best of several runs
+    double markMs = 0;       // marking every row through the screen (its line kept ready)
+    double saveUnkeptMs = 0; // SaveDataToFile with no line kept (rows restored from a batch)
     double fwriteMs = 0;     // fopen, one fwrite of the file's bytes, fclose; best of several
     double dupCheckUs = 0;   // median over many checks
 };

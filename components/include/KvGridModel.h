@@ -5,6 +5,7 @@
 #include <KvTable.h>
 
 #include <QAbstractTableModel>
+#include <QByteArrayView>
 #include <QList>
 
 class TNxCustomColumn;
@@ -38,12 +39,23 @@ public:
     void insertRow(int row);
     void removeRow(int row);
     void clearRows();
-    // Replaces every row: columns[i] becomes cells[i]; each must hold `rows` cells.
-    void replaceRows(QList<KvColumn> cells, int rows);
+    // Replaces every row: columns[i] becomes cells[i]; each must hold `rows` cells. The rows'
+    // caches are `rowCaches` when it holds one per row, else none.
+    void replaceRows(QList<KvColumn> cells, int rows, KvByteColumn rowCaches = {});
     qsizetype bytesUsed() const;
+
+    // Bytes a screen derives from a row's cells and keeps with the row, so that work done
+    // when the row changed need not be done again for every row later (the rule list keeps
+    // each pending rule's data file line). A row's cache moves with the row and is dropped
+    // the moment any cell of that row is set: it never outlives the cells it was made from.
+    // Empty when none is kept. Caches kept row after row lie one after the other.
+    QByteArrayView rowCache(int row) const { return m_rowCaches.at(row); }
+    void setRowCache(int row, QByteArrayView bytes);
+    const KvByteColumn &rowCaches() const { return m_rowCaches; }   // no cells, or one per row
 
 private:
     QList<TNxCustomColumn *> m_columns;
     QList<KvColumn> m_cells;
+    KvByteColumn m_rowCaches;   // no cells until a cache is first kept, then one per row
     int m_rows = 0;
 };

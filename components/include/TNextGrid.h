@@ -52,6 +52,10 @@ public:
     // (the footer is recalculated); returns how many went.
     int DeleteRowsWhere(const std::function<bool(int row)> &which);
     void ClearRows();
+    // What a screen keeps with a row, derived from its cells (see KvGridModel::rowCache):
+    // dropped when a cell of the row is set, moved with the row, gone with it.
+    QByteArrayView RowCache(int row) const;
+    void SetRowCache(int row, QByteArrayView bytes);
     int SelectedRow() const;                           // -1 when none
     void SelectRow(int row);                           // -1 clears the selection
 

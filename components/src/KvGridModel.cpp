@@ -91,6 +91,7 @@ void KvGridModel::clearColumns()
     beginResetModel();
     m_columns.clear();
     m_cells.clear();
+    m_rowCaches.clear();
     m_rows = 0;
     endResetModel();
 }
@@ -105,6 +106,8 @@ void KvGridModel::columnChanged(int column)
 void KvGridModel::setCell(int column, int row, const QString &value)
 {
     m_cells[column].set(row, value);
+    if (row < m_rowCaches.size())
+        m_rowCaches.set(row, {});
     const QModelIndex at = index(row, column);
     Q_EMIT dataChanged(at, at);
 }
@@ -115,6 +118,8 @@ int KvGridModel::appendRow()
     beginInsertRows({}, row, row);
     for (int c = 0; c < m_columns.size(); ++c)
         m_cells[c].append(m_columns.at(c)->DefaultValue());
+    if (m_rowCaches.size() > 0)
+        m_rowCaches.append({});
     ++m_rows;
     endInsertRows();
     return row;
@@ -126,6 +131,8 @@ void KvGridModel::insertRow(int row)
     beginInsertRows({}, row, row);
     for (int c = 0; c < m_columns.size(); ++c)
         m_cells[c].insert(row, m_columns.at(c)->DefaultValue());
+    if (m_rowCaches.size() > 0)
+        m_rowCaches.insert(row, {});
     ++m_rows;
     endInsertRows();
 }
@@ -137,6 +144,8 @@ void KvGridModel::removeRow(int row)
     beginRemoveRows({}, row, row);
     for (KvColumn &cells : m_cells)
         cells.remove(row);
+    if (m_rowCaches.size() > 0)
+        m_rowCaches.remove(row);
     --m_rows;
     endRemoveRows();
 }
@@ -148,17 +157,34 @@ void KvGridModel::clearRows()
     beginResetModel();
     for (KvColumn &cells : m_cells)
         cells.clear();
+    m_rowCaches.clear();
     m_rows = 0;
     endResetModel();
 }
 
-void KvGridModel::replaceRows(QList<KvColumn> cells, int rows)
+void KvGridModel::replaceRows(QList<KvColumn> cells, int rows, KvByteColumn rowCaches)
 {
     Q_ASSERT(cells.size() == m_columns.size());
     beginResetModel();
     m_cells = std::move(cells);
     m_rows = rows;
+    if (rowCaches.size() == rows)
+        m_rowCaches = std::move(rowCaches);
+    else
+        m_rowCaches.clear();
     endResetModel();
+}
+
+void KvGridModel::setRowCache(int row, QByteArrayView bytes)
+{
+    if (row < 0 || row >= m_rows)
+        return;
+    if (m_rowCaches.size() == 0) {
+        if (bytes.isEmpty())
+            return;
+        m_rowCaches.resize(m_rows);
+    }
+    m_rowCaches.set(row, bytes);
 }
 
 qsizetype KvGridModel::bytesUsed() const
@@ -166,5 +192,5 @@ qsizetype KvGridModel::bytesUsed() const
     qsizetype bytes = 0;
     for (const KvColumn &cells : m_cells)
         bytes += cells.bytesUsed();
-    return bytes;
+    return bytes + m_rowCaches.bytesUsed();
 }

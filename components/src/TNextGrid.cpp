@@ -239,15 +239,21 @@ void TNextGrid::DeleteRow(int row)
 int TNextGrid::DeleteRowsWhere(const std::function<bool(int row)> &which)
 {
     const int rows = RowCount();
+    int first = 0;
+    while (first < rows && !which(first))
+        ++first;
+    if (first == rows)
+        return 0;   // nothing goes: nothing is copied
+    // The rows before the first to go stay; the rest are looked at one by one.
     QList<int> kept;
-    kept.reserve(rows);
-    for (int row = 0; row < rows; ++row) {
+    kept.reserve(rows - 1);
+    for (int row = 0; row < first; ++row)
+        kept.append(row);
+    for (int row = first + 1; row < rows; ++row) {
         if (!which(row))
             kept.append(row);
     }
     const int deleted = rows - int(kept.size());
-    if (deleted == 0)
-        return 0;
     QList<KvColumn> cells;
     cells.reserve(ColumnCount());
     for (int c = 0; c < ColumnCount(); ++c) {
@@ -261,9 +267,28 @@ int TNextGrid::DeleteRowsWhere(const std::function<bool(int row)> &which)
             column.append(source.at(row));
         cells.append(column);
     }
-    m_model->replaceRows(std::move(cells), int(kept.size()));
+    KvByteColumn caches;
+    if (const KvByteColumn &source = m_model->rowCaches(); source.size() > 0) {
+        qsizetype bytes = 0;
+        for (int row : kept)
+            bytes += source.at(row).size();
+        caches.reserve(int(kept.size()), bytes);
+        for (int row : kept)
+            caches.append(source.at(row));
+    }
+    m_model->replaceRows(std::move(cells), int(kept.size()), std::move(caches));
     CalculateFooter();
     return deleted;
+}
+
+QByteArrayView TNextGrid::RowCache(int row) const
+{
+    return m_model->rowCache(row);
+}
+
+void TNextGrid::SetRowCache(int row, QByteArrayView bytes)
+{
+    m_model->setRowCache(row, bytes);
 }
 
 void TNextGrid::ClearRows()

@@ -92,6 +92,14 @@ public:
     // list passes its grid's cells without copying them).
     using Fields = std::array<QStringView, KvRuleData::FieldCount>;
     bool append(const Fields &fields, KvRuleDataFault *fault = nullptr);
+    // One line encoded ahead, for a caller that keeps lines ready as its rows change: the
+    // bytes append() would write for `fields`, CR LF included. False, `line` empty and the
+    // 0-based field in `badField`, when a value holds "|", CR or LF.
+    static bool encodeLine(const Fields &fields, QByteArray &line, int *badField = nullptr);
+    // Appends `count` lines as encodeLine made them, one after the other in `lines` (a long
+    // run is written to the file without being copied). False, nothing appended, for bytes
+    // that do not end a line.
+    bool appendLines(QByteArrayView lines, int count = 1);
     int recordCount() const { return m_records; }
     // Room for `chars` more characters, so that a large batch grows the text once (not when
     // writing as it goes: the text is then held a block at a time).

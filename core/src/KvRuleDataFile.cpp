@@ -271,6 +271,9 @@ bool KvRuleDataWriter::begin(const QString &path, const KvTextEncoding &encoding
         return false;
     }
     writeHeld();
+    // One block's room, taken once: the buffer is not grown line by line while it fills.
+    if (m_utf8.size() < kBlockBytes + kBlockBytes / 4)
+        m_utf8.resize(kBlockBytes + kBlockBytes / 4);
     return true;
 }
 
@@ -313,16 +316,20 @@ bool KvRuleDataWriter::append(const KvRuleDataRow &row, KvRuleDataFault *fault)
     return append(fields, fault);
 }
 
-bool KvRuleDataWriter::append(const Fields &fields, KvRuleDataFault *fault)
+namespace {
+// Room a line of these fields needs at its longest (three bytes per UTF-16 unit).
+qsizetype mostLineBytes(const KvRuleDataWriter::Fields &fields)
 {
-    // Room for the line at its longest (three bytes per UTF-16 unit), then straight into it:
-    // the lines of a large batch are written without a string per field or per line.
     qsizetype most = 2;
     for (const QStringView value : fields)
         most += 3 * value.size() + 1;
-    if (m_utf8.size() < m_used + most)
-        m_utf8.resize(std::max(m_used + most, 2 * m_utf8.size()));
-    char *const begin = m_utf8.data() + m_used;
+    return most;
+}
+
+// Writes one line of `fields` to `out` (room for mostLineBytes) and returns its length; -1,
+// with the 0-based field in `badField`, when a value holds "|", CR or LF.
+qsizetype putLine(const KvRuleDataWriter::Fields &fields, char *const begin, int *badField)
+{
     char *out = begin;
     for (int f = 0; f < KvRuleData::FieldCount; ++f) {
         const char16_t *p = fields[f].utf16();
@@ -341,15 +348,8 @@ bool KvRuleDataWriter::append(const Fields &fields, KvRuleDataFault *fault)
             }
             if (c < 0x80) {
                 if (c == u'|' || c == u'\r' || c == u'\n') {
-                    if (fault) {
-                        fault->Line = m_records + 2;
-                        fault->Field = f + 1;
-                        fault->Message =
-                            QStringLiteral("第%1条规则的%2含有“|”、回车或换行，无法写入数据文件")
-                                .arg(m_records + 1)
-                                .arg(KvRuleData::fieldNames().at(f));
-                    }
-                    return false;   // nothing of the line counts: m_used stays
+                    *badField = f;
+                    return -1;
                 }
                 *out++ = char(c);
             } else if (c < 0x800) {
@@ -374,10 +374,70 @@ bool KvRuleDataWriter::append(const Fields &fields, KvRuleDataFault *fault)
     }
     *out++ = '\r';
     *out++ = '\n';
-    m_used += out - begin;
+    return out - begin;
+}
+} // namespace
+
+bool KvRuleDataWriter::append(const Fields &fields, KvRuleDataFault *fault)
+{
+    // Straight into the buffer: the lines of a large batch are written without a string per
+    // field or per line.
+    const qsizetype most = mostLineBytes(fields);
+    if (m_utf8.size() < m_used + most)
+        m_utf8.resize(std::max(m_used + most, 2 * m_utf8.size()));
+    int badField = 0;
+    const qsizetype length = putLine(fields, m_utf8.data() + m_used, &badField);
+    if (length < 0) {
+        if (fault) {
+            fault->Line = m_records + 2;
+            fault->Field = badField + 1;
+            fault->Message = QStringLiteral("第%1条规则的%2含有“|”、回车或换行，无法写入数据文件")
+                                 .arg(m_records + 1)
+                                 .arg(KvRuleData::fieldNames().at(badField));
+        }
+        return false;   // nothing of the line counts: m_used stays
+    }
+    m_used += length;
     ++m_records;
     if (m_file && m_used >= kBlockBytes)
         writeHeld();
+    return true;
+}
+
+bool KvRuleDataWriter::encodeLine(const Fields &fields, QByteArray &line, int *badField)
+{
+    line.resize(mostLineBytes(fields));
+    int bad = 0;
+    const qsizetype length = putLine(fields, line.data(), &bad);
+    if (length < 0) {
+        line.clear();
+        if (badField)
+            *badField = bad;
+        return false;
+    }
+    line.truncate(length);
+    return true;
+}
+
+bool KvRuleDataWriter::appendLines(QByteArrayView lines, int count)
+{
+    const qsizetype n = lines.size();
+    if (count < 1 || n < 2 || lines[n - 2] != '\r' || lines[n - 1] != '\n')
+        return false;
+    if (m_file && n >= kBlockBytes / 2) {
+        // A long run goes to the file as it stands, after what is held: no copy of it is made.
+        writeHeld();
+        if (m_error.isEmpty() && m_file->write(lines.data(), n) != n)
+            m_error = m_path + QStringLiteral(": ") + m_file->errorString();
+    } else {
+        if (m_utf8.size() < m_used + n)
+            m_utf8.resize(std::max(m_used + n, 2 * m_utf8.size()));
+        std::memcpy(m_utf8.data() + m_used, lines.data(), size_t(n));
+        m_used += n;
+        if (m_file && m_used >= kBlockBytes)
+            writeHeld();
+    }
+    m_records += count;
     return true;
 }
 

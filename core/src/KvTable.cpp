@@ -6,9 +6,10 @@
 #include <cstring>
 #include <limits>
 
-// ---- KvColumn -------------------------------------------------------------------------------
+// ---- KvCells --------------------------------------------------------------------------------
 
-quint32 KvColumn::store(QStringView value)
+template <typename Text>
+quint32 KvCells<Text>::store(View value)
 {
     if (value.isEmpty())
         return 0;
@@ -17,12 +18,12 @@ quint32 KvColumn::store(QStringView value)
     if (quint64(m_chars.size()) + quint64(value.size()) > std::numeric_limits<quint32>::max()) {
         compactIfWasteful();
         if (quint64(m_chars.size()) + quint64(value.size()) > std::numeric_limits<quint32>::max())
-            qFatal("KvColumn: more than 4 Gi characters in one column");
+            qFatal("KvCells: more than 4 Gi units in one column");
     }
     const quint32 start = quint32(m_chars.size());
-    const QChar *begin = m_chars.constData();
+    const Unit *begin = m_chars.constData();
     if (value.data() >= begin && value.data() < begin + m_chars.size()) {
-        const QString copy = value.toString();   // the append may move the buffer under us
+        const Text copy(value.data(), value.size());   // the append may move the buffer under us
         m_chars.append(copy);
     } else {
         m_chars.append(value);
@@ -30,14 +31,16 @@ quint32 KvColumn::store(QStringView value)
     return start;
 }
 
-void KvColumn::append(QStringView value)
+template <typename Text>
+void KvCells<Text>::append(View value)
 {
     const quint32 start = store(value);
     m_start.append(start);
     m_len.append(quint32(value.size()));
 }
 
-void KvColumn::set(int row, QStringView value)
+template <typename Text>
+void KvCells<Text>::set(int row, View value)
 {
     if (row < 0 || row >= size())
         return;
@@ -45,9 +48,9 @@ void KvColumn::set(int row, QStringView value)
     if (qsizetype(oldLen) >= value.size()) {
         // Overwrite in place: shorter texts never need new room.
         if (!value.isEmpty()) {
-            QChar *dst = m_chars.data() + m_start.at(row);
+            Unit *dst = m_chars.data() + m_start.at(row);
             if (dst != value.data())
-                std::memmove(static_cast<void *>(dst), value.data(), size_t(value.size()) * sizeof(QChar));
+                std::memmove(static_cast<void *>(dst), value.data(), size_t(value.size()) * sizeof(Unit));
         }
         m_len[row] = quint32(value.size());
         m_waste += qsizetype(oldLen) - value.size();
@@ -60,7 +63,8 @@ void KvColumn::set(int row, QStringView value)
     compactIfWasteful();
 }
 
-void KvColumn::insert(int row, QStringView value)
+template <typename Text>
+void KvCells<Text>::insert(int row, View value)
 {
     if (row < 0 || row > size())
         return;
@@ -69,7 +73,8 @@ void KvColumn::insert(int row, QStringView value)
     m_len.insert(row, quint32(value.size()));
 }
 
-void KvColumn::remove(int row)
+template <typename Text>
+void KvCells<Text>::remove(int row)
 {
     if (row < 0 || row >= size())
         return;
@@ -82,7 +87,8 @@ void KvColumn::remove(int row)
         compactIfWasteful();
 }
 
-void KvColumn::resize(int rows)
+template <typename Text>
+void KvCells<Text>::resize(int rows)
 {
     rows = qMax(rows, 0);
     if (rows == size())
@@ -102,28 +108,32 @@ void KvColumn::resize(int rows)
     m_len.resize(rows, 0);
 }
 
-void KvColumn::reserve(int rows, qsizetype chars)
+template <typename Text>
+void KvCells<Text>::reserve(int rows, qsizetype chars)
 {
     m_start.reserve(rows);
     m_len.reserve(rows);
     m_chars.reserve(chars);
 }
 
-void KvColumn::clear()
+template <typename Text>
+void KvCells<Text>::clear()
 {
-    m_chars = QString();
+    m_chars = Text();
     m_start = QList<quint32>();
     m_len = QList<quint32>();
     m_waste = 0;
 }
 
-qsizetype KvColumn::bytesUsed() const
+template <typename Text>
+qsizetype KvCells<Text>::bytesUsed() const
 {
-    return m_chars.capacity() * qsizetype(sizeof(QChar))
+    return m_chars.capacity() * qsizetype(sizeof(Unit))
         + (m_start.capacity() + m_len.capacity()) * qsizetype(sizeof(quint32));
 }
 
-void KvColumn::squeeze()
+template <typename Text>
+void KvCells<Text>::squeeze()
 {
     if (m_waste > 0)
         compactIfWasteful();
@@ -132,7 +142,8 @@ void KvColumn::squeeze()
     m_len.squeeze();
 }
 
-bool KvColumn::adopt(const QString &chars, const QList<quint32> &starts, const QList<quint32> &lengths)
+template <typename Text>
+bool KvCells<Text>::adopt(const Text &chars, const QList<quint32> &starts, const QList<quint32> &lengths)
 {
     if (starts.size() != lengths.size() || starts.size() > INT_MAX)
         return false;
@@ -149,19 +160,20 @@ bool KvColumn::adopt(const QString &chars, const QList<quint32> &starts, const Q
     return true;
 }
 
-void KvColumn::compactIfWasteful()
+template <typename Text>
+void KvCells<Text>::compactIfWasteful()
 {
     // Rewritten cells leave their old text behind; once most of the buffer is dead, copy the
     // live cells into a fresh buffer so that edits cannot grow a column without bound.
     if (m_waste == 0 || m_waste < m_chars.size() / 2)
         return;
-    QString chars;
+    Text chars;
     chars.reserve(m_chars.size() - m_waste);
     for (int r = 0; r < size(); ++r) {
         const quint32 len = m_len.at(r);
         const quint32 start = quint32(chars.size());
         if (len)
-            chars.append(QStringView(m_chars.constData() + m_start.at(r), qsizetype(len)));
+            chars.append(View(m_chars.constData() + m_start.at(r), qsizetype(len)));
         m_start[r] = start;
     }
     m_chars = chars;
@@ -289,9 +301,10 @@ void KvTable::squeeze()
         c.squeeze();
 }
 
-KvColumn KvColumn::filled(QStringView value, int rows)
+template <typename Text>
+KvCells<Text> KvCells<Text>::filled(View value, int rows)
 {
-    KvColumn column;
+    KvCells column;
     if (value.isEmpty()) {
         column.resize(rows);
         return column;
@@ -301,3 +314,6 @@ KvColumn KvColumn::filled(QStringView value, int rows)
         column.append(value);
     return column;
 }
+
+template class KvCells<QString>;
+template class KvCells<QByteArray>;

@@ -80,6 +80,14 @@ public:
         if ((++m_count & 0xFF) == 0 && m_timer.elapsed() >= IntervalMs)
             breathe();
     }
+    // After `steps` units of work done at once.
+    void operator()(unsigned steps)
+    {
+        const unsigned before = m_count;
+        m_count += steps;
+        if (((before ^ m_count) & ~0xFFu) != 0 && m_timer.elapsed() >= IntervalMs)
+            breathe();
+    }
 
 private:
     void breathe();

@@ -121,6 +121,10 @@ public:
     // its mark), or -1.
     int FindDuplicateRow(const TFallAuditingInfo &rule) const;
     int RowMark(int row) const;   // -1 when the cell is not a number
+    // Sets a row's mark once its cells are written. A pending row (added, changed, deleted)
+    // keeps its data file line ready from then on, until a cell of the row changes again, so
+    // that a batch of any size is saved without encoding it anew.
+    void MarkRow(int row, int mark);
     // Deletes the unchanged rows and writes the pending ones to the rule data file in the
     // host's temporary folder. On entry FileName holds the request number; on return the
     // file's bare name. 0, or -1 with ErrorCause.

@@ -106,9 +106,95 @@ int markValue(QStringView cell)
 }
 } // namespace
 
+namespace {
+// What a row's data file line is made from, looked up once for all the rows a save or a mark
+// encodes: the grid column behind each field of a line (its cells, and its caption for the
+// messages) and the texts of "all" as the lists show them.
+struct RowLineSource
+{
+    explicit RowLineSource(const TfrmFallAuditingRoleSetList &screen)
+        : columns{screen.colControlFlag, screen.colFallTypeCode, screen.colOrgCode,
+                  screen.colCorpCode, screen.colAccNo, screen.colCurrCode, screen.colTradeCode,
+                  screen.colTransferTypeCode, screen.colAmount, screen.colFallOrganCode,
+                  screen.colActionModeCode, screen.colActionCount, screen.colUserCode1,
+                  screen.colUserCode2, screen.colUserCode3},
+          all(screen.cbbAccNo->ItemAllText()), amountFormat(screen.edtAmount->DisplayFormat())
+    {
+        const KvGridModel *model = screen.grdList->gridModel();
+        for (int f = 0; f < KvRuleData::FieldCount; ++f)
+            cells[f] = &model->cells(columns[f]->Index());
+    }
+
+    // The row's line as its cells stand; false with `error` (naming the row and column) when
+    // its mark is not one of a pending row or a value cannot be written.
+    bool encode(int row, QByteArray &line, QString *error) const
+    {
+        KvRuleDataWriter::Fields f;
+        for (int i = 0; i < KvRuleData::FieldCount; ++i)
+            f[i] = cells[i]->at(row);
+        switch (markValue(f[0])) {
+        case KvRowMark::Added: f[0] = KvRuleData::OpAdd; break;
+        case KvRowMark::Deleted: f[0] = KvRuleData::OpDelete; break;
+        case KvRowMark::Changed: f[0] = KvRuleData::OpChange; break;
+        default:
+            if (error)
+                *error = QStringLiteral("第%1行的操作标记“%2”无效").arg(row + 1).arg(f[0]);
+            return false;
+        }
+        // The texts of "all" become the codes the server stores.
+        if (sameText(f[3], allCorp))
+            f[3] = KvRule::StoredAll;
+        if (sameText(f[4], all))
+            f[4] = KvRule::StoredAll;
+        if (sameText(f[5], all))
+            f[5] = KvRule::StoredAllCurrency;
+        if (sameText(f[6], all))
+            f[6] = KvRule::StoredAll;
+        QString amount, count;
+        if (!isPlainAmount(f[8])) {
+            double value = 0;
+            if (!KvComponents::parseNumber(f[8], &value))
+                value = 0;
+            amount = KvComponents::formatNumber(value, amountFormat);
+            f[8] = amount;
+        }
+        if (!isPlainCount(f[11])) {
+            bool isNumber = false;
+            const int number = f[11].trimmed().toInt(&isNumber);
+            count = QString::number(isNumber ? number : 0);
+            f[11] = count;
+        }
+        int bad = 0;
+        if (KvRuleDataWriter::encodeLine(f, line, &bad))
+            return true;
+        if (error)
+            *error = QStringLiteral("第%1行“%2”（%3）含有“|”、回车或换行，无法写入数据文件")
+                         .arg(row + 1)
+                         .arg(columns[bad]->Header(), KvRuleData::fieldNames().at(bad));
+        return false;
+    }
+
+    const TNxCustomColumn *const columns[KvRuleData::FieldCount];
+    const KvColumn *cells[KvRuleData::FieldCount];
+    const QString all;
+    const QString allCorp = QStringLiteral("所有企业");
+    const QString amountFormat;
+};
+} // namespace
+
 int TfrmFallAuditingRoleSetList::RowMark(int row) const
 {
     return markValue(grdList->gridModel()->cell(colControlFlag->Index(), row));
+}
+
+void TfrmFallAuditingRoleSetList::MarkRow(int row, int mark)
+{
+    grdList->SetCell(colControlFlag, row, QString::number(mark));
+    // A line that cannot be encoded is not kept: the save encodes the row again and names
+    // the fault.
+    QByteArray line;
+    if (mark != markValue(colControlFlag->DefaultValue()) && RowLineSource(*this).encode(row, line, nullptr))
+        grdList->SetRowCache(row, line);
 }
 
 int TfrmFallAuditingRoleSetList::PackRecord()
@@ -265,8 +351,8 @@ void TfrmFallAuditingRoleSetList::ExecAddClick()
         return;
     }
     const int row = grdList->AddRow();
-    grdList->SetCell(colControlFlag, row, QString::number(KvRowMark::Added));
     writeRowFromRecord(row, true);
+    MarkRow(row, KvRowMark::Added);
     grdList->SelectRow(row);
     grdList->CalculateFooter();
     FDataChanged = true;
@@ -290,9 +376,9 @@ void TfrmFallAuditingRoleSetList::ExecEditClick()
             return;
     }
     // Only the start amount, the operation mode, the count and the tellers come back.
-    if (RowMark(row) != KvRowMark::Added)
-        grdList->SetCell(colControlFlag, row, QString::number(KvRowMark::Changed));
+    const int mark = RowMark(row) == KvRowMark::Added ? KvRowMark::Added : KvRowMark::Changed;
     writeRowFromRecord(row, false);
+    MarkRow(row, mark);
     grdList->CalculateFooter();
     FDataChanged = true;
 }
@@ -311,7 +397,7 @@ void TfrmFallAuditingRoleSetList::ExecDeleteClick()
     if (RowMark(row) == KvRowMark::Added)
         grdList->DeleteRow(row);
     else
-        grdList->SetCell(colControlFlag, row, QString::number(KvRowMark::Deleted));
+        MarkRow(row, KvRowMark::Deleted);
     grdList->CalculateFooter();
     FDataChanged = true;
 }
@@ -345,94 +431,38 @@ int TfrmFallAuditingRoleSetList::SaveDataToFile(int &FieldCount, int &RecordCoun
         // The unchanged rows leave the grid for good: the batch holds only what changes.
         const int unchanged = markValue(colControlFlag->DefaultValue());
         const KvColumn *markCells = &grdList->gridModel()->cells(colControlFlag->Index());
-        auto isUnchanged = [&](int row) { return markValue(markCells->at(row)) == unchanged; };
-        bool anyUnchanged = false;
-        for (int row = 0, n = grdList->RowCount(); row < n && !anyUnchanged; ++row)
-            anyUnchanged = isUnchanged(row);
-        if (anyUnchanged)
-            grdList->DeleteRowsWhere(isUnchanged);
+        grdList->DeleteRowsWhere([&](int row) { return markValue(markCells->at(row)) == unchanged; });
 
-        // The grid column behind each field of a line, for the messages.
-        const TNxCustomColumn *columns[KvRuleData::FieldCount] = {
-            colControlFlag, colFallTypeCode, colOrgCode, colCorpCode, colAccNo,
-            colCurrCode, colTradeCode, colTransferTypeCode, colAmount, colFallOrganCode,
-            colActionModeCode, colActionCount, colUserCode1, colUserCode2, colUserCode3};
-        const KvGridModel *model = grdList->gridModel();
-        const KvColumn *cells[KvRuleData::FieldCount];
-        for (int f = 0; f < KvRuleData::FieldCount; ++f)
-            cells[f] = &model->cells(columns[f]->Index());
-
-        const QString add = KvRuleData::OpAdd, remove = KvRuleData::OpDelete,
-                      change = KvRuleData::OpChange;
-        const QString all = cbbAccNo->ItemAllText();
-        const QString allCorp = QStringLiteral("所有企业");
-        const QString storedAll = KvRule::StoredAll, storedAllCurrency = KvRule::StoredAllCurrency;
-        const QString amountFormat = edtAmount->DisplayFormat();
-        const int rows = grdList->RowCount();
         QString error;
         if (!writer.begin(KvGetTempPath() + FileName, KvDefaultEncoding(0), &error))
             throw std::runtime_error(error.toStdString());
         KvRule::UiBreather breathe;
-        QString amount, count;
-        auto same = [](QStringView cell, const QString &text) { return sameText(cell, text); };
-        // The cells of a block of rows are gathered column by column first: each column is then
-        // read front to back, which a grid of any size does at the speed of memory.
-        constexpr int kBlock = 256;
-        std::vector<KvRuleDataWriter::Fields> block(kBlock);
-        QList<int> blockMarks(kBlock);
-        for (int first = 0; first < rows; first += kBlock) {
-            const int n = std::min(kBlock, rows - first);
-            KvRuleDataWriter::Fields *const gathered = block.data();
-            for (int i = 0; i < KvRuleData::FieldCount; ++i)
-                cells[i]->forEachView(first, n, [gathered, i](int k, QStringView cell) { gathered[k][i] = cell; });
-            for (int k = 0; k < n; ++k)
-                blockMarks[k] = markValue(block[k][0]);
-            for (int k = 0; k < n; ++k) {
-                const int row = first + k;
-                KvRuleDataWriter::Fields &f = block[k];
-                switch (blockMarks[k]) {
-                case KvRowMark::Added: f[0] = add; break;
-                case KvRowMark::Deleted: f[0] = remove; break;
-                case KvRowMark::Changed: f[0] = change; break;
-                default:
-                    throw std::runtime_error(QStringLiteral("第%1行的操作标记“%2”无效")
-                                                 .arg(row + 1)
-                                                 .arg(f[0])
-                                                 .toStdString());
-                }
-                if (same(f[3], allCorp))
-                    f[3] = storedAll;
-                if (same(f[4], all))
-                    f[4] = storedAll;
-                if (same(f[5], all))
-                    f[5] = storedAllCurrency;
-                if (same(f[6], all))
-                    f[6] = storedAll;
-                if (!isPlainAmount(f[8])) {
-                    double value = 0;
-                    if (!KvComponents::parseNumber(f[8], &value))
-                        value = 0;
-                    amount = KvComponents::formatNumber(value, amountFormat);
-                    f[8] = amount;
-                }
-                if (!isPlainCount(f[11])) {
-                    bool isNumber = false;
-                    const int number = f[11].trimmed().toInt(&isNumber);
-                    count = QString::number(isNumber ? number : 0);
-                    f[11] = count;
-                }
-                KvRuleDataFault fault;
-                if (!writer.append(f, &fault)) {
-                    const TNxCustomColumn *column = columns[fault.Field - 1];
-                    throw std::runtime_error(
-                        QStringLiteral("第%1行“%2”（%3）含有“|”、回车或换行，无法写入数据文件")
-                            .arg(row + 1)
-                            .arg(column->Header(), KvRuleData::fieldNames().at(fault.Field - 1))
-                            .toStdString());
-                }
+        // A row marked through MarkRow has its line ready, and the lines of rows marked one
+        // after the other lie one after the other: such a run goes out as one piece. Any
+        // other row (restored from a batch, or changed since) is encoded here from its cells.
+        const KvByteColumn &kept = grdList->gridModel()->rowCaches();
+        constexpr int kMostRun = 4096;   // rows between two looks at the user interface
+        const RowLineSource source(*this);
+        QByteArray encoded;
+        for (int row = 0, rows = grdList->RowCount(); row < rows;) {
+            if (kept.at(row).isEmpty()) {
+                if (!source.encode(row, encoded, &error))
+                    throw std::runtime_error(error.toStdString());
+                writer.appendLines(encoded);
+                ++row;
                 ++RecordCount;
                 breathe();
+                continue;
             }
+            int last = row;
+            while (last + 1 < rows && last - row + 1 < kMostRun && kept.followsPrevious(last + 1)
+                   && !kept.at(last + 1).isEmpty())
+                ++last;
+            const int count = last - row + 1;
+            writer.appendLines(kept.piece(row, last), count);
+            row += count;
+            RecordCount += count;
+            breathe(unsigned(count));
         }
         if (!writer.finish(&error))
             throw std::runtime_error(error.toStdString());
