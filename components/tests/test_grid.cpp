@@ -290,6 +290,44 @@ TEST(Grid, ModelPassesTheItemModelTester)
     EXPECT_EQ(g.grid.model()->columnCount(), 0);
 }
 
+// What a screen keeps with a row stays with that row and never outlives its cells.
+TEST(Grid, RowCachesMoveWithTheirRowsAndGoWhenACellOfTheRowIsSet)
+{
+    ApprovalGrid g;
+    g.grid.LoadFromTable(sourceTable(kFields, kRows));
+    auto caches = [&] {
+        QStringList all;
+        for (int row = 0; row < g.grid.RowCount(); ++row)
+            all.append(QString::fromLatin1(g.grid.RowCache(row)));
+        return all;
+    };
+    for (int row = 0; row < 3; ++row)
+        g.grid.SetRowCache(row, QByteArray("line").append(QByteArray::number(row + 1)));
+    // Kept one after the other, they can be read as one piece.
+    const KvByteColumn &kept = g.grid.gridModel()->rowCaches();
+    EXPECT_TRUE(kept.followsPrevious(1) && kept.followsPrevious(2));
+    EXPECT_EQ(kept.piece(0, 2), QByteArrayView("line1line2line3"));
+
+    g.grid.SetCell(g.amount, 1, QStringLiteral("1"));   // only that row's cache goes
+    EXPECT_EQ(caches(), QStringList({"line1", "", "line3"}));
+    g.grid.InsertRow(0);
+    g.grid.AddRow();
+    EXPECT_EQ(caches(), QStringList({"", "line1", "", "line3", ""}));
+    g.grid.DeleteRow(1);
+    EXPECT_EQ(caches(), QStringList({"", "", "line3", ""}));
+    g.grid.SetRowCache(0, "line0");
+    EXPECT_EQ(g.grid.DeleteRowsWhere([](int row) { return row == 1 || row == 3; }), 2);
+    EXPECT_EQ(caches(), QStringList({"line0", "line3"}));
+    EXPECT_TRUE(kept.followsPrevious(1));   // the kept rows' caches are laid out afresh
+
+    g.grid.LoadFromTable(sourceTable(kFields, kRows));   // new rows: nothing kept
+    EXPECT_EQ(caches(), QStringList({"", "", ""}));
+    g.grid.SetRowCache(2, "again");
+    g.grid.ClearRows();
+    g.grid.AddRow();
+    EXPECT_EQ(caches(), QStringList({""}));
+}
+
 TEST(Grid, WholeFillSharesTheSourceColumns)
 {
     ApprovalGrid g;

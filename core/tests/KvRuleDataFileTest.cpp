@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 const QByteArray kHeader = "OP_FLAG|LUODI_TYPE|ORG_CODE|VLT_CORP_NO|ACNO|CUR_CODE|TR_CODE|PAY_TYPE|AMT|"
                            "LUODI_ORGCODE|AUTH_MODE|AUTH_NUM|AUTH_USERNO1|AUTH_USERNO2|AUTH_USERNO3|\r\n";
@@ -20,6 +22,13 @@ KvRuleDataRow Rule(const QString &opFlag, const QString &acNo = QStringLiteral("
             .Amt = QStringLiteral("1234567.50"), .LuodiOrgCode = QStringLiteral("0101"),
             .AuthMode = QStringLiteral("1"), .AuthNum = QStringLiteral("1"),
             .AuthUserNo1 = QStringLiteral("T101")};
+}
+
+KvRuleDataWriter::Fields FieldsOf(const KvRuleDataRow &row)
+{
+    return {row.OpFlag, row.LuodiType, row.OrgCode, row.VltCorpNo, row.AcNo,
+            row.CurCode, row.TrCode, row.PayType, row.Amt, row.LuodiOrgCode,
+            row.AuthMode, row.AuthNum, row.AuthUserNo1, row.AuthUserNo2, row.AuthUserNo3};
 }
 
 QString Text(const QByteArray &utf8)
@@ -175,6 +184,61 @@ TEST(KvRuleDataWriter, WritesAsItGoesTheSameBytesAsSavingAtOnce)
     KvRuleDataWriter nowhere;
     EXPECT_FALSE(nowhere.begin(dir.filePath(QStringLiteral("missing/R0006.dat")), KvTextEncoding(), &error));
     EXPECT_TRUE(error.contains(QStringLiteral("R0006.dat"))) << error.toStdString();
+}
+
+// Lines encoded ahead (as the rule list keeps them) and appended one by one or in runs of any
+// length, long runs going to the file without a copy, give the bytes append() gives.
+TEST(KvRuleDataWriter, LinesEncodedAheadWriteTheSameBytesInRunsOfAnyLength)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString direct = dir.filePath(QStringLiteral("R0007.dat"));
+    const QString ahead = dir.filePath(QStringLiteral("R0008.dat"));
+    KvRuleDataWriter byFields, byLines;
+    QString error;
+    ASSERT_TRUE(byFields.begin(direct, KvTextEncoding(), &error)) << error.toStdString();
+    ASSERT_TRUE(byLines.begin(ahead, KvTextEncoding(), &error)) << error.toStdString();
+    QByteArray run;
+    int inRun = 0;
+    // Runs of 1, 2, 4 ... 8192 lines: short ones are copied, the longest exceed half a block.
+    int runLength = 1;
+    for (int i = 0; i < 20000; ++i) {
+        const KvRuleDataRow row = Rule(KvRuleData::OpAdd, i % 7 ? QStringLiteral("6222%1").arg(i) : QStringLiteral("全部"));
+        ASSERT_TRUE(byFields.append(row));
+        QByteArray line;
+        ASSERT_TRUE(KvRuleDataWriter::encodeLine(FieldsOf(row), line));
+        run += line;
+        if (++inRun == runLength) {
+            ASSERT_TRUE(byLines.appendLines(run, inRun));
+            run.clear();
+            inRun = 0;
+            runLength = std::min(runLength * 2, 8192);
+        }
+    }
+    if (inRun > 0) {
+        ASSERT_TRUE(byLines.appendLines(run, inRun));
+    }
+    EXPECT_EQ(byLines.recordCount(), 20000);
+    // Bytes that do not end a line are refused, and nothing of them is written.
+    EXPECT_FALSE(byLines.appendLines("0|2|0101|"));
+    EXPECT_FALSE(byLines.appendLines(QByteArrayView()));
+    EXPECT_EQ(byLines.recordCount(), 20000);
+    ASSERT_TRUE(byFields.finish(&error)) << error.toStdString();
+    ASSERT_TRUE(byLines.finish(&error)) << error.toStdString();
+    QFile a(direct), b(ahead);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    const QByteArray bytes = a.readAll();
+    EXPECT_GT(bytes.size(), 1024 * 1024);
+    EXPECT_TRUE(bytes == b.readAll());
+
+    // A value that would break the line is not encoded: no line, and the field is named.
+    KvRuleDataWriter::Fields bad;
+    bad[6] = u"300|001";
+    QByteArray line = "stale";
+    int field = -1;
+    EXPECT_FALSE(KvRuleDataWriter::encodeLine(bad, line, &field));
+    EXPECT_TRUE(line.isEmpty());
+    EXPECT_EQ(field, 6);
 }
 
 TEST(KvRuleDataReader, ReadsWhatTheWriterWrites)

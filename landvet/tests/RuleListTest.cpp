@@ -28,6 +28,18 @@ protected:
     {
         return host.requests.value(request).fileData;
     }
+    // The data file SaveDataToFile writes now; empty when it fails.
+    QByteArray SavedFile(TfrmFallAuditingRoleSetList *screen, const QString &name)
+    {
+        int fields = 0, records = 0;
+        QString fileName = name, cause;
+        if (screen->SaveDataToFile(fields, records, fileName, cause) != 0) {
+            ADD_FAILURE() << cause.toStdString();
+            return {};
+        }
+        QFile file(host.tempFolder() + fileName);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
 };
 
 QStringList DimensionValues(const TfrmFallAuditingRoleSetList *screen)
@@ -543,17 +555,32 @@ TEST_P(MarkTransitions, FollowTheRowsPendingOperation)
     ASSERT_NE(screen, nullptr);
     screen->grdList->SetCell(screen->colControlFlag, 0, QLatin1String(c.before));
     screen->grdList->SelectRow(0);
-    ConfirmRule(NewRule());
+    TFallAuditingInfo edited = NewRule();
+    edited.Amount = 2500;
+    edited.FallCount = 2;
+    edited.FallUserCode2 = QStringLiteral("T102");
+    ConfirmRule(edited);
     host.answerQuestions({KV_ID_YES});
     if (QLatin1String(c.action) == QLatin1String("edit"))
         screen->tbnEdit->click();
     else
         screen->tbnDelete->click();
-    if (QLatin1String(c.after) == QLatin1String("gone"))
-        EXPECT_EQ(screen->grdList->RowCount(), 0);
-    else
-        EXPECT_EQ(Marks(screen), QStringList({QLatin1String(c.after)}));
     EXPECT_TRUE(screen->FDataChanged);
+    if (QLatin1String(c.after) == QLatin1String("gone")) {
+        EXPECT_EQ(screen->grdList->RowCount(), 0);
+        return;
+    }
+    EXPECT_EQ(Marks(screen), QStringList({QLatin1String(c.after)}));
+    // The row keeps its line ready as the action left it: the same line the save makes from
+    // the cells once nothing is kept.
+    EXPECT_FALSE(screen->grdList->RowCache(0).isEmpty());
+    const QByteArray kept = SavedFile(screen, QStringLiteral("R1"));
+    screen->grdList->SetCell(screen->colAmount, 0, screen->grdList->Cell(screen->colAmount, 0));
+    EXPECT_TRUE(screen->grdList->RowCache(0).isEmpty());
+    EXPECT_EQ(QString::fromUtf8(kept), QString::fromUtf8(SavedFile(screen, QStringLiteral("R2"))));
+    if (QLatin1String(c.action) == QLatin1String("edit")) {
+        EXPECT_TRUE(kept.contains("|2500.00|0101|1|2|T103|T102||")) << kept.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, MarkTransitions, ::testing::ValuesIn(kMarks),
@@ -640,8 +667,14 @@ TEST_F(RuleList, TheScreenCannotCloseWhileTheDialogIsOpen)
 
 // ---- the data file --------------------------------------------------------------------------------------
 
-TEST_F(RuleList, DataFileHoldsThePendingRowsInGridOrderAndTheGridLosesTheOthers)
+// Rows marked as the screen's actions mark them keep their lines ready; rows marked otherwise
+// (a restored batch) or changed after their mark are encoded by the save. Either way the file
+// is the same.
+class DataFileRows : public RuleList, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DataFileRows, HoldThePendingRowsInGridOrderAndTheGridLosesTheOthers)
 {
+    const bool throughScreen = GetParam();
     RuleRow all;
     all.luodi_type = "0";
     all.vlt_corp_no = "ALL";
@@ -659,7 +692,10 @@ TEST_F(RuleList, DataFileHoldsThePendingRowsInGridOrderAndTheGridLosesTheOthers)
     TfrmFallAuditingRoleSetList *screen = ShowQueried({unchanged, all, unchanged, changed, unchanged});
     ASSERT_NE(screen, nullptr);
     auto mark = [&](int row, int value) {
-        screen->grdList->SetCell(screen->colControlFlag, row, QString::number(value));
+        if (throughScreen)
+            screen->MarkRow(row, value);
+        else
+            screen->grdList->SetCell(screen->colControlFlag, row, QString::number(value));
     };
     mark(1, KvRowMark::Deleted);
     mark(3, KvRowMark::Changed);
@@ -698,6 +734,9 @@ TEST_F(RuleList, DataFileHoldsThePendingRowsInGridOrderAndTheGridLosesTheOthers)
                   "0|0|0102|全部|ALL|AL|ALL|0|1234567.50|0101|2|0|T101|||\r\n"));
     EXPECT_EQ(screen->colFallType->FooterText(), QStringLiteral("记录数：3"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Marked, DataFileRows, ::testing::Bool(),
+                         [](const auto &info) { return info.param ? "throughTheScreen" : "inTheGrid"; });
 
 TEST_F(RuleList, AllUnchangedRowsWriteTheHeaderAloneAndEmptyTheGrid)
 {
