@@ -22,9 +22,7 @@
 
 #include <QLabel>
 
-#include <algorithm>
 #include <stdexcept>
-#include <vector>
 
 namespace {
 const QString kHead = QStringLiteral("head");
@@ -104,9 +102,7 @@ int markValue(QStringView cell)
     const int value = cell.toInt(&ok);
     return ok ? value : KvRowMark::Unchanged;
 }
-} // namespace
 
-namespace {
 // What a row's data file line is made from, looked up once for all the rows a save or a mark
 // encodes: the grid column behind each field of a line (its cells, and its caption for the
 // messages) and the texts of "all" as the lists show them.
