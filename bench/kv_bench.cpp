@@ -245,6 +245,7 @@ int main(int argc, char **argv)
     std::printf("rule_file_vs_fwrite: %.2f\n", rules.saveMs / rules.fwriteMs);
     std::printf("rule_mark_ms: %.1f\n", rules.markMs);
     std::printf("rule_file_unkept_ms: %.1f\n", rules.saveUnkeptMs);
+    std::printf("rule_file_unkept_vs_fwrite: %.2f\n", rules.saveUnkeptMs / rules.fwriteMs);
     std::printf("rule_dup_check_us: %.0f\n", rules.dupCheckUs);
     return 0;
 }

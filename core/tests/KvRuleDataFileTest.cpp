@@ -200,19 +200,21 @@ TEST(KvRuleDataWriter, LinesEncodedAheadWriteTheSameBytesInRunsOfAnyLength)
     ASSERT_TRUE(byLines.begin(ahead, KvTextEncoding(), &error)) << error.toStdString();
     QByteArray run;
     int inRun = 0;
-    // Runs of 1, 2, 4 ... 8192 lines: short ones are copied, the longest exceed half a block.
-    int runLength = 1;
+    // Short runs are copied, long ones (over half a block) go straight out: they alternate, so
+    // straight writes come both with and without lines held before them.
+    const int runLengths[] = {1, 3000, 3, 5000, 2, 1, 4000};
+    int next = 0;
     for (int i = 0; i < 20000; ++i) {
         const KvRuleDataRow row = Rule(KvRuleData::OpAdd, i % 7 ? QStringLiteral("6222%1").arg(i) : QStringLiteral("全部"));
         ASSERT_TRUE(byFields.append(row));
         QByteArray line;
         ASSERT_TRUE(KvRuleDataWriter::encodeLine(FieldsOf(row), line));
         run += line;
-        if (++inRun == runLength) {
+        if (++inRun == runLengths[next % std::size(runLengths)]) {
             ASSERT_TRUE(byLines.appendLines(run, inRun));
             run.clear();
             inRun = 0;
-            runLength = std::min(runLength * 2, 8192);
+            ++next;
         }
     }
     if (inRun > 0) {

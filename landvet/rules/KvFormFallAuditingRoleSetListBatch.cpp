@@ -22,6 +22,8 @@
 
 #include <QLabel>
 
+#include <vector>
+
 #include <stdexcept>
 
 namespace {
@@ -105,9 +107,13 @@ int markValue(QStringView cell)
 
 // What a row's data file line is made from, looked up once for all the rows a save or a mark
 // encodes: the grid column behind each field of a line (its cells, and its caption for the
-// messages) and the texts of "all" as the lists show them.
+// messages) and the texts of "all" as the lists show them. A kept line is dropped only when a
+// cell of its row changes, so whatever else goes into a line here must stay as the screen set
+// it up (the texts of "all" and the amount format do).
 struct RowLineSource
 {
+    using Fields = KvRuleDataWriter::Fields;
+
     explicit RowLineSource(const TfrmFallAuditingRoleSetList &screen)
         : columns{screen.colControlFlag, screen.colFallTypeCode, screen.colOrgCode,
                   screen.colCorpCode, screen.colAccNo, screen.colCurrCode, screen.colTradeCode,
@@ -121,13 +127,18 @@ struct RowLineSource
             cells[f] = &model->cells(columns[f]->Index());
     }
 
-    // The row's line as its cells stand; false with `error` (naming the row and column) when
-    // its mark is not one of a pending row or a value cannot be written.
-    bool encode(int row, QByteArray &line, QString *error) const
+    // The cells of rows first .. first + n - 1 into block[0 .. n - 1], column by column: each
+    // column is then read front to back, which a grid of any size does at the speed of memory.
+    void gather(int first, int n, Fields *block) const
     {
-        KvRuleDataWriter::Fields f;
         for (int i = 0; i < KvRuleData::FieldCount; ++i)
-            f[i] = cells[i]->at(row);
+            cells[i]->forEachView(first, n, [block, i](int k, QStringView cell) { block[k][i] = cell; });
+    }
+
+    // Turns a row's cells into the values its line holds (`amount` and `count` hold the texts
+    // made here); false with `error` when its mark is not one of a pending row.
+    bool toLineValues(int row, Fields &f, QString &amount, QString &count, QString *error) const
+    {
         switch (markValue(f[0])) {
         case KvRowMark::Added: f[0] = KvRuleData::OpAdd; break;
         case KvRowMark::Deleted: f[0] = KvRuleData::OpDelete; break;
@@ -146,7 +157,6 @@ struct RowLineSource
             f[5] = KvRule::StoredAllCurrency;
         if (sameText(f[6], all))
             f[6] = KvRule::StoredAll;
-        QString amount, count;
         if (!isPlainAmount(f[8])) {
             double value = 0;
             if (!KvComponents::parseNumber(f[8], &value))
@@ -160,13 +170,31 @@ struct RowLineSource
             count = QString::number(isNumber ? number : 0);
             f[11] = count;
         }
+        return true;
+    }
+
+    // A value of the row's field (0-based) cannot stand in the file.
+    QString unwritable(int row, int field) const
+    {
+        return QStringLiteral("第%1行“%2”（%3）含有“|”、回车或换行，无法写入数据文件")
+            .arg(row + 1)
+            .arg(columns[field]->Header(), KvRuleData::fieldNames().at(field));
+    }
+
+    // The row's line as its cells stand; false with `error` (naming the row and column) when
+    // its mark is not one of a pending row or a value cannot be written.
+    bool encode(int row, QByteArray &line, QString *error) const
+    {
+        Fields f;
+        gather(row, 1, &f);
+        QString amount, count;
+        if (!toLineValues(row, f, amount, count, error))
+            return false;
         int bad = 0;
         if (KvRuleDataWriter::encodeLine(f, line, &bad))
             return true;
         if (error)
-            *error = QStringLiteral("第%1行“%2”（%3）含有“|”、回车或换行，无法写入数据文件")
-                         .arg(row + 1)
-                         .arg(columns[bad]->Header(), KvRuleData::fieldNames().at(bad));
+            *error = unwritable(row, bad);
         return false;
     }
 
@@ -434,28 +462,39 @@ int TfrmFallAuditingRoleSetList::SaveDataToFile(int &FieldCount, int &RecordCoun
             throw std::runtime_error(error.toStdString());
         KvRule::UiBreather breathe;
         // A row marked through MarkRow has its line ready, and the lines of rows marked one
-        // after the other lie one after the other: such a run goes out as one piece. Any
-        // other row (restored from a batch, or changed since) is encoded here from its cells.
+        // after the other lie one after the other: such a run goes out as one piece. Other
+        // rows (restored from a batch, or changed since) are encoded here from their cells,
+        // a block at a time.
         const KvByteColumn &kept = grdList->gridModel()->rowCaches();
-        constexpr int kMostRun = 4096;   // rows between two looks at the user interface
+        constexpr int kMostRun = 4096;   // kept rows between two looks at the user interface
+        constexpr int kBlock = 256;      // rows gathered at once from the cells
         const RowLineSource source(*this);
-        QByteArray encoded;
+        std::vector<KvRuleDataWriter::Fields> block(kBlock);
         for (int row = 0, rows = grdList->RowCount(); row < rows;) {
             if (kept.at(row).isEmpty()) {
-                if (!source.encode(row, encoded, &error))
-                    throw std::runtime_error(error.toStdString());
-                writer.appendLines(encoded);
-                ++row;
-                ++RecordCount;
-                breathe();
+                int end = row + 1;
+                while (end < rows && end - row < kBlock && kept.at(end).isEmpty())
+                    ++end;
+                source.gather(row, end - row, block.data());
+                for (int k = 0; row < end; ++row, ++k) {
+                    QString amount, count;
+                    if (!source.toLineValues(row, block[k], amount, count, &error))
+                        throw std::runtime_error(error.toStdString());
+                    KvRuleDataFault fault;
+                    if (!writer.append(block[k], &fault))
+                        throw std::runtime_error(source.unwritable(row, fault.Field - 1).toStdString());
+                    ++RecordCount;
+                    breathe();
+                }
                 continue;
             }
             int last = row;
-            while (last + 1 < rows && last - row + 1 < kMostRun && kept.followsPrevious(last + 1)
-                   && !kept.at(last + 1).isEmpty())
+            while (last + 1 < rows && last - row + 1 < kMostRun && !kept.at(last + 1).isEmpty()
+                   && kept.followsPrevious(last + 1))
                 ++last;
             const int count = last - row + 1;
-            writer.appendLines(kept.piece(row, last), count);
+            if (!writer.appendLines(kept.piece(row, last), count))
+                throw std::runtime_error(QStringLiteral("第%1行的数据行不完整").arg(row + 1).toStdString());
             row += count;
             RecordCount += count;
             breathe(unsigned(count));

@@ -738,6 +738,32 @@ TEST_P(DataFileRows, HoldThePendingRowsInGridOrderAndTheGridLosesTheOthers)
 INSTANTIATE_TEST_SUITE_P(Marked, DataFileRows, ::testing::Bool(),
                          [](const auto &info) { return info.param ? "throughTheScreen" : "inTheGrid"; });
 
+// Lines kept in another order than the rows', and a row changed after its mark between two
+// kept ones: only lines that follow each other go out as one piece, in row order.
+TEST_F(RuleList, KeptLinesGoOutInRowOrderWhateverOrderTheRowsWereMarkedIn)
+{
+    QList<RuleRow> rules(5);
+    for (int i = 0; i < rules.size(); ++i)
+        rules[i].tr_code = QStringLiteral("30000%1").arg(i);
+    TfrmFallAuditingRoleSetList *screen = ShowQueried(rules);
+    ASSERT_NE(screen, nullptr);
+    for (int row : {3, 4, 0, 1, 2})
+        screen->MarkRow(row, row % 2 ? KvRowMark::Changed : KvRowMark::Deleted);
+    screen->grdList->SetCell(screen->colAmount, 1, QStringLiteral("2500"));
+    for (int row : {0, 2, 3, 4})
+        EXPECT_FALSE(screen->grdList->RowCache(row).isEmpty()) << row;
+    EXPECT_TRUE(screen->grdList->RowCache(1).isEmpty());
+
+    const QByteArray kept = SavedFile(screen, QStringLiteral("R1"));
+    EXPECT_EQ(QString::fromUtf8(kept),
+              QString::fromUtf8(kHeader) + QStringLiteral(
+                  "1|1|0101|10000001|ALL|AL|300000|2|1000000.00|0101|2|2|T101|T102||\r\n"
+                  "2|1|0101|10000001|ALL|AL|300001|2|2500.00|0101|2|2|T101|T102||\r\n"
+                  "1|1|0101|10000001|ALL|AL|300002|2|1000000.00|0101|2|2|T101|T102||\r\n"
+                  "2|1|0101|10000001|ALL|AL|300003|2|1000000.00|0101|2|2|T101|T102||\r\n"
+                  "1|1|0101|10000001|ALL|AL|300004|2|1000000.00|0101|2|2|T101|T102||\r\n"));
+}
+
 TEST_F(RuleList, AllUnchangedRowsWriteTheHeaderAloneAndEmptyTheGrid)
 {
     TfrmFallAuditingRoleSetList *screen = ShowQueried({RuleRow(), RuleRow()});
