@@ -1,5 +1,6 @@
 // The rule data file reader. The first byte is the rule count the request states, the rest the
-// file. Rules it reads, written by the writer, read back to the same rules.
+// file. Rules it reads, written by the writer, read back to the same rules; encoded ahead as
+// lines, they make the same text.
 
 #include "KvFuzzCheck.h"
 #include "KvRuleDataFile.h"
@@ -16,9 +17,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
     KV_FUZZ_CHECK(rows.size() == data[0], "read another number of rules than stated");
-    KvRuleDataWriter writer;
-    for (const KvRuleDataRow &row : rows)
+    KvRuleDataWriter writer, ahead;
+    QByteArray lines, line;
+    for (const KvRuleDataRow &row : rows) {
         KV_FUZZ_CHECK(writer.append(row), "a rule that was read cannot be written");
+        KV_FUZZ_CHECK(KvRuleDataWriter::encodeLine(KvRuleDataWriter::fieldsOf(row), line),
+                      "a rule that was read cannot be encoded ahead");
+        lines += line;
+    }
+    if (!rows.isEmpty())
+        KV_FUZZ_CHECK(ahead.appendLines(lines, int(rows.size())), "lines encoded ahead are refused");
+    KV_FUZZ_CHECK(ahead.text() == writer.text(), "lines encoded ahead differ from the lines written");
     QList<KvRuleDataRow> again;
     KV_FUZZ_CHECK(KvRuleData::read(KvTextEncoding().encodeWithPreamble(writer.text()), KvRuleData::FieldCount,
                                    writer.recordCount(), again, fault),

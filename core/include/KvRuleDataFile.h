@@ -92,6 +92,8 @@ public:
     // list passes its grid's cells without copying them).
     using Fields = std::array<QStringView, KvRuleData::FieldCount>;
     bool append(const Fields &fields, KvRuleDataFault *fault = nullptr);
+    // A row's fields in file order, as views into the row.
+    static Fields fieldsOf(const KvRuleDataRow &row);
     // One line encoded ahead, for a caller that keeps lines ready as its rows change: the
     // bytes append() would write for `fields`, CR LF included. False, `line` empty and the
     // 0-based field in `badField`, when a value holds "|", CR or LF.

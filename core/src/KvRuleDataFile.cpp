@@ -308,12 +308,17 @@ bool KvRuleDataWriter::finish(QString *error)
     return ok;
 }
 
-bool KvRuleDataWriter::append(const KvRuleDataRow &row, KvRuleDataFault *fault)
+KvRuleDataWriter::Fields KvRuleDataWriter::fieldsOf(const KvRuleDataRow &row)
 {
     Fields fields;
     for (int f = 0; f < KvRuleData::FieldCount; ++f)
         fields[f] = row.*kFields[f];
-    return append(fields, fault);
+    return fields;
+}
+
+bool KvRuleDataWriter::append(const KvRuleDataRow &row, KvRuleDataFault *fault)
+{
+    return append(fieldsOf(row), fault);
 }
 
 namespace {

@@ -24,13 +24,6 @@ KvRuleDataRow Rule(const QString &opFlag, const QString &acNo = QStringLiteral("
             .AuthUserNo1 = QStringLiteral("T101")};
 }
 
-KvRuleDataWriter::Fields FieldsOf(const KvRuleDataRow &row)
-{
-    return {row.OpFlag, row.LuodiType, row.OrgCode, row.VltCorpNo, row.AcNo,
-            row.CurCode, row.TrCode, row.PayType, row.Amt, row.LuodiOrgCode,
-            row.AuthMode, row.AuthNum, row.AuthUserNo1, row.AuthUserNo2, row.AuthUserNo3};
-}
-
 QString Text(const QByteArray &utf8)
 {
     return QString::fromUtf8(utf8);
@@ -208,7 +201,7 @@ TEST(KvRuleDataWriter, LinesEncodedAheadWriteTheSameBytesInRunsOfAnyLength)
         const KvRuleDataRow row = Rule(KvRuleData::OpAdd, i % 7 ? QStringLiteral("6222%1").arg(i) : QStringLiteral("全部"));
         ASSERT_TRUE(byFields.append(row));
         QByteArray line;
-        ASSERT_TRUE(KvRuleDataWriter::encodeLine(FieldsOf(row), line));
+        ASSERT_TRUE(KvRuleDataWriter::encodeLine(KvRuleDataWriter::fieldsOf(row), line));
         run += line;
         if (++inRun == runLengths[next % std::size(runLengths)]) {
             ASSERT_TRUE(byLines.appendLines(run, inRun));
