@@ -125,6 +125,8 @@ public:
 
 private:
     void writeHeld();
+    char *room(qsizetype bytes);              // at least `bytes` free after what is held
+    void took(qsizetype bytes, int records);  // lines put there; a full block goes out
 
     QByteArray m_utf8;       // m_used bytes of it hold the file (since the last block written)
     qsizetype m_used = 0;

@@ -387,11 +387,8 @@ bool KvRuleDataWriter::append(const Fields &fields, KvRuleDataFault *fault)
 {
     // Straight into the buffer: the lines of a large batch are written without a string per
     // field or per line.
-    const qsizetype most = mostLineBytes(fields);
-    if (m_utf8.size() < m_used + most)
-        m_utf8.resize(std::max(m_used + most, 2 * m_utf8.size()));
     int badField = 0;
-    const qsizetype length = putLine(fields, m_utf8.data() + m_used, &badField);
+    const qsizetype length = putLine(fields, room(mostLineBytes(fields)), &badField);
     if (length < 0) {
         if (fault) {
             fault->Line = m_records + 2;
@@ -402,10 +399,7 @@ bool KvRuleDataWriter::append(const Fields &fields, KvRuleDataFault *fault)
         }
         return false;   // nothing of the line counts: m_used stays
     }
-    m_used += length;
-    ++m_records;
-    if (m_file && m_used >= kBlockBytes)
-        writeHeld();
+    took(length, 1);
     return true;
 }
 
@@ -434,16 +428,27 @@ bool KvRuleDataWriter::appendLines(QByteArrayView lines, int count)
         writeHeld();
         if (m_error.isEmpty() && m_file->write(lines.data(), n) != n)
             m_error = m_path + QStringLiteral(": ") + m_file->errorString();
+        m_records += count;
     } else {
-        if (m_utf8.size() < m_used + n)
-            m_utf8.resize(std::max(m_used + n, 2 * m_utf8.size()));
-        std::memcpy(m_utf8.data() + m_used, lines.data(), size_t(n));
-        m_used += n;
-        if (m_file && m_used >= kBlockBytes)
-            writeHeld();
+        std::memcpy(room(n), lines.data(), size_t(n));
+        took(n, count);
     }
-    m_records += count;
     return true;
+}
+
+char *KvRuleDataWriter::room(qsizetype bytes)
+{
+    if (m_utf8.size() < m_used + bytes)
+        m_utf8.resize(std::max(m_used + bytes, 2 * m_utf8.size()));
+    return m_utf8.data() + m_used;
+}
+
+void KvRuleDataWriter::took(qsizetype bytes, int records)
+{
+    m_used += bytes;
+    m_records += records;
+    if (m_file && m_used >= kBlockBytes)
+        writeHeld();
 }
 
 void KvRuleDataWriter::reserve(qsizetype chars)
