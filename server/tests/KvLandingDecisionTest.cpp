@@ -126,7 +126,10 @@ TEST_F(LandingTest, ATaskKeepsTheRuleAsItWasWhenThePaymentLanded)
     hint.prepend({"tr_code", kNamed.trCode});
     EXPECT_EQ(body(call("100334", hint, as("C101")), "auth_mode"), "1");
 
-    // The task still waits for its two named tellers.
+    // The task still waits for its two named tellers, and says so.
+    const KvAnswer details = call("100335", {{"serial_no", task.serialNo}, {"tr_acdt", task.trAcdt}}, as("T101"));
+    EXPECT_EQ(body(details, "auth_mode"), "2");
+    EXPECT_EQ(body(details, "auth_userno2"), "T102");
     EXPECT_FALSE(listed("T103").contains(task.serialNo));
     EXPECT_EQ(decide("T103", task, "1").errorText(), "该落地任务不由您审批");
     EXPECT_EQ(body(decide("T101", task, "1"), "old_stat"), "5");

@@ -67,12 +67,12 @@ QStringList LandingTest::listed(const QString &userNo, const QString &qryType, c
 
 QString LandingTest::statusOf(const Approved &payment)
 {
-    return body(call("900013", {{"serial_no", payment.serialNo}, {"tr_acdt", payment.trAcdt}}, as("T101")), "stat");
+    return body(call("900013", {{"serial_no", payment.serialNo}, {"tr_acdt", payment.trAcdt}}, as("P001")), "stat");
 }
 
 QStringList LandingTest::flowOf(const Approved &payment)
 {
-    const KvAnswer flow = call("900011", {{"serial_no", payment.serialNo}, {"tr_acdt", payment.trAcdt}}, as("T101"));
+    const KvAnswer flow = call("900011", {{"serial_no", payment.serialNo}, {"tr_acdt", payment.trAcdt}}, as("P001"));
     QStringList steps;
     for (int row = 1; row <= flow.rows.RecordCount(); ++row)
         steps << QStringLiteral("%1/%2/%3")

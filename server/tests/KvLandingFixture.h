@@ -43,9 +43,9 @@ protected:
                     const QString &message = QStringLiteral("同意"), const QByteArray &formData = {});
     // The serial numbers the list "100329" answers the user (qry_type "0" or "1").
     QStringList listed(const QString &userNo, const QString &qryType = QStringLiteral("0"), const Fields &filters = {});
-    // The payment's status as "900013" answers it.
+    // The payment's status as "900013" answers it to the head office, which sees every branch.
     QString statusOf(const Approved &payment);
-    // The steps of the payment's flow view, "step/user/stat".
+    // The steps of the payment's flow view, "step/user/stat", as the head office sees them.
     QStringList flowOf(const Approved &payment);
 
 private:
