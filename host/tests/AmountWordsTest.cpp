@@ -1,6 +1,9 @@
 // Amounts in capital numerals as a voucher shows them.
 #include "KvAmountWords.h"
 
+#include <QList>
+#include <QPair>
+
 #include <gtest/gtest.h>
 
 namespace {

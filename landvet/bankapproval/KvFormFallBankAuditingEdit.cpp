@@ -59,7 +59,7 @@ constexpr KvStartup kStartup[] = {
 };
 
 // The room the controls take; the docked area scrolls over it when it is smaller.
-constexpr QSize kPageSize(800, 800);
+constexpr QSize kPageSize(800, 732);
 
 bool decides(TActionKind kind)
 {
@@ -148,7 +148,7 @@ TfrmFallBankAuditingEdit::TfrmFallBankAuditingEdit(const TModuleInfo &info, TAct
 
     mmoComment = new TRzMemo(pnlPage);
     mmoComment->setObjectName(QStringLiteral("mmoComment"));
-    mmoComment->setGeometry(90, 166, 470, 120);
+    mmoComment->setGeometry(90, 166, 470, 80);
     mmoComment->setBoundLabelCaption(QStringLiteral("处理意见："));
     mmoComment->setRefusedChars(kRefused);
     mmoComment->setReadOnly(true);

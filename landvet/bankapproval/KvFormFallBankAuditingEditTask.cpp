@@ -26,41 +26,41 @@ void TfrmFallBankAuditingEdit::BuildTaskDetail()
 {
     auto *title = new QLabel(QStringLiteral("落地交易信息"), pnlPage);
     title->setObjectName(QStringLiteral("lblTaskDetail"));
-    title->setGeometry(10, 300, kLeft + kWhole - 10, 22);
+    title->setGeometry(10, 258, kLeft + kWhole - 10, 22);
     title->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; border-bottom: 1px solid #C8D4E6; }"));
 
     edtAmount = new TRzNumericEdit(pnlPage);
     edtAmount->setObjectName(QStringLiteral("edtAmount"));
-    edtAmount->setGeometry(kLeft, 330, kHalf, 24);
+    edtAmount->setGeometry(kLeft, 286, kHalf, 24);
     edtAmount->setBoundLabelCaption(QStringLiteral("交易金额："));
     edtAmount->setMax(9999999999999.99);
     edtAmount->setAllowBlank(true);
     edtAmount->setBlank();
     edtAmount->setReadOnly(true);
-    edtCurrName = AddField("edtCurrName", QStringLiteral("币种："), kRight, 330, kHalf);
-    edtAmountWords = AddField("edtAmountWords", QStringLiteral("金额大写："), kLeft, 362, kRight + kHalf - kLeft);
-    edtAccNo = AddField("edtAccNo", QStringLiteral("付款账号："), kLeft, 394, kHalf);
-    edtAccName = AddField("edtAccName", QStringLiteral("付款户名："), kRight, 394, kHalf);
-    edtOppAccNo = AddField("edtOppAccNo", QStringLiteral("收款账号："), kLeft, 426, kHalf);
-    edtOppAccName = AddField("edtOppAccName", QStringLiteral("收款户名："), kRight, 426, kHalf);
-    edtOppBankName = AddField("edtOppBankName", QStringLiteral("收款行名称："), kLeft, 458, kHalf);
-    edtTransferType = AddField("edtTransferType", QStringLiteral("转账类型："), kRight, 458, kHalf);
-    edtPurpose = AddField("edtPurpose", QStringLiteral("用途："), kLeft, 490, kRight + kHalf - kLeft);
-    edtPostScript = AddField("edtPostScript", QStringLiteral("附言："), kLeft, 522, kRight + kHalf - kLeft);
+    edtCurrName = AddField("edtCurrName", QStringLiteral("币种："), kRight, 286, kHalf);
+    edtAmountWords = AddField("edtAmountWords", QStringLiteral("金额大写："), kLeft, 316, kRight + kHalf - kLeft);
+    edtAccNo = AddField("edtAccNo", QStringLiteral("付款账号："), kLeft, 346, kHalf);
+    edtAccName = AddField("edtAccName", QStringLiteral("付款户名："), kRight, 346, kHalf);
+    edtOppAccNo = AddField("edtOppAccNo", QStringLiteral("收款账号："), kLeft, 376, kHalf);
+    edtOppAccName = AddField("edtOppAccName", QStringLiteral("收款户名："), kRight, 376, kHalf);
+    edtOppBankName = AddField("edtOppBankName", QStringLiteral("收款行名称："), kLeft, 406, kHalf);
+    edtTransferType = AddField("edtTransferType", QStringLiteral("转账类型："), kRight, 406, kHalf);
+    edtPurpose = AddField("edtPurpose", QStringLiteral("用途："), kLeft, 436, kRight + kHalf - kLeft);
+    edtPostScript = AddField("edtPostScript", QStringLiteral("附言："), kLeft, 466, kRight + kHalf - kLeft);
     mmoFallReason = new TRzMemo(pnlPage);
     mmoFallReason->setObjectName(QStringLiteral("mmoFallReason"));
-    mmoFallReason->setGeometry(kLeft, 572, kWhole, 44);
+    mmoFallReason->setGeometry(kLeft, 514, kWhole, 44);
     mmoFallReason->setBoundLabelCaption(QStringLiteral("落地原因："));
     mmoFallReason->setReadOnly(true);
-    edtFallAuth = AddField("edtFallAuth", QStringLiteral("审批要求："), kLeft, 626, kWhole);
+    edtFallAuth = AddField("edtFallAuth", QStringLiteral("审批要求："), kLeft, 568, kWhole);
 
     auto *dealsCaption = new QLabel(QStringLiteral("已有处理："), pnlPage);
     dealsCaption->setObjectName(QStringLiteral("lblDeals"));
-    dealsCaption->setGeometry(10, 658, kLeft - 13, 24);
+    dealsCaption->setGeometry(10, 600, kLeft - 13, 24);
     dealsCaption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     grdDeals = new TNextGrid(pnlPage);
     grdDeals->setObjectName(QStringLiteral("grdDeals"));
-    grdDeals->setGeometry(kLeft, 658, kWhole, 130);
+    grdDeals->setGeometry(kLeft, 600, kWhole, 120);
     grdDeals->setShowFooter(false);
     dealsCaption->setBuddy(grdDeals);
     struct Column
