@@ -14,17 +14,6 @@
 
 namespace {
 
-Payment pay(const char *trCode, const char *acno, const char *cur, const char *amt, const char *payType = "")
-{
-    Payment p;
-    p.trCode = trCode;
-    p.acno = acno;
-    p.curCode = cur;
-    p.amt = amt;
-    p.payType = payType;
-    return p;
-}
-
 // Lands by the demo rule of dimension 0 at 0101: mode "1", two tellers.
 const Payment kTwoOfAny = pay("300002", "310100100002", "13", "6000000.00");
 // Lands by the demo rule of dimension 1 of 华东贸易: mode "2", tellers T101 and T102.

@@ -12,6 +12,17 @@ Fields Payment::body() const
     return fields;
 }
 
+Payment pay(const char *trCode, const char *acno, const char *cur, const char *amt, const char *payType)
+{
+    Payment p;
+    p.trCode = trCode;
+    p.acno = acno;
+    p.curCode = cur;
+    p.amt = amt;
+    p.payType = payType;
+    return p;
+}
+
 QStringList column(const KvAnswer &answer, const QString &field)
 {
     QStringList values;

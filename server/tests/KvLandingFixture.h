@@ -23,6 +23,9 @@ struct Payment
     Fields body() const;
 };
 
+// A payment of `trCode` from `acno` in `cur` for `amt`, of transfer type `payType` (300001 only).
+Payment pay(const char *trCode, const char *acno, const char *cur, const char *amt, const char *payType = "");
+
 // A payment that passed its company's flow: its serial and what the approval answered.
 struct Approved
 {

@@ -11,17 +11,6 @@
 
 namespace {
 
-Payment pay(const char *trCode, const char *acno, const char *cur, const char *amt, const char *payType = "")
-{
-    Payment p;
-    p.trCode = trCode;
-    p.acno = acno;
-    p.curCode = cur;
-    p.amt = amt;
-    p.payType = payType;
-    return p;
-}
-
 // 华东贸易 (0101): lands at 0101 by the out-of-bank limit, one teller of any.
 const Payment kByLimit = pay("300003", "310100100001", "01", "600000.00");
 // 华东贸易: lands at 0101 by its dimension-1 rule, for T101 and T102 by name.
