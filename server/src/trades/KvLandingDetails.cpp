@@ -33,7 +33,8 @@ QStringList readPayment(KvDb &db, const QString &serialNo, const QString &trAcdt
     if (!q.next())
         return values;
     for (int i = 0; i < kPaymentFields.size(); ++i)
-        values << (i == 3 ? KvAmount::format(q.value(i).toLongLong()) : q.value(i).toString());
+        values << (kPaymentFields.at(i) == QLatin1String("amt") ? KvAmount::format(q.value(i).toLongLong())
+                                                                 : q.value(i).toString());
     return values;
 }
 
@@ -81,11 +82,11 @@ void KvLandingDetails::answer(KvTradeContext &ctx)
     const QStringList payment = readPayment(db, serialNo, trAcdt);
     auto field = [&payment](const char *name) { return payment.value(kPaymentFields.indexOf(QLatin1String(name))); };
     const QString luodiOrgCode = field("luodi_orgcode");
+    const std::optional<KvLandingDecision> landed = KvLandingTasks::landedBy(db, serialNo, trAcdt);
     // Another landing organisation's task is answered exactly like a missing one.
-    if (payment.isEmpty() || !ctx.coversOrganisation(luodiOrgCode))
+    if (payment.isEmpty() || !landed || !ctx.coversOrganisation(luodiOrgCode))
         kvFail(KvRet::NotFound, QStringLiteral("落地任务不存在"),
                QStringLiteral("流水号%1，会计日期%2").arg(serialNo.left(40), trAcdt.left(20)));
-    const std::optional<KvLandingDecision> landed = KvLandingTasks::landedBy(db, serialNo, trAcdt);
 
     KvTxRecord tx;
     tx.serialNo = serialNo;
