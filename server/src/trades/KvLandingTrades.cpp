@@ -53,11 +53,13 @@ const QString kDecidedFrom = QStringLiteral(
     " LEFT JOIN companies c ON c.corp_code = k.corp_code"
     " LEFT JOIN users u ON u.user_no = d.teller_no WHERE d.effective = 1");
 
-// A task of mode "1" with a place for a teller it does not name (KvLanding::mayDecide): no named
-// tellers (every place is free while it waits), or fewer passes by tellers not named than the
-// count leaves beside the named ones.
-const QString kPlaceLeft = QStringLiteral(
-    " OR (k.auth_mode = '1' AND (k.auth_userno1 = '' OR (SELECT COUNT(*) FROM landing_decisions p"
+// Who may decide a waiting task (KvLanding::mayDecide), the teller bound twice: in mode "1"
+// without named tellers anyone (every place is free while it waits; the common case, first);
+// a named teller; in mode "1" anyone else while fewer tellers not named have passed it than
+// the count leaves beside the named ones.
+const QString kMayDecide = QStringLiteral(
+    "((k.auth_mode = '1' AND k.auth_userno1 = '') OR ? IN (k.auth_userno1, k.auth_userno2, k.auth_userno3)"
+    " OR (k.auth_mode = '1' AND (SELECT COUNT(*) FROM landing_decisions p"
     " WHERE p.task_serial_no = k.serial_no AND p.task_tr_acdt = k.tr_acdt AND p.effective = 1 AND p.deal_flag = '1'"
     " AND p.teller_no NOT IN (k.auth_userno1, k.auth_userno2, k.auth_userno3))"
     " < k.auth_num - (CASE WHEN k.auth_userno2 = '' THEN 1 WHEN k.auth_userno3 = '' THEN 2 ELSE 3 END)))");
@@ -109,8 +111,8 @@ void queryTasks(KvTradeContext &ctx)
     if (!platform) {
         condition(QStringLiteral("k.corp_code = ?"), {KvRules::requireCompany(ctx, user.corpCode).code});
     } else if (waiting) {
-        condition(QStringLiteral("k.luodi_orgcode = ? AND (? IN (k.auth_userno1, k.auth_userno2, k.auth_userno3)")
-                      + kPlaceLeft + QStringLiteral(") AND NOT EXISTS (SELECT 1 FROM landing_decisions x"
+        condition(QStringLiteral("k.luodi_orgcode = ? AND ") + kMayDecide
+                      + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM landing_decisions x"
                                                     " JOIN transactions xt ON xt.serial_no = x.serial_no AND xt.tr_acdt = x.tr_acdt"
                                                     " WHERE x.task_serial_no = k.serial_no AND x.task_tr_acdt = k.tr_acdt"
                                                     " AND x.teller_no = ? AND (x.effective = 1 OR xt.stat IN ('0', '1', '3', '4')))"),

@@ -3,6 +3,7 @@
 #include "KvTrades.h"
 
 #include "flow/KvFlow.h"
+#include "storage/KvOrgTree.h"
 #include "KvRuleDataFile.h"
 #include "wire/KvAmount.h"
 #include "wire/KvPaging.h"
@@ -54,7 +55,8 @@ const QString kQueryOrder = QStringLiteral(
 
 // "100320": the rules in force, narrowed by the filters that are given. Codes filter by
 // equality; `acname` and `tr_name` by a part of the name. A company filter finds the rules that
-// apply to that company: its own and the dimension-"0" rules of its organisation. A company
+// apply to that company: its own and the dimension-"0" rules of its organisation and of those
+// above it. A company
 // user sees exactly those of its own company, whatever it asks for. Each row ends with who set
 // the rule ("0" the bank, "1" the company) and since when.
 void queryRules(KvTradeContext &ctx)
@@ -66,8 +68,16 @@ void queryRules(KvTradeContext &ctx)
         values << value;
     };
     auto appliesTo = [&](const KvRules::Company &company) {
-        where += QStringLiteral(" AND (r.vlt_corp_no = ? OR (r.luodi_type = '0' AND r.org_code = ?))");
-        values << company.code << company.orgCode;
+        QStringList marks;
+        values << company.code;
+        const KvOrgTree tree = KvOrgTree::load(ctx.db());
+        for (const KvOrganisation *org : tree.atOrAbove(company.orgCode)) {
+            marks << QStringLiteral("?");
+            values << org->code;
+        }
+        where += marks.isEmpty() ? QStringLiteral(" AND r.vlt_corp_no = ?")
+                                 : QStringLiteral(" AND (r.vlt_corp_no = ? OR (r.luodi_type = '0' AND r.org_code IN (")
+                                       + marks.join(QLatin1Char(',')) + QStringLiteral(")))");
     };
     auto filter = [&](const char *name) { return ctx.body(QString::fromLatin1(name)).trimmed(); };
 
