@@ -297,7 +297,7 @@ TEST(KvLanding, TheBanksRulesAndLimitsStandWhateverTheCompanysRulesSay)
         bool noRate = false;
     };
     const QList<Case> cases = {
-        // The issue's own: a company's all-trades rule for T103 alone under the bank's rule of
+        // The case that matters most: a company's all-trades rule for T103 alone under the bank's rule of
         // two tellers; the bank's rule is the less specific one.
         {"bank rule, less specific, over a company rule", cny(600000000), {bankOrganisation, companyAll}, {}, true,
          R::Rule, 1, Owner::Bank, "1", 2, ""},
