@@ -87,6 +87,27 @@ void logRefusal(const QString &peer, const KvHttp::Reply &reply)
         line += QStringLiteral(" (") + oneLine(reply.retCause) + QLatin1Char(')');
     say(stderr, line);
 }
+// --import-rates: loads the rate file into the database, prints what it loaded, and answers
+// the program's exit code.
+int importRates(const QString &database, const QString &shownDatabase, const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        say(stderr, QStringLiteral("kvserver: cannot read %1: %2").arg(path, file.errorString()));
+        return 1;
+    }
+    const QByteArray bytes = file.read(KvServer::MaxRateFileBytes + 1);
+    QStringList loaded;
+    QString error;
+    if (!KvServer::importRates(database, bytes, &loaded, &error)) {
+        say(stderr, QStringLiteral("kvserver: %1 not loaded, nothing stored: %2").arg(path, error));
+        return 1;
+    }
+    say(stdout, QStringLiteral("kvserver: loaded %1 exchange rates from %2 into %3:").arg(loaded.size()).arg(path, shownDatabase));
+    for (const QString &line : std::as_const(loaded))
+        say(stdout, QStringLiteral("  ") + line);
+    return 0;
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -146,9 +167,13 @@ int main(int argc, char *argv[])
     const QCommandLineOption idleTimeoutOption(QStringLiteral("idle-timeout"),
         QStringLiteral("Seconds a connection is kept open for a next request (default %1).").arg(defaults.idleTimeoutMs / 1000),
         QStringLiteral("SECONDS"));
+    const QCommandLineOption importRatesOption(QStringLiteral("import-rates"),
+        QStringLiteral("Load the bank's exchange rate file (CSV: cur_code,valid_from,rate) into the database and exit;"
+                       " a bad file is refused whole. Servers on the database may keep running."),
+        QStringLiteral("FILE"));
     parser.addOptions({listenOption, dbOption, filesOption, passwordOption, idleOption, lifetimeOption, certOption,
                        keyOption, workersOption, loginWorkersOption, connectionsOption, headerTimeoutOption,
-                       bodyTimeoutOption, idleTimeoutOption});
+                       bodyTimeoutOption, idleTimeoutOption, importRatesOption});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -214,6 +239,9 @@ int main(int argc, char *argv[])
     const QString shownDatabase = database.contains(QLatin1String("://"))
                                       ? QUrl(database).toDisplayString(QUrl::RemovePassword)
                                       : QDir::toNativeSeparators(QFileInfo(database).absoluteFilePath());
+    if (parser.isSet(importRatesOption))
+        return importRates(database, shownDatabase, parser.value(importRatesOption));
+
     // A new database is seeded with the demo data first, which takes a few seconds.
     say(stdout, QStringLiteral("kvserver: opening %1 ...").arg(shownDatabase));
     // Opened once here first: this brings the schema up to date, seeds an empty database and

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -71,6 +72,15 @@ public:
     // "<database file>.files" beside an SQLite file (required for PostgreSQL). Creates or
     // upgrades the schema and seeds the demo data into an empty database.
     bool open(const QString &database, const QString &filesDir, QString *error);
+
+    // Loads a bank's exchange rate file (docs/protocol.md) into `database` (as open() takes it;
+    // its schema is brought up to date first) in one database transaction, beside the servers
+    // that may be serving it: they use the new rates from the next payment on. `loaded` gets one
+    // line per rate ("14 美元 from 20250102: 7.1884", with " (was …)" for a rate it replaced).
+    // A bad file is refused whole, `error` naming its line, and nothing is stored.
+    static bool importRates(const QString &database, const QByteArray &file, QStringList *loaded, QString *error);
+    // A larger rate file is refused unread.
+    static constexpr qint64 MaxRateFileBytes = 16 * 1024 * 1024;
     bool isOpen() const;
     void close();
 

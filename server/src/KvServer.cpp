@@ -2,6 +2,7 @@
 
 #include "storage/KvDemoSeed.h"
 #include "storage/KvLoginThrottle.h"
+#include "storage/KvRates.h"
 #include "storage/KvSchema.h"
 #include "trades/KvDemoPayments.h"
 #include "KvTradeContext.h"
@@ -19,6 +20,7 @@
 #include <QtDebug>
 
 #include <exception>
+#include <functional>
 
 // The shared part is what a later pool of connections, one per thread, would share; the
 // connection is what each of them would hold for itself.
@@ -103,7 +105,87 @@ bool lockSchema(KvDb &db, bool take, QString *error)
     }
 }
 
+QString newConnectionName()
+{
+    return QStringLiteral("kvserver-%1").arg(connectionCounter.fetchAndAddRelaxed(1));
+}
+
+// Opens the connection `name` to `database` and brings its schema up to date; then `more`
+// runs under the same turn (seeding an empty database). Servers starting together on one
+// PostgreSQL database take turns at this; the others then find it done. On failure the
+// connection is removed again.
+bool openUpToDate(const QString &name, const QString &database, QString *error,
+                  const std::function<bool(KvDb &, QString *)> &more)
+{
+    const bool postgres = isPostgresUrl(database);
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), name);
+        if (!db.isValid()) {
+            if (error)
+                *error = QStringLiteral("Qt SQL driver %1 is not available").arg(db.driverName());
+        } else {
+            try {
+                ok = openConnection(db, database, error);
+            } catch (const KvTradeError &e) {
+                if (error)
+                    *error = e.cause;
+            }
+            if (ok) {
+                KvDb kvdb(db);
+                if (postgres)
+                    ok = lockSchema(kvdb, true, error);
+                ok = ok && kvMigrate(kvdb, error) && (!more || more(kvdb, error));
+                if (postgres)
+                    lockSchema(kvdb, false, nullptr);
+            }
+            if (!ok)
+                db.close();
+        }
+    }
+    if (!ok)
+        QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
 } // namespace
+
+bool KvServer::importRates(const QString &database, const QByteArray &file, QStringList *loaded, QString *error)
+{
+    const QString name = newConnectionName();
+    if (!openUpToDate(name, database, error, {}))
+        return false;
+    bool ok = false;
+    {
+        KvDb db(QSqlDatabase::database(name, false));
+        try {
+            if (!db.exists(QStringLiteral("SELECT 1 FROM dict_items WHERE dict_no = '12'")))
+                kvFail(KvRet::Invalid, QStringLiteral("数据库中没有币种，请先启动kvserver建立数据"));
+            const QList<KvRateLoaded> rates = KvRates::import(db, file);
+            if (loaded) {
+                loaded->clear();
+                for (const KvRateLoaded &rate : rates) {
+                    const QString currency = db.scalar(QStringLiteral("SELECT text FROM dict_items WHERE dict_no = '12'"
+                                                                      " AND code = ?"),
+                                                       {rate.line.curCode})
+                                                 .toString();
+                    QString line = QStringLiteral("%1 %2 from %3: %4")
+                                       .arg(rate.line.curCode, currency, rate.line.validFrom, rate.line.rate.toString());
+                    if (rate.replaced)
+                        line += QStringLiteral(" (was %1)").arg(rate.replaced->toString());
+                    *loaded << line;
+                }
+            }
+            ok = true;
+        } catch (const KvTradeError &e) {
+            if (error)
+                *error = e.cause.isEmpty() ? e.text : e.text + QStringLiteral(" (") + e.cause + QLatin1Char(')');
+        }
+        db.database().close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
 
 KvServer::KvServer() : KvServer(KvServerOptions()) {}
 
@@ -145,40 +227,14 @@ bool KvServer::open(const QString &database, const QString &filesDir, QString *e
     }
 
     // A connection of its own per instance: tests and the client may run several servers.
-    const QString name = QStringLiteral("kvserver-%1").arg(connectionCounter.fetchAndAddRelaxed(1));
-    bool ok = false, seeded = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), name);
-        if (!db.isValid()) {
-            if (error)
-                *error = QStringLiteral("Qt SQL driver %1 is not available").arg(db.driverName());
-        } else {
-            try {
-                ok = openConnection(db, database, error);
-            } catch (const KvTradeError &e) {
-                if (error)
-                    *error = e.cause;
-            }
-            if (ok) {
-                KvDb kvdb(db);
-                // Servers starting together on one PostgreSQL database take turns to bring its
-                // schema up to date and seed it; the others then find it done.
-                if (postgres)
-                    ok = lockSchema(kvdb, true, error);
-                ok = ok && kvMigrate(kvdb, error) && kvSeedDemoDataIfEmpty(kvdb, d->shared.options, error, &seeded);
-                if (postgres)
-                    lockSchema(kvdb, false, nullptr);
-            }
-            if (ok)
-                d->db = KvDb(db);
-            else
-                db.close();
-        }
-    }
-    if (!ok) {
-        QSqlDatabase::removeDatabase(name);
+    const QString name = newConnectionName();
+    bool seeded = false;
+    const bool ok = openUpToDate(name, database, error, [&](KvDb &db, QString *why) {
+        return kvSeedDemoDataIfEmpty(db, d->shared.options, why, &seeded);
+    });
+    if (!ok)
         return false;
-    }
+    d->db = KvDb(QSqlDatabase::database(name, false));
     d->connectionName = name;
     d->shared.files = KvFileStore(QDir(files).absolutePath());
     // Files a stopped server left pending: those of stored transactions go into place, the
