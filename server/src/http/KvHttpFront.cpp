@@ -38,60 +38,11 @@ constexpr size_t ConnectionMemory = 32 * 1024;
 // Descriptors kept free for the database, the files folder, the log and the library's own.
 constexpr int ReservedDescriptors = 64;
 
-qint64 transferMs(qint64 baseMs, qint64 bytes)
-{
-    return baseMs + bytes * 1000 / KvHttpFront::MinBytesPerSecond;
-}
-
-// What a reply's body is read from as the library sends it: the bytes before a stored file,
-// the file base64-encoded a chunk at a time, the bytes after it.
-struct ReplyStream
-{
-    KvHttp::Reply reply;
-    qint64 fileChars = 0;
-    qint64 fileOffset = 0;
-    QByteArray chunk;            // the current file chunk, encoded
-    qint64 chunkSent = 0;
-
-    ssize_t read(uint64_t position, char *to, size_t max)
-    {
-        const auto pos = qint64(position);
-        const qint64 before = reply.body.size();
-        if (pos < before) {
-            const qint64 n = qMin<qint64>(qint64(max), before - pos);
-            std::memcpy(to, reply.body.constData() + pos, size_t(n));
-            return ssize_t(n);
-        }
-        if (pos < before + fileChars) {
-            if (chunkSent == chunk.size()) {
-                QByteArray raw(int(qMin(FileChunkBytes, reply.file.size() - fileOffset)), Qt::Uninitialized);
-                const qint64 got = reply.file.read(fileOffset, raw.data(), raw.size());
-                if (got != raw.size() || got == 0)
-                    return MHD_CONTENT_READER_END_WITH_ERROR;   // the file shrank or cannot be read
-                fileOffset += got;
-                chunk = raw.toBase64();
-                chunkSent = 0;
-            }
-            const qint64 n = qMin<qint64>(qint64(max), chunk.size() - chunkSent);
-            std::memcpy(to, chunk.constData() + chunkSent, size_t(n));
-            chunkSent += n;
-            return ssize_t(n);
-        }
-        const qint64 after = pos - before - fileChars;
-        const qint64 n = qMin<qint64>(qint64(max), reply.bodyAfterFile.size() - after);
-        if (n <= 0)
-            return MHD_CONTENT_READER_END_OF_STREAM;
-        std::memcpy(to, reply.bodyAfterFile.constData() + after, size_t(n));
-        return ssize_t(n);
-    }
-};
-
 // Queues `reply` on `connection`; a refusal before the body (`closing`) closes it after.
 MHD_Result queue(MHD_Connection *connection, const KvHttp::Reply &reply, const QByteArray &allow, bool closing)
 {
-    auto *stream = new ReplyStream{reply};
+    auto *stream = new ReplyStream(reply);
     const qint64 total = KvHttp::replyLength(reply);
-    stream->fileChars = total - reply.body.size() - reply.bodyAfterFile.size();
     MHD_Response *response = MHD_create_response_from_callback(
         uint64_t(total), 16 * 1024,
         [](void *cls, uint64_t pos, char *buf, size_t max) { return static_cast<ReplyStream *>(cls)->read(pos, buf, max); },
@@ -245,7 +196,7 @@ MHD_Result refuseRequest(KvHttpFront::Private *d, MHD_Connection *connection, Re
         std::lock_guard<std::mutex> lock(d->mutex);
         if (Connection *conn = request->connection) {
             conn->state = Connection::State::Answering;
-            conn->deadlineMs = nowMs() + transferMs(d->limits.bodyTimeoutMs, reply.body.size());
+            conn->deadlineMs = d->transferDeadline(reply.body.size());
             conn->lingerOnClose = true;
         }
     }
@@ -263,6 +214,8 @@ MHD_Result handleRequest(void *cls, MHD_Connection *connection, const char *url,
     if (!request || !request->connection)
         return MHD_NO;   // not one of ours: never happens while the gate accepts every connection
     Connection *conn = request->connection;
+    if (request->answeredByFront)
+        return MHD_NO;
     if (request->refused)
         return MHD_YES;
 
@@ -277,7 +230,7 @@ MHD_Result handleRequest(void *cls, MHD_Connection *connection, const char *url,
         std::lock_guard<std::mutex> lock(d->mutex);
         // The body's time runs from here, waiting for room included.
         conn->state = Connection::State::Body;
-        conn->deadlineMs = nowMs() + transferMs(d->limits.bodyTimeoutMs, request->contentLength);
+        conn->deadlineMs = d->transferDeadline(request->contentLength);
         if (request->contentLength > SmallBodyBytes && !d->reserveLocked(request->contentLength)) {
             conn->state = Connection::State::WaitingForRoom;
             d->waitingForRoom.push_back(request);
@@ -301,7 +254,7 @@ MHD_Result handleRequest(void *cls, MHD_Connection *connection, const char *url,
         {
             std::lock_guard<std::mutex> lock(d->mutex);
             conn->state = Connection::State::Answering;
-            conn->deadlineMs = nowMs() + transferMs(d->limits.bodyTimeoutMs, KvHttp::replyLength(reply));
+            conn->deadlineMs = d->transferDeadline(KvHttp::replyLength(reply));
         }
         request->hasReply = false;
         return queue(connection, reply, {}, false);
@@ -332,12 +285,55 @@ MHD_Result handleRequest(void *cls, MHD_Connection *connection, const char *url,
         // The body's room goes with the request's decoding and serving.
         if (request->reserved > 0)
             d->releaseLocked(std::exchange(request->reserved, 0));
-        d->resumeLocked(request);
+        // The library drops a connection whose client has closed its side before the answer
+        // is queued; on plain HTTP the front answers it itself.
+        char next = 0;
+        if (!d->usesTls() && ::recv(request->connection->own, &next, 1, MSG_PEEK | MSG_DONTWAIT) == 0)
+            d->writeOutLocked(request);
+        else
+            d->resumeLocked(request);
     });
     return MHD_YES;
 }
 
 } // namespace
+
+ssize_t KvHttpFrontDetail::ReplyStream::read(uint64_t position, char *to, size_t max)
+{
+    const auto pos = qint64(position);
+    const qint64 before = reply.body.size();
+    if (pos < before) {
+        const qint64 n = qMin<qint64>(qint64(max), before - pos);
+        std::memcpy(to, reply.body.constData() + pos, size_t(n));
+        return ssize_t(n);
+    }
+    if (pos < before + fileChars) {
+        if (chunkSent == chunk.size()) {
+            QByteArray raw(int(qMin(FileChunkBytes, reply.file.size() - fileOffset)), Qt::Uninitialized);
+            const qint64 got = reply.file.read(fileOffset, raw.data(), raw.size());
+            if (got != raw.size() || got == 0)
+                return MHD_CONTENT_READER_END_WITH_ERROR;   // the file shrank or cannot be read
+            fileOffset += got;
+            chunk = raw.toBase64();
+            chunkSent = 0;
+        }
+        const qint64 n = qMin<qint64>(qint64(max), chunk.size() - chunkSent);
+        std::memcpy(to, chunk.constData() + chunkSent, size_t(n));
+        chunkSent += n;
+        return ssize_t(n);
+    }
+    const qint64 after = pos - before - fileChars;
+    const qint64 n = qMin<qint64>(qint64(max), reply.bodyAfterFile.size() - after);
+    if (n <= 0)
+        return MHD_CONTENT_READER_END_OF_STREAM;
+    std::memcpy(to, reply.bodyAfterFile.constData() + after, size_t(n));
+    return ssize_t(n);
+}
+
+KvHttpFrontDetail::ReplyStream::ReplyStream(KvHttp::Reply r) : reply(std::move(r))
+{
+    fileChars = KvHttp::replyLength(reply) - reply.body.size() - reply.bodyAfterFile.size();
+}
 
 qint64 KvHttpFrontDetail::nowMs()
 {
@@ -356,6 +352,11 @@ void KvHttpFront::Private::report(const KvCaller &caller, const KvHttp::Reply &r
 KvHttp::Reply KvHttpFront::Private::busy(const QString &cause) const
 {
     return KvHttp::refusal(503, KvRetCode::Fault, QStringLiteral("服务器连接数已满，请稍后再试"), cause);
+}
+
+qint64 KvHttpFront::Private::transferDeadline(qint64 bytes) const
+{
+    return nowMs() + limits.bodyTimeoutMs + bytes * 1000 / MinBytesPerSecond;
 }
 
 void KvHttpFront::Private::resumeLocked(Request *request)
@@ -481,7 +482,7 @@ void KvHttpFront::setTls(const QByteArray &certificateChainPem, const QByteArray
 
 bool KvHttpFront::usesTls() const
 {
-    return !d->tlsCertificate.isEmpty();
+    return d->usesTls();
 }
 
 int KvHttpFront::fitConnectionsToDescriptors()

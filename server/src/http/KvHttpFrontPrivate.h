@@ -8,6 +8,8 @@
 
 #include <QHash>
 
+#include <sys/types.h>
+
 #include <deque>
 #include <map>
 #include <memory>
@@ -57,7 +59,34 @@ struct Request
     bool suspended = false;      // waiting for room or for its answer
     bool roomTimedOut = false;
     bool hasReply = false;
+    bool answeredByFront = false;
     KvHttp::Reply reply;
+};
+
+// What a reply's body is read from as it is sent: the bytes before a stored file, the file
+// base64-encoded a chunk at a time, the bytes after it. Read in order, from position 0.
+struct ReplyStream
+{
+    explicit ReplyStream(KvHttp::Reply reply);
+    // Up to `max` bytes from `position` into `to`: how many, or the library's end markers.
+    ssize_t read(uint64_t position, char *to, size_t max);
+
+    KvHttp::Reply reply;
+    qint64 fileChars = 0;
+    qint64 fileOffset = 0;
+    QByteArray chunk;            // the current file chunk, encoded
+    qint64 chunkSent = 0;
+};
+
+// A reply the front writes itself, on a plain connection whose client closed its side after
+// sending the request (the library would drop the connection instead of answering).
+struct Writing
+{
+    Request *request = nullptr;
+    std::unique_ptr<ReplyStream> stream;
+    QByteArray out;              // the head, then pieces of the body, not yet sent
+    qint64 position = 0;         // of the body, read so far
+    qint64 length = 0;
 };
 
 struct Lingering
@@ -92,7 +121,12 @@ struct KvHttpFront::Private
     std::deque<Request *> waitingForRoom;
     std::set<Request *> suspended;
     std::map<int, KvHttpFrontDetail::Lingering> lingering;   // by descriptor
+    std::map<int, KvHttpFrontDetail::Writing> writing;       // by the front's descriptor
 
+    bool usesTls() const { return !tlsCertificate.isEmpty(); }
+    // When moving `bytes` of a body or an answer must be done: the body time-out, plus a second
+    // for each MinBytesPerSecond.
+    qint64 transferDeadline(qint64 bytes) const;
     // Reports a reply to onReply.
     void report(const KvCaller &caller, const KvHttp::Reply &reply) const;
     KvHttp::Reply busy(const QString &cause) const;
@@ -111,6 +145,10 @@ struct KvHttpFront::Private
     void acceptAll();
     void sweep();
     void drain(int fd);
+    // Answers `request` on the front's descriptor instead of the library; its connection stays
+    // suspended until the reply is written. The caller holds the mutex.
+    void writeOutLocked(Request *request);
+    void writeSome(int fd);
     // Keeps `fd` open a moment, reading and dropping what the client still sends, so that
     // closing it does not reset the connection before the client read its answer. Takes the
     // descriptor (closes it at once when too many linger already). The caller holds the mutex.

@@ -51,17 +51,24 @@ void sendNow(int fd, const QByteArray &bytes)
     [[maybe_unused]] const ssize_t sent = ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
 }
 
-// A whole plain-HTTP response for a refusal the front writes itself, outside the library.
-QByteArray rawResponse(const KvHttp::Reply &reply, const char *reason)
+// The head of a plain-HTTP response the front writes itself, outside the library; the
+// connection closes after it.
+QByteArray rawHead(int status, qint64 length)
 {
-    return "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reason + "\r\nContent-Type: " + KvHttp::ContentType
-           + "\r\nContent-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n" + reply.body;
+    return "HTTP/1.1 " + QByteArray::number(status) + ' ' + MHD_get_reason_phrase_for(unsigned(status))
+           + "\r\nContent-Type: " + KvHttp::ContentType + "\r\nContent-Length: " + QByteArray::number(length)
+           + "\r\nConnection: close\r\n\r\n";
 }
 
-void watch(int epollFd, int fd)
+QByteArray rawResponse(const KvHttp::Reply &reply)
+{
+    return rawHead(reply.status, reply.body.size()) + reply.body;
+}
+
+void watch(int epollFd, int fd, uint32_t events = EPOLLIN | EPOLLRDHUP)
 {
     epoll_event event{};
-    event.events = EPOLLIN | EPOLLRDHUP;
+    event.events = events;
     event.data.fd = fd;
     epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &event);
 }
@@ -134,7 +141,10 @@ void KvHttpFront::Private::runGate()
                 }
                 continue;
             }
-            drain(fd);
+            if (writing.count(fd) > 0)   // only this thread removes writers
+                writeSome(fd);
+            else
+                drain(fd);
         }
         if (nowMs() - lastSweep >= SweepMs) {
             lastSweep = nowMs();
@@ -185,7 +195,7 @@ void KvHttpFront::Private::acceptAll()
             const KvHttp::Reply reply = busy(refusedBecause);
             report(caller, reply);
             if (tlsCertificate.isEmpty())
-                sendNow(fd, rawResponse(reply, "Service Unavailable"));
+                sendNow(fd, rawResponse(reply));
             ::shutdown(fd, SHUT_WR);
             std::lock_guard<std::mutex> lock(mutex);
             lingerLocked(fd, LingerMs);
@@ -230,7 +240,7 @@ void KvHttpFront::Private::sweep()
                                                        : QStringLiteral("request body not complete in time"));
                 refusals.emplace_back(c.caller, reply);
                 if (tlsCertificate.isEmpty())
-                    sendNow(c.own, rawResponse(reply, "Request Timeout"));
+                    sendNow(c.own, rawResponse(reply));
                 c.lingerOnClose = true;
             }
             ::shutdown(c.own, SHUT_RDWR);
@@ -292,4 +302,52 @@ void KvHttpFront::Private::closedLocked(int fd)
             ::close(c.own);
     }
     connections.erase(found);
+}
+
+void KvHttpFront::Private::writeOutLocked(Request *request)
+{
+    const int fd = request->connection->own;
+    KvHttpFrontDetail::Writing &out = writing[fd];
+    out.request = request;
+    out.stream = std::make_unique<KvHttpFrontDetail::ReplyStream>(std::move(request->reply));
+    out.length = KvHttp::replyLength(out.stream->reply);
+    out.out = rawHead(out.stream->reply.status, out.length);
+    request->hasReply = false;
+    request->answeredByFront = true;
+    request->connection->state = Connection::State::Answering;
+    request->connection->deadlineMs = transferDeadline(out.length);
+    watch(epollFd, fd, EPOLLOUT);
+}
+
+void KvHttpFront::Private::writeSome(int fd)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    const auto found = writing.find(fd);
+    if (found == writing.end())
+        return;
+    KvHttpFrontDetail::Writing &w = found->second;
+    for (;;) {
+        if (w.out.isEmpty() && w.position < w.length) {
+            QByteArray piece(64 * 1024, Qt::Uninitialized);
+            const ssize_t got = w.stream->read(uint64_t(w.position), piece.data(), size_t(piece.size()));
+            if (got <= 0)
+                break;   // the stored file cannot be read: the client sees the answer cut short
+            w.position += got;
+            w.out = piece.left(qsizetype(got));
+        }
+        if (w.out.isEmpty())
+            break;   // all sent
+        const ssize_t sent = ::send(fd, w.out.constData(), size_t(w.out.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            return;   // the client takes more later
+        if (sent < 0)
+            break;
+        w.out.remove(0, qsizetype(sent));
+    }
+    // Written (or the client is gone): the library may have the connection back, and drops it.
+    epoll_ctl(epollFd, EPOLL_CTL_DEL, fd, nullptr);
+    ::shutdown(fd, SHUT_WR);
+    Request *request = w.request;
+    writing.erase(found);
+    resumeLocked(request);
 }
