@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -22,6 +23,14 @@
 #include <unistd.h>
 
 namespace {
+
+// Starts kvserver on an SQLite file of its own; what is tested here is the HTTP front, which
+// is the same on every database, so the suite's PostgreSQL run leaves it out.
+#define KV_FRONT_ONLY_ON_SQLITE()                                                                  \
+    do {                                                                                           \
+        if (!testPostgresUrl().isEmpty())                                                          \
+            GTEST_SKIP() << "the HTTP front does not depend on the database: tested in the SQLite run"; \
+    } while (false)
 
 QString startServer(KvServerProcess &server, QTemporaryDir &dir, QUrl &url, const QStringList &options = {})
 {
@@ -76,6 +85,7 @@ int pendingBytes(int fd)
 // answer; a head the HTTP library cannot read at all gets its own short page, same status.
 TEST(KvServerHttpLimits, EveryRefusalOfAHeadIsAnsweredByItsStatusAndLogged)
 {
+    KV_FRONT_ONLY_ON_SQLITE();
     QTemporaryDir dir;
     KvServerProcess server;
     QUrl url;
@@ -132,6 +142,7 @@ TEST(KvServerHttpLimits, EveryRefusalOfAHeadIsAnsweredByItsStatusAndLogged)
 // after sending its request, still gets its answer, then the connection ends.
 TEST(KvServerHttpLimits, KeptAliveClosedOrHalfClosedEachConnectionGetsItsAnswers)
 {
+    KV_FRONT_ONLY_ON_SQLITE();
     QTemporaryDir dir;
     KvServerProcess server;
     QUrl url;
@@ -187,6 +198,7 @@ TEST(KvServerHttpLimits, KeptAliveClosedOrHalfClosedEachConnectionGetsItsAnswers
 // client on another address is served meanwhile.
 TEST(KvServerHttpLimits, ThousandHalfOpenConnectionsFromOneAddressDoNotStopAnother)
 {
+    KV_FRONT_ONLY_ON_SQLITE();
     constexpr int Wanted = 1000;
     rlimit files{};
     getrlimit(RLIMIT_NOFILE, &files);
@@ -252,6 +264,7 @@ TEST(KvServerHttpLimits, ThousandHalfOpenConnectionsFromOneAddressDoNotStopAnoth
 // from the file as its client takes it, so it holds next to nothing for them.
 TEST(KvServerHttpLimits, AnswersNobodyReadsDoNotPinTheServersMemory)
 {
+    KV_FRONT_ONLY_ON_SQLITE();
     QTemporaryDir dir;
     KvServerProcess server;
     QUrl url;
@@ -308,12 +321,61 @@ TEST(KvServerHttpLimits, AnswersNobodyReadsDoNotPinTheServersMemory)
     qint64 most = server.residentBytes();
     const qint64 peak = peakKnown ? server.peakResidentBytes() : most;
     most = qMax(most, peak);
+    RecordProperty("resident_growth_bytes", std::to_string(most - before));
     EXPECT_LT(most - before, 200 * 1000 * 1000) << "before " << before << ", at most " << most;
 
     // Meanwhile other requests are served.
     EXPECT_TRUE(decoded(post(network, url, encodeTrade("542007", {}, session))).ok());
     for (int fd : readers)
         ::close(fd);
+}
+
+// Requests of 63 MiB each, sent at once by callers that are not logged in: their bodies are
+// read and served a few at a time, within the body memory, so that together they cost the
+// server about what one costs.
+TEST(KvServerHttpLimits, ManyLargeBodiesAtOnceAreTakenAFewAtATime)
+{
+    KV_FRONT_ONLY_ON_SQLITE();
+    QTemporaryDir dir;
+    KvServerProcess server;
+    QUrl url;
+    const QString failed = startServer(server, dir, url);
+    ASSERT_TRUE(failed.isEmpty()) << failed;
+    if (!server.resetPeak())
+        GTEST_SKIP() << "the peak resident memory of the server cannot be measured here (/proc/PID/clear_refs)";
+    KvRequest large = makeTrade("542007", {});
+    large.fileName = QStringLiteral("large.dat");
+    large.fileData = QByteArray(47 * 1024 * 1024, 'x');
+    const QByteArray request = tradeRequest(KvWire::encodeRequest(large));
+    large = KvRequest();
+    ASSERT_GT(request.size(), 62 * 1024 * 1024);
+
+    const qint64 before = server.residentBytes();
+    constexpr int Callers = 4;
+    std::vector<int> callers;
+    std::vector<std::thread> senders;
+    for (int i = 0; i < Callers; ++i) {
+        callers.push_back(rawConnect(url, "127.0.0.1"));
+        ASSERT_GE(callers.back(), 0);
+    }
+    for (int fd : callers)
+        senders.emplace_back([fd, &request] { sendAll(fd, request); });
+    for (std::thread &sender : senders)
+        sender.join();
+    for (int fd : callers) {
+        QByteArray response;
+        char buffer[4096];
+        timeval wait{120, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        for (ssize_t got; !response.contains("</answer>") && (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+            response.append(buffer, got);
+        ::close(fd);
+        EXPECT_TRUE(response.contains("会话无效")) << response.left(300).toStdString();
+    }
+    const qint64 peak = server.peakResidentBytes();
+    // One such request alone takes about five times its size while it is decoded.
+    RecordProperty("peak_growth_bytes", std::to_string(peak - before));
+    EXPECT_LT(peak - before, 500 * 1000 * 1000) << "before " << before << ", peak " << peak;
 }
 
 namespace {
@@ -338,6 +400,7 @@ bool openssl(const QString &folder, const QStringList &arguments, QString *outpu
 // only in versions 1.2 and 1.3 with forward-secret key exchange and AEAD ciphers.
 TEST(KvServerHttpLimits, TlsNeedsAPrivateKeyAndOffersOnlyForwardSecretAeadSuites)
 {
+    KV_FRONT_ONLY_ON_SQLITE();
     if (QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty())
         GTEST_SKIP() << "openssl not found: it makes the test's certificate and plays the clients";
     QTemporaryDir dir;

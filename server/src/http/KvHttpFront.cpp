@@ -167,24 +167,27 @@ void requestCompleted(void *cls, MHD_Connection *, void **context, MHD_RequestTe
     *context = nullptr;
     if (!request)
         return;
-    std::lock_guard<std::mutex> lock(d->mutex);
-    if (request->reserved > 0)
-        d->releaseLocked(std::exchange(request->reserved, 0));
-    auto &queue = d->waitingForRoom;
-    queue.erase(std::remove(queue.begin(), queue.end(), request), queue.end());
-    d->suspended.erase(request);
-    if (Connection *conn = request->connection) {
-        conn->request = nullptr;
-        conn->headBegun = false;
-        ++conn->completed;
-        if (conn->state != Connection::State::Closing) {
-            conn->state = Connection::State::Head;
-            // Silence is closed by the library after the idle time; this bounds a next
-            // request line that trickles.
-            conn->deadlineMs = nowMs() + d->limits.idleTimeoutMs + d->limits.headerTimeoutMs;
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        if (request->reserved > 0)
+            d->releaseLocked(std::exchange(request->reserved, 0));
+        auto &queue = d->waitingForRoom;
+        queue.erase(std::remove(queue.begin(), queue.end(), request), queue.end());
+        d->suspended.erase(request);
+        if (Connection *conn = request->connection) {
+            conn->request = nullptr;
+            conn->headBegun = false;
+            ++conn->completed;
+            if (conn->state != Connection::State::Closing) {
+                conn->state = Connection::State::Head;
+                // Silence is closed by the library after the idle time; this bounds a next
+                // request line that trickles.
+                conn->deadlineMs = nowMs() + d->limits.idleTimeoutMs + d->limits.headerTimeoutMs;
+            }
         }
     }
     delete request;
+    d->resumePending();   // bodies that waited for the room this one held
 }
 
 MHD_Result refuseRequest(KvHttpFront::Private *d, MHD_Connection *connection, Request *request, int status,
@@ -202,6 +205,22 @@ MHD_Result refuseRequest(KvHttpFront::Private *d, MHD_Connection *connection, Re
     }
     d->report(request->connection ? request->connection->caller : KvCaller(), reply);
     return queue(connection, reply, allow, true);
+}
+
+// Suspends the connection of `request` (marked suspended already). Another thread may have
+// wanted it resumed before the library took the suspension: it is resumed now.
+void suspend(KvHttpFront::Private *d, Request *request, MHD_Connection *connection)
+{
+    MHD_suspend_connection(connection);
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        request->suspendTaken = true;
+        if (std::exchange(request->resumeWanted, false)) {
+            request->suspendTaken = false;
+            d->pendingResumes.push_back(connection);
+        }
+    }
+    d->resumePending();
 }
 
 // Called for a request once its head is read, again for each piece of its body, and again
@@ -227,22 +246,25 @@ MHD_Result handleRequest(void *cls, MHD_Connection *connection, const char *url,
                                  admission.cause, admission.allow);
         request->admitted = true;
         request->contentLength = admission.contentLength;
-        std::lock_guard<std::mutex> lock(d->mutex);
-        // The body's time runs from here, waiting for room included.
-        conn->state = Connection::State::Body;
-        conn->deadlineMs = d->transferDeadline(request->contentLength);
-        if (request->contentLength > SmallBodyBytes && !d->reserveLocked(request->contentLength)) {
-            conn->state = Connection::State::WaitingForRoom;
-            d->waitingForRoom.push_back(request);
-            d->suspended.insert(request);
-            request->suspended = true;
-            MHD_suspend_connection(connection);
-            return MHD_YES;
+        bool wait = false;
+        {
+            std::lock_guard<std::mutex> lock(d->mutex);
+            // The body's time runs from here, waiting for room included.
+            conn->state = Connection::State::Body;
+            conn->deadlineMs = d->transferDeadline(request->contentLength);
+            if (request->contentLength > SmallBodyBytes && !d->reserveLocked(request->contentLength)) {
+                conn->state = Connection::State::WaitingForRoom;
+                d->waitingForRoom.push_back(request);
+                d->suspended.insert(request);
+                request->suspended = wait = true;
+            } else if (request->contentLength > SmallBodyBytes) {
+                request->reserved = request->contentLength;
+            }
         }
-        if (request->contentLength > SmallBodyBytes)
-            request->reserved = request->contentLength;
-        // Pages are taken as the bytes arrive, not for the declared length at once.
-        request->body.reserve(qsizetype(request->contentLength));
+        if (wait)
+            suspend(d, request, connection);
+        else   // pages are taken as the bytes arrive, not for the declared length at once
+            request->body.reserve(qsizetype(request->contentLength));
         return MHD_YES;
     }
 
@@ -269,29 +291,34 @@ MHD_Result handleRequest(void *cls, MHD_Connection *connection, const char *url,
         return MHD_YES;   // resumed with room for the body, or woken with nothing new
 
     // The whole body: to a worker, the connection suspended until its answer comes.
-    std::lock_guard<std::mutex> lock(d->mutex);
-    if (d->stopping)
-        return MHD_NO;
-    request->submitted = true;
-    request->suspended = true;
-    d->suspended.insert(request);
-    conn->state = Connection::State::Serving;
-    MHD_suspend_connection(connection);
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        if (d->stopping)
+            return MHD_NO;
+        request->submitted = true;
+        request->suspended = true;
+        d->suspended.insert(request);
+        conn->state = Connection::State::Serving;
+    }
+    suspend(d, request, connection);
     d->pool->submit(std::exchange(request->body, QByteArray()), conn->caller, [d, request](const KvHttp::Reply &reply) {
         d->report(request->connection->caller, reply);
-        std::lock_guard<std::mutex> lock(d->mutex);
-        request->reply = reply;
-        request->hasReply = true;
-        // The body's room goes with the request's decoding and serving.
-        if (request->reserved > 0)
-            d->releaseLocked(std::exchange(request->reserved, 0));
-        // The library drops a connection whose client has closed its side before the answer
-        // is queued; on plain HTTP the front answers it itself.
-        char next = 0;
-        if (!d->usesTls() && ::recv(request->connection->own, &next, 1, MSG_PEEK | MSG_DONTWAIT) == 0)
-            d->writeOutLocked(request);
-        else
-            d->resumeLocked(request);
+        {
+            std::lock_guard<std::mutex> lock(d->mutex);
+            request->reply = reply;
+            request->hasReply = true;
+            // The body's room goes with the request's decoding and serving.
+            if (request->reserved > 0)
+                d->releaseLocked(std::exchange(request->reserved, 0));
+            // The library drops a connection whose client has closed its side before the
+            // answer is queued; on plain HTTP the front answers it itself.
+            char next = 0;
+            if (!d->usesTls() && ::recv(request->connection->own, &next, 1, MSG_PEEK | MSG_DONTWAIT) == 0)
+                d->writeOutLocked(request);
+            else
+                d->resumeLocked(request);
+        }
+        d->resumePending();
     });
     return MHD_YES;
 }
@@ -365,7 +392,21 @@ void KvHttpFront::Private::resumeLocked(Request *request)
         return;
     request->suspended = false;
     suspended.erase(request);
-    MHD_resume_connection(request->connection->mhd);
+    if (std::exchange(request->suspendTaken, false))
+        pendingResumes.push_back(request->connection->mhd);
+    else
+        request->resumeWanted = true;   // resumed by suspend() once the library took it
+}
+
+void KvHttpFront::Private::resumePending()
+{
+    std::vector<MHD_Connection *> resumes;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        resumes.swap(pendingResumes);
+    }
+    for (MHD_Connection *connection : resumes)
+        MHD_resume_connection(connection);
 }
 
 bool KvHttpFront::Private::reserveLocked(qint64 bytes)
@@ -440,6 +481,7 @@ void KvHttpFront::Private::stopDaemon()
             while (!suspended.empty())
                 resumeLocked(*suspended.begin());
         }
+        resumePending();
         MHD_stop_daemon(daemon);
         daemon = nullptr;
     }

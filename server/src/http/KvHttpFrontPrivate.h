@@ -16,6 +16,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 struct MHD_Connection;
 struct MHD_Daemon;
@@ -57,6 +58,8 @@ struct Request
     QByteArray body;
     bool submitted = false;
     bool suspended = false;      // waiting for room or for its answer
+    bool suspendTaken = false;   // the library has it suspended
+    bool resumeWanted = false;   // resumed before the library took the suspension
     bool roomTimedOut = false;
     bool hasReply = false;
     bool answeredByFront = false;
@@ -120,6 +123,7 @@ struct KvHttpFront::Private
     qint64 buffered = 0;
     std::deque<Request *> waitingForRoom;
     std::set<Request *> suspended;
+    std::vector<MHD_Connection *> pendingResumes;   // resumed once the mutex is let go
     std::map<int, KvHttpFrontDetail::Lingering> lingering;   // by descriptor
     std::map<int, KvHttpFrontDetail::Writing> writing;       // by the front's descriptor
 
@@ -134,8 +138,11 @@ struct KvHttpFront::Private
     // KvHttpFront.cpp: the library's side.
     bool startDaemon(QString *error);
     void stopDaemon();
-    // Resumes a suspended request's connection; the caller holds the mutex.
+    // Resumes a suspended request's connection: the library is told by resumePending(), called
+    // after the mutex is let go (the library takes locks of its own that its threads hold when
+    // they call the front). The caller holds the mutex.
     void resumeLocked(Request *request);
+    void resumePending();
     bool reserveLocked(qint64 bytes);
     void releaseLocked(qint64 bytes);
 
@@ -149,6 +156,7 @@ struct KvHttpFront::Private
     // suspended until the reply is written. The caller holds the mutex.
     void writeOutLocked(Request *request);
     void writeSome(int fd);
+    void writeSomeLocked(int fd);
     // Keeps `fd` open a moment, reading and dropping what the client still sends, so that
     // closing it does not reset the connection before the client read its answer. Takes the
     // descriptor (closes it at once when too many linger already). The caller holds the mutex.

@@ -255,6 +255,7 @@ void KvHttpFront::Private::sweep()
             }
         }
     }
+    resumePending();
     for (const auto &[caller, reply] : refusals)
         report(caller, reply);
 }
@@ -295,6 +296,8 @@ void KvHttpFront::Private::closedLocked(int fd)
     Connection &c = *found->second;
     if (--perAddress[c.addressKey] <= 0)
         perAddress.remove(c.addressKey);
+    if (writing.erase(c.own) > 0)
+        epoll_ctl(epollFd, EPOLL_CTL_DEL, c.own, nullptr);
     if (c.own >= 0) {
         if (c.lingerOnClose)
             lingerLocked(c.own, LingerMs);
@@ -320,6 +323,12 @@ void KvHttpFront::Private::writeOutLocked(Request *request)
 }
 
 void KvHttpFront::Private::writeSome(int fd)
+{
+    writeSomeLocked(fd);
+    resumePending();
+}
+
+void KvHttpFront::Private::writeSomeLocked(int fd)
 {
     std::lock_guard<std::mutex> lock(mutex);
     const auto found = writing.find(fd);
