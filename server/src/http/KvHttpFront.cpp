@@ -3,6 +3,7 @@
 #include "KvProtocol.h"
 #include "http/KvHttpHead.h"
 
+#include <QDir>
 #include <QThread>
 
 #include <algorithm>
@@ -17,8 +18,6 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <QDir>
 
 using namespace KvHttpFrontDetail;
 
@@ -130,6 +129,9 @@ void connectionNotified(void *cls, MHD_Connection *connection, void **socketCont
             *socketContext = found->second.get();
             return;
         }
+        // The library closes its descriptor after this, so no newer connection has its number.
+        if (*socketContext != found->second.get())
+            return;
         refused = found->second->caller;
         d->closedLocked(fd);
     }
