@@ -138,9 +138,10 @@ TEST(KvServerHttpLimits, EveryRefusalOfAHeadIsAnsweredByItsStatusAndLogged)
     EXPECT_TRUE(server.running());
 }
 
-// A connection stays open for the next request; one that asks to close, or that half-closes
-// after sending its request, still gets its answer, then the connection ends.
-TEST(KvServerHttpLimits, KeptAliveClosedOrHalfClosedEachConnectionGetsItsAnswers)
+// A connection stays open for the next request; one that asks first is told to send its body;
+// one that asks to close, or that half-closes after sending its request, still gets its
+// answer, then the connection ends.
+TEST(KvServerHttpLimits, KeptAliveAskingClosedOrHalfClosedEachConnectionGetsItsAnswers)
 {
     KV_FRONT_ONLY_ON_SQLITE();
     QTemporaryDir dir;
@@ -166,6 +167,19 @@ TEST(KvServerHttpLimits, KeptAliveClosedOrHalfClosedEachConnectionGetsItsAnswers
         EXPECT_TRUE(answered(kept.received().mid(before)));
     }
     EXPECT_FALSE(kept.closed());
+
+    // A client that asks before sending its body is told to go on.
+    RawConnection asking;
+    ASSERT_TRUE(asking.open(url));
+    asking.send("POST /trade HTTP/1.1\r\nHost: kv\r\nExpect: 100-continue\r\nContent-Length: "
+                + QByteArray::number(query.size()) + "\r\n\r\n");
+    EXPECT_EQ(asking.received(10000), "HTTP/1.1 100 Continue\r\n\r\n");
+    asking.send(query);
+    QElapsedTimer asked;
+    asked.start();
+    while (!answered(asking.received(200).mid(25)) && asked.elapsed() < 10000) {
+    }
+    EXPECT_TRUE(answered(asking.received().mid(25)));
 
     const QByteArray closing = "POST /trade HTTP/1.1\r\nHost: kv\r\nConnection: close\r\nContent-Length: "
                                + QByteArray::number(query.size()) + "\r\n\r\n" + query;
