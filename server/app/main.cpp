@@ -270,13 +270,14 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    // A flood of refusals (a scan, a client gone wrong) writes a few lines a second and a count.
+    // Made before the front, which reports to it until it has stopped.
+    KvRefusalLog refusals(20, 100, [](const QString &line) { say(stderr, line); }, steadyMs);
     KvHttpFront front(std::move(workers), limits);
     if (useTls) {
         front.setTls(tlsChain, tlsKey);
         tlsKey.fill('\0');
     }
-    // A flood of refusals (a scan, a client gone wrong) writes a few lines a second and a count.
-    KvRefusalLog refusals(20, 100, [](const QString &line) { say(stderr, line); }, steadyMs);
     front.onReply = [&refusals](const KvCaller &caller, const KvHttp::Reply &reply) {
         if (reply.refused())
             refusals.add(refusalLine(caller.address, reply));
