@@ -296,6 +296,11 @@ bool KvServer::loginAllowed(const QString &userNo, const QString &address, qint6
 
 KvAnswer KvServer::handle(const KvRequest &request, const KvCaller &caller)
 {
+    return handle(request, caller, nullptr);
+}
+
+KvAnswer KvServer::handle(const KvRequest &request, const KvCaller &caller, KvAnswerFile *file)
+{
     KvAnswer answer;
     auto fail = [&answer](const QString &code, const QString &text, const QString &cause) {
         answer = kvFailureAnswer(code, text, cause);
@@ -310,6 +315,7 @@ KvAnswer KvServer::handle(const KvRequest &request, const KvCaller &caller)
             kvFail(KvRet::UnknownTrade, QStringLiteral("不支持的交易"), QStringLiteral("交易码%1").arg(trCode.left(20)));
         KvTradeContext ctx{d->shared, d->db, request, caller, answer};
         ctx.now = d->now();
+        ctx.answerFile = file;
         if (registry.needsSession(trCode)) {
             // Matched exactly as sent: whatever a trade does with the session (log-out ends
             // it), it does to the one this token found.
