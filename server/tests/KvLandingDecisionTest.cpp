@@ -5,6 +5,7 @@
 #include "KvLandingFixture.h"
 
 #include "KvFiles.h"
+#include "KvScreenData.h"
 
 #include <QRegularExpression>
 
@@ -113,11 +114,12 @@ TEST_F(LandingTest, ATaskKeepsTheRuleAsItWasWhenThePaymentLanded)
     const QString reqNo = KvFiles::newRequestNumber();
     const QString line = "2|1|0101|10000001|ALL|AL|300001|2|1000000.00|0101|1|1||||";
     KvRequest request = makeTrade("100321", {{"file_name", reqNo + ".dat"}, {"field_num", "15"}, {"record_num", "1"}},
-                                  as("P001"), KvFiles::gzip("<form/>"), reqNo);
+                                  as("P001"), {}, reqNo);
     request.fileName = reqNo + ".dat";
     request.fileData = (QStringLiteral("OP_FLAG|LUODI_TYPE|ORG_CODE|VLT_CORP_NO|ACNO|CUR_CODE|TR_CODE|PAY_TYPE|AMT|"
                                        "LUODI_ORGCODE|AUTH_MODE|AUTH_NUM|AUTH_USERNO1|AUTH_USERNO2|AUTH_USERNO3|\r\n")
                         + line + QStringLiteral("\r\n")).toUtf8();
+    request.formData = screenDataFor(request);
     const KvAnswer batch = send(request);
     ASSERT_TRUE(batch.ok()) << batch.errorText();
     ASSERT_TRUE(step(as("P002"), batch, "check").ok());
@@ -238,8 +240,7 @@ TEST_F(LandingTest, CompaniesSeeOnlyTheirOwnPaymentsAndOnlyTellersDecide)
 TEST_F(LandingTest, TheListFillsEveryFieldOfItsGridAndItsFiltersNarrowIt)
 {
     const Approved task = approve(kTwoOfAny);
-    const QByteArray decisionForm = KvFiles::gzip("<form name=\"decision\"/>");
-    const KvAnswer decided = decide("T101", task, "1", "金额核实无误", decisionForm);
+    const KvAnswer decided = decide("T101", task, "1", "金额核实无误");
     ASSERT_TRUE(decided.ok()) << decided.errorText();
 
     const KvAnswer waiting = call("100329", {{"qry_type", "0"}, {"serial_no", task.serialNo}}, as("T102"));
@@ -267,10 +268,15 @@ TEST_F(LandingTest, TheListFillsEveryFieldOfItsGridAndItsFiltersNarrowIt)
     EXPECT_TRUE(QRegularExpression("^\\d{14}$").match(field("OP_TIME")).hasMatch());
     // Both screen data files are there: the decision's under the bank's company, the payment's
     // under its own.
-    EXPECT_EQ(call("900006", {{"path", "99999999/" + field("deal_req_no") + ".xml.gz"}}, as("T102")).fileData,
-              decisionForm);
-    EXPECT_EQ(call("900006", {{"path", "10000001/" + field("REQ_NO") + ".xml.gz"}}, as("T102")).fileData,
-              KvFiles::gzip("<form/>"));
+    auto screenOf = [&](const QString &path) {
+        QByteArray xml;
+        KvScreenData screen;
+        EXPECT_TRUE(KvFiles::gunzip(call("900006", {{"path", path}}, as("T102")).fileData, xml)) << path;
+        EXPECT_TRUE(KvScreenData::read(xml, screen)) << path;
+        return screen.FormName;
+    };
+    EXPECT_EQ(screenOf("99999999/" + field("deal_req_no") + ".xml.gz"), "frmFallBankAuditingEdit");
+    EXPECT_EQ(screenOf("10000001/" + field("REQ_NO") + ".xml.gz"), "frmPaymentEdit");
 
     const KvAnswer decisions = call("100329", {{"qry_type", "1"}, {"serial_no", task.serialNo}}, as("T103"));
     ASSERT_EQ(decisions.rows.RecordCount(), 1);

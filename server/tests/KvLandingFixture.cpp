@@ -7,8 +7,10 @@ Fields Payment::body() const
     Fields fields = {{"acno", acno},           {"cur_code", curCode},       {"amt", amt},
                      {"opp_acno", oppAcno},    {"opp_acname", oppAcname},   {"opp_cur_code", curCode},
                      {"opp_bank_name", oppBankName}, {"purpose", "货款"}, {"postscript", "测试"}};
-    if (!payType.isEmpty())
-        fields << qMakePair(QStringLiteral("pay_type"), payType);
+    // The payment screen always shows a transfer type: the trade's own, or the maker's choice,
+    // out of bank unless chosen.
+    const QString shownType = !payType.isEmpty() ? payType : trCode == "300002" ? "1" : "2";
+    fields << qMakePair(QStringLiteral("pay_type"), shownType);
     return fields;
 }
 
@@ -31,7 +33,7 @@ QString LandingTest::as(const QString &userNo)
 Approved LandingTest::approve(const Payment &payment, const QString &company)
 {
     Approved result;
-    const KvAnswer submitted = call(payment.trCode, payment.body(), as(company + "01"), KvFiles::gzip("<form/>"));
+    const KvAnswer submitted = call(payment.trCode, payment.body(), as(company + "01"));
     EXPECT_TRUE(submitted.ok()) << submitted.errorText() << " / " << submitted.errorCause();
     EXPECT_EQ(head(submitted, "jnl_stat"), "0");
     result.serialNo = head(submitted, "serial_no");
