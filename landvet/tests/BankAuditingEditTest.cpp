@@ -303,11 +303,12 @@ TEST_P(FlowSteps, SubmitTheSavedDecisionWithThePressedStep)
     EXPECT_TRUE(edit->mmoComment->isReadOnly());
     host.queueSerialAnswer(DecisionAnswer(QStringLiteral("1"), QStringLiteral("0")));
     host.answerQuestions({KV_ID_YES});
+    const qsizetype atStart = host.requests.size();   // start-up reads the stored transaction
 
     (edit->*c.button)->click();
     Settle();
 
-    EXPECT_TRUE(host.requests.isEmpty());
+    EXPECT_EQ(host.requests.size(), atStart);
     ASSERT_EQ(host.serialCalls.size(), 1);
     EXPECT_EQ(host.serialCalls.at(0).step, QLatin1String(c.step));
     EXPECT_EQ(host.serialCalls.at(0).kind, 11);

@@ -999,9 +999,10 @@ TEST_P(StoredBatchSteps, ShowTheBatchLockedAndSendOnlyTheSerial)
     EXPECT_EQ(host.modalRuns, 0);
 
     host.answerQuestions({KV_ID_YES});
+    const qsizetype atStart = host.requests.size();   // start-up reads the stored transaction
     screen->findChild<QToolButton *>(QLatin1String(c.button))->click();
     Settle();
-    EXPECT_TRUE(host.requests.isEmpty());   // no file, no request of its own
+    EXPECT_EQ(host.requests.size(), atStart);   // no file, no request of its own
     ASSERT_EQ(host.serialCalls.size(), 1);
     EXPECT_EQ(host.serialCalls.at(0).step, QLatin1String(c.step));
     EXPECT_EQ(host.serialCalls.at(0).kind, KvActionKind::Send);
