@@ -108,6 +108,15 @@ bool agrees(KvScreenCompare how, const QString &shown, const QString &applied)
     return normalised(how, shown) == applied.trimmed();
 }
 
+// A line's values as the file holds them, for a refusal.
+QString lineText(const KvRuleDataWriter::Fields &fields)
+{
+    QStringList values;
+    for (QStringView v : fields)
+        values << v.toString();
+    return values.join(QLatin1Char('|'));
+}
+
 // The pending rows of the rule grid against the data file's lines, in order.
 std::optional<KvScreenMismatch> compareRules(const KvScreenRuleGrid &grid, const KvScreenData &screen,
                                              const QList<KvRuleDataRow> &lines)
@@ -139,7 +148,7 @@ std::optional<KvScreenMismatch> compareRules(const KvScreenRuleGrid &grid, const
             continue;
         const QString rule = QStringLiteral("第%1条待提交规则").arg(++pending);
         if (pending > lines.size())
-            return mismatch(rule, QString(), QStringLiteral("待提交"), QStringLiteral("数据文件中没有这一行"));
+            return mismatch(rule, QString(), lineText(f), kNone);
         const KvRuleDataWriter::Fields line = KvRuleDataWriter::fieldsOf(lines.at(pending - 1));
         for (int i = 0; i < KvRuleData::FieldCount; ++i) {
             const QString shown = KvRuleContract::storedForm(i, f[i].toString());
@@ -157,14 +166,9 @@ std::optional<KvScreenMismatch> compareRules(const KvScreenRuleGrid &grid, const
             return mismatch(rule + QStringLiteral("的") + grid.Captions[kAmt], KvRuleData::fieldNames().at(kAmt),
                             shownStart.isEmpty() ? kNone : shownStart, line[kAmt].toString());
     }
-    if (pending < lines.size()) {
-        const KvRuleDataWriter::Fields line = KvRuleDataWriter::fieldsOf(lines.at(pending));
-        QStringList values;
-        for (QStringView v : line)
-            values << v.toString();
-        return mismatch(QStringLiteral("数据文件第%1行").arg(pending + 2), QString(), QStringLiteral("界面上没有这条规则"),
-                        values.join(QLatin1Char('|')));
-    }
+    if (pending < lines.size())
+        return mismatch(QStringLiteral("数据文件第%1行").arg(pending + 2), QString(), kNone,
+                        lineText(KvRuleDataWriter::fieldsOf(lines.at(pending))));
     return std::nullopt;
 }
 } // namespace
