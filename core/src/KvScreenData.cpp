@@ -1,9 +1,12 @@
 #include "KvScreenData.h"
 
 #include "KvFiles.h"
+#include "KvXml.h"
 
 #include <QSet>
-#include <QXmlStreamReader>
+
+#include <cstring>
+#include <vector>
 
 namespace {
 const QString kForm = QStringLiteral("form");
@@ -16,38 +19,42 @@ const QString kKind = QStringLiteral("kind");
 const QString kCode = QStringLiteral("code");
 const QString kCol = QStringLiteral("col");
 
+QString utf8(const char *text)
+{
+    return QString::fromUtf8(text, qsizetype(std::strlen(text)));
+}
+
 // Reads one file; the first fault stops it.
 class Reader
 {
 public:
-    explicit Reader(QByteArrayView bytes) : m_xml(bytes.toByteArray()) {}
-
-    bool read(KvScreenData &out)
+    bool read(QByteArrayView bytes, KvScreenData &out)
     {
-        if (!readRoot(out))
+        pugi::xml_node root;
+        if (!KvXml::parse(m_doc, bytes.data(), bytes.size(), root, m_error))
             return false;
+        // No entity is expanded either way; a file that declares a document type is not ours.
+        if (QByteArrayView(bytes.data(), qsizetype(root.offset_debug())).contains("<!DOCTYPE"))
+            return fail(QStringLiteral("不接受文档类型声明"));
+        if (KvXml::name(root) != kForm)
+            return fail(QStringLiteral("不是界面数据文件"));
+        if (KvXml::hasStrayText(root))
+            return fail(QStringLiteral("控件之外还有文字"));
+        out.FormName = utf8(root.attribute("name").value());
         QSet<QString> names;
-        while (m_xml.readNextStartElement()) {
-            if (m_xml.name() != kControl)
-                return fail(QStringLiteral("不认识的元素“%1”").arg(m_xml.name()));
+        for (pugi::xml_node node = root.first_child(); node; node = node.next_sibling()) {
+            if (node.type() != pugi::node_element)
+                continue;
+            if (KvXml::name(node) != kControl)
+                return fail(QStringLiteral("不认识的元素“%1”").arg(KvXml::name(node)));
             KvScreenControl control;
-            if (!readControl(control))
+            if (!readControl(node, control))
                 return false;
             if (names.contains(control.Name))
                 return fail(QStringLiteral("控件“%1”出现了两次").arg(control.Name));
             names.insert(control.Name);
             out.Controls.append(std::move(control));
         }
-        if (m_xml.hasError())
-            return fail(m_xml.errorString());
-        // Nothing may follow the form but blanks and comments.
-        while (!m_xml.atEnd()) {
-            m_xml.readNext();
-            if (m_xml.isStartElement())
-                return fail(QStringLiteral("界面数据之后还有内容"));
-        }
-        if (m_xml.hasError())
-            return fail(m_xml.errorString());
         return true;
     }
 
@@ -56,95 +63,93 @@ public:
 private:
     bool fail(const QString &why)
     {
-        m_error = QStringLiteral("第%1行：%2").arg(m_xml.lineNumber()).arg(why);
+        m_error = why;
         return false;
     }
 
-    // Up to the form's start: a document type (and with it any entity of one) is refused.
-    bool readRoot(KvScreenData &out)
+    // The text of an element that may hold nothing else.
+    bool text(pugi::xml_node element, QString &value)
     {
-        while (!m_xml.atEnd()) {
-            switch (m_xml.readNext()) {
-            case QXmlStreamReader::DTD:
-                return fail(QStringLiteral("不接受文档类型声明"));
-            case QXmlStreamReader::StartElement:
-                if (m_xml.name() != kForm)
-                    return fail(QStringLiteral("不是界面数据文件"));
-                out.FormName = m_xml.attributes().value(kName).toString();
-                return true;
-            default:
-                break;
-            }
-        }
-        return fail(m_xml.hasError() ? m_xml.errorString() : QStringLiteral("不是界面数据文件"));
+        return KvXml::elementText(element, value, m_error);
     }
 
-    // The text of the current element, which may hold nothing else.
-    bool text(QString &value)
+    bool readControl(pugi::xml_node node, KvScreenControl &control)
     {
-        value = m_xml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
-        return !m_xml.hasError() || fail(m_xml.errorString());
-    }
-
-    bool readControl(KvScreenControl &control)
-    {
-        control.Name = m_xml.attributes().value(kName).toString();
-        control.Kind = m_xml.attributes().value(kKind).toString();
+        control.Name = utf8(node.attribute("name").value());
+        control.Kind = utf8(node.attribute("kind").value());
         if (control.Name.isEmpty() || control.Kind.isEmpty())
             return fail(QStringLiteral("控件缺少名称或类型"));
-        while (m_xml.readNextStartElement()) {
-            const QString element = m_xml.name().toString();
-            if (element == kItem) {
-                const QString code = m_xml.attributes().value(kCode).toString();
+        if (KvXml::hasStrayText(node))
+            return fail(QStringLiteral("控件“%1”的值之外还有文字").arg(control.Name));
+        m_columns.clear();
+        for (pugi::xml_node e = node.first_child(); e; e = e.next_sibling()) {
+            if (e.type() != pugi::node_element)
+                continue;
+            const char *element = e.name();
+            if (std::strcmp(element, "item") == 0) {
                 QString shown;
-                if (!text(shown))
+                if (!text(e, shown))
                     return false;
-                control.Items.append({code, shown});
-            } else if (element == kRow) {
-                if (!readRow(control))
+                control.Items.append({utf8(e.attribute("code").value()), shown});
+            } else if (std::strcmp(element, "row") == 0) {
+                if (!readRow(e, control))
                     return false;
             } else {
-                if (control.hasValue(element))
-                    return fail(QStringLiteral("控件“%1”的“%2”出现了两次").arg(control.Name, element));
+                const QString key = utf8(element);
+                if (control.hasValue(key))
+                    return fail(QStringLiteral("控件“%1”的“%2”出现了两次").arg(control.Name, key));
                 QString value;
-                if (!text(value))
+                if (!text(e, value))
                     return false;
-                control.Values.append({element, value});
+                control.Values.append({key, value});
             }
         }
-        return !m_xml.hasError() || fail(m_xml.errorString());
+        return true;
     }
 
-    bool readRow(KvScreenControl &control)
+    bool readRow(pugi::xml_node node, KvScreenControl &control)
     {
+        if (KvXml::hasStrayText(node))
+            return fail(QStringLiteral("控件“%1”的表格行中有单元格之外的文字").arg(control.Name));
         KvScreenControl::Row row;
-        QSet<int> seen;
-        while (m_xml.readNextStartElement()) {
-            if (m_xml.name() != kCell)
-                return fail(QStringLiteral("表格行中不认识的元素“%1”").arg(m_xml.name()));
-            const QString column = m_xml.attributes().value(kCol).toString();
-            qsizetype index = control.Columns.indexOf(column);
-            if (index < 0) {
-                index = control.Columns.size();
-                control.Columns.append(column);
+        row.reserve(control.Columns.size());
+        m_seen.assign(m_columns.size(), false);
+        for (pugi::xml_node cell = node.first_child(); cell; cell = cell.next_sibling()) {
+            if (cell.type() != pugi::node_element)
+                continue;
+            if (std::strcmp(cell.name(), "cell") != 0)
+                return fail(QStringLiteral("表格行中不认识的元素“%1”").arg(KvXml::name(cell)));
+            const char *column = cell.attribute("col").value();
+            // Rows name their cells in one order: the column at this place is looked at first.
+            const size_t place = size_t(row.size());
+            size_t index = place;
+            if (place >= m_columns.size() || std::strcmp(m_columns[place].constData(), column) != 0) {
+                index = 0;
+                while (index < m_columns.size() && std::strcmp(m_columns[index].constData(), column) != 0)
+                    ++index;
+                if (index == m_columns.size()) {
+                    m_columns.emplace_back(column);
+                    m_seen.push_back(false);
+                    control.Columns.append(utf8(column));
+                }
             }
-            if (seen.contains(int(index)))
+            if (m_seen[index])
                 return fail(QStringLiteral("控件“%1”第%2行的列“%3”出现了两次")
-                                .arg(control.Name).arg(control.Rows.size() + 1).arg(column));
-            seen.insert(int(index));
+                                .arg(control.Name).arg(control.Rows.size() + 1).arg(utf8(column)));
+            m_seen[index] = true;
             QString value;
-            if (!text(value))
+            if (!text(cell, value))
                 return false;
             row.append({int(index), value});
         }
-        if (m_xml.hasError())
-            return fail(m_xml.errorString());
         control.Rows.append(std::move(row));
         return true;
     }
 
-    QXmlStreamReader m_xml;
+    pugi::xml_document m_doc;
     QString m_error;
+    std::vector<QByteArray> m_columns;   // the grid's columns as the file spells them
+    std::vector<bool> m_seen;            // the columns the row being read has named
 };
 } // namespace
 
@@ -199,8 +204,8 @@ bool KvScreenData::read(QByteArrayView xml, KvScreenData &out, QString *error)
             *error = QStringLiteral("界面数据文件超过%1字节").arg(KvFiles::MaxFormDataBytes);
         return false;
     }
-    Reader reader(xml);
-    if (!reader.read(out)) {
+    Reader reader;
+    if (!reader.read(xml, out)) {
         out = KvScreenData();
         if (error)
             *error = reader.error();

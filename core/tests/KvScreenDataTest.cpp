@@ -66,7 +66,8 @@ TEST(KvScreenData, RefusesAnythingButTheFormItWrites)
         {"cut short", Form("<control name=\"a\" kind=\"edit\"><text>1</text>").chopped(7)},
         {"a document type", "<!DOCTYPE form [<!ENTITY x \"1\">]><form><control name=\"a\" kind=\"edit\">"
                             "<text>&x;</text></control></form>"},
-        {"an unknown entity", Form("<control name=\"a\" kind=\"edit\"><text>&x;</text></control>")},
+        {"a NUL character", Form("<control name=\"a\" kind=\"edit\"><text>1&#0;2</text></control>")},
+        {"text beside the controls", Form("<control name=\"a\" kind=\"edit\"><text>1</text></control>x")},
         {"a control without a kind", Form("<control name=\"a\"><text>1</text></control>")},
         {"a control twice", Form("<control name=\"a\" kind=\"edit\"><text>1</text></control>"
                                  "<control name=\"a\" kind=\"edit\"><text>2</text></control>")},
