@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     KV_FUZZ_CHECK(KvScreenData::read(writer.finish(), again, &error), "a screen data file we wrote does not read");
     KV_FUZZ_CHECK(sameScreen(screen, again), "a screen data file changed on the way round");
     for (const char *trCode : {"542009", "300001", "100325", "100321"}) {
-        const KvScreenContract &contract = *KvScreenCheck::contractFor(QLatin1String(trCode));
+        const KvScreenContract &contract = *KvScreenCheck::contractFor(QString::fromLatin1(trCode));
         KV_FUZZ_CHECK(verdict(contract, screen) == verdict(contract, again), "the comparison changed on the way round");
     }
     return 0;

@@ -34,7 +34,6 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
-#include <QXmlStreamWriter>
 
 // One control of a screen data file.
 struct KVCORE_EXPORT KvScreenControl
@@ -74,7 +73,8 @@ public:
 };
 
 // Writes a screen data file as the reader takes it: a control at a time, values, list entries
-// and grid rows in the order given.
+// and grid rows in the order given. Every character a value holds is written so that the
+// reader gives it back (control characters as references), U+0000 alone as U+FFFD.
 class KVCORE_EXPORT KvScreenDataWriter
 {
 public:
@@ -97,5 +97,4 @@ public:
 
 private:
     QByteArray m_bytes;
-    QXmlStreamWriter m_xml;
 };

@@ -11,13 +11,6 @@
 namespace {
 const QString kForm = QStringLiteral("form");
 const QString kControl = QStringLiteral("control");
-const QString kItem = QStringLiteral("item");
-const QString kRow = QStringLiteral("row");
-const QString kCell = QStringLiteral("cell");
-const QString kName = QStringLiteral("name");
-const QString kKind = QStringLiteral("kind");
-const QString kCode = QStringLiteral("code");
-const QString kCol = QStringLiteral("col");
 
 QString utf8(const char *text)
 {
@@ -113,7 +106,7 @@ private:
             return fail(QStringLiteral("控件“%1”的表格行中有单元格之外的文字").arg(control.Name));
         KvScreenControl::Row row;
         row.reserve(control.Columns.size());
-        m_seen.assign(m_columns.size(), false);
+        m_seen.assign(size_t(control.Columns.size()), false);
         for (pugi::xml_node cell = node.first_child(); cell; cell = cell.next_sibling()) {
             if (cell.type() != pugi::node_element)
                 continue;
@@ -122,17 +115,24 @@ private:
             const char *column = cell.attribute("col").value();
             // Rows name their cells in one order: the column at this place is looked at first.
             const size_t place = size_t(row.size());
-            size_t index = place;
-            if (place >= m_columns.size() || std::strcmp(m_columns[place].constData(), column) != 0) {
-                index = 0;
-                while (index < m_columns.size() && std::strcmp(m_columns[index].constData(), column) != 0)
-                    ++index;
-                if (index == m_columns.size()) {
-                    m_columns.emplace_back(column);
-                    m_seen.push_back(false);
-                    control.Columns.append(utf8(column));
+            size_t spelling = place;
+            if (place >= m_columns.size() || std::strcmp(m_columns[place].first.constData(), column) != 0) {
+                spelling = 0;
+                while (spelling < m_columns.size() && std::strcmp(m_columns[spelling].first.constData(), column) != 0)
+                    ++spelling;
+                if (spelling == m_columns.size()) {
+                    // Two spellings may read as one name (bytes that are no UTF-8): one column.
+                    const QString name = utf8(column);
+                    qsizetype known = control.Columns.indexOf(name);
+                    if (known < 0) {
+                        known = control.Columns.size();
+                        control.Columns.append(name);
+                        m_seen.push_back(false);
+                    }
+                    m_columns.emplace_back(QByteArray(column), size_t(known));
                 }
             }
+            const size_t index = m_columns[spelling].second;
             if (m_seen[index])
                 return fail(QStringLiteral("控件“%1”第%2行的列“%3”出现了两次")
                                 .arg(control.Name).arg(control.Rows.size() + 1).arg(utf8(column)));
@@ -148,7 +148,8 @@ private:
 
     pugi::xml_document m_doc;
     QString m_error;
-    std::vector<QByteArray> m_columns;   // the grid's columns as the file spells them
+    // The grid's columns as the file spells them, each with its index in Columns.
+    std::vector<std::pair<QByteArray, size_t>> m_columns;
     std::vector<bool> m_seen;            // the columns the row being read has named
 };
 } // namespace
@@ -214,55 +215,59 @@ bool KvScreenData::read(QByteArrayView xml, KvScreenData &out, QString *error)
     return true;
 }
 
-KvScreenDataWriter::KvScreenDataWriter(const QString &formName) : m_xml(&m_bytes)
+KvScreenDataWriter::KvScreenDataWriter(const QString &formName)
 {
-    m_xml.setAutoFormatting(false);
-    m_xml.writeStartDocument();
-    m_xml.writeStartElement(kForm);
-    m_xml.writeAttribute(kName, formName);
+    KvXml::appendDeclaration(m_bytes);
+    m_bytes.append("<form name=\"");
+    KvXml::appendEscaped(m_bytes, formName, true);
+    m_bytes.append("\">");
 }
 
 void KvScreenDataWriter::beginControl(const QString &name, const QString &kind)
 {
-    m_xml.writeStartElement(kControl);
-    m_xml.writeAttribute(kName, name);
-    m_xml.writeAttribute(kKind, kind);
+    m_bytes.append("<control name=\"");
+    KvXml::appendEscaped(m_bytes, name, true);
+    m_bytes.append("\" kind=\"");
+    KvXml::appendEscaped(m_bytes, kind, true);
+    m_bytes.append("\">");
 }
 
 void KvScreenDataWriter::value(const QString &key, const QString &text)
 {
-    m_xml.writeTextElement(key, text);
+    KvXml::appendElement(m_bytes, key, text);
 }
 
 void KvScreenDataWriter::item(const QString &code, const QString &text)
 {
-    m_xml.writeStartElement(kItem);
-    m_xml.writeAttribute(kCode, code);
-    m_xml.writeCharacters(text);
-    m_xml.writeEndElement();
+    m_bytes.append("<item code=\"");
+    KvXml::appendEscaped(m_bytes, code, true);
+    m_bytes.append("\">");
+    KvXml::appendEscaped(m_bytes, text);
+    m_bytes.append("</item>");
 }
 
 void KvScreenDataWriter::beginRow()
 {
-    m_xml.writeStartElement(kRow);
+    m_bytes.append("<row>");
 }
 
 void KvScreenDataWriter::cell(const QString &column, const QString &text)
 {
-    m_xml.writeStartElement(kCell);
-    m_xml.writeAttribute(kCol, column);
-    m_xml.writeCharacters(text);
-    m_xml.writeEndElement();
+    m_bytes.append("<cell col=\"");
+    KvXml::appendEscaped(m_bytes, column, true);
+    m_bytes.append("\">");
+    KvXml::appendEscaped(m_bytes, text);
+    m_bytes.append("</cell>");
 }
 
 void KvScreenDataWriter::endRow()
 {
-    m_xml.writeEndElement();
+    m_bytes.append("</row>");
 }
 
 void KvScreenDataWriter::endControl()
 {
-    m_xml.writeEndElement();
+    m_bytes.append("</control>");
 }
 
 void KvScreenDataWriter::control(const KvScreenControl &control)
@@ -283,7 +288,6 @@ void KvScreenDataWriter::control(const KvScreenControl &control)
 
 QByteArray KvScreenDataWriter::finish()
 {
-    m_xml.writeEndElement();
-    m_xml.writeEndDocument();
+    m_bytes.append("</form>");
     return m_bytes;
 }
