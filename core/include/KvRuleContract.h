@@ -34,6 +34,9 @@ KVCORE_EXPORT int markValue(QStringView cell);
 // The texts the rule list shows for "all": accounts, currencies and trades, and companies.
 inline const QString AllText = QStringLiteral("全部");
 inline const QString AllCompaniesText = QStringLiteral("所有企业");
+// "All" as the server stores it: every company, account or trade; every currency.
+inline const QString StoredAll = QStringLiteral("ALL");
+inline const QString StoredAllCurrency = QStringLiteral("AL");
 
 // Turns a pending row's cells, in file order (the mark first), into the values of its data
 // file line as the rule list writes them: the mark as OP_FLAG, "所有企业" and "全部" as "ALL"

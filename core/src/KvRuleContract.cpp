@@ -44,9 +44,6 @@ bool isPlainCount(QStringView text)
     return true;
 }
 
-const QString kStoredAll = QStringLiteral("ALL");
-const QString kStoredAllCurrency = QStringLiteral("AL");
-
 // Line fields by position (from 0, file order).
 enum : int { OpFlag = 0, Corp = 3, Acno = 4, CurCode = 5, TrCode = 6, Amt = 8, AuthNum = 11 };
 } // namespace
@@ -80,13 +77,13 @@ bool KvRuleContract::toLineValues(KvRuleDataWriter::Fields &f, QString &amount, 
     // The texts of "all" become the codes the server stores; a company written "全部" (a rule
     // for all companies added in the edit dialog) stays so, as the server reads it too.
     if (sameText(f[Corp], AllCompaniesText))
-        f[Corp] = kStoredAll;
+        f[Corp] = StoredAll;
     if (sameText(f[Acno], AllText))
-        f[Acno] = kStoredAll;
+        f[Acno] = StoredAll;
     if (sameText(f[CurCode], AllText))
-        f[CurCode] = kStoredAllCurrency;
+        f[CurCode] = StoredAllCurrency;
     if (sameText(f[TrCode], AllText))
-        f[TrCode] = kStoredAll;
+        f[TrCode] = StoredAll;
     if (!isPlainAmount(f[Amt])) {
         KvDecimal value;
         if (!KvDecimal::parse(f[Amt], &value))
@@ -107,12 +104,12 @@ QString KvRuleContract::storedForm(int field, const QString &value)
 {
     switch (field) {
     case Corp:
-        return value == AllText || value == AllCompaniesText ? kStoredAll : value;
+        return value == AllText || value == AllCompaniesText ? StoredAll : value;
     case Acno:
     case TrCode:
-        return value == AllText ? kStoredAll : value;
+        return value == AllText ? StoredAll : value;
     case CurCode:
-        return value == AllText ? kStoredAllCurrency : value;
+        return value == AllText ? StoredAllCurrency : value;
     default:
         return value;
     }

@@ -13,8 +13,7 @@
 
 namespace {
 
-const QString kHeader = QStringLiteral("OP_FLAG|LUODI_TYPE|ORG_CODE|VLT_CORP_NO|ACNO|CUR_CODE|TR_CODE|PAY_TYPE|AMT|"
-                                       "LUODI_ORGCODE|AUTH_MODE|AUTH_NUM|AUTH_USERNO1|AUTH_USERNO2|AUTH_USERNO3|");
+const QString kHeader = KvRuleData::fieldNames().join('|') + '|';
 // A rule the demo data does not hold yet, and one it holds in force.
 const QString kNewRule = QStringLiteral("0|1|0101|10000001|ALL|AL|300002|0|100.00|0101|1|1|T101|||");
 const QString kNewRuleFrom1000 = QStringLiteral("0|1|0101|10000001|ALL|AL|300002|0|1000.00|0101|1|1|T101|||");
