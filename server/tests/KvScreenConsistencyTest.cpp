@@ -191,3 +191,21 @@ TEST_F(ScreenConsistencyTest, TheRefusalNamesTheFieldAndBothValues)
     EXPECT_EQ(refused.errorText(), disagrees("交易金额"));
     EXPECT_EQ(refused.errorCause(), "amt：界面为“100.00”，交易为“1000000.00”");
 }
+
+// A change is a new submission of its own: its screen must show what it changes to.
+TEST_F(ScreenConsistencyTest, AChangeShowsWhatItChangesTo)
+{
+    const QString maker = as("P001");
+    const KvAnswer earlier = call("542009", {{"inbank_amt", "1.00"}, {"outbank_amt", "2.00"}}, maker);
+    ASSERT_TRUE(earlier.ok()) << earlier.errorText();
+    const Fields change = {{"org_serial_no", head(earlier, "serial_no")}, {"org_tr_acdt", head(earlier, "tr_acdt")},
+                           {"inbank_amt", "3.00"}, {"outbank_amt", "4.00"}};
+    const QByteArray earlierScreen = screenDataFor(makeTrade("542009", {{"inbank_amt", "1.00"}, {"outbank_amt", "2.00"}}));
+    const KvAnswer refused = call("542009", change, maker, earlierScreen);
+    EXPECT_EQ(refused.errorText(), disagrees("行内落地限额"));
+    EXPECT_EQ(body(call("900013", {{"serial_no", head(earlier, "serial_no")}, {"tr_acdt", head(earlier, "tr_acdt")}},
+                        maker),
+                   "stat"),
+              "0");   // the earlier one is not superseded
+    EXPECT_TRUE(call("542009", change, maker).ok());
+}
