@@ -12,6 +12,7 @@
 // the server closes is opened again a second later, as a patient attacker would.
 
 #include "KvFiles.h"
+#include "KvPaymentContract.h"
 #include "KvWire.h"
 
 #include <QCommandLineParser>
@@ -193,7 +194,17 @@ Fields payment(const Company &company, int i)
             {QStringLiteral("opp_cur_code"), QStringLiteral("01")},
             {QStringLiteral("opp_bank_name"), QStringLiteral("某某银行")},
             {QStringLiteral("purpose"), QStringLiteral("货款")},
-            {QStringLiteral("postscript"), QStringLiteral("压力测试")}};
+            {QStringLiteral("postscript"), QStringLiteral("压力测试")},
+            {QStringLiteral("pay_type"), QStringLiteral("1")}};
+}
+
+// The payment screen's data file showing the payment, as the screen sends it along.
+QByteArray paymentScreen(const Fields &body)
+{
+    QHash<QString, QString> shown = {{QStringLiteral("tr_code"), KvPaymentContract::InBankTransfer}};
+    for (const auto &field : body)
+        shown.insert(field.first, field.second);
+    return KvFiles::gzip(KvScreenCheck::screenFor(KvPaymentContract::screen(), shown));
 }
 
 // One client's trades: rounds of submit, check, approve, look up, query limits.
@@ -202,7 +213,6 @@ void runClient(const QUrl &url, int index, int trades, const std::vector<Company
     Client client(url);
     const int companyIndex = index % int(companies.size());
     const Company &company = companies[size_t(companyIndex)];
-    const QByteArray form = KvFiles::gzip(QByteArrayLiteral("<form name=\"frmPaymentEdit\"/>"));
     Submitted current;
     auto fail = [&](const QString &what) {
         if (out.errors++ == 0)
@@ -219,10 +229,10 @@ void runClient(const QUrl &url, int index, int trades, const std::vector<Company
             continue;   // the submission of this round failed; counted already
         switch (step) {
         case 0:
-            trCode = QStringLiteral("300002");
+            trCode = KvPaymentContract::InBankTransfer;
             body = payment(company, index * trades + i);
             session = company.makerSession;
-            formData = form;
+            formData = paymentScreen(body);
             break;
         case 1:
         case 2:

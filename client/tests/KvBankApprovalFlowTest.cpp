@@ -93,32 +93,22 @@ protected:
         return created;
     }
 
-    // C101 pays 1,500,000.00 out of bank from 华东贸易's account as a payment screen submits it
-    // (its screen data travels along); C102 checks it, C103 approves it. The rule of 华东贸易's
+    // C101 pays 1,500,000.00 out of bank from 华东贸易's account, its screen data along;
+    // C102 checks it, C103 approves it. The rule of 华东贸易's
     // out-of-bank payments from 1,000,000.00 lands it at 0101 for T101 and T102.
     void landPayment()
     {
         login(QStringLiteral("C101"));
-        QWidget form;
-        form.setObjectName(QStringLiteral("frmPaymentEdit"));
-        auto *purpose = new TRzEdit(&form);
-        purpose->setObjectName(QStringLiteral("edtPurpose"));
-        purpose->setText(QStringLiteral("设备采购款"));
-        TKvXMLDoc doc;
-        TKvStrQuery rows;
-        QString text, cause;
-        ASSERT_EQ(KvInitXMLHead(doc, cause), 0) << cause;
-        paymentReqNo = doc.GetChildNodeText(kHead, QStringLiteral("req_no"));   // names its screen data
-        doc.UpdateChildNodeText(kHead, QStringLiteral("tr_code"), QStringLiteral("300001"));
-        for (const auto &[name, value] : QList<QPair<QString, QString>>{
-                 {"acno", "310100100001"}, {"cur_code", "01"}, {"amt", "1500000.00"},
-                 {"opp_acno", "440300200001"}, {"opp_acname", "南方制造股份有限公司"},
-                 {"opp_cur_code", "01"}, {"opp_bank_name", "深圳分行营业部"},
-                 {"purpose", "设备采购款"}, {"postscript", ""}, {"pay_type", "2"}})
-            doc.AppendChildNode(kBody, name, value);
-        ASSERT_EQ(KvSubmitTrade(doc, rows, text, cause, nullptr, true, &form, true), 0) << text << cause;
-        paymentSerial = doc.GetChildNodeText(kHead, QStringLiteral("serial_no"));
-        paymentDate = doc.GetChildNodeText(kHead, QStringLiteral("tr_acdt"));
+        paymentReqNo = KvFiles::newRequestNumber();   // names its screen data
+        const KvAnswer submitted = submitShown(QStringLiteral("300001"),
+                                               {{"acno", "310100100001"}, {"cur_code", "01"}, {"amt", "1500000.00"},
+                                                {"opp_acno", "440300200001"}, {"opp_acname", "南方制造股份有限公司"},
+                                                {"opp_cur_code", "01"}, {"opp_bank_name", "深圳分行营业部"},
+                                                {"purpose", "设备采购款"}, {"postscript", ""}, {"pay_type", "2"}},
+                                               paymentReqNo);
+        ASSERT_TRUE(submitted.ok()) << submitted.errorText() << submitted.errorCause();
+        paymentSerial = submitted.doc.GetChildNodeText(kHead, QStringLiteral("serial_no"));
+        paymentDate = submitted.doc.GetChildNodeText(kHead, QStringLiteral("tr_acdt"));
         ASSERT_FALSE(paymentSerial.isEmpty());
 
         for (const auto &[user, step] : {std::pair{"C102", "check"}, {"C103", "approve"}}) {

@@ -74,17 +74,17 @@ protected:
         EXPECT_TRUE(screen.isNull()) << "the screen stays open after " << action;
     }
 
-    // One teller's decision, as the processing screen submits it.
+    // One teller's decision, with the processing screen's data as it submits it.
     QString decide(const QString &teller, const QString &serialNo, const QString &trAcdt)
     {
         login(teller);
-        const KvAnswer answer = session->trade(QStringLiteral("100325"),
-                                               {{QStringLiteral("old_serial_no"), serialNo},
-                                                {QStringLiteral("old_tr_acdt"), trAcdt},
-                                                {QStringLiteral("old_order_no"), QStringLiteral("3")},
-                                                {QStringLiteral("old_sub_order_no"), QStringLiteral("1")},
-                                                {QStringLiteral("deal_flag"), QStringLiteral("1")},
-                                                {QStringLiteral("message"), QStringLiteral("同意")}});
+        const KvAnswer answer = submitShown(QStringLiteral("100325"),
+                                            {{QStringLiteral("old_serial_no"), serialNo},
+                                             {QStringLiteral("old_tr_acdt"), trAcdt},
+                                             {QStringLiteral("old_order_no"), QStringLiteral("3")},
+                                             {QStringLiteral("old_sub_order_no"), QStringLiteral("1")},
+                                             {QStringLiteral("deal_flag"), QStringLiteral("1")},
+                                             {QStringLiteral("message"), QStringLiteral("同意")}});
         EXPECT_TRUE(answer.ok()) << answer.errorText();
         EXPECT_EQ(answer.doc.GetChildNodeText(kBody, QStringLiteral("old_serial_no")), serialNo);
         return answer.doc.GetChildNodeText(kBody, QStringLiteral("old_stat"));

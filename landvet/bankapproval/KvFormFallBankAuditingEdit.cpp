@@ -3,6 +3,7 @@
 #include "KvDockedLoader.h"
 #include "KvExchange.h"
 #include "KvFallScreenData.h"
+#include "KvLandingContract.h"
 #include "KvPublic.h"
 #include "TRzComboBox.h"
 #include "TRzEdit.h"
@@ -280,10 +281,7 @@ bool TfrmFallBankAuditingEdit::CheckData()
 QString TfrmFallBankAuditingEdit::CommentOnWire() const
 {
     // The comment as one line: its line breaks go, the rest of its text stays.
-    QString text = mmoComment->toPlainText();
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    return text.trimmed().remove(QStringLiteral("\r\n"));
+    return KvScreenCheck::oneLine(mmoComment->toPlainText());
 }
 
 QString TfrmFallBankAuditingEdit::TradeDateOnWire() const
@@ -293,12 +291,13 @@ QString TfrmFallBankAuditingEdit::TradeDateOnWire() const
 
 void TfrmFallBankAuditingEdit::AppendSubmitFields(TKvXMLDoc &doc)
 {
-    doc.AppendChildNode(kBody, QStringLiteral("old_serial_no"), edtSerialNo->text());
-    doc.AppendChildNode(kBody, QStringLiteral("old_tr_acdt"), TradeDateOnWire());
-    doc.AppendChildNode(kBody, QStringLiteral("old_order_no"), edtFlowOrderNo->text());
-    doc.AppendChildNode(kBody, QStringLiteral("old_sub_order_no"), edtFlowSubOrderNo->text());
-    doc.AppendChildNode(kBody, QStringLiteral("deal_flag"), cbbOperFlag->Value());
-    doc.AppendChildNode(kBody, QStringLiteral("message"), CommentOnWire());
+    using namespace KvLandingContract;
+    doc.AppendChildNode(kBody, OldSerialNo, edtSerialNo->text());
+    doc.AppendChildNode(kBody, OldTrAcdt, TradeDateOnWire());
+    doc.AppendChildNode(kBody, OldOrderNo, edtFlowOrderNo->text());
+    doc.AppendChildNode(kBody, OldSubOrderNo, edtFlowSubOrderNo->text());
+    doc.AppendChildNode(kBody, DealFlag, cbbOperFlag->Value());
+    doc.AppendChildNode(kBody, Message, CommentOnWire());
 }
 
 int TfrmFallBankAuditingEdit::AfterSubmitAnswer(QString &, QString &)

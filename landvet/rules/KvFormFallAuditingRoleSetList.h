@@ -8,6 +8,7 @@
 // the duplicate check; the data file, submission, voucher, print, export, column settings).
 
 #include "KvBaseForms.h"
+#include "KvRuleContract.h"
 #include "LandvetExport.h"
 #include "LandvetInterface.h"
 
@@ -25,12 +26,7 @@ class TRzNumericEdit;
 class TRzPanel;
 
 // Row marks of the grid's first column: what a row waits to have done to it.
-namespace KvRowMark {
-inline constexpr int Unchanged = -1;   // as the query returned it (the column's default)
-inline constexpr int Added = 31;
-inline constexpr int Changed = 32;
-inline constexpr int Deleted = 33;
-} // namespace KvRowMark
+namespace KvRowMark = KvRuleContract::Mark;
 
 class LANDVET_EXPORT TfrmFallAuditingRoleSetList : public TfrmDockTradeModuleBase
 {

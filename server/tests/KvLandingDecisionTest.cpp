@@ -5,6 +5,7 @@
 #include "KvLandingFixture.h"
 
 #include "KvFiles.h"
+#include "KvScreenData.h"
 
 #include <QRegularExpression>
 
@@ -244,8 +245,7 @@ TEST_F(LandingTest, CompaniesSeeOnlyTheirOwnPaymentsAndOnlyTellersDecide)
 TEST_F(LandingTest, TheListFillsEveryFieldOfItsGridAndItsFiltersNarrowIt)
 {
     const Approved task = approve(kTwoOfAny);
-    const QByteArray decisionForm = KvFiles::gzip("<form name=\"decision\"/>");
-    const KvAnswer decided = decide("T101", task, "1", "金额核实无误", decisionForm);
+    const KvAnswer decided = decide("T101", task, "1", "金额核实无误");
     ASSERT_TRUE(decided.ok()) << decided.errorText();
 
     const KvAnswer waiting = call("100329", {{"qry_type", "0"}, {"serial_no", task.serialNo}}, as("T102"));
@@ -273,10 +273,15 @@ TEST_F(LandingTest, TheListFillsEveryFieldOfItsGridAndItsFiltersNarrowIt)
     EXPECT_TRUE(QRegularExpression("^\\d{14}$").match(field("OP_TIME")).hasMatch());
     // Both screen data files are there: the decision's under the bank's company, the payment's
     // under its own.
-    EXPECT_EQ(call("900006", {{"path", "99999999/" + field("deal_req_no") + ".xml.gz"}}, as("T102")).fileData,
-              decisionForm);
-    EXPECT_EQ(call("900006", {{"path", "10000001/" + field("REQ_NO") + ".xml.gz"}}, as("T102")).fileData,
-              KvFiles::gzip("<form/>"));
+    auto screenOf = [&](const QString &path) {
+        QByteArray xml;
+        KvScreenData screen;
+        EXPECT_TRUE(KvFiles::gunzip(call("900006", {{"path", path}}, as("T102")).fileData, xml)) << path;
+        EXPECT_TRUE(KvScreenData::read(xml, screen)) << path;
+        return screen.FormName;
+    };
+    EXPECT_EQ(screenOf("99999999/" + field("deal_req_no") + ".xml.gz"), "frmFallBankAuditingEdit");
+    EXPECT_EQ(screenOf("10000001/" + field("REQ_NO") + ".xml.gz"), "frmPaymentEdit");
 
     const KvAnswer decisions = call("100329", {{"qry_type", "1"}, {"serial_no", task.serialNo}}, as("T103"));
     ASSERT_EQ(decisions.rows.RecordCount(), 1);

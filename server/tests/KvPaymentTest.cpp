@@ -46,13 +46,14 @@ TEST_F(LandingTest, APaymentIsCheckedFieldByFieldAndOnlyItsCompanysMakerSubmitsI
         EXPECT_EQ(head(refused, "ret_code"), c.code) << refused.errorCause();
         EXPECT_EQ(refused.errorText(), c.text);
     }
-    // An in-bank payee's bank may be left out; the payee's currency defaults to the paying one.
+    // An in-bank payee's bank may be left out; the payee's currency defaults to the paying one,
+    // which the screen shows.
     Payment inBank;
     inBank.trCode = "300002";
     inBank.oppBankName = "";
     Fields fields = inBank.body();
     fields.removeIf([](const QPair<QString, QString> &f) { return f.first == "opp_cur_code"; });
-    EXPECT_TRUE(call("300002", fields, as("C101")).ok());
+    EXPECT_TRUE(call("300002", fields, as("C101"), screenDataFor(makeTrade("300002", inBank.body()))).ok());
 
     const Payment fine;
     EXPECT_EQ(call("300001", fine.body(), as("C102")).errorText(), "您没有提交支付的权限");
@@ -65,7 +66,11 @@ TEST_F(LandingTest, APaymentThatDoesNotLandTakesEffectAtApprovalThroughItsFlowCo
     Payment small;
     small.trCode = "300002";
     const QString maker = as("C101");
-    const KvAnswer submitted = call("300002", small.body(), maker, KvFiles::gzip("<form/>"));
+    // Sent without its transfer type, which the trade fixes; the screen shows it.
+    Fields sent = small.body();
+    sent.removeIf([](const QPair<QString, QString> &f) { return f.first == "pay_type"; });
+    const QByteArray screen = screenDataFor(makeTrade("300002", small.body()));
+    const KvAnswer submitted = call("300002", sent, maker, screen);
     ASSERT_TRUE(submitted.ok()) << submitted.errorText();
     EXPECT_EQ(column(call("900012", {}, as("C102")), "func_code"), QStringList{"300102"});
     ASSERT_TRUE(step(as("C102"), submitted, "check").ok());
@@ -78,12 +83,15 @@ TEST_F(LandingTest, APaymentThatDoesNotLandTakesEffectAtApprovalThroughItsFlowCo
     EXPECT_EQ(column(call("900012", {}, maker), "func_code"), QStringList{"300002V"});
     const Approved done{head(submitted, "serial_no"), head(submitted, "tr_acdt"), approved};
     EXPECT_EQ(flowOf(done), QStringList({"submit/C101/0", "check/C102/1", "approve/C103/9"}));
-    // The stored fields are the checked ones, the transfer type fixed by the trade.
-    const KvAnswer form = call("900006", {{"path", "10000001/" + body(call("900013", {{"serial_no", done.serialNo},
-                                                                                       {"tr_acdt", done.trAcdt}}, maker),
-                                                                          "req_no") + ".xml.gz"}},
-                               maker);
-    EXPECT_EQ(form.fileData, KvFiles::gzip("<form/>"));
+    // The stored fields are the checked ones, the transfer type fixed by the trade, kept beside
+    // the screen data file as submitted.
+    const KvAnswer info = call("900013", {{"serial_no", done.serialNo}, {"tr_acdt", done.trAcdt}}, maker);
+    EXPECT_EQ(column(info, "name"), QStringList({"acno", "cur_code", "amt", "opp_acno", "opp_acname", "opp_cur_code",
+                                                 "opp_bank_name", "purpose", "postscript", "pay_type"}));
+    EXPECT_EQ(column(info, "value"), QStringList({"310100100001", "01", "100.00", "622200001111", "上海某某科技有限公司",
+                                                  "01", "某某银行上海分行", "货款", "测试", "1"}));
+    const KvAnswer form = call("900006", {{"path", "10000001/" + body(info, "req_no") + ".xml.gz"}}, maker);
+    EXPECT_EQ(form.fileData, screen);
 }
 
 TEST_F(LandingTest, TheEngineLandsAPaymentAtApprovalByEachDimensionAndEachLimitAndTheHintSaysSoBefore)

@@ -52,9 +52,10 @@ protected:
         fields << qMakePair(QStringLiteral("file_name"), reqNo + ".dat")
                << qMakePair(QStringLiteral("field_num"), batch.fieldNum)
                << qMakePair(QStringLiteral("record_num"), QString::number(batch.records));
-        KvRequest request = makeTrade("100321", fields, session, KvFiles::gzip("<form/>"), reqNo);
+        KvRequest request = makeTrade("100321", fields, session, {}, reqNo);
         request.fileName = reqNo + ".dat";
         request.fileData = batch.file;
+        request.formData = screenDataFor(request);
         return send(request);
     }
     KvAnswer submit(const QString &session, const QStringList &lines)
@@ -185,6 +186,7 @@ TEST_F(RuleBatchTest, TheRequestMustDeliverTheFileItNames)
     request.fileData = dataFile({kNewRule});
     EXPECT_EQ(send(request).errorText(), "规则数据文件名与请求不符");
     request.fileName = "a.dat";
+    request.formData = screenDataFor(request);
     EXPECT_TRUE(send(request).ok());
     // Only makers submit.
     request.doc.UpdateChildNodeText("head", "session", login("P002"));

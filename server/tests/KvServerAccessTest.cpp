@@ -114,7 +114,7 @@ TEST_F(ServerTest, TheTradeListNamesEveryCodeOnceWithItsModule)
 TEST_F(ServerTest, ACompanyUserSeesOnlyItsOwnCompany)
 {
     const QString platform = login("P001");
-    const KvAnswer submitted = submitLimits(platform, "1.00", "2.00", {}, KvFiles::gzip("<form/>"));
+    const KvAnswer submitted = submitLimits(platform, "1.00", "2.00");
     ASSERT_TRUE(submitted.ok()) << submitted.errorText();
 
     const QString company = login("C101");
@@ -160,8 +160,9 @@ TEST_F(ServerTest, MalformedRequestBytesGetAnErrorAnswerAndTheServerGoesOn)
 TEST_F(ServerTest, DownloadServesOnlySafeNamesInsideTheFilesFolder)
 {
     const QString session = login("P001");
-    const QByteArray form = KvFiles::gzip(QByteArrayLiteral("<form><edtInPayLimit>5.00</edtInPayLimit></form>"));
-    const KvAnswer submitted = call("542009", {{"inbank_amt", "5"}, {"outbank_amt", "6"}}, session, form, "REQ0001");
+    const KvRequest request = makeTrade("542009", {{"inbank_amt", "5"}, {"outbank_amt", "6"}}, session, {}, "REQ0001");
+    const QByteArray form = request.formData;
+    const KvAnswer submitted = send(request);
     ASSERT_TRUE(submitted.ok()) << submitted.errorText();
 
     const KvAnswer fetched = call("900006", {{"path", "99999999/REQ0001.xml.gz"}}, session);

@@ -30,6 +30,12 @@ void age(const QString &path, int secs)
                                      std::filesystem::file_time_type::clock::now() - std::chrono::seconds(secs));
 }
 
+// The limit screen's data file for the limits submitWithFiles sends.
+QByteArray limitsScreen()
+{
+    return screenDataFor(makeTrade("542009", {{"inbank_amt", "1.00"}, {"outbank_amt", "1.00"}}));
+}
+
 void writeFile(const QString &path, const QByteArray &data)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -46,13 +52,13 @@ TEST_F(ServerTest, NoSubmissionReplacesOrHidesAnotherTransactionsFile)
     ASSERT_TRUE(submitWithFiles(p001, "REQ-A", "ZZ9.xml.gz", delivered, {}).ok());
 
     // A request number whose screen data file would take the delivered file's name.
-    const KvAnswer clash = submitWithFiles(p004, "ZZ9", {}, {}, KvFiles::gzip("<form>B</form>"));
+    const KvAnswer clash = submitWithFiles(p004, "ZZ9", {}, {}, limitsScreen());
     EXPECT_EQ(head(clash, "ret_code"), "2002");
     EXPECT_EQ(clash.errorText(), "请求号重复");
     EXPECT_EQ(call("900006", {{"path", "99999999/ZZ9.xml.gz"}}, p001).fileData, delivered);
 
     // And the other way round: a data file named like a stored screen data file.
-    const QByteArray form = KvFiles::gzip("<form>C</form>");
+    const QByteArray form = limitsScreen();
     ASSERT_TRUE(submitWithFiles(p004, "ZZ8", {}, {}, form).ok());
     EXPECT_EQ(submitWithFiles(p001, "REQ-B", "ZZ8.xml.gz", delivered, {}).errorText(), "数据文件已存在");
     EXPECT_EQ(submitWithFiles(p001, "REQ-C", "REQ-C.xml.gz", delivered, form).errorText(), "数据文件名不正确");
@@ -62,7 +68,7 @@ TEST_F(ServerTest, NoSubmissionReplacesOrHidesAnotherTransactionsFile)
 TEST_F(ServerTest, ASubmissionThatIsNotStoredLeavesNoFile)
 {
     const QString maker = login("P001");
-    const QByteArray form = KvFiles::gzip("<form/>");
+    const QByteArray form = limitsScreen();
     blockWrites("flow_log", "INSERT", "disk full");
     const KvAnswer failed = submitWithFiles(maker, "REQ-1", "REQ-1.dat", "data", form);
     ASSERT_EQ(head(failed, "ret_code"), "9999");
@@ -78,7 +84,7 @@ TEST_F(ServerTest, ASubmissionThatIsNotStoredLeavesNoFile)
 TEST_F(ServerTest, FilesLeftByAStoppedServerAreSortedOutAtStart)
 {
     const QString maker = login("P001");
-    const QByteArray form = KvFiles::gzip("<form>kept</form>");
+    const QByteArray form = limitsScreen();
     const KvAnswer stored = submitWithFiles(maker, "REQ-1", "REQ-1.dat", "data", form);
     ASSERT_TRUE(stored.ok());
     const QString key = querySql("SELECT file_key FROM transactions WHERE req_no = 'REQ-1'").value(0).value(0);
@@ -115,7 +121,7 @@ TEST_F(ServerTest, FilesLeftByAStoppedServerAreSortedOutAtStart)
 TEST_F(ServerTest, FilesOfTransactionsStoredBeforeTheirOwnFoldersAreServedFromWhereTheyAre)
 {
     const QString maker = login("P001");
-    const QByteArray form = KvFiles::gzip("<form>legacy</form>");
+    const QByteArray form = limitsScreen();
     const KvAnswer stored = submitWithFiles(maker, "OLD-1", "OLD-1.dat", "old data", form);
     ASSERT_TRUE(stored.ok());
     // As an older server kept them: straight under the company's folder, no key.

@@ -1,6 +1,8 @@
 #include "KvServerFixture.h"
 
 #include "KvFiles.h"
+#include "KvRuleContract.h"
+#include "KvScreenContract.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>
@@ -21,8 +23,27 @@ KvRequest makeTrade(const QString &trCode, const Fields &body, const QString &se
         request.doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("session"), session);
     for (const auto &field : body)
         request.doc.AppendChildNode(QStringLiteral("body"), field.first, field.second);
-    request.formData = formData;
+    request.formData = formData.isNull() ? screenDataFor(request) : formData;
     return request;
+}
+
+QByteArray screenDataFor(const KvRequest &request)
+{
+    const QString trCode = request.doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code"));
+    const KvScreenContract *contract = KvScreenCheck::contractFor(trCode);
+    if (!contract)
+        return {};
+    QHash<QString, QString> shown = {{QStringLiteral("tr_code"), trCode}};
+    for (const auto &field : request.doc.ChildNodes(QStringLiteral("body"))) {
+        if (!shown.contains(field.first))
+            shown.insert(field.first, field.second);
+    }
+    QList<KvRuleDataRow> lines;
+    KvRuleDataFault fault;
+    if (contract->RuleGrid)
+        KvRuleData::read(request.fileData, shown.value(KvRuleContract::FieldNum).toInt(),
+                         shown.value(KvRuleContract::RecordNum).toInt(), lines, fault);
+    return KvFiles::gzip(KvScreenCheck::screenFor(*contract, shown, lines));
 }
 
 QByteArray encodeTrade(const QString &trCode, const Fields &body, const QString &session,

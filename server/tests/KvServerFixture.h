@@ -20,9 +20,16 @@ inline std::ostream &operator<<(std::ostream &os, const QString &s)
     return os << s.toStdString();
 }
 
-// Builds a request the way the client does.
+// Builds a request the way the client does. A trade submitted from a screen carries the
+// screen's data file: `formData` when given, else one showing the body (screenDataFor).
 KvRequest makeTrade(const QString &trCode, const Fields &body, const QString &session = {},
                     const QByteArray &formData = {}, const QString &reqNo = {});
+// As `formData`: a request without any screen data file.
+inline const QByteArray kNoScreenData = QByteArray("");
+// The screen data file (gzipped) that the screen of the request's trade sends with it: the
+// controls its contract names, showing the body's fields and, for a rule batch, the lines of
+// its data file. Null for a trade not submitted from a screen.
+QByteArray screenDataFor(const KvRequest &request);
 QByteArray encodeTrade(const QString &trCode, const Fields &body, const QString &session = {},
                        const QByteArray &formData = {}, const QString &reqNo = {});
 QString head(const KvAnswer &answer, const QString &name);

@@ -27,7 +27,7 @@ Fields serialOf(const KvAnswer &submitted)
 TEST_F(ServerTest, LimitChangeIsInForceOnlyAfterCheckAndApprovalByTwoOthers)
 {
     const QString maker = login("P001"), checker = login("P002"), approver = login("P003");
-    const QByteArray form = KvFiles::gzip(QByteArrayLiteral("<form/>"));
+    const QByteArray form = screenDataFor(makeTrade("542009", {{"inbank_amt", "1234.5"}, {"outbank_amt", "99"}}));
     const KvAnswer submitted = submitLimits(maker, "1234.5", "99", {}, form);
     ASSERT_TRUE(submitted.ok()) << submitted.errorText() << submitted.errorCause();
     EXPECT_EQ(head(submitted, "jnl_stat"), "0");
@@ -185,7 +185,7 @@ TEST_F(ServerTest, ReturnedTransactionIsChangedOrSentAgainByItsMaker)
 
     const KvAnswer third = submitLimits(maker, "1.00", "1.00");
     ASSERT_EQ(head(step(maker, third, "undo"), "jnl_stat"), "7");
-    ASSERT_EQ(head(submitLimits(maker, "1.00", "1.00", {}, KvFiles::gzip("<f/>")), "ret_code"), "0000");
+    ASSERT_EQ(head(submitLimits(maker, "1.00", "1.00"), "ret_code"), "0000");
 }
 
 TEST_F(ServerTest, SubmissionsRefuseBadRequestNumbersAndFormData)
@@ -201,7 +201,10 @@ TEST_F(ServerTest, SubmissionsRefuseBadRequestNumbersAndFormData)
     const KvAnswer bomb = call("542009", limits, maker, KvFiles::gzip(QByteArray(KvFiles::MaxFormDataBytes + 1, ' ')));
     EXPECT_EQ(bomb.errorText(), "界面数据文件格式错误");
     EXPECT_TRUE(bomb.errorCause().contains("larger than")) << bomb.errorCause();
-    EXPECT_TRUE(call("542009", limits, maker, KvFiles::gzip(QByteArray(KvFiles::MaxFormDataBytes, ' '))).ok());
+    QByteArray largest;
+    ASSERT_TRUE(KvFiles::gunzip(screenDataFor(makeTrade("542009", limits)), largest));
+    largest.append(QByteArray(KvFiles::MaxFormDataBytes - largest.size(), ' '));
+    EXPECT_TRUE(call("542009", limits, maker, KvFiles::gzip(largest)).ok());
 
     // A data file travels beside the request and is kept under its bare name, once.
     auto withFile = [&](const QString &name) {
@@ -223,7 +226,7 @@ TEST_F(ServerTest, ARetriedSubmissionGetsItsOriginalAnswerAndOnlyTheSameContentD
 {
     const QString maker = login("P001");
     const Fields limits = {{"inbank_amt", "7.00"}, {"outbank_amt", "8.00"}};
-    const QByteArray form = KvFiles::gzip("<form><edtInPayLimit>7.00</edtInPayLimit></form>");
+    const QByteArray form = screenDataFor(makeTrade("542009", limits));
     const KvAnswer first = call("542009", limits, maker, form, "RETRY-1");
     ASSERT_TRUE(first.ok()) << first.errorText();
     ASSERT_TRUE(step(login("P002"), first, "check").ok());
@@ -243,8 +246,9 @@ TEST_F(ServerTest, ARetriedSubmissionGetsItsOriginalAnswerAndOnlyTheSameContentD
     const QList<Case> others = {
         {"other amounts", {{"inbank_amt", "7.01"}, {"outbank_amt", "8.00"}}, form, maker},
         {"other order", {{"outbank_amt", "8.00"}, {"inbank_amt", "7.00"}}, form, maker},
-        {"other screen data", limits, KvFiles::gzip("<form/>"), maker},
-        {"no screen data", limits, {}, maker},
+        {"other screen data", limits, screenDataFor(makeTrade("542009", {{"inbank_amt", "7"}, {"outbank_amt", "8"}})),
+         maker},
+        {"no screen data", limits, kNoScreenData, maker},
         {"another user of the company", limits, form, login("P004")},
     };
     for (const Case &c : others) {

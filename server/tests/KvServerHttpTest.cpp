@@ -365,7 +365,7 @@ TEST_F(ServerTest, ConcurrentClientsOnOneServerKeepTheFlowsGuarantees)
     for (int i = 0; i < Payments; ++i) {
         const Fields payment = {{"acno", "310100100001"}, {"cur_code", "01"}, {"amt", QString::number(100 + i) + ".00"},
                                 {"opp_acno", "622200001111"}, {"opp_acname", "上海某某科技有限公司"},
-                                {"opp_cur_code", "01"}, {"opp_bank_name", "某某银行上海分行"}};
+                                {"opp_cur_code", "01"}, {"opp_bank_name", "某某银行上海分行"}, {"pay_type", "1"}};
         submissions << qMakePair(url, encodeTrade("300002", payment, sessions["C101"], {}, QStringLiteral("CONC%1").arg(i)));
     }
     submissions << submissions.first();   // a retry of the first, sent at the same time

@@ -2,6 +2,8 @@
 
 #include "storage/KvFileStore.h"
 #include "KvFiles.h"
+#include "KvRuleContract.h"
+#include "KvScreenContract.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -267,6 +269,39 @@ bool answerStored(KvTradeContext &ctx, const QString &reqNo)
     return true;
 }
 
+// What a checker, an approver and the flow's views are shown is the submitted screen's data
+// file; what takes effect is the request. A trade submitted from a screen therefore carries
+// the file, and every field the screen shows agrees with what is stored and applied (a rule
+// batch: the pending rows of its grid are the data file's lines), as the trade's contract
+// declares. Checked before anything is stored.
+void requireScreenAgrees(KvTradeContext &ctx, const QString &trCode, const KvFields &fields, const QByteArray &xml)
+{
+    const KvScreenContract *contract = KvScreenCheck::contractFor(trCode);
+    if (!contract)
+        return;
+    if (ctx.request.formData.isEmpty())
+        kvFail(KvRet::Invalid, KvScreenCheck::Missing, QStringLiteral("交易%1").arg(trCode));
+    KvScreenData screen;
+    QString why;
+    if (!KvScreenData::read(xml, screen, &why))
+        kvFail(KvRet::Invalid, KvScreenCheck::Malformed, why);
+    QHash<QString, QString> applied;
+    for (const auto &field : fields) {
+        if (!applied.contains(field.first))
+            applied.insert(field.first, field.second);
+    }
+    applied.insert(QStringLiteral("tr_code"), trCode);
+    QList<KvRuleDataRow> lines;
+    if (contract->RuleGrid) {
+        KvRuleDataFault fault;
+        if (!KvRuleData::read(ctx.request.fileData, applied.value(KvRuleContract::FieldNum).toInt(),
+                              applied.value(KvRuleContract::RecordNum).toInt(), lines, fault))
+            kvFail(KvRet::Invalid, fault.Message, QStringLiteral("line %1, field %2").arg(fault.Line).arg(fault.Field));
+    }
+    if (const auto mismatch = KvScreenCheck::compare(*contract, screen, applied, lines))
+        kvFail(KvRet::Invalid, KvScreenCheck::refusal(*mismatch), KvScreenCheck::detail(*mismatch));
+}
+
 } // namespace
 
 bool KvFlow::answerRetry(KvTradeContext &ctx)
@@ -328,11 +363,11 @@ void KvFlow::submit(KvTradeContext &ctx, const QString &trCode, const KvFields &
     const QString fileName = ctx.request.fileName;
     if (!fileName.isEmpty() && !KvFiles::isSafeFileName(fileName))
         kvFail(KvRet::Invalid, QStringLiteral("数据文件名不正确"), fileName);
+    QByteArray formXml;
     if (!ctx.request.formData.isEmpty()) {
-        QByteArray xml;
         QString why;
-        if (!KvFiles::gunzip(ctx.request.formData, xml, KvFiles::MaxFormDataBytes, &why))
-            kvFail(KvRet::Invalid, QStringLiteral("界面数据文件格式错误"), why);
+        if (!KvFiles::gunzip(ctx.request.formData, formXml, KvFiles::MaxFormDataBytes, &why))
+            kvFail(KvRet::Invalid, KvScreenCheck::Malformed, why);
     }
 
     const KvTradeInfo *trade = ctx.shared.registry.trade(trCode);
@@ -345,6 +380,7 @@ void KvFlow::submit(KvTradeContext &ctx, const QString &trCode, const KvFields &
     const KvFlowStep *change = nullptr;
     if (isChange)
         earlier = changedTx(ctx, trCode, change);
+    requireScreenAgrees(ctx, trCode, fields, formXml);
 
     KvDb &db = ctx.db();
     const KvFileStore &files = ctx.files();

@@ -1,10 +1,10 @@
 #include "KvDemoPayments.h"
 
 #include "KvFiles.h"
+#include "KvScreenData.h"
 #include "wire/KvAmount.h"
 
 #include <QSqlQuery>
-#include <QXmlStreamWriter>
 
 #include <functional>
 
@@ -143,17 +143,11 @@ QList<Planned> plan()
     return p;
 }
 
-// Screen data files in the form the client restores them (KvLoadFormDataFromXML): one
-// element per named control.
+// Screen data files as the screens write them (KvScreenData): one element per named control.
 class FormWriter
 {
 public:
-    explicit FormWriter(const QString &formName) : m_xml(&m_bytes)
-    {
-        m_xml.writeStartDocument();
-        m_xml.writeStartElement(QStringLiteral("form"));
-        m_xml.writeAttribute(QStringLiteral("name"), formName);
-    }
+    explicit FormWriter(const QString &formName) : m_xml(formName) {}
     void edit(const QString &name, const QString &text) { control(name, "edit", {{"text", text}}); }
     void memo(const QString &name, const QString &text) { control(name, "memo", {{"text", text}}); }
     void numeric(const QString &name, qint64 cents)
@@ -165,33 +159,21 @@ public:
     {
         control(name, kind, {{"index", QStringLiteral("0")}, {"value", code}, {"text", shown}}, {{code, text}});
     }
-    QByteArray gzipped()
-    {
-        m_xml.writeEndElement();
-        m_xml.writeEndDocument();
-        return KvFiles::gzip(m_bytes);
-    }
+    QByteArray gzipped() { return KvFiles::gzip(m_xml.finish()); }
 
 private:
     void control(const QString &name, const char *kind, const QList<QPair<const char *, QString>> &values,
                  const QList<QPair<QString, QString>> &items = {})
     {
-        m_xml.writeStartElement(QStringLiteral("control"));
-        m_xml.writeAttribute(QStringLiteral("name"), name);
-        m_xml.writeAttribute(QStringLiteral("kind"), QLatin1String(kind));
+        m_xml.beginControl(name, QLatin1String(kind));
         for (const auto &value : values)
-            m_xml.writeTextElement(QLatin1String(value.first), value.second);
-        for (const auto &item : items) {
-            m_xml.writeStartElement(QStringLiteral("item"));
-            m_xml.writeAttribute(QStringLiteral("code"), item.first);
-            m_xml.writeCharacters(item.second);
-            m_xml.writeEndElement();
-        }
-        m_xml.writeEndElement();
+            m_xml.value(QLatin1String(value.first), value.second);
+        for (const auto &item : items)
+            m_xml.item(item.first, item.second);
+        m_xml.endControl();
     }
 
-    QByteArray m_bytes;
-    QXmlStreamWriter m_xml;
+    KvScreenDataWriter m_xml;
 };
 
 struct Serial

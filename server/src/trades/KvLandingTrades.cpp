@@ -4,6 +4,8 @@
 #include "KvRules.h"
 #include "KvTrades.h"
 
+#include "KvLandingContract.h"
+
 #include "flow/KvFlow.h"
 #include "wire/KvAmount.h"
 #include "wire/KvPaging.h"
@@ -17,7 +19,7 @@
 // "100334" tells before a payment is submitted whether and where it would land.
 namespace {
 
-const QString kDecision = QStringLiteral("100325");
+const QString &kDecision = KvLandingContract::Decision;
 
 // At most this many rows answer one query; a wider one is refused so that it can be narrowed.
 constexpr int kMaxRows = 200000;
@@ -179,12 +181,12 @@ void queryTasks(KvTradeContext &ctx)
 
 KvFields decisionFields(const KvLandingDeal &deal)
 {
-    return {{QStringLiteral("old_serial_no"), deal.taskSerialNo},
-            {QStringLiteral("old_tr_acdt"), deal.taskTrAcdt},
-            {QStringLiteral("old_order_no"), deal.orderNo},
-            {QStringLiteral("old_sub_order_no"), deal.subOrderNo},
-            {QStringLiteral("deal_flag"), deal.dealFlag},
-            {QStringLiteral("message"), deal.message}};
+    return {{KvLandingContract::OldSerialNo, deal.taskSerialNo},
+            {KvLandingContract::OldTrAcdt, deal.taskTrAcdt},
+            {KvLandingContract::OldOrderNo, deal.orderNo},
+            {KvLandingContract::OldSubOrderNo, deal.subOrderNo},
+            {KvLandingContract::DealFlag, deal.dealFlag},
+            {KvLandingContract::Message, deal.message}};
 }
 
 // "100325": one teller's decision on one task, a transaction of the teller's (platform)
@@ -198,12 +200,12 @@ void decide(KvTradeContext &ctx)
     if (!ctx.isPlatform())
         kvFail(KvRet::Denied, QStringLiteral("您没有落地审批权限"), QStringLiteral("用户%1").arg(ctx.user->userNo));
     KvLandingDeal deal;
-    deal.taskSerialNo = ctx.body(QStringLiteral("old_serial_no")).trimmed();
-    deal.taskTrAcdt = ctx.body(QStringLiteral("old_tr_acdt")).trimmed();
-    deal.orderNo = ctx.body(QStringLiteral("old_order_no")).trimmed();
-    deal.subOrderNo = ctx.body(QStringLiteral("old_sub_order_no")).trimmed();
-    deal.dealFlag = ctx.body(QStringLiteral("deal_flag")).trimmed();
-    deal.message = ctx.body(QStringLiteral("message")).trimmed();
+    deal.taskSerialNo = ctx.body(KvLandingContract::OldSerialNo).trimmed();
+    deal.taskTrAcdt = ctx.body(KvLandingContract::OldTrAcdt).trimmed();
+    deal.orderNo = ctx.body(KvLandingContract::OldOrderNo).trimmed();
+    deal.subOrderNo = ctx.body(KvLandingContract::OldSubOrderNo).trimmed();
+    deal.dealFlag = ctx.body(KvLandingContract::DealFlag).trimmed();
+    deal.message = ctx.body(KvLandingContract::Message).trimmed();
     deal.tellerNo = ctx.user->userNo;
     if (deal.taskSerialNo.isEmpty() || deal.taskTrAcdt.isEmpty())
         kvFail(KvRet::Invalid, QStringLiteral("请指定需要落地审批的交易"));
@@ -237,7 +239,7 @@ void decide(KvTradeContext &ctx)
         paymentStat = checked ? KvStat::WaitLanding : KvLandingTasks::apply(db, *task, deal);
     };
     KvFlow::submit(ctx, kDecision, decisionFields(deal), how);
-    ctx.setBody(QStringLiteral("old_serial_no"), deal.taskSerialNo);
+    ctx.setBody(KvLandingContract::OldSerialNo, deal.taskSerialNo);
     ctx.setBody(QStringLiteral("old_stat"), paymentStat);
 }
 
@@ -273,7 +275,7 @@ void answerDecisionStep(KvTradeContext &ctx, const KvTxRecord &tx)
     KvTxRecord payment;
     payment.serialNo = deal->taskSerialNo;
     payment.trAcdt = deal->taskTrAcdt;
-    ctx.setBody(QStringLiteral("old_serial_no"), deal->taskSerialNo);
+    ctx.setBody(KvLandingContract::OldSerialNo, deal->taskSerialNo);
     ctx.setBody(QStringLiteral("old_stat"), KvFlow::currentStat(ctx.db(), payment));
 }
 
@@ -358,10 +360,10 @@ void kvRegisterLandingTrades(KvTradeRegistry &registry)
     registry.declare(KvTradeInfo::system("100334", "落地预判", module));
     // What the processing screen shows of the task it decides, read from the server.
     registry.declare(KvTradeInfo::system("100335", "落地任务详情", module));
-    registry.serve(QStringLiteral("100329"), queryTasks);
+    registry.serve(KvLandingContract::Tasks, queryTasks);
     registry.serve(kDecision, decide);
     registry.applyOnApproval(kDecision, applyDecision);
     registry.answerSteps(kDecision, answerDecisionStep);
-    registry.serve(QStringLiteral("100334"), whichRuleLands);
+    registry.serve(KvLandingContract::WhichRuleLands, whichRuleLands);
     registry.serve(QStringLiteral("100335"), KvLandingDetails::answer);
 }

@@ -4,6 +4,7 @@
 
 #include "flow/KvFlow.h"
 #include "storage/KvOrgTree.h"
+#include "KvRuleContract.h"
 #include "KvRuleDataFile.h"
 #include "wire/KvAmount.h"
 #include "wire/KvPaging.h"
@@ -170,20 +171,20 @@ void submitRules(KvTradeContext &ctx)
     const QString fileName = ctx.request.fileName;
     if (fileName.isEmpty())
         kvFail(KvRet::Invalid, QStringLiteral("缺少规则数据文件"));
-    const QString named = ctx.body(QStringLiteral("file_name")).trimmed();
+    const QString named = ctx.body(KvRuleContract::FileName).trimmed();
     if (named != fileName)
         kvFail(KvRet::Invalid, QStringLiteral("规则数据文件名与请求不符"),
                QStringLiteral("file_name=\"%1\"，数据文件%2").arg(named.left(80), fileName));
-    const int fieldNum = statedCount(ctx.body(QStringLiteral("field_num")).trimmed(), QStringLiteral("field_num"));
-    const int recordNum = statedCount(ctx.body(QStringLiteral("record_num")).trimmed(), QStringLiteral("record_num"));
+    const int fieldNum = statedCount(ctx.body(KvRuleContract::FieldNum).trimmed(), KvRuleContract::FieldNum);
+    const int recordNum = statedCount(ctx.body(KvRuleContract::RecordNum).trimmed(), KvRuleContract::RecordNum);
     const QList<QStringList> lines = readRuleFile(ctx.request.fileData, fieldNum, recordNum);
     if (lines.isEmpty())
         kvFail(KvRet::Invalid, QStringLiteral("没有需要提交的规则"));
     KvRuleBatch::check(ctx.db(), ctx.shared.registry, {ctx.user->corpCode, ctx.isPlatform()}, lines);
-    KvFlow::submit(ctx, QStringLiteral("100321"),
-                   {{QStringLiteral("file_name"), fileName},
-                    {QStringLiteral("field_num"), QString::number(fieldNum)},
-                    {QStringLiteral("record_num"), QString::number(recordNum)}});
+    KvFlow::submit(ctx, KvRuleContract::Batch,
+                   {{KvRuleContract::FileName, fileName},
+                    {KvRuleContract::FieldNum, QString::number(fieldNum)},
+                    {KvRuleContract::RecordNum, QString::number(recordNum)}});
 }
 
 // Puts an approved batch into force in the approval's database transaction. It is read and
@@ -195,9 +196,9 @@ void applyRules(const KvTradeRegistry &registry, const KvApproval &approval)
     const KvTxRecord &tx = approval.tx;
     QString fieldNum, recordNum;
     for (const auto &field : approval.fields) {
-        if (field.first == QLatin1String("field_num"))
+        if (field.first == KvRuleContract::FieldNum)
             fieldNum = field.second;
-        else if (field.first == QLatin1String("record_num"))
+        else if (field.first == KvRuleContract::RecordNum)
             recordNum = field.second;
     }
     QByteArray data;
@@ -205,8 +206,8 @@ void applyRules(const KvTradeRegistry &registry, const KvApproval &approval)
     if (!approval.files.readDataFile(tx, data, &why))
         kvFail(KvRet::Fault, QStringLiteral("规则数据文件不存在，无法生效"), why);
     try {
-        const QList<QStringList> lines = readRuleFile(data, statedCount(fieldNum, QStringLiteral("field_num")),
-                                                      statedCount(recordNum, QStringLiteral("record_num")));
+        const QList<QStringList> lines = readRuleFile(data, statedCount(fieldNum, KvRuleContract::FieldNum),
+                                                      statedCount(recordNum, KvRuleContract::RecordNum));
         const QString platform = approval.db
                                      .scalar(QStringLiteral("SELECT value FROM sys_config WHERE name = 'platform_corp_code'"))
                                      .toString();
@@ -231,10 +232,10 @@ void kvRegisterRuleTrades(KvTradeRegistry &registry)
     registry.declare(KvTradeInfo::system("200032", "企业账户查询", module));
     registry.declare(KvTradeInfo::system("100331", "落地机构查询", module));
     registry.declare(KvTradeInfo::system("100332", "落地机构柜员查询", module));
-    registry.serve(QStringLiteral("100320"), queryRules);
-    registry.serve(QStringLiteral("100321"), submitRules);
+    registry.serve(KvRuleContract::Query, queryRules);
+    registry.serve(KvRuleContract::Batch, submitRules);
     // The registry outlives every approval it serves.
-    registry.applyOnApproval(QStringLiteral("100321"),
+    registry.applyOnApproval(KvRuleContract::Batch,
                              [&registry](const KvApproval &approval) { applyRules(registry, approval); });
     KvRules::serveLookups(registry);
 }
