@@ -29,10 +29,9 @@ TEST_F(LandingTest, ABranchReadsWhatIsItsOwnOrBelowItAndTheBankReadsItsOwnEveryw
 {
     const Approved task = approve(kByLimit);
     const Approved subBranch = approve(kSubBranch, "C3");
-    const QByteArray decisionForm = KvFiles::gzip("<form name=\"decision\"/>");
-    const KvAnswer decision = decide("T101", task, "1", "同意", decisionForm);
+    const KvAnswer decision = decide("T101", task, "1", "同意");
     ASSERT_TRUE(decision.ok()) << decision.errorText();
-    const KvAnswer limits = submitLimits(as("P001"), "1.00", "2.00", {}, KvFiles::gzip("<form/>"));
+    const KvAnswer limits = submitLimits(as("P001"), "1.00", "2.00");
     ASSERT_TRUE(limits.ok()) << limits.errorText();
     const Fields paymentSerial = serialOf(task.serialNo, task.trAcdt);
     const Fields decisionSerial = serialOf(head(decision, "serial_no"), head(decision, "tr_acdt"));
