@@ -19,9 +19,11 @@
 #include <QStandardPaths>
 #include <QTextStream>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace {
 
@@ -91,6 +93,8 @@ void logRefusal(const QString &peer, const KvHttp::Reply &reply)
 
 int main(int argc, char *argv[])
 {
+    // Whatever the server writes (the database, its files) is for the server's user alone.
+    ::umask(077);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kvserver"));
     QCoreApplication::setOrganizationName(QStringLiteral("kv"));
@@ -143,12 +147,16 @@ int main(int argc, char *argv[])
         QStringLiteral("Seconds in which a request's body must arrive, plus one per 64 KiB it declares (default %1).")
             .arg(defaults.bodyTimeoutMs / 1000),
         QStringLiteral("SECONDS"));
+    const QCommandLineOption lockWaitOption(QStringLiteral("lock-wait"),
+        QStringLiteral("Seconds a trade may wait for a database lock before it is answered busy (default %1).")
+            .arg(KvServerOptions().lockWaitMs / 1000),
+        QStringLiteral("SECONDS"));
     const QCommandLineOption idleTimeoutOption(QStringLiteral("idle-timeout"),
         QStringLiteral("Seconds a connection is kept open for a next request (default %1).").arg(defaults.idleTimeoutMs / 1000),
         QStringLiteral("SECONDS"));
     parser.addOptions({listenOption, dbOption, filesOption, passwordOption, idleOption, lifetimeOption, certOption,
                        keyOption, workersOption, loginWorkersOption, connectionsOption, headerTimeoutOption,
-                       bodyTimeoutOption, idleTimeoutOption});
+                       bodyTimeoutOption, idleTimeoutOption, lockWaitOption});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -184,6 +192,7 @@ int main(int argc, char *argv[])
     pool.loginWorkers = defaultLoginWorkers;
     if (!number(idleOption, 1000000, 60, options.sessionIdleSecs)
         || !number(lifetimeOption, 1000000, 3600, options.sessionLifetimeSecs)
+        || !number(lockWaitOption, 3600, 1000, options.lockWaitMs)
         || !number(workersOption, 256, 1, pool.workers) || !number(loginWorkersOption, 64, 1, pool.loginWorkers)
         || !number(connectionsOption, 1000000, 1, limits.maxConnections)
         || !number(headerTimeoutOption, 3600, 1000, limits.headerTimeoutMs)
@@ -218,14 +227,19 @@ int main(int argc, char *argv[])
     say(stdout, QStringLiteral("kvserver: opening %1 ...").arg(shownDatabase));
     // Opened once here first: this brings the schema up to date, seeds an empty database and
     // puts back files a stopped server left pending, before any worker opens its connection.
+    // Kept open to sort out pending files every minute: those a submission left when it was
+    // killed go once they are old enough.
+    KvServer first(options);
     {
-        KvServer first(options);
         QString error;
         if (!first.open(database, parser.value(filesOption), &error)) {
             err << "kvserver: cannot open the database: " << error << Qt::endl;
             return 1;
         }
     }
+    QTimer pendingFiles;
+    QObject::connect(&pendingFiles, &QTimer::timeout, &app, [&first] { first.sortOutPendingFiles(); });
+    pendingFiles.start(60 * 1000);
     pool.database = database;
     pool.files = parser.value(filesOption);
     pool.server = options;

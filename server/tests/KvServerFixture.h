@@ -28,6 +28,20 @@ QByteArray encodeTrade(const QString &trCode, const Fields &body, const QString 
 QString head(const KvAnswer &answer, const QString &name);
 QString body(const KvAnswer &answer, const QString &name);
 
+// What the server logs (qWarning and the like) while this lives.
+class ServerLog
+{
+public:
+    ServerLog();
+    ~ServerLog();
+    ServerLog(const ServerLog &) = delete;
+    ServerLog &operator=(const ServerLog &) = delete;
+    QStringList lines() const;
+    // The line that logs the incident an answer's cause names ("事件号…"); empty when the cause
+    // names none or no line tells of it.
+    QString incident(const QString &cause) const;
+};
+
 // The PostgreSQL server the suite runs against, "postgresql://user@host:port/name" from the
 // environment variable KV_TEST_PG; empty for SQLite. Each test then gets a database of its own
 // on it, created for the test and dropped after it.
