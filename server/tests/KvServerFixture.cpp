@@ -304,13 +304,19 @@ void ServerTest::execSql(const QString &statement)
     querySql(statement);
 }
 
+QSqlDatabase ServerTest::openOwnConnection(const QString &name)
+{
+    QSqlDatabase db = adminConnection(name, onPostgres() ? database() : QString(), dir.filePath(QStringLiteral("kv.db")));
+    EXPECT_TRUE(db.open()) << db.lastError().text();
+    return db;
+}
+
 QList<QStringList> ServerTest::querySql(const QString &statement)
 {
     QList<QStringList> rows;
     const QString name = QStringLiteral("test-admin");
     {
-        QSqlDatabase db = adminConnection(name, onPostgres() ? database() : QString(), dir.filePath(QStringLiteral("kv.db")));
-        EXPECT_TRUE(db.open()) << db.lastError().text();
+        QSqlDatabase db = openOwnConnection(name);
         QSqlQuery query(db);
         EXPECT_TRUE(query.exec(statement)) << query.lastError().text() << " in " << statement;
         while (query.isSelect() && query.next()) {

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QPair>
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -93,6 +94,9 @@ protected:
     // full disk or a lost connection would, until unblockWrites.
     void blockWrites(const QString &table, const QString &event, const QString &message);
     void unblockWrites(const QString &table, const QString &event);
+    // A connection of the test's own to its database under `name`, opened, as another program
+    // would hold one; QSqlDatabase::removeDatabase(name) lets it go.
+    QSqlDatabase openOwnConnection(const QString &name);
     // Runs one statement on the test's database through a connection of the test's own, as an
     // administrator or another program would.
     void execSql(const QString &statement);
