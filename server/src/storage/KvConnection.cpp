@@ -16,8 +16,10 @@ QAtomicInt connectionCounter;
 constexpr int FirstRetryMs = 200;
 constexpr int MaxRetryMs = 2000;
 // A connection unused this long is tried before a trade is put on it: a database restarted
-// meanwhile has ended it without a word.
-constexpr qint64 IdleProbeMs = 30 * 1000;
+// meanwhile has ended it without a word, and the trade is better served on a new one than
+// answered "unavailable". (Under load no connection is idle that long; a quiet one costs a round
+// trip to the database now and then.)
+constexpr qint64 IdleProbeMs = 1000;
 // How long a connection to PostgreSQL may take, and how soon a silent peer is given up (a cut
 // network sends nothing at all).
 const QString kPostgresOptions = QStringLiteral(

@@ -11,11 +11,12 @@
 // its own, and opened again when it is lost.
 //
 // A connection is lost when the database server restarts, or the network to it is cut. That
-// is found when a statement fails and the connection then cannot run the simplest statement
-// either, or before a trade on a connection unused for a while. The trade in hand is answered
-// "数据库暂不可用，请稍后重试" under an incident number the log carries with the cause; the
-// connection is opened again at once, and if that fails, again before a later trade after a
-// wait that doubles up to two seconds. Until then trades are answered the same way, without
+// is found before a trade on a connection unused for a second or more, which is tried first
+// (and opened again, and the trade goes ahead, if that works), or when a statement fails and
+// the connection then cannot run the simplest statement either: the trade in hand is then
+// answered "数据库暂不可用，请稍后重试" under an incident number the log carries with the cause.
+// The connection is opened again at once, and if that fails, again before a later trade after
+// a wait that doubles up to two seconds; until then trades are answered the same way, without
 // touching the database. So a database that is back is served again within seconds, by every
 // server on it, without a restart.
 class KvConnection
