@@ -82,6 +82,14 @@ KvDb::KvDb(QSqlDatabase db) : m_db(db), m_connection(std::make_shared<Connection
 void KvDb::setLockWait(int ms)
 {
     m_connection->lockWaitMs = qMax(0, ms);
+    if (m_connection->writeLock && m_db.isOpen())
+        setSqliteBusy(m_connection->lockWaitMs);
+}
+
+void KvDb::setSqliteBusy(int ms)
+{
+    if (QSqlQuery(m_db).exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(ms)))
+        m_connection->sqliteBusyMs = ms;
 }
 
 int KvDb::lockWait() const
@@ -98,8 +106,8 @@ void KvDb::connected()
 {
     m_connection->depth = 0;
     m_connection->sqliteBusyMs = -1;
-    if (m_connection->writeLock && QSqlQuery(m_db).exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(m_connection->lockWaitMs)))
-        m_connection->sqliteBusyMs = m_connection->lockWaitMs;
+    if (m_connection->writeLock)
+        setSqliteBusy(m_connection->lockWaitMs);
 }
 
 int KvDb::waitLeft() const
@@ -118,11 +126,8 @@ void KvDb::takeWriteTurn()
     // What is left of the wait goes to SQLite, which waits for the writers of other processes.
     // Set again only when it differs noticeably: nearly always the whole wait is left.
     const int left = waitLeft();
-    if (connection.sqliteBusyMs < 0 || qAbs(connection.sqliteBusyMs - left) > 100 || (left == 0) != (connection.sqliteBusyMs == 0)) {
-        QSqlQuery pragma(m_db);
-        if (pragma.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(left)))
-            connection.sqliteBusyMs = left;
-    }
+    if (connection.sqliteBusyMs < 0 || qAbs(connection.sqliteBusyMs - left) > 100 || (left == 0) != (connection.sqliteBusyMs == 0))
+        setSqliteBusy(left);
 }
 
 void KvDb::fail(const QSqlError &error) const

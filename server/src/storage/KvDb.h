@@ -92,6 +92,8 @@ private:
     // and lets SQLite wait for other processes no longer than what then remains.
     void takeWriteTurn();
     int waitLeft() const;
+    // SQLite's own wait for other processes' writers.
+    void setSqliteBusy(int ms);
     // What the copies of this KvDb share: the transactions open on the connection and, on
     // SQLite, the lock the writers of this process take turns by.
     struct Connection;
