@@ -16,6 +16,7 @@
 #include "TRzComboBox.h"
 #include "TRzEdit.h"
 #include "TRzMemo.h"
+#include "TRzNumericEdit.h"
 
 #include <QFile>
 #include <QDialog>
@@ -288,6 +289,67 @@ TEST_F(LandingFlowTest, TellerDecidesALandedPaymentAndFindsTheDecisionAndThePaym
         // No payment plug-in loaded: the host says so, and that is all that goes wrong.
         EXPECT_EQ(errors(), QStringList({QStringLiteral("功能号“300001V”没有对应的功能模块！ / "
                                                         "已加载的插件都不提供该功能号。")}));
+    }
+}
+
+// The teller sees what he decides, as the server keeps it, and must choose himself.
+TEST_F(LandingFlowTest, ProcessingScreenShowsThePaymentAndTheDecisionsSoFarWithNothingChosen)
+{
+    landPayment();
+    if (HasFatalFailure())
+        return;
+
+    for (const char *teller : {"T101", "T102"}) {
+        SCOPED_TRACE(teller);
+        login(QLatin1String(teller));
+        TfrmModuleBase *list = openWaitingTasks();
+        auto *grid = child<TNextGrid>(list, "grdList");
+        ASSERT_NE(grid, nullptr);
+        const int row = rowOf(grid, paymentSerial);
+        ASSERT_GE(row, 0);
+        grid->SelectRow(row);
+        list->tbnAdd->click();
+        QPointer<TfrmModuleBase> edit = lastScreen();
+        ASSERT_TRUE(edit && edit != list);
+        EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n'));
+        const QStringList shown = {
+            child<TRzEdit>(edit, "edtAmount")->text(), child<TRzEdit>(edit, "edtAmountWords")->text(),
+            child<TRzEdit>(edit, "edtCurrName")->text(), child<TRzEdit>(edit, "edtAccNo")->text(),
+            child<TRzEdit>(edit, "edtOppAccNo")->text(), child<TRzEdit>(edit, "edtOppAccName")->text(),
+            child<TRzEdit>(edit, "edtOppBankName")->text(), child<TRzEdit>(edit, "edtPurpose")->text(),
+            child<TRzEdit>(edit, "edtFallAuth")->text()};
+        EXPECT_EQ(shown, QStringList({"1,500,000.00", "壹佰伍拾万元整", "人民币", "310100100001", "440300200001",
+                                      "南方制造股份有限公司", "深圳分行营业部", "设备采购款",
+                                      "上海分行营业部（0101）；指定柜员：郑柜员（T101）、钱柜员（T102）"}));
+        EXPECT_TRUE(child<TRzMemo>(edit, "mmoFallReason")->toPlainText().contains(QStringLiteral("企业10000001")));
+        auto *operFlag = child<TRzComboBox>(edit, "cbbOperFlag");
+        EXPECT_EQ(operFlag->ItemIndex(), -1);
+        EXPECT_EQ(child<TRzMemo>(edit, "mmoComment")->toPlainText(), QStringLiteral("不同意"));
+        auto *deals = child<TNextGrid>(edit, "grdDeals");
+        ASSERT_NE(deals, nullptr);
+
+        if (QLatin1String(teller) == QLatin1String("T101")) {
+            EXPECT_EQ(deals->RowCount(), 0);
+            // Submit and Yes without a choice pass nothing.
+            answers = {KV_ID_YES};
+            edit->tbnSubmit->click();
+            EXPECT_EQ(prompts.last().text, QStringLiteral("请先选择处理类型！"));
+            operFlag->setItemIndex(0);
+            child<TRzMemo>(edit, "mmoComment")->setPlainText(QStringLiteral("收款方核实无误"));
+            answers = {KV_ID_YES, KV_ID_NO};
+            edit->tbnSubmit->click();
+            EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n'));
+            flush();
+            EXPECT_TRUE(edit.isNull());
+        } else {
+            // T101's decision, as the server recorded it.
+            ASSERT_EQ(deals->RowCount(), 1);
+            QStringList cells;
+            for (const char *column : {"colDealTellerNo", "colDealTellerName", "colDealFlag", "colDealMessage",
+                                       "colDealState"})
+                cells << deals->DisplayText(deals->ColumnByName(QLatin1String(column)), 0);
+            EXPECT_EQ(cells, QStringList({"T101", "郑柜员", "同意", "收款方核实无误", "已生效"}));
+        }
     }
 }
 

@@ -14,17 +14,6 @@
 
 namespace {
 
-Payment pay(const char *trCode, const char *acno, const char *cur, const char *amt, const char *payType = "")
-{
-    Payment p;
-    p.trCode = trCode;
-    p.acno = acno;
-    p.curCode = cur;
-    p.amt = amt;
-    p.payType = payType;
-    return p;
-}
-
 // Lands by the demo rule of dimension 0 at 0101: mode "1", two tellers.
 const Payment kTwoOfAny = pay("300002", "310100100002", "13", "6000000.00");
 // Lands by the demo rule of dimension 1 of 华东贸易: mode "2", tellers T101 and T102.
@@ -126,7 +115,10 @@ TEST_F(LandingTest, ATaskKeepsTheRuleAsItWasWhenThePaymentLanded)
     hint.prepend({"tr_code", kNamed.trCode});
     EXPECT_EQ(body(call("100334", hint, as("C101")), "auth_mode"), "1");
 
-    // The task still waits for its two named tellers.
+    // The task still waits for its two named tellers, and says so.
+    const KvAnswer details = call("100335", {{"serial_no", task.serialNo}, {"tr_acdt", task.trAcdt}}, as("T101"));
+    EXPECT_EQ(body(details, "auth_mode"), "2");
+    EXPECT_EQ(body(details, "auth_userno2"), "T102");
     EXPECT_FALSE(listed("T103").contains(task.serialNo));
     EXPECT_EQ(decide("T103", task, "1").errorText(), "该落地任务不由您审批");
     EXPECT_EQ(body(decide("T101", task, "1"), "old_stat"), "5");

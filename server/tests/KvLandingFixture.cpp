@@ -12,6 +12,17 @@ Fields Payment::body() const
     return fields;
 }
 
+Payment pay(const char *trCode, const char *acno, const char *cur, const char *amt, const char *payType)
+{
+    Payment p;
+    p.trCode = trCode;
+    p.acno = acno;
+    p.curCode = cur;
+    p.amt = amt;
+    p.payType = payType;
+    return p;
+}
+
 QStringList column(const KvAnswer &answer, const QString &field)
 {
     QStringList values;
@@ -67,12 +78,12 @@ QStringList LandingTest::listed(const QString &userNo, const QString &qryType, c
 
 QString LandingTest::statusOf(const Approved &payment)
 {
-    return body(call("900013", {{"serial_no", payment.serialNo}, {"tr_acdt", payment.trAcdt}}, as("T101")), "stat");
+    return body(call("900013", {{"serial_no", payment.serialNo}, {"tr_acdt", payment.trAcdt}}, as("P001")), "stat");
 }
 
 QStringList LandingTest::flowOf(const Approved &payment)
 {
-    const KvAnswer flow = call("900011", {{"serial_no", payment.serialNo}, {"tr_acdt", payment.trAcdt}}, as("T101"));
+    const KvAnswer flow = call("900011", {{"serial_no", payment.serialNo}, {"tr_acdt", payment.trAcdt}}, as("P001"));
     QStringList steps;
     for (int row = 1; row <= flow.rows.RecordCount(); ++row)
         steps << QStringLiteral("%1/%2/%3")

@@ -23,6 +23,9 @@ struct Payment
     Fields body() const;
 };
 
+// A payment of `trCode` from `acno` in `cur` for `amt`, of transfer type `payType` (300001 only).
+Payment pay(const char *trCode, const char *acno, const char *cur, const char *amt, const char *payType = "");
+
 // A payment that passed its company's flow: its serial and what the approval answered.
 struct Approved
 {
@@ -43,9 +46,9 @@ protected:
                     const QString &message = QStringLiteral("同意"), const QByteArray &formData = {});
     // The serial numbers the list "100329" answers the user (qry_type "0" or "1").
     QStringList listed(const QString &userNo, const QString &qryType = QStringLiteral("0"), const Fields &filters = {});
-    // The payment's status as "900013" answers it.
+    // The payment's status as "900013" answers it to the head office, which sees every branch.
     QString statusOf(const Approved &payment);
-    // The steps of the payment's flow view, "step/user/stat".
+    // The steps of the payment's flow view, "step/user/stat", as the head office sees them.
     QStringList flowOf(const Approved &payment);
 
 private:

@@ -95,15 +95,6 @@ TEST_F(LandingTest, TheEngineLandsAPaymentAtApprovalByEachDimensionAndEachLimitA
         QString stat, luodiOrg, mode, count, tellers, reason;
         QStringList waitsFor, notFor;
     };
-    auto pay = [](const char *trCode, const char *acno, const char *cur, const char *amt, const char *payType = "") {
-        Payment p;
-        p.trCode = trCode;
-        p.acno = acno;
-        p.curCode = cur;
-        p.amt = amt;
-        p.payType = payType;
-        return p;
-    };
     const QString dim1 = "规则（落地维度1、机构0101、企业10000001、交易码300001、转账类型2、账号ALL、币种AL、落地机构0101）";
     const QList<Case> cases = {
         {"dimension 0, over the in-bank limit it also reaches", "C1", pay("300002", "310100100002", "13", "6000000.00"),

@@ -189,7 +189,7 @@ KvTxRecord changedTx(KvTradeContext &ctx, const QString &trCode, const KvFlowSte
     const QString serialNo = ctx.body(QStringLiteral("org_serial_no")).trimmed();
     const QString trAcdt = ctx.body(QStringLiteral("org_tr_acdt")).trimmed();
     KvTxRecord earlier;
-    if (!findTx(ctx.db(), serialNo, trAcdt, earlier) || !ctx.maySee(earlier.corpCode))
+    if (!findTx(ctx.db(), serialNo, trAcdt, earlier) || !ctx.maySeeTransaction(earlier))
         kvFail(KvRet::NotFound, QStringLiteral("原交易不存在"),
                QStringLiteral("流水号%1，会计日期%2").arg(serialNo, trAcdt));
     if (earlier.trCode != trCode)
@@ -223,8 +223,9 @@ bool KvFlow::answerRetry(KvTradeContext &ctx)
 KvTxRecord KvFlow::loadVisible(KvTradeContext &ctx, const QString &serialNo, const QString &trAcdt)
 {
     KvTxRecord tx;
-    // Another company's transaction is reported exactly like a missing one.
-    if (!findTx(ctx.db(), serialNo, trAcdt, tx) || !ctx.maySee(tx.corpCode))
+    // One the user may not read (another company's, another branch's) is reported exactly like
+    // a missing one.
+    if (!findTx(ctx.db(), serialNo, trAcdt, tx) || !ctx.maySeeTransaction(tx))
         kvFail(KvRet::NotFound, QStringLiteral("交易不存在"), QStringLiteral("流水号%1，会计日期%2").arg(serialNo, trAcdt));
     return tx;
 }

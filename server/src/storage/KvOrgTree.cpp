@@ -41,3 +41,14 @@ bool KvOrgTree::isLandingAtOrAbove(const QString &landingCode, const QString &co
     }
     return false;
 }
+
+bool KvOrgTree::isAtOrAbove(const QString &upper, const QString &code) const
+{
+    QSet<QString> seen;
+    for (const KvOrganisation *org = find(code); org && !seen.contains(org->code); org = find(org->parentCode)) {
+        if (org->code == upper)
+            return true;
+        seen.insert(org->code);
+    }
+    return false;
+}

@@ -25,6 +25,9 @@ public:
     // that loops back on itself ends where it would repeat.
     QList<const KvOrganisation *> landingAtOrAbove(const QString &code) const;
     bool isLandingAtOrAbove(const QString &landingCode, const QString &code) const;
+    // Whether `upper` is `code` itself or an organisation on its parent chain: the head office
+    // is at or above every branch. False when either is unknown.
+    bool isAtOrAbove(const QString &upper, const QString &code) const;
 
 private:
     QHash<QString, KvOrganisation> m_orgs;

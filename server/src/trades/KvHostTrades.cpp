@@ -203,7 +203,13 @@ void download(KvTradeContext &ctx)
     const std::optional<KvTxRecord> owner = KvFlow::fileOwner(ctx.db(), corp, name, isForm);
     QByteArray data;
     QString why;
-    if (!owner || !(isForm ? ctx.files().readFormData(*owner, data, &why) : ctx.files().readDataFile(*owner, data, &why)))
+    if (!owner)
+        kvFail(KvRet::NotFound, QStringLiteral("文件不存在"), path);
+    // A file is read as its transaction is: a branch's decision, or a payment of a company of
+    // another branch, is not another branch's to fetch.
+    if (!ctx.maySeeTransaction(*owner))
+        kvFail(KvRet::Denied, QStringLiteral("不能下载其他机构的交易文件"), path);
+    if (!(isForm ? ctx.files().readFormData(*owner, data, &why) : ctx.files().readDataFile(*owner, data, &why)))
         kvFail(KvRet::NotFound, QStringLiteral("文件不存在"), path);
     ctx.answer.fileName = name;
     ctx.answer.fileData = data;

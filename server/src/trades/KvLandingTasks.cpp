@@ -34,6 +34,17 @@ QString reasonCode(KvLandingDecision::Reason reason)
     return {};
 }
 
+KvLandingDecision::Reason reasonOf(const QString &code)
+{
+    if (code == QLatin1String("rule"))
+        return KvLandingDecision::Reason::Rule;
+    if (code == QLatin1String("inbank_limit"))
+        return KvLandingDecision::Reason::InbankLimit;
+    if (code == QLatin1String("outbank_limit"))
+        return KvLandingDecision::Reason::OutbankLimit;
+    return KvLandingDecision::Reason::None;
+}
+
 QString orgName(KvDb &db, const QString &orgCode)
 {
     return db.scalar(QStringLiteral("SELECT org_name FROM organisations WHERE org_code = ?"), {orgCode}).toString();
@@ -134,6 +145,37 @@ QString KvLandingTasks::reasonText(const KvLandingDecision &d)
         break;
     }
     return {};
+}
+
+std::optional<KvLandingDecision> KvLandingTasks::landedBy(KvDb &db, const QString &serialNo, const QString &trAcdt)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT reason, limit_cents, rule_id, luodi_type, rule_org_code, rule_corp_no,"
+                                         " rule_tr_code, rule_pay_type, rule_acno, rule_cur_code, rule_amt_cents,"
+                                         " luodi_orgcode, auth_mode, auth_num, auth_userno1, auth_userno2,"
+                                         " auth_userno3 FROM landing_tasks WHERE serial_no = ? AND tr_acdt = ?"),
+                          {serialNo, trAcdt});
+    if (!q.next())
+        return std::nullopt;
+    KvLandingDecision d;
+    d.lands = true;
+    d.reason = reasonOf(q.value(0).toString());
+    d.limitCents = q.value(1).toLongLong();
+    KvLandingRule &r = d.rule;
+    r.id = q.value(2).toLongLong();
+    r.luodiType = q.value(3).toString();
+    r.orgCode = q.value(4).toString();
+    r.corpCode = q.value(5).toString();
+    r.trCode = q.value(6).toString();
+    r.payType = q.value(7).toString();
+    r.acno = q.value(8).toString();
+    r.curCode = q.value(9).toString();
+    r.startCents = q.value(10).toLongLong();
+    d.luodiOrgCode = r.luodiOrgCode = q.value(11).toString();
+    d.authMode = r.authMode = q.value(12).toString();
+    d.authNum = r.authNum = q.value(13).toInt();
+    for (int i = 0; i < 3; ++i)
+        d.tellers[i] = r.tellers[i] = q.value(14 + i).toString();
+    return d;
 }
 
 void KvLandingTasks::settle(KvDb &db, const KvTradeRegistry &registry, const KvTxRecord &tx, const KvPayment &payment)

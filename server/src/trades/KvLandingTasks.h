@@ -61,6 +61,11 @@ KvLandingDecision evaluate(KvDb &db, const KvLandingPayment &payment);
 // not land.
 QString reasonText(const KvLandingDecision &decision);
 
+// What landed the payment `serialNo`/`trAcdt`, as the copy its task keeps says (the deciding
+// rule's key and start amount, or the limit reached; where it waits and who decides it), for
+// reasonText. None when the payment has no task.
+std::optional<KvLandingDecision> landedBy(KvDb &db, const QString &serialNo, const QString &trAcdt);
+
 // Puts an approved payment (`tx`, left at "9" by the approval) where the engine says: a payment
 // that lands waits as a task ("5", at the landing step) with a copy of what landed it; any
 // other takes effect as it is. Either way its flow log says why.

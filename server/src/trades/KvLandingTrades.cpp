@@ -1,3 +1,4 @@
+#include "KvLandingDetails.h"
 #include "KvLandingTasks.h"
 #include "KvPayments.h"
 #include "KvRules.h"
@@ -324,25 +325,31 @@ void kvRegisterLandingTrades(KvTradeRegistry &registry)
     // The list opens the processing screen as "1003251"; it prints the decision's voucher, the
     // list's own code does not. The landing organisation's tellers make the decisions.
     const QStringList tellers = {QStringLiteral("teller")};
-    registry.declare(KvTradeInfo::system("100325", "落地审批", module, KvFlows::LandingDecisionChecked,
-                                         {
-                                             {"100325", "submit", false, tellers},
-                                             {"1003251", "", true, tellers, "处理", "100325"},
-                                             {"100326", "check", false},
-                                             {"100327", "approve", true},
-                                             {"100325E", "change", false, tellers},
-                                             {"100325U", "undo", false, tellers},
-                                             {"100325S", "send", false, tellers},
-                                             {"100325V", "view", true},
-                                         }));
+    KvTradeInfo decision = KvTradeInfo::system("100325", "落地审批", module, KvFlows::LandingDecisionChecked,
+                                               {
+                                                   {"100325", "submit", false, tellers},
+                                                   {"1003251", "", true, tellers, "处理", "100325"},
+                                                   {"100326", "check", false},
+                                                   {"100327", "approve", true},
+                                                   {"100325E", "change", false, tellers},
+                                                   {"100325U", "undo", false, tellers},
+                                                   {"100325S", "send", false, tellers},
+                                                   {"100325V", "view", true},
+                                               });
+    // A decision, and its screen data file, belong to its landing organisation.
+    decision.heldByOrganisation = true;
+    registry.declare(decision);
     // The bank's tellers query the tasks at their organisation, a company's users their own.
     KvTradeInfo query = KvTradeInfo::system("100329", "落地审批查询", module);
     query.platformRoles = tellers;
     registry.declare(query);
     registry.declare(KvTradeInfo::system("100334", "落地预判", module));
+    // What the processing screen shows of the task it decides, read from the server.
+    registry.declare(KvTradeInfo::system("100335", "落地任务详情", module));
     registry.serve(QStringLiteral("100329"), queryTasks);
     registry.serve(kDecision, decide);
     registry.applyOnApproval(kDecision, applyDecision);
     registry.answerSteps(kDecision, answerDecisionStep);
     registry.serve(QStringLiteral("100334"), whichRuleLands);
+    registry.serve(QStringLiteral("100335"), KvLandingDetails::answer);
 }
