@@ -2,6 +2,7 @@
 // http/KvHttpFront.h, the threads serving trades: http/KvWorkerPool.h).
 
 #include "KvServer.h"
+#include "KvUpkeep.h"
 #include "http/KvHttp.h"
 #include "http/KvHttpFront.h"
 #include "http/KvWorkerPool.h"
@@ -19,7 +20,6 @@
 #include <QStandardPaths>
 #include <QTextStream>
 #include <QThread>
-#include <QTimer>
 #include <QUrl>
 
 #include <cstdio>
@@ -227,19 +227,16 @@ int main(int argc, char *argv[])
     say(stdout, QStringLiteral("kvserver: opening %1 ...").arg(shownDatabase));
     // Opened once here first: this brings the schema up to date, seeds an empty database and
     // puts back files a stopped server left pending, before any worker opens its connection.
-    // Kept open to sort out pending files every minute: those a submission left when it was
-    // killed go once they are old enough.
-    KvServer first(options);
     {
+        KvServer first(options);
         QString error;
         if (!first.open(database, parser.value(filesOption), &error)) {
             err << "kvserver: cannot open the database: " << error << Qt::endl;
             return 1;
         }
     }
-    QTimer pendingFiles;
-    QObject::connect(&pendingFiles, &QTimer::timeout, &app, [&first] { first.sortOutPendingFiles(); });
-    pendingFiles.start(60 * 1000);
+    // Pending files a killed submission left go every minute, once they are old enough.
+    KvUpkeep upkeep(database, parser.value(filesOption), options);
     pool.database = database;
     pool.files = parser.value(filesOption);
     pool.server = options;

@@ -4,6 +4,7 @@
 #include <QMutex>
 #include <QRecursiveMutex>
 #include <QSqlDriver>
+
 #include <memory>
 
 void kvFail(const QString &code, const QString &text, const QString &cause)
@@ -90,11 +91,6 @@ void KvDb::setSqliteBusy(int ms)
 {
     if (QSqlQuery(m_db).exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(ms)))
         m_connection->sqliteBusyMs = ms;
-}
-
-int KvDb::lockWait() const
-{
-    return m_connection->lockWaitMs;
 }
 
 void KvDb::setDeadline(QDeadlineTimer deadline)

@@ -54,7 +54,6 @@ public:
 
     // How long one wait for a lock may take, in milliseconds.
     void setLockWait(int ms);
-    int lockWait() const;
     // Until when the waits of the trade being served may go on in all; forever between trades.
     void setDeadline(QDeadlineTimer deadline);
     // The connection was (re)opened: no transaction is open on it, and on SQLite it waits for
