@@ -11,6 +11,15 @@ namespace {
     kvFail(KvRet::Invalid, QStringLiteral("请求号重复"), reqNo);
 }
 
+// Nothing of one kind is stored under `reqNo`: false, unless the other kind took the number
+// (`otherKind` finds it by company and number).
+bool noneUnder(KvTradeContext &ctx, const QString &reqNo, const QString &otherKind)
+{
+    if (ctx.db().exists(otherKind, {ctx.user->corpCode, reqNo}))
+        refuseUsed(reqNo);
+    return false;
+}
+
 } // namespace
 
 namespace KvFlowRequests {
@@ -68,10 +77,7 @@ bool answerSubmission(KvTradeContext &ctx, const QString &reqNo)
                                     {ctx.user->corpCode, reqNo});
         if (!q.next()) {
             q.finish();
-            if (ctx.db().exists(QStringLiteral("SELECT 1 FROM step_requests WHERE corp_code = ? AND req_no = ?"),
-                                {ctx.user->corpCode, reqNo}))
-                refuseUsed(reqNo);
-            return false;
+            return noneUnder(ctx, reqNo, QStringLiteral("SELECT 1 FROM step_requests WHERE corp_code = ? AND req_no = ?"));
         }
         stored.serialNo = q.value(0).toString();
         stored.trAcdt = q.value(1).toString();
@@ -99,10 +105,7 @@ bool answerStep(KvTradeContext &ctx, const QString &reqNo)
                                     {ctx.user->corpCode, reqNo});
         if (!q.next()) {
             q.finish();
-            if (ctx.db().exists(QStringLiteral("SELECT 1 FROM transactions WHERE corp_code = ? AND req_no = ?"),
-                                {ctx.user->corpCode, reqNo}))
-                refuseUsed(reqNo);
-            return false;
+            return noneUnder(ctx, reqNo, QStringLiteral("SELECT 1 FROM transactions WHERE corp_code = ? AND req_no = ?"));
         }
         userNo = q.value(0).toString();
         storedHash = q.value(1).toString();
