@@ -321,7 +321,10 @@ TEST_F(LandingFlowTest, ProcessingScreenShowsThePaymentAndTheDecisionsSoFarWithN
         EXPECT_EQ(shown, QStringList({"1,500,000.00", "壹佰伍拾万元整", "人民币", "310100100001", "440300200001",
                                       "南方制造股份有限公司", "深圳分行营业部", "设备采购款",
                                       "上海分行营业部（0101）；指定柜员：郑柜员（T101）、钱柜员（T102）"}));
-        EXPECT_TRUE(child<TRzMemo>(edit, "mmoFallReason")->toPlainText().contains(QStringLiteral("企业10000001")));
+        // The rule that landed it, the bank's, named by its names.
+        const QString reason = child<TRzMemo>(edit, "mmoFallReason")->toPlainText();
+        EXPECT_TRUE(reason.startsWith(QStringLiteral("银行规则"))) << reason;
+        EXPECT_TRUE(reason.contains(QStringLiteral("华东贸易有限公司"))) << reason;
         auto *operFlag = child<TRzComboBox>(edit, "cbbOperFlag");
         EXPECT_EQ(operFlag->ItemIndex(), -1);
         EXPECT_EQ(child<TRzMemo>(edit, "mmoComment")->toPlainText(), QStringLiteral("不同意"));

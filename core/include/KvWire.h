@@ -45,6 +45,10 @@ inline constexpr qsizetype MaxRequestElements = 10000;
 KVCORE_EXPORT QByteArray encodeRequest(const KvRequest &request);
 KVCORE_EXPORT bool decodeRequest(const QByteArray &bytes, KvRequest &request, QString *error);
 KVCORE_EXPORT QByteArray encodeAnswer(const KvAnswer &answer);
+// The encoded answer of `answer`, whose file (named, its bytes not in `fileData`) a sender
+// streams: the bytes before the file's base64 are returned, those after it go to `after`. The
+// file's bytes, base64-encoded, go in between, so that a large file is never held whole.
+KVCORE_EXPORT QByteArray encodeAnswerAroundFile(const KvAnswer &answer, QByteArray &after);
 KVCORE_EXPORT bool decodeAnswer(const QByteArray &bytes, KvAnswer &answer, QString *error);
 }
 

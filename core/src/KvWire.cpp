@@ -13,11 +13,17 @@ namespace {
 const QString kHead = QStringLiteral("head");
 const QString kBody = QStringLiteral("body");
 
-void appendFile(QByteArray &out, const QString &name, const QByteArray &data)
+void appendFileOpening(QByteArray &out, const QString &name)
 {
     out.append("<file name=\"");
     KvXml::appendEscaped(out, name, true);
-    out.append("\">").append(data.toBase64()).append("</file>");
+    out.append("\">");
+}
+
+void appendFile(QByteArray &out, const QString &name, const QByteArray &data)
+{
+    appendFileOpening(out, name);
+    out.append(data.toBase64()).append("</file>");
 }
 
 bool readBase64(pugi::xml_node node, QByteArray &data, QString &error)
@@ -192,7 +198,9 @@ bool decodeRequest(const QByteArray &bytes, KvRequest &request, QString *error)
     return ok;
 }
 
-QByteArray encodeAnswer(const KvAnswer &answer)
+namespace {
+// Everything of the answer up to its file's bytes; the file's element is left open.
+QByteArray encodeAnswerUpToFile(const KvAnswer &answer)
 {
     QByteArray out;
     KvXml::appendDeclaration(out);
@@ -207,9 +215,28 @@ QByteArray encodeAnswer(const KvAnswer &answer)
         out.append("</rows>");
     }
     if (!answer.fileName.isEmpty())
-        appendFile(out, answer.fileName, answer.fileData);
-    out.append("</answer>");
+        appendFileOpening(out, answer.fileName);
     return out;
+}
+
+QByteArray encodedAnswerEnd(const KvAnswer &answer)
+{
+    return answer.fileName.isEmpty() ? QByteArray("</answer>") : QByteArray("</file></answer>");
+}
+} // namespace
+
+QByteArray encodeAnswer(const KvAnswer &answer)
+{
+    QByteArray out = encodeAnswerUpToFile(answer);
+    if (!answer.fileName.isEmpty())
+        out.append(answer.fileData.toBase64());
+    return out.append(encodedAnswerEnd(answer));
+}
+
+QByteArray encodeAnswerAroundFile(const KvAnswer &answer, QByteArray &after)
+{
+    after = encodedAnswerEnd(answer);
+    return encodeAnswerUpToFile(answer);
 }
 
 namespace {

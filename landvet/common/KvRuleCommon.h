@@ -34,6 +34,12 @@ inline const QString AllText = QStringLiteral("全部");
 inline const QString StoredAll = QStringLiteral("ALL");
 inline const QString StoredAllCurrency = QStringLiteral("AL");
 
+// Who set a rule, as the server answers it: the bank, or the company whose rule it is. A
+// company changes and deletes only its own rules.
+inline const QString SetByBank = QStringLiteral("0");
+inline const QString SetByCompany = QStringLiteral("1");
+inline const QString BankRuleRefusal = QStringLiteral("该规则由银行设置，企业不能修改或删除");
+
 // The account rows memo: a header line naming the fields, then one line per account row.
 inline const QString AccountMemoHeader = QStringLiteral("acno|cur_code|acname|");
 

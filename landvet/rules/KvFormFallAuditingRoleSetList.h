@@ -88,6 +88,9 @@ public:
     TNxCustomColumn *colUserName2 = nullptr;
     TNxCustomColumn *colUserCode3 = nullptr;
     TNxCustomColumn *colUserName3 = nullptr;
+    // Who set the rule: the server's code ("0" the bank, "1" the company) and its text.
+    TNxCustomColumn *colSetByCode = nullptr;
+    TNxCustomColumn *colSetByName = nullptr;
 
     // ---- state ------------------------------------------------------------------------------
     QString FQueryFlag;             // "1" once the grid holds a query result or a restored batch
@@ -170,6 +173,11 @@ private:
     void closeConditions();
     bool infoAndFocus(const QString &message, QWidget *control);
     void writeRowFromRecord(int row, bool whole);
+    // A company user may not change or delete a rule the bank set: says so at once and answers
+    // true for such a row, leaving it as it is.
+    bool refuseBankRule(int row);
+    // "银行", or for the company's own rules "本企业" to a company user and "企业" to the bank.
+    QString setByText(const QString &setBy) const;
 
     // Between PrepareSubmitRequest and AppendSubmitFields.
     QString FSubmitFileName;

@@ -335,6 +335,10 @@ void TfrmFallAuditingRoleSetList::writeRowFromRecord(int row, bool whole)
         set(colAccName, r.AccName);
         set(colFallOrganCode, r.FallOrgCode);
         set(colFallOrganName, r.FallOrgName);
+        // A new rule is its maker's side's.
+        const QString setBy = isPlatformUser() ? KvRule::SetByBank : KvRule::SetByCompany;
+        set(colSetByCode, setBy);
+        set(colSetByName, setByText(setBy));
     }
     const bool hadStartAmount = !grdList->Cell(colStartAmount, row).isEmpty();
     set(colAmount, KvComponents::formatNumber(r.Amount, QStringLiteral("0.00")));
@@ -349,6 +353,15 @@ void TfrmFallAuditingRoleSetList::writeRowFromRecord(int row, bool whole)
     set(colUserName2, r.FallUserName2);
     set(colUserCode3, r.FallUserCode3);
     set(colUserName3, r.FallUserName3);
+}
+
+bool TfrmFallAuditingRoleSetList::refuseBankRule(int row)
+{
+    // The server refuses such a line too; here the user learns it before typing anything.
+    if (isPlatformUser() || grdList->Cell(colSetByCode, row) != KvRule::SetByBank)
+        return false;
+    KvMessageInformation(KvRule::BankRuleRefusal, 0, false);
+    return true;
 }
 
 void TfrmFallAuditingRoleSetList::ExecAddClick()
@@ -392,6 +405,8 @@ void TfrmFallAuditingRoleSetList::ExecEditClick()
         KvMessageInformation(QStringLiteral("请先选择需要修改的记录！"), 0, false);
         return;
     }
+    if (refuseBankRule(row))
+        return;
     if (PackRecord() < 0)
         return;
     {
@@ -415,6 +430,8 @@ void TfrmFallAuditingRoleSetList::ExecDeleteClick()
         KvMessageInformation(QStringLiteral("请先选择需要删除的记录！"), 0, false);
         return;
     }
+    if (refuseBankRule(row))
+        return;
     if (KvMessageQuestion(QStringLiteral("您确定要删除当前记录吗？"), 256, 3) == KV_ID_NO)
         return;
     // A rule added here and never submitted simply goes; any other is deleted by the batch.

@@ -629,6 +629,58 @@ TEST_F(RuleList, ChangingTakesBackOnlyTheAmountModeCountAndTellers)
     EXPECT_TRUE(Cell(screen, "colStartAmount", 1).isEmpty());
 }
 
+TEST_F(RuleList, ACompanyUserSeesWhoSetEachRuleAndCannotMarkTheBanksForChangeOrDeletion)
+{
+    LoginCompanyUser();
+    RuleRow own;
+    own.tr_code = "300002";
+    own.tr_name = "行内转账";
+    own.set_by = "1";
+    TfrmFallAuditingRoleSetList *screen = ShowQueried({RuleRow(), own});
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->colSetByName->Header(), QStringLiteral("设置方"));
+    EXPECT_TRUE(screen->colSetByName->Visible());
+    EXPECT_EQ(Cell(screen, "colSetByName", 0), QStringLiteral("银行"));
+    EXPECT_EQ(Cell(screen, "colSetByName", 1), QStringLiteral("本企业"));
+
+    // Its own rule marked for deletion first; then every way of touching the bank's rule.
+    screen->grdList->SelectRow(1);
+    host.answerQuestions({KV_ID_YES});
+    screen->tbnDelete->click();
+    host.messages.clear();
+    int dialogs = 0;
+    DriveDialog([&](TfrmFallAuditingRoleSetEdit *) {
+        ++dialogs;
+        return KV_MR_OK;
+    });
+    screen->grdList->SelectRow(0);
+    screen->tbnEdit->click();
+    Q_EMIT screen->grdList->OnDblClick();
+    screen->tbnDelete->click();
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(host.messageTexts(), QStringList(3, QStringLiteral("该规则由银行设置，企业不能修改或删除")));
+    EXPECT_EQ(Marks(screen), QStringList({"-1", "33"}));
+
+    // A rule it adds is its own.
+    ConfirmRule(NewRule());
+    screen->tbnAdd->click();
+    EXPECT_EQ(Cell(screen, "colSetByName", 2), QStringLiteral("本企业"));
+}
+
+TEST_F(RuleList, TheBankSeesTheCompanysOwnRulesAndMayChangeThem)
+{
+    RuleRow own;
+    own.set_by = "1";
+    TfrmFallAuditingRoleSetList *screen = ShowQueried({own});
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(Cell(screen, "colSetByName", 0), QStringLiteral("企业"));
+    screen->grdList->SelectRow(0);
+    ConfirmRule(NewRule());
+    screen->tbnEdit->click();
+    EXPECT_EQ(Marks(screen), QStringList({"32"}));
+    EXPECT_TRUE(host.messages.isEmpty());
+}
+
 TEST_F(RuleList, CancellingTheDialogOrTheDeletionChangesNothing)
 {
     TfrmFallAuditingRoleSetList *screen = ShowQueried({RuleRow()});

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -60,6 +61,24 @@ struct KvCaller
     QString address;
 };
 
+// A stored file that an answer names without carrying its bytes (KvServer::handle with a
+// file): open for reading, so that it is sent as the trade found it even if it is moved or
+// removed meanwhile. Copies share the open file; the last one closes it.
+class KVSERVER_EXPORT KvAnswerFile
+{
+public:
+    bool open(const QString &path, QString *error);
+    bool isOpen() const { return m_file != nullptr; }
+    qint64 size() const { return m_size; }
+    // Up to `max` bytes from `offset` into `to`: how many were read, 0 at the end, -1 on an error.
+    qint64 read(qint64 offset, char *to, qint64 max) const;
+
+private:
+    struct Handle;
+    std::shared_ptr<const Handle> m_file;
+    qint64 m_size = 0;
+};
+
 // The cash-management server: every trade of the screens and of the client, the approval flow,
 // storage (SQLite file or PostgreSQL) and the files folder. One instance owns one database
 // connection of its own; it is used from one thread. Everything that outlives a request
@@ -79,6 +98,15 @@ public:
     // "<database file>.files" beside an SQLite file (required for PostgreSQL). Creates or
     // upgrades the schema and seeds the demo data into an empty database.
     bool open(const QString &database, const QString &filesDir, QString *error);
+
+    // Loads a bank's exchange rate file (docs/protocol.md) into `database` (as open() takes it;
+    // its schema is brought up to date first) in one database transaction, beside the servers
+    // that may be serving it: they use the new rates from the next payment on. `loaded` gets one
+    // line per rate ("14 美元 from 20250102: 7.1884", with " (was …)" for a rate it replaced).
+    // A bad file is refused whole, `error` naming its line, and nothing is stored.
+    static bool importRates(const QString &database, const QByteArray &file, QStringList *loaded, QString *error);
+    // A larger rate file is refused unread.
+    static constexpr qint64 MaxRateFileBytes = 16 * 1024 * 1024;
     bool isOpen() const;
     void close();
 
@@ -91,6 +119,9 @@ public:
     // failure answer.
     QByteArray handle(const QByteArray &encodedRequest, const KvCaller &caller = {});
     KvAnswer handle(const KvRequest &request, const KvCaller &caller = {});
+    // The same, for a caller that sends stored files as it goes: a trade that answers one (the
+    // file download) names it in the answer without its bytes and opens it in `file`.
+    KvAnswer handle(const KvRequest &request, const KvCaller &caller, KvAnswerFile *file);
 
     // Whether a log-in of `userNo` from `address` would be tried now, or refused for repeated
     // failures (then `retryAfterSecs` says for how long). The log-in trade checks this itself;

@@ -4,6 +4,7 @@
 #include "storage/KvDemoSeed.h"
 #include "storage/KvLoginThrottle.h"
 #include "storage/KvPrivateFiles.h"
+#include "storage/KvRates.h"
 #include "storage/KvSchema.h"
 #include "trades/KvDemoPayments.h"
 #include "KvTradeContext.h"
@@ -19,6 +20,7 @@
 #include <QtDebug>
 
 #include <exception>
+#include <functional>
 
 // The shared part is what a later pool of connections, one per thread, would share; the
 // connection is what each of them would hold for itself.
@@ -59,6 +61,19 @@ bool lockSchema(KvDb &db, bool take, QString *error)
     }
 }
 
+// Brings the schema of the open `db` up to date; then `more` runs under the same turn (seeding an
+// empty database). Servers starting together on one PostgreSQL database take turns at this;
+// the others then find it done.
+bool upToDate(KvDb &db, QString *error, const std::function<bool(KvDb &, QString *)> &more)
+{
+    const bool postgres = db.isPostgres();
+    bool ok = !postgres || lockSchema(db, true, error);
+    ok = ok && kvMigrate(db, error) && (!more || more(db, error));
+    if (postgres)
+        lockSchema(db, false, nullptr);
+    return ok;
+}
+
 } // namespace
 
 KvAnswer KvServer::Private::failure(const KvTradeError &e, const QString &trCode)
@@ -93,6 +108,38 @@ void KvServer::Private::sortOutPendingFiles()
             return owner && owner->fileKey.isEmpty();
         },
         PendingFilesStaleSecs);
+}
+
+bool KvServer::importRates(const QString &database, const QByteArray &file, QStringList *loaded, QString *error)
+{
+    KvConnection connection;
+    if (!connection.open(database, error) || !upToDate(connection.db(), error, {}))
+        return false;
+    KvDb &db = connection.db();
+    try {
+        if (!db.exists(QStringLiteral("SELECT 1 FROM dict_items WHERE dict_no = '12'")))
+            kvFail(KvRet::Invalid, QStringLiteral("数据库中没有币种，请先启动kvserver建立数据"));
+        const QList<KvRateLoaded> rates = KvRates::import(db, file);
+        if (loaded) {
+            loaded->clear();
+            for (const KvRateLoaded &rate : rates) {
+                const QString currency = db.scalar(QStringLiteral("SELECT text FROM dict_items WHERE dict_no = '12'"
+                                                                  " AND code = ?"),
+                                                   {rate.line.curCode})
+                                             .toString();
+                QString line = QStringLiteral("%1 %2 from %3: %4")
+                                   .arg(rate.line.curCode, currency, rate.line.validFrom, rate.line.rate.toString());
+                if (rate.replaced)
+                    line += QStringLiteral(" (was %1)").arg(rate.replaced->toString());
+                *loaded << line;
+            }
+        }
+        return true;
+    } catch (const KvTradeError &e) {
+        if (error)
+            *error = e.cause.isEmpty() ? e.text : e.text + QStringLiteral(" (") + e.cause + QLatin1Char(')');
+        return false;
+    }
 }
 
 KvServer::KvServer() : KvServer(KvServerOptions()) {}
@@ -139,14 +186,10 @@ bool KvServer::open(const QString &database, const QString &filesDir, QString *e
     if (!d->connection.open(database, error))
         return false;
     KvDb &db = d->db();
-    // Servers starting together on one PostgreSQL database take turns to bring its schema up to
-    // date and seed it; the others then find it done.
-    bool ok = !postgres || lockSchema(db, true, error);
     bool seeded = false;
-    ok = ok && kvMigrate(db, error) && kvSeedDemoDataIfEmpty(db, d->shared.options, error, &seeded);
-    if (postgres)
-        lockSchema(db, false, nullptr);
-    if (!ok) {
+    if (!upToDate(db, error, [&](KvDb &kvdb, QString *why) {
+            return kvSeedDemoDataIfEmpty(kvdb, d->shared.options, why, &seeded);
+        })) {
         d->connection.close();
         return false;
     }
@@ -203,6 +246,11 @@ bool KvServer::loginAllowed(const QString &userNo, const QString &address, qint6
 
 KvAnswer KvServer::handle(const KvRequest &request, const KvCaller &caller)
 {
+    return handle(request, caller, nullptr);
+}
+
+KvAnswer KvServer::handle(const KvRequest &request, const KvCaller &caller, KvAnswerFile *file)
+{
     KvAnswer answer;
     const QString trCode = request.doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code")).trimmed();
     try {
@@ -217,6 +265,7 @@ KvAnswer KvServer::handle(const KvRequest &request, const KvCaller &caller)
             kvFail(KvRet::UnknownTrade, QStringLiteral("不支持的交易"), QStringLiteral("交易码%1").arg(trCode.left(20)));
         KvTradeContext ctx{d->shared, d->db(), request, caller, answer};
         ctx.now = d->now();
+        ctx.answerFile = file;
         if (registry.needsSession(trCode)) {
             // Matched exactly as sent: whatever a trade does with the session (log-out ends
             // it), it does to the one this token found.

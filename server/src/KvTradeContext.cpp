@@ -1,19 +1,18 @@
 #include "KvTradeContext.h"
 
+#include "storage/KvConfig.h"
 #include "storage/KvOrgTree.h"
 
 #include <QDate>
 
 QString KvTradeContext::config(const QString &name, const QString &fallback)
 {
-    const QVariant value = db().scalar(QStringLiteral("SELECT value FROM sys_config WHERE name = ?"), {name});
-    return value.isValid() ? value.toString() : fallback;
+    return KvConfig::value(db(), name, fallback);
 }
 
 QString KvTradeContext::accountingDate()
 {
-    const QString configured = config(QStringLiteral("acc_date"));
-    return configured.isEmpty() ? QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) : configured;
+    return KvConfig::accountingDate(db());
 }
 
 void KvTradeContext::requireRole(const QString &role, const QString &refusal)

@@ -31,6 +31,9 @@ struct KvTradeContext
     qint64 now = 0;              // the server's clock when the request arrived (seconds, UTC)
     QString sessionToken;        // the token the user's session was found by, exactly as sent
     std::optional<KvUser> user;  // set for every trade that needs a session
+    // Where a trade answering a stored file opens it instead of reading it into the answer;
+    // null when the caller wants the bytes in the answer.
+    KvAnswerFile *answerFile = nullptr;
 
     KvDb &db() { return connection; }
     KvSessions::Limits sessionLimits() const

@@ -99,18 +99,7 @@ TEST_F(LandingTest, ATaskKeepsTheRuleAsItWasWhenThePaymentLanded)
 {
     const Approved task = approve(kNamed);
     // The rule that landed it becomes one teller of any, through an approved rule batch.
-    const QString reqNo = KvFiles::newRequestNumber();
-    const QString line = "2|1|0101|10000001|ALL|AL|300001|2|1000000.00|0101|1|1||||";
-    KvRequest request = makeTrade("100321", {{"file_name", reqNo + ".dat"}, {"field_num", "15"}, {"record_num", "1"}},
-                                  as("P001"), KvFiles::gzip("<form/>"), reqNo);
-    request.fileName = reqNo + ".dat";
-    request.fileData = (QStringLiteral("OP_FLAG|LUODI_TYPE|ORG_CODE|VLT_CORP_NO|ACNO|CUR_CODE|TR_CODE|PAY_TYPE|AMT|"
-                                       "LUODI_ORGCODE|AUTH_MODE|AUTH_NUM|AUTH_USERNO1|AUTH_USERNO2|AUTH_USERNO3|\r\n")
-                        + line + QStringLiteral("\r\n")).toUtf8();
-    const KvAnswer batch = send(request);
-    ASSERT_TRUE(batch.ok()) << batch.errorText();
-    ASSERT_TRUE(step(as("P002"), batch, "check").ok());
-    ASSERT_TRUE(step(as("P003"), batch, "approve").ok());
+    approveRuleBatch({"2|1|0101|10000001|ALL|AL|300001|2|1000000.00|0101|1|1||||"});
     Fields hint = kNamed.body();
     hint.prepend({"tr_code", kNamed.trCode});
     EXPECT_EQ(body(call("100334", hint, as("C101")), "auth_mode"), "1");
@@ -123,6 +112,31 @@ TEST_F(LandingTest, ATaskKeepsTheRuleAsItWasWhenThePaymentLanded)
     EXPECT_EQ(decide("T103", task, "1").errorText(), "该落地任务不由您审批");
     EXPECT_EQ(body(decide("T101", task, "1"), "old_stat"), "5");
     EXPECT_EQ(body(decide("T102", task, "1"), "old_stat"), "9");
+}
+
+TEST_F(LandingTest, ByCountTheNamedTellersMustPassAndOthersOnlyFillTheRest)
+{
+    // The demo rule of 南方制造: one teller, T201 named.
+    const Approved one = approve(pay("300003", "440300200001", "01", "3200000.00"), "C2");
+    ASSERT_EQ(head(one.answer, "jnl_stat"), "5");
+    EXPECT_FALSE(listed("T202").contains(one.serialNo));
+    EXPECT_TRUE(listed("T201").contains(one.serialNo));
+    const KvAnswer outsider = decide("T202", one, "1");
+    EXPECT_EQ(head(outsider, "ret_code"), "2001");
+    EXPECT_EQ(outsider.errorText(), "该落地任务尚待指定柜员冯柜员（T201）审批，不由您审批");
+    EXPECT_EQ(body(decide("T201", one, "1"), "old_stat"), "9");
+
+    // 华东贸易's rule of its 对外支付 becomes two tellers, T101 named: T102 takes the one free
+    // place, T103 finds none, and only T101 completes it.
+    approveRuleBatch({"2|1|0101|10000001|ALL|AL|300001|2|1000000.00|0101|1|2|T101|||"});
+    const Approved two = approve(kNamed);
+    ASSERT_TRUE(decide("T102", two, "1").ok());
+    EXPECT_EQ(statusOf(two), "5");
+    EXPECT_FALSE(listed("T103").contains(two.serialNo));
+    EXPECT_EQ(decide("T103", two, "1").errorText(), "该落地任务尚待指定柜员郑柜员（T101）审批，不由您审批");
+    EXPECT_TRUE(listed("T101").contains(two.serialNo));
+    EXPECT_EQ(body(decide("T101", two, "1"), "old_stat"), "9");
+    EXPECT_EQ(flowOf(two).filter("land_pass"), QStringList({"land_pass/T102/5", "land_pass/T101/9"}));
 }
 
 // Two servers on one database, as two processes would run them, each on a thread of its own:

@@ -54,6 +54,26 @@ Approved LandingTest::approve(const Payment &payment, const QString &company)
     return result;
 }
 
+void LandingTest::approveRuleBatch(const QStringList &lines)
+{
+    const QString reqNo = KvFiles::newRequestNumber();
+    KvRequest request = makeTrade("100321",
+                                  {{"file_name", reqNo + ".dat"}, {"field_num", "15"},
+                                   {"record_num", QString::number(lines.size())}},
+                                  as("P001"), KvFiles::gzip("<form/>"), reqNo);
+    request.fileName = reqNo + ".dat";
+    QString file = QStringLiteral("OP_FLAG|LUODI_TYPE|ORG_CODE|VLT_CORP_NO|ACNO|CUR_CODE|TR_CODE|PAY_TYPE|AMT|"
+                                  "LUODI_ORGCODE|AUTH_MODE|AUTH_NUM|AUTH_USERNO1|AUTH_USERNO2|AUTH_USERNO3|\r\n");
+    for (const QString &line : lines)
+        file += line + QStringLiteral("\r\n");
+    request.fileData = file.toUtf8();
+    const KvAnswer batch = send(request);
+    ASSERT_TRUE(batch.ok()) << batch.errorText();
+    ASSERT_TRUE(step(as("P002"), batch, "check").ok());
+    const KvAnswer approved = step(as("P003"), batch, "approve");
+    ASSERT_TRUE(approved.ok()) << approved.errorText();
+}
+
 KvAnswer LandingTest::decide(const QString &teller, const Approved &payment, const QString &flag,
                              const QString &message, const QByteArray &formData)
 {

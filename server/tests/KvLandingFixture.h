@@ -41,6 +41,9 @@ protected:
     // Submitted by the company's maker ("C101" for prefix "C1"), checked by its checker and
     // approved by its approver.
     Approved approve(const Payment &payment, const QString &company = QStringLiteral("C1"));
+    // A rule batch of the bank ("100321", lines without the header) submitted by P001, checked
+    // by P002 and approved by P003.
+    void approveRuleBatch(const QStringList &lines);
     // A teller's decision on the task of `payment`, at the landing step.
     KvAnswer decide(const QString &teller, const Approved &payment, const QString &flag,
                     const QString &message = QStringLiteral("同意"), const QByteArray &formData = {});

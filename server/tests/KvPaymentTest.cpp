@@ -95,10 +95,10 @@ TEST_F(LandingTest, TheEngineLandsAPaymentAtApprovalByEachDimensionAndEachLimitA
         QString stat, luodiOrg, mode, count, tellers, reason;
         QStringList waitsFor, notFor;
     };
-    const QString dim1 = "规则（落地维度1、机构0101、企业10000001、交易码300001、转账类型2、账号ALL、币种AL、落地机构0101）";
+    const QString dim1 = "银行规则（落地维度1、机构0101、企业10000001、交易码300001、转账类型2、账号ALL、币种AL、落地机构0101）";
     const QList<Case> cases = {
         {"dimension 0, over the in-bank limit it also reaches", "C1", pay("300002", "310100100002", "13", "6000000.00"),
-         "5", "0101", "1", "2", "", "规则（落地维度0、机构0101、企业ALL、交易码ALL、转账类型0、账号ALL、币种AL、落地机构0101）",
+         "5", "0101", "1", "2", "", "银行规则（落地维度0、机构0101、企业ALL、交易码ALL、转账类型0、账号ALL、币种AL、落地机构0101）",
          {"T101", "T102", "T103"}, {"T201"}},
         {"dimension 1", "C1", pay("300001", "310100100001", "01", "1200000.00", "2"), "5", "0101", "2", "2",
          "T101,T102", dim1, {"T101", "T102"}, {"T103"}},
@@ -106,11 +106,11 @@ TEST_F(LandingTest, TheEngineLandsAPaymentAtApprovalByEachDimensionAndEachLimitA
          "2", "T101,T102", dim1, {"T101", "T102"}, {"T103"}},
         {"dimension 2", "C1", pay("300002", "310100100001", "14", "60000.00"), "5", "0101", "2", "3",
          "T101,T102,T103",
-         "规则（落地维度2、机构0101、企业10000001、交易码300002、转账类型0、账号310100100001、币种14、落地机构0101）",
+         "银行规则（落地维度2、机构0101、企业10000001、交易码300002、转账类型0、账号310100100001、币种14、落地机构0101）",
          {"T101", "T102", "T103"}, {}},
         {"a trade without start amount", "C3", pay("300003", "110100300001", "01", "0.01"), "5", "0101", "2", "1",
          "T103",
-         "规则（落地维度1、机构0102、企业10000003、交易码300003、转账类型0、账号ALL、币种AL、落地机构0101）",
+         "银行规则（落地维度1、机构0102、企业10000003、交易码300003、转账类型0、账号ALL、币种AL、落地机构0101）",
          {"T103"}, {"T101"}},
         {"the in-bank limit, at its own landing organisation", "C2", pay("300002", "440300200001", "01", "1500000.00"),
          "5", "0201", "1", "1", "", "limit", {"T201", "T202"}, {"T101"}},
@@ -122,6 +122,11 @@ TEST_F(LandingTest, TheEngineLandsAPaymentAtApprovalByEachDimensionAndEachLimitA
          {"T101"}},
         {"just below the out-of-bank limit", "C1", pay("300003", "310100100001", "01", "499999.99"), "9", "", "", "",
          "", "", {}, {"T101"}},
+        // 美元 at the demo rate 7.1: 70,422.54 is 500,000.03 人民币, 70,422.40 is 499,999.04.
+        {"the out-of-bank limit in 美元, converted", "C1", pay("300003", "310100100001", "14", "70422.54"), "5", "0101",
+         "1", "1", "", "limit", {"T101"}, {}},
+        {"just below the out-of-bank limit in 美元, converted", "C1", pay("300003", "310100100001", "14", "70422.40"),
+         "9", "", "", "", "", "", {}, {"T101"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

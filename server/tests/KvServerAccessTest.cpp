@@ -84,7 +84,7 @@ TEST_F(ServerTest, TheDemoUserListAnswersOnlyOnADemoDatabase)
 
     execSql("DELETE FROM sys_config WHERE name = 'demo_data'");
     execSql("DROP TABLE step_requests");
-    execSql("DELETE FROM schema_version WHERE version = 9");
+    execSql("DELETE FROM schema_version WHERE version = 10");
     restartServer();
     EXPECT_TRUE(call("900000").ok());
 }

@@ -2,8 +2,8 @@
 // another program holding SQLite's write lock, passwords guessed from one address, answers lost
 // and requests sent again, rights taken away, files on a shared machine.
 
+#include "KvHttpTestSupport.h"
 #include "KvServerFixture.h"
-#include "KvServerProcess.h"
 
 #include "KvFiles.h"
 

@@ -124,33 +124,53 @@ void KvFileStore::discard(const QString &key) const
         QDir(folder).removeRecursively();
 }
 
-bool KvFileStore::readTxFile(const KvTxRecord &tx, const QString &name, QByteArray &data, QString *error) const
+QString KvFileStore::txFilePath(const KvTxRecord &tx, const QString &name, QString *error) const
 {
-    if (m_root.isEmpty() || !KvFiles::isSafeFileName(name) || !KvFiles::isSafeFileName(tx.corpCode))
-        return failWith(error, QStringLiteral("unsafe file name"));
+    if (m_root.isEmpty() || !KvFiles::isSafeFileName(name) || !KvFiles::isSafeFileName(tx.corpCode)) {
+        failWith(error, QStringLiteral("unsafe file name"));
+        return {};
+    }
     if (tx.fileKey.isEmpty())
-        return readFile(m_root + QLatin1Char('/') + tx.corpCode + QLatin1Char('/') + name, data, error);
+        return m_root + QLatin1Char('/') + tx.corpCode + QLatin1Char('/') + name;
     const QString folder = txFolder(tx);
-    if (folder.isEmpty())
-        return failWith(error, QStringLiteral("unsafe file name"));
+    if (folder.isEmpty()) {
+        failWith(error, QStringLiteral("unsafe file name"));
+        return {};
+    }
     // Committed but not yet moved: the submitting server stopped between the two.
     if (!QFileInfo::exists(folder) && !publish(tx, error))
-        return false;
-    return readFile(folder + QLatin1Char('/') + name, data, error);
+        return {};
+    return folder + QLatin1Char('/') + name;
+}
+
+QString KvFileStore::formDataPath(const KvTxRecord &tx, QString *error) const
+{
+    if (!tx.hasForm) {
+        failWith(error, QStringLiteral("transaction %1 has no screen data file").arg(tx.serialNo));
+        return {};
+    }
+    return txFilePath(tx, formName(tx.reqNo), error);
+}
+
+QString KvFileStore::dataFilePath(const KvTxRecord &tx, QString *error) const
+{
+    if (tx.fileName.isEmpty()) {
+        failWith(error, QStringLiteral("transaction %1 has no data file").arg(tx.serialNo));
+        return {};
+    }
+    return txFilePath(tx, tx.fileName, error);
 }
 
 bool KvFileStore::readFormData(const KvTxRecord &tx, QByteArray &data, QString *error) const
 {
-    if (!tx.hasForm)
-        return failWith(error, QStringLiteral("transaction %1 has no screen data file").arg(tx.serialNo));
-    return readTxFile(tx, formName(tx.reqNo), data, error);
+    const QString path = formDataPath(tx, error);
+    return !path.isEmpty() && readFile(path, data, error);
 }
 
 bool KvFileStore::readDataFile(const KvTxRecord &tx, QByteArray &data, QString *error) const
 {
-    if (tx.fileName.isEmpty())
-        return failWith(error, QStringLiteral("transaction %1 has no data file").arg(tx.serialNo));
-    return readTxFile(tx, tx.fileName, data, error);
+    const QString path = dataFilePath(tx, error);
+    return !path.isEmpty() && readFile(path, data, error);
 }
 
 void KvFileStore::recover(const KeyLookup &committed, const QStringList &companies, const OwnerLookup &owned,

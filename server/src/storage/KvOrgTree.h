@@ -20,9 +20,11 @@ public:
     static KvOrgTree load(KvDb &db);
 
     const KvOrganisation *find(const QString &code) const;
+    // The organisation `code` and every one on its parent chain, nearest first. Empty for an
+    // unknown code. A chain that loops back on itself ends where it would repeat.
+    QList<const KvOrganisation *> atOrAbove(const QString &code) const;
     // The landing organisations at or above `code`, nearest first: the organisation itself
-    // when it is one, then each one on its parent chain. Empty for an unknown code. A chain
-    // that loops back on itself ends where it would repeat.
+    // when it is one, then each one on its parent chain.
     QList<const KvOrganisation *> landingAtOrAbove(const QString &code) const;
     bool isLandingAtOrAbove(const QString &landingCode, const QString &code) const;
     // Whether `upper` is `code` itself or an organisation on its parent chain: the head office

@@ -183,6 +183,28 @@ const QList<Migration> &migrations()
          }},
         {9,
          {
+             // Who set a rule, "0" the bank (a platform user's batch) or "1" the company (its own
+             // maker's batch), and since when (yyyyMMddHHmmss): a company changes or deletes only
+             // its own rules. The rules stored before were all set by the bank.
+             "ALTER TABLE landing_rules ADD COLUMN set_by TEXT NOT NULL DEFAULT '0'",
+             "ALTER TABLE landing_rules ADD COLUMN set_since TEXT NOT NULL DEFAULT ''",
+             "UPDATE landing_rules SET set_since = updated_at",
+             // A task's copy of its rule names the rule's owner too; `no_rate` marks a payment
+             // that landed because its currency had no rate for a comparison in the base
+             // currency.
+             "ALTER TABLE landing_tasks ADD COLUMN rule_set_by TEXT NOT NULL DEFAULT '0'",
+             "ALTER TABLE landing_tasks ADD COLUMN no_rate INTEGER NOT NULL DEFAULT 0",
+             // Exchange rates to the base currency: how many units of it one unit of the
+             // currency is worth (decimal text, at most eight decimals), from `valid_from`
+             // (yyyyMMdd) until a later rate of the currency.
+             "CREATE TABLE exchange_rates (cur_code TEXT NOT NULL, valid_from TEXT NOT NULL, rate TEXT NOT NULL,"
+             " loaded_at TEXT NOT NULL, PRIMARY KEY (cur_code, valid_from))",
+             // The currency limits and rules for every currency are stated in.
+             "INSERT INTO sys_config (name, value) SELECT 'base_currency', '01'"
+             " WHERE NOT EXISTS (SELECT 1 FROM sys_config WHERE name = 'base_currency')",
+         }},
+        {10,
+         {
              // Failed log-ins are counted per user number and address together now; the counts
              // of a user number from anywhere go.
              "DELETE FROM login_failures WHERE subject LIKE 'user:%'",

@@ -201,7 +201,6 @@ void download(KvTradeContext &ctx)
     // transaction that has it.
     bool isForm = false;
     const std::optional<KvTxRecord> owner = KvFlow::fileOwner(ctx.db(), corp, name, isForm);
-    QByteArray data;
     QString why;
     if (!owner)
         kvFail(KvRet::NotFound, QStringLiteral("文件不存在"), path);
@@ -209,7 +208,16 @@ void download(KvTradeContext &ctx)
     // another branch, is not another branch's to fetch.
     if (!ctx.maySeeTransaction(*owner))
         kvFail(KvRet::Denied, QStringLiteral("不能下载其他机构的交易文件"), path);
-    if (!(isForm ? ctx.files().readFormData(*owner, data, &why) : ctx.files().readDataFile(*owner, data, &why)))
+    QByteArray data;
+    bool found = false;
+    if (ctx.answerFile) {
+        // A caller that streams gets the file open, not its bytes: files run to tens of megabytes.
+        const QString stored = isForm ? ctx.files().formDataPath(*owner, &why) : ctx.files().dataFilePath(*owner, &why);
+        found = !stored.isEmpty() && ctx.answerFile->open(stored, &why);
+    } else {
+        found = isForm ? ctx.files().readFormData(*owner, data, &why) : ctx.files().readDataFile(*owner, data, &why);
+    }
+    if (!found)
         kvFail(KvRet::NotFound, QStringLiteral("文件不存在"), path);
     ctx.answer.fileName = name;
     ctx.answer.fileData = data;

@@ -112,7 +112,7 @@ void KvLandingDetails::answer(KvTradeContext &ctx)
         {"auth_username2", nameOf(db, userName, landed->tellers[1])},
         {"auth_userno3", landed->tellers[2]},
         {"auth_username3", nameOf(db, userName, landed->tellers[2])},
-        {"reason_text", KvLandingTasks::reasonText(*landed)},
+        {"reason_text", KvLandingTasks::reasonText(db, ctx.shared.registry, *landed)},
     };
     for (const auto &name : names)
         ctx.setBody(name.first, name.second);

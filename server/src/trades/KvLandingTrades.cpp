@@ -54,6 +54,17 @@ const QString kDecidedFrom = QStringLiteral(
     " LEFT JOIN companies c ON c.corp_code = k.corp_code"
     " LEFT JOIN users u ON u.user_no = d.teller_no WHERE d.effective = 1");
 
+// Who may decide a waiting task (KvLanding::mayDecide), the teller bound twice: in mode "1"
+// without named tellers anyone (every place is free while it waits; the common case, first);
+// a named teller; in mode "1" anyone else while fewer tellers not named have passed it than
+// the count leaves beside the named ones.
+const QString kMayDecide = QStringLiteral(
+    "((k.auth_mode = '1' AND k.auth_userno1 = '') OR ? IN (k.auth_userno1, k.auth_userno2, k.auth_userno3)"
+    " OR (k.auth_mode = '1' AND (SELECT COUNT(*) FROM landing_decisions p"
+    " WHERE p.task_serial_no = k.serial_no AND p.task_tr_acdt = k.tr_acdt AND p.effective = 1 AND p.deal_flag = '1'"
+    " AND p.teller_no NOT IN (k.auth_userno1, k.auth_userno2, k.auth_userno3))"
+    " < k.auth_num - (CASE WHEN k.auth_userno2 = '' THEN 1 WHEN k.auth_userno3 = '' THEN 2 ELSE 3 END)))");
+
 // A date condition: empty, or a date as "yyyyMMdd".
 QString dateFilter(KvTradeContext &ctx, const QString &name, const QString &caption)
 {
@@ -101,12 +112,12 @@ void queryTasks(KvTradeContext &ctx)
     if (!platform) {
         condition(QStringLiteral("k.corp_code = ?"), {KvRules::requireCompany(ctx, user.corpCode).code});
     } else if (waiting) {
-        condition(QStringLiteral("k.luodi_orgcode = ? AND (k.auth_mode = '1' OR k.auth_userno1 = ? OR k.auth_userno2 = ?"
-                                 " OR k.auth_userno3 = ?) AND NOT EXISTS (SELECT 1 FROM landing_decisions x"
-                                 " JOIN transactions xt ON xt.serial_no = x.serial_no AND xt.tr_acdt = x.tr_acdt"
-                                 " WHERE x.task_serial_no = k.serial_no AND x.task_tr_acdt = k.tr_acdt"
-                                 " AND x.teller_no = ? AND (x.effective = 1 OR xt.stat IN ('0', '1', '3', '4')))"),
-                  {user.orgCode, user.userNo, user.userNo, user.userNo, user.userNo});
+        condition(QStringLiteral("k.luodi_orgcode = ? AND ") + kMayDecide
+                      + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM landing_decisions x"
+                                                    " JOIN transactions xt ON xt.serial_no = x.serial_no AND xt.tr_acdt = x.tr_acdt"
+                                                    " WHERE x.task_serial_no = k.serial_no AND x.task_tr_acdt = k.tr_acdt"
+                                                    " AND x.teller_no = ? AND (x.effective = 1 OR xt.stat IN ('0', '1', '3', '4')))"),
+                  {user.orgCode, user.userNo, user.userNo});
     } else {
         condition(QStringLiteral("d.luodi_orgcode = ?"), {user.orgCode});
     }
@@ -280,13 +291,14 @@ void whichRuleLands(KvTradeContext &ctx)
     const KvRules::Company company = KvRules::requireCompany(ctx, corpCode);
     const KvPayment payment = KvPayments::read(ctx.db(), ctx.body(QStringLiteral("tr_code")).trimmed(), company.code,
                                                [&ctx](const QString &name) { return ctx.body(name); }, false);
-    const KvLandingDecision d = KvLandingTasks::evaluate(ctx.db(), KvPayments::forLanding(payment, ctx.shared.registry));
+    const KvTradeRegistry &registry = ctx.shared.registry;
+    const KvLandingDecision d = KvLandingTasks::evaluate(ctx.db(), KvPayments::forLanding(payment, registry));
     QString reason, reasonText;
     if (d.lands) {
-        reason = d.reason == KvLandingDecision::Reason::Rule ? KvLandingTasks::reasonText(d) : QStringLiteral("limit");
-        reasonText = KvLandingTasks::reasonText(d);
+        reason = KvLandingTasks::reasonKey(d);
+        reasonText = KvLandingTasks::reasonText(ctx.db(), registry, d);
     } else if (d.noLandingOrganisation) {
-        reasonText = QStringLiteral("已达%1，但没有可落地的机构，不落地").arg(KvLandingTasks::reasonText(d));
+        reasonText = QStringLiteral("已达%1，但没有可落地的机构，不落地").arg(KvLandingTasks::reasonText(ctx.db(), registry, d));
     } else {
         reasonText = QStringLiteral("没有适用的落地规则，金额未达落地限额，不落地");
     }

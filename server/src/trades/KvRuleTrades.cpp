@@ -3,6 +3,7 @@
 #include "KvTrades.h"
 
 #include "flow/KvFlow.h"
+#include "storage/KvOrgTree.h"
 #include "KvRuleDataFile.h"
 #include "wire/KvAmount.h"
 #include "wire/KvPaging.h"
@@ -25,6 +26,7 @@ const QStringList &queryFields()
         QStringLiteral("luodi_orgname"),  QStringLiteral("auth_mode"),      QStringLiteral("auth_num"),
         QStringLiteral("auth_userno1"),   QStringLiteral("auth_userno2"),   QStringLiteral("auth_userno3"),
         QStringLiteral("auth_username1"), QStringLiteral("auth_username2"), QStringLiteral("auth_username3"),
+        QStringLiteral("set_by"),         QStringLiteral("set_time"),
     };
     return fields;
 }
@@ -36,7 +38,7 @@ const QString kQuerySelect = QStringLiteral(
     "SELECT r.luodi_type, r.org_code, COALESCE(o.org_name, ''), r.vlt_corp_no, COALESCE(c.corp_name, ''),"
     " r.tr_code, r.pay_type, r.acno, r.cur_code, COALESCE(d.text, ''), %1, r.amt_cents, r.luodi_orgcode,"
     " COALESCE(lo.org_name, ''), r.auth_mode, r.auth_num, r.auth_userno1, r.auth_userno2, r.auth_userno3,"
-    " COALESCE(u1.user_name, ''), COALESCE(u2.user_name, ''), COALESCE(u3.user_name, '')"
+    " COALESCE(u1.user_name, ''), COALESCE(u2.user_name, ''), COALESCE(u3.user_name, ''), r.set_by, r.set_since"
     " FROM landing_rules r"
     " LEFT JOIN organisations o ON o.org_code = r.org_code"
     " LEFT JOIN companies c ON c.corp_code = r.vlt_corp_no"
@@ -53,8 +55,10 @@ const QString kQueryOrder = QStringLiteral(
 
 // "100320": the rules in force, narrowed by the filters that are given. Codes filter by
 // equality; `acname` and `tr_name` by a part of the name. A company filter finds the rules that
-// apply to that company: its own and the dimension-"0" rules of its organisation. A company
-// user sees exactly those of its own company, whatever it asks for.
+// apply to that company: its own and the dimension-"0" rules of its organisation and of those
+// above it. A company
+// user sees exactly those of its own company, whatever it asks for. Each row ends with who set
+// the rule ("0" the bank, "1" the company) and since when.
 void queryRules(KvTradeContext &ctx)
 {
     QString where;
@@ -64,8 +68,16 @@ void queryRules(KvTradeContext &ctx)
         values << value;
     };
     auto appliesTo = [&](const KvRules::Company &company) {
-        where += QStringLiteral(" AND (r.vlt_corp_no = ? OR (r.luodi_type = '0' AND r.org_code = ?))");
-        values << company.code << company.orgCode;
+        QStringList marks;
+        values << company.code;
+        const KvOrgTree tree = KvOrgTree::load(ctx.db());
+        for (const KvOrganisation *org : tree.atOrAbove(company.orgCode)) {
+            marks << QStringLiteral("?");
+            values << org->code;
+        }
+        where += marks.isEmpty() ? QStringLiteral(" AND r.vlt_corp_no = ?")
+                                 : QStringLiteral(" AND (r.vlt_corp_no = ? OR (r.luodi_type = '0' AND r.org_code IN (")
+                                       + marks.join(QLatin1Char(',')) + QStringLiteral(")))");
     };
     auto filter = [&](const char *name) { return ctx.body(QString::fromLatin1(name)).trimmed(); };
 
@@ -198,9 +210,9 @@ void applyRules(const KvTradeRegistry &registry, const KvApproval &approval)
         const QString platform = approval.db
                                      .scalar(QStringLiteral("SELECT value FROM sys_config WHERE name = 'platform_corp_code'"))
                                      .toString();
-        const QList<KvRuleChange> changes =
-            KvRuleBatch::check(approval.db, registry, {tx.corpCode, tx.corpCode == platform}, lines);
-        KvRuleBatch::apply(approval.db, changes, tx.serialNo, tx.trAcdt);
+        const KvRuleMaker maker{tx.corpCode, tx.corpCode == platform};
+        const QList<KvRuleChange> changes = KvRuleBatch::check(approval.db, registry, maker, lines);
+        KvRuleBatch::apply(approval.db, maker, changes, tx.serialNo, tx.trAcdt);
     } catch (KvTradeError &e) {
         e.text = QStringLiteral("本批规则未生效：") + e.text;
         throw;
