@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // What travels between the client and the server. A request is the request document plus an
 // optional data file; an answer is the answer document, its rows and an optional file. The
@@ -16,6 +17,10 @@ struct KVCORE_EXPORT KvRequest
     QString fileName;       // bare name of a delivered data file, empty for none
     QByteArray fileData;
     QByteArray formData;    // gzipped screen data file of a submitted screen, empty for none
+    // What was sent as text but was not well-formed UTF-8, as "head/NAME", "body/NAME" or
+    // "file" (the data file's name): decoding holds U+FFFD in its place, so the server refuses
+    // it rather than keep a value other than the one sent. Filled by decodeRequest only.
+    QStringList notUtf8;
 };
 
 struct KVCORE_EXPORT KvAnswer

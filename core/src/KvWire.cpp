@@ -3,6 +3,7 @@
 #include "KvBarReader.h"
 #include "KvFiles.h"
 #include "KvProtocol.h"
+#include "KvText.h"
 #include "KvXml.h"
 
 #include <cstring>
@@ -171,10 +172,18 @@ bool decodeRequest(const QByteArray &bytes, KvRequest &request, QString *error)
     ok = ok && forEachPart(root, why, [&](const QString &name, pugi::xml_node n) {
         if (name == kHead || name == kBody) {
             (name == kHead ? hasHead : hasBody) = true;
-            return KvXml::readSection(n, request.doc, name, why);
+            QStringList notUtf8;
+            if (!KvXml::readSection(n, request.doc, name, why, &notUtf8))
+                return false;
+            for (const QString &element : std::as_const(notUtf8))
+                request.notUtf8.append(name + QLatin1Char('/') + element);
+            return true;
         }
-        if (name == QLatin1String("file"))
+        if (name == QLatin1String("file")) {
+            if (KvText::invalidUtf8At(n.attribute("name").value()) >= 0)
+                request.notUtf8.append(name);
             return readFile(n, request.fileName, request.fileData, why);
+        }
         if (name == QLatin1String("formdata"))
             return readBase64(n, request.formData, why);
         why = QStringLiteral("unexpected element <%1> in <request>").arg(name);

@@ -2,6 +2,7 @@
 // libmicrohttpd: http/KvHttpFront.h, the threads serving trades: http/KvWorkerPool.h).
 
 #include "KvServer.h"
+#include "KvUpkeep.h"
 #include "http/KvHttp.h"
 #include "http/KvHttpFront.h"
 #include "http/KvWorkerPool.h"
@@ -126,6 +127,8 @@ int importRates(const QString &database, const QString &shownDatabase, const QSt
 
 int main(int argc, char *argv[])
 {
+    // Whatever the server writes (the database, its files) is for the server's user alone.
+    ::umask(077);
     // Stopping is asked by a signal, taken below by the main thread alone: the threads started
     // from here on leave these signals blocked.
     sigset_t stopSignals;
@@ -197,6 +200,10 @@ int main(int argc, char *argv[])
         QStringLiteral("Seconds in which a request's body must arrive, plus one per 64 KiB it declares (default %1).")
             .arg(defaults.bodyTimeoutMs / 1000),
         QStringLiteral("SECONDS"));
+    const QCommandLineOption lockWaitOption(QStringLiteral("lock-wait"),
+        QStringLiteral("Seconds a trade may wait for a database lock before it is answered busy (default %1).")
+            .arg(KvServerOptions().lockWaitMs / 1000),
+        QStringLiteral("SECONDS"));
     const QCommandLineOption idleTimeoutOption(QStringLiteral("idle-timeout"),
         QStringLiteral("Seconds a connection is kept open for a next request (default %1).").arg(defaults.idleTimeoutMs / 1000),
         QStringLiteral("SECONDS"));
@@ -206,7 +213,7 @@ int main(int argc, char *argv[])
         QStringLiteral("FILE"));
     parser.addOptions({listenOption, dbOption, filesOption, passwordOption, idleOption, lifetimeOption, certOption,
                        keyOption, workersOption, loginWorkersOption, connectionsOption, perAddressOption, bodyMemoryOption,
-                       headerTimeoutOption, bodyTimeoutOption, idleTimeoutOption, importRatesOption});
+                       headerTimeoutOption, bodyTimeoutOption, idleTimeoutOption, importRatesOption, lockWaitOption});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -242,6 +249,7 @@ int main(int argc, char *argv[])
     pool.loginWorkers = defaultLoginWorkers;
     if (!number(idleOption, 1000000, 60, options.sessionIdleSecs)
         || !number(lifetimeOption, 1000000, 3600, options.sessionLifetimeSecs)
+        || !number(lockWaitOption, 3600, 1000, options.lockWaitMs)
         || !number(workersOption, 256, 1, pool.workers) || !number(loginWorkersOption, 64, 1, pool.loginWorkers)
         || !number(connectionsOption, 1000000, 1, limits.maxConnections)
         || !number(perAddressOption, 1000000, 1, limits.maxConnectionsPerAddress)
@@ -288,6 +296,8 @@ int main(int argc, char *argv[])
             return 1;
         }
     }
+    // Pending files a killed submission left go every minute, once they are old enough.
+    KvUpkeep upkeep(database, parser.value(filesOption), options);
     pool.database = database;
     pool.files = parser.value(filesOption);
     pool.server = options;

@@ -11,12 +11,15 @@
 #include <memory>
 
 // When repeated failed log-ins are refused for a while. Failures are counted per user number
-// and per client address, in the database, so that every server on it counts together. Once a
-// count reaches its limit, log-ins of that user number (or from that address) are refused for
+// from one client address, and per client address whatever the user number, in the database,
+// so that every server on it counts together. Once a count reaches its limit, log-ins of that
+// user number from that address (or any log-in from that address) are refused for
 // `firstLockSecs`, twice as long after each further failure, at most `maxLockSecs`, whatever
-// the password; the refusal costs no password work. A count is forgotten `windowSecs` after its
-// last failure; a user's count also by a successful log-in (an address's is not, so that
-// logging in to one account of one's own does not reset it).
+// the password; the refusal costs no password work. Failures sent from one address never
+// refuse a user who logs in from another: whoever guesses at a user's password cannot lock the
+// user out. A count is forgotten `windowSecs` after its last failure; a user's count from an
+// address also by a successful log-in from it (an address's is not, so that logging in to one
+// account of one's own does not reset it).
 struct KvLoginLimits
 {
     int userFailures = 5;
@@ -41,6 +44,11 @@ struct KvServerOptions
     qint64 sessionIdleSecs = 30 * 60;
     qint64 sessionLifetimeSecs = 12 * 3600;
     KvLoginLimits login;
+    // How long a trade may wait for a lock, in milliseconds, before it is answered "系统繁忙，请稍
+    // 后重试" ("9999") having changed nothing: on SQLite for the writers of other threads and
+    // processes, all its waits together; on PostgreSQL for each row or key another transaction
+    // holds (its lock_timeout). Reads never wait on SQLite (WAL).
+    int lockWaitMs = 5000;
     // The clock of session and log-in limits, in seconds since 1970 (UTC); the system clock when
     // empty. Every server on one database should run on the same time.
     std::function<qint64()> clock;
@@ -101,6 +109,11 @@ public:
     static constexpr qint64 MaxRateFileBytes = 16 * 1024 * 1024;
     bool isOpen() const;
     void close();
+
+    // Pending files no transaction has, once old enough that no server can still be storing
+    // them, are deleted (and those of stored transactions moved into place): open() does it,
+    // and a program that keeps a server open calls this now and then.
+    void sortOutPendingFiles();
 
     // One encoded request in, one encoded answer out; never throws. Malformed bytes get a
     // failure answer.

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -179,11 +180,16 @@ private:
 class RawConnection
 {
 public:
-    bool open(const QUrl &url)
+    // Connects to `url`, from the local address `from` when one is given (any of 127.0.0.0/8
+    // reaches a server on 127.0.0.1), as a client on another machine would.
+    bool open(const QUrl &url, const QHostAddress &from = {})
     {
+        if (!from.isNull() && !m_socket.bind(from))
+            return false;
         m_socket.connectToHost(url.host(), quint16(url.port()));
         return m_socket.waitForConnected(10000);
     }
+    QString errorString() const { return m_socket.errorString(); }
 
     void send(const QByteArray &bytes)
     {
@@ -234,4 +240,23 @@ private:
 inline QByteArray postHead(qint64 length)
 {
     return "POST /trade HTTP/1.1\r\nHost: kv\r\nContent-Length: " + QByteArray::number(length) + "\r\n\r\n";
+}
+
+// One POST on a connection of its own from the local address `from` (see RawConnection::open);
+// status 0 and `error` when it cannot connect.
+inline HttpReply postFrom(const QHostAddress &from, const QUrl &url, const QByteArray &data)
+{
+    RawConnection connection;
+    HttpReply reply;
+    if (!connection.open(url, from)) {
+        reply.error = connection.errorString();
+        return reply;
+    }
+    connection.send("POST /trade HTTP/1.1\r\nHost: kv\r\nConnection: close\r\nContent-Length: "
+                    + QByteArray::number(data.size()) + "\r\n\r\n" + data);
+    if (!connection.closedByServer(ReplyTimeoutMs))
+        reply.error = QStringLiteral("no reply in time");
+    reply.status = connection.statusLine().split(' ').value(1).toInt();
+    reply.body = connection.responseBody();
+    return reply;
 }

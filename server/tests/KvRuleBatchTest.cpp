@@ -148,6 +148,7 @@ TEST_F(RuleBatchTest, ABadDataFileIsRefusedAsAWholeNamingTheLineAndField)
         {"named tellers but none named", one("0|1|0101|10000001|ALL|AL|300002|0|1.00|0101|2|0||||"), "2002",
          "第2行第13个字段"},
         {"teller of another organisation", with(13, "T201"), "2002", "第2行第13个字段"},
+        {"teller turned around", with(13, QStringLiteral("T\u202E101")), "2002", "第2行第13个字段：含有文字方向控制符"},
         {"user who is no teller", with(13, "C101"), "2002", "第2行第13个字段"},
         {"teller named twice", one("0|1|0101|10000001|ALL|AL|300002|0|1.00|0101|2|2|T101|T101||"), "2002",
          "第2行第14个字段"},

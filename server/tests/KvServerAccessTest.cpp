@@ -71,6 +71,24 @@ TEST_F(ServerTest, EveryTradeAfterLogInNeedsALiveSession)
     EXPECT_EQ(users.rows.GetFieldValue("user_no", 1), "C101");
 }
 
+// The list of users anyone may ask for before logging in is for demonstrations: a database
+// the demo data was seeded into says so, and one seeded before it said so is told so when it is
+// brought up to date.
+TEST_F(ServerTest, TheDemoUserListAnswersOnlyOnADemoDatabase)
+{
+    ASSERT_TRUE(call("900000").ok());
+    execSql("UPDATE sys_config SET value = '0' WHERE name = 'demo_data'");
+    const KvAnswer refused = call("900000");
+    EXPECT_EQ(head(refused, "ret_code"), "2001");
+    EXPECT_EQ(refused.rows.RecordCount(), 0);
+
+    execSql("DELETE FROM sys_config WHERE name = 'demo_data'");
+    execSql("DROP TABLE step_requests");
+    execSql("DELETE FROM schema_version WHERE version = 10");
+    restartServer();
+    EXPECT_TRUE(call("900000").ok());
+}
+
 TEST_F(ServerTest, ListsAnswerWithTheirRows)
 {
     const QString session = login("P001");

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace {
 // Every file under `root`, relative to it.
@@ -34,6 +35,13 @@ void age(const QString &path, int secs)
 QByteArray limitsScreen()
 {
     return screenDataFor(makeTrade("542009", {{"inbank_amt", "1.00"}, {"outbank_amt", "1.00"}}));
+}
+
+// The rights of a file or folder, as chmod gives them.
+int modeOf(const QString &path)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
 }
 
 void writeFile(const QString &path, const QByteArray &data)
@@ -81,7 +89,7 @@ TEST_F(ServerTest, ASubmissionThatIsNotStoredLeavesNoFile)
     EXPECT_EQ(call("900006", {{"path", "99999999/REQ-1.dat"}}, maker).fileData, "data");
 }
 
-TEST_F(ServerTest, FilesLeftByAStoppedServerAreSortedOutAtStart)
+TEST_F(ServerTest, FilesLeftByAStoppedServerAreSortedOutAtStartAndWhileRunning)
 {
     const QString maker = login("P001");
     const QByteArray form = limitsScreen();
@@ -116,6 +124,43 @@ TEST_F(ServerTest, FilesLeftByAStoppedServerAreSortedOutAtStart)
     EXPECT_FALSE(QFile::exists(old));
     EXPECT_FALSE(QFile::exists(oldLayout));
     EXPECT_EQ(call("900006", {{"path", "99999999/REQ-1.dat"}}, maker).fileData, "data");
+
+    // A server that keeps running sorts them out as well, once they are old enough.
+    server->sortOutPendingFiles();
+    EXPECT_TRUE(QFile::exists(recent + "/R2.xml.gz"));
+    age(recent, 3600);
+    server->sortOutPendingFiles();
+    EXPECT_FALSE(QFile::exists(recent));
+}
+
+// Whatever the umask, the server's files are its own: folders 0700, files 0600; and older
+// ones that others could read are closed at start, with a line in the log.
+TEST_F(ServerTest, TheDatabaseAndEveryStoredFileAreReadableByTheServerAlone)
+{
+    const mode_t umask = ::umask(0);
+    const QString maker = login("P001");
+    const KvAnswer stored = submitWithFiles(maker, "REQ-1", "REQ-1.dat", "data", KvFiles::gzip("<form/>"));
+    ::umask(umask);
+    ASSERT_TRUE(stored.ok()) << stored.errorText();
+    const QString folder = "99999999/" + head(stored, "tr_acdt") + "-" + head(stored, "serial_no");
+    QStringList paths = {filesRoot(), filesRoot() + "/.pending", filesRoot() + "/99999999", filesRoot() + "/" + folder,
+                         filesRoot() + "/" + folder + "/REQ-1.dat", filesRoot() + "/" + folder + "/REQ-1.xml.gz"};
+    if (!onPostgres())
+        paths << database() << database() + "-wal" << database() + "-shm";
+    for (const QString &path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EQ(modeOf(path), QFileInfo(path).isDir() ? 0700 : 0600);
+    }
+
+    ASSERT_TRUE(QFile::setPermissions(filesRoot(), QFileDevice::Permissions(0x7755)));
+    if (!onPostgres())
+        ASSERT_TRUE(QFile::setPermissions(database(), QFileDevice::Permissions(0x6644)));
+    const ServerLog log;
+    restartServer();
+    EXPECT_EQ(modeOf(filesRoot()), 0700);
+    if (!onPostgres())
+        EXPECT_EQ(modeOf(database()), 0600);
+    EXPECT_TRUE(log.lines().join('\n').contains(filesRoot() + " could be read by others")) << log.lines().join('\n');
 }
 
 TEST_F(ServerTest, FilesOfTransactionsStoredBeforeTheirOwnFoldersAreServedFromWhereTheyAre)

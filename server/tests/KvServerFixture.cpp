@@ -5,6 +5,8 @@
 #include "KvScreenContract.h"
 
 #include <QCoreApplication>
+#include <QMutex>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -119,6 +121,57 @@ bool runOnPostgresServer(const QString &statement, QString &error)
 }
 
 } // namespace
+
+namespace {
+QMutex logGuard;
+QStringList *logLines = nullptr;
+QtMessageHandler previousHandler = nullptr;
+
+void keepLogLine(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    {
+        QMutexLocker locked(&logGuard);
+        if (logLines)
+            logLines->append(message);
+    }
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+} // namespace
+
+ServerLog::ServerLog()
+{
+    QMutexLocker locked(&logGuard);
+    logLines = new QStringList;
+    previousHandler = qInstallMessageHandler(keepLogLine);
+}
+
+ServerLog::~ServerLog()
+{
+    qInstallMessageHandler(previousHandler);
+    QMutexLocker locked(&logGuard);
+    delete logLines;
+    logLines = nullptr;
+}
+
+QStringList ServerLog::lines() const
+{
+    QMutexLocker locked(&logGuard);
+    return *logLines;
+}
+
+QString ServerLog::incident(const QString &cause) const
+{
+    static const QRegularExpression number(QStringLiteral("^事件号([0-9]{14}-[0-9a-f]{8})$"));
+    const QRegularExpressionMatch match = number.match(cause);
+    if (!match.hasMatch())
+        return {};
+    for (const QString &line : lines()) {
+        if (line.contains(QStringLiteral("incident %1:").arg(match.captured(1))))
+            return line;
+    }
+    return {};
+}
 
 void ServerTest::SetUp()
 {
@@ -272,13 +325,19 @@ void ServerTest::execSql(const QString &statement)
     querySql(statement);
 }
 
+QSqlDatabase ServerTest::openOwnConnection(const QString &name)
+{
+    QSqlDatabase db = adminConnection(name, onPostgres() ? database() : QString(), dir.filePath(QStringLiteral("kv.db")));
+    EXPECT_TRUE(db.open()) << db.lastError().text();
+    return db;
+}
+
 QList<QStringList> ServerTest::querySql(const QString &statement)
 {
     QList<QStringList> rows;
     const QString name = QStringLiteral("test-admin");
     {
-        QSqlDatabase db = adminConnection(name, onPostgres() ? database() : QString(), dir.filePath(QStringLiteral("kv.db")));
-        EXPECT_TRUE(db.open()) << db.lastError().text();
+        QSqlDatabase db = openOwnConnection(name);
         QSqlQuery query(db);
         EXPECT_TRUE(query.exec(statement)) << query.lastError().text() << " in " << statement;
         while (query.isSelect() && query.next()) {

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QPair>
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -34,6 +35,20 @@ QByteArray encodeTrade(const QString &trCode, const Fields &body, const QString 
                        const QByteArray &formData = {}, const QString &reqNo = {});
 QString head(const KvAnswer &answer, const QString &name);
 QString body(const KvAnswer &answer, const QString &name);
+
+// What the server logs (qWarning and the like) while this lives.
+class ServerLog
+{
+public:
+    ServerLog();
+    ~ServerLog();
+    ServerLog(const ServerLog &) = delete;
+    ServerLog &operator=(const ServerLog &) = delete;
+    QStringList lines() const;
+    // The line that logs the incident an answer's cause names ("事件号…"); empty when the cause
+    // names none or no line tells of it.
+    QString incident(const QString &cause) const;
+};
 
 // The PostgreSQL server the suite runs against, "postgresql://user@host:port/name" from the
 // environment variable KV_TEST_PG; empty for SQLite. Each test then gets a database of its own
@@ -86,6 +101,9 @@ protected:
     // full disk or a lost connection would, until unblockWrites.
     void blockWrites(const QString &table, const QString &event, const QString &message);
     void unblockWrites(const QString &table, const QString &event);
+    // A connection of the test's own to its database under `name`, opened, as another program
+    // would hold one; QSqlDatabase::removeDatabase(name) lets it go.
+    QSqlDatabase openOwnConnection(const QString &name);
     // Runs one statement on the test's database through a connection of the test's own, as an
     // administrator or another program would.
     void execSql(const QString &statement);

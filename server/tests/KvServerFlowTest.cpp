@@ -271,6 +271,56 @@ TEST_F(ServerTest, ARetriedSubmissionGetsItsOriginalAnswerAndOnlyTheSameContentD
     EXPECT_EQ(head(again, "serial_no"), head(changed, "serial_no"));
 }
 
+// A step whose answer was lost is sent again under its request number: it is answered as it
+// was, though the transaction has moved on and another server may take the retry.
+TEST_F(ServerTest, ARetriedStepGetsItsOriginalAnswerAndOnlyTheSameStepDoes)
+{
+    const QString maker = login("P001"), approver = login("P003");
+    const KvAnswer tx = submitLimits(maker, "3.00", "4.00");
+    ASSERT_TRUE(step(login("P002"), tx, "check").ok());
+    const Fields approve = {{"serial_no", head(tx, "serial_no")}, {"tr_acdt", head(tx, "tr_acdt")},
+                            {"step", "approve"}, {"message", "同意"}};
+    const KvAnswer first = call("900010", approve, approver, {}, "STEP-1");
+    ASSERT_TRUE(first.ok()) << first.errorText();
+    ASSERT_EQ(head(first, "jnl_stat"), "9");
+
+    std::unique_ptr<KvServer> other = openAnotherServer();
+    ASSERT_TRUE(other);
+    for (KvServer *answering : {server.get(), other.get()}) {
+        KvAnswer retried;
+        ASSERT_TRUE(KvWire::decodeAnswer(answering->handle(KvWire::encodeRequest(
+                                             makeTrade("900010", approve, login("P003"), {}, "STEP-1"))),
+                                         retried, nullptr));
+        ASSERT_TRUE(retried.ok()) << retried.errorText();
+        for (const char *field : {"jnl_stat", "serial_no", "tr_acdt"})
+            EXPECT_EQ(head(retried, field), head(first, field)) << field;
+        EXPECT_EQ(body(retried, "old_stat"), "1");
+    }
+    EXPECT_EQ(column(call("900011", serialOf(tx), maker), "step"), QStringList({"submit", "check", "approve"}));
+
+    // Anything else under that number is refused, and so is a step under a submission's.
+    Fields otherMessage = approve;
+    otherMessage.last().second = QStringLiteral("再次同意");
+    Fields unapprove = approve;
+    unapprove[2].second = QStringLiteral("unapprove");
+    struct Case { const char *why; QString trCode; Fields fields; QString session; QString reqNo; };
+    const QList<Case> cases = {
+        {"another message", "900010", otherMessage, approver, "STEP-1"},
+        {"another step", "900010", unapprove, approver, "STEP-1"},
+        {"another user", "900010", approve, login("P004"), "STEP-1"},
+        {"a submission under a step's number", "542009", {{"inbank_amt", "1.00"}, {"outbank_amt", "1.00"}}, maker, "STEP-1"},
+        {"a step under a submission's number", "900010", approve, approver, "LIMITS-1"},
+    };
+    ASSERT_TRUE(call("542009", {{"inbank_amt", "1.00"}, {"outbank_amt", "1.00"}}, maker, {}, "LIMITS-1").ok());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        const KvAnswer refused = call(c.trCode, c.fields, c.session, {}, c.reqNo);
+        EXPECT_EQ(head(refused, "ret_code"), "2002");
+        EXPECT_EQ(refused.errorText(), "请求号重复");
+    }
+    EXPECT_EQ(call("900010", approve, approver, {}, "../x").errorText(), "请求号不正确");
+}
+
 TEST_F(ServerTest, AbortEndsATransactionAtCheckOrApprovalOnlyWhileTheSwitchIsOn)
 {
     const QString maker = login("P001"), checker = login("P002"), approver = login("P003");
@@ -311,9 +361,13 @@ TEST_F(ServerTest, AnApprovalWhoseChangeFailsToApplyLeavesNothingOfItStored)
 
     // The limits cannot be written: the approval's own writes must go with them.
     blockWrites("payment_limits", "UPDATE", "limits locked");
+    const ServerLog log;
     const KvAnswer failed = step(approver, tx, "approve");
     EXPECT_EQ(head(failed, "ret_code"), "9999");
-    EXPECT_TRUE(failed.errorCause().contains("limits locked")) << failed.errorCause();
+    // The database's own words go to the log only, under the number the answer names.
+    EXPECT_EQ(failed.errorText(), "服务器数据处理失败");
+    EXPECT_FALSE(failed.errorCause().contains("limits locked")) << failed.errorCause();
+    EXPECT_TRUE(log.incident(failed.errorCause()).contains("limits locked")) << log.lines().join('\n');
     EXPECT_EQ(body(call("900013", serialOf(tx), maker), "stat"), "1");
     EXPECT_EQ(column(call("900011", serialOf(tx), maker), "step"), QStringList({"submit", "check"}));
     EXPECT_EQ(column(call("900012", {}, approver), "func_code"), QStringList{"542209"});

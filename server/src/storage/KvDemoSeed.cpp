@@ -25,6 +25,8 @@ void seedConfig(KvDb &db)
                   {"audit_comment2", "不同意"},
                   // "1": a teller's landing decision is checked and approved before it counts.
                   {"decision_flow", "0"},
+                  // The demo users are listed for anyone to pick ("900000"): on a demo database only.
+                  {"demo_data", "1"},
               });
     insertAll(db, QStringLiteral("INSERT INTO counters (name, value) VALUES (?, ?)"),
               {{"serial_no", 0}});

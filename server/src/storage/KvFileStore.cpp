@@ -1,6 +1,7 @@
 #include "KvFileStore.h"
 
 #include "KvFiles.h"
+#include "KvPrivateFiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -85,10 +86,12 @@ bool KvFileStore::stage(const QString &key, const QString &name, const QByteArra
     const QString folder = pendingFolder(key);
     if (folder.isEmpty() || !KvFiles::isSafeFileName(name))
         return failWith(error, QStringLiteral("unsafe file name"));
-    if (!QDir().mkpath(folder))
+    if (!KvPrivateFiles::makePath(folder))
         return failWith(error, QStringLiteral("cannot create folder %1").arg(folder));
     QSaveFile file(folder + QLatin1Char('/') + name);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly)
+        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || file.write(data) != data.size() || !file.commit())
         return failWith(error, file.errorString());
     return true;
 }
@@ -106,7 +109,7 @@ bool KvFileStore::publish(const KvTxRecord &tx, QString *error) const
     }
     if (!QFileInfo::exists(pending))
         return failWith(error, QStringLiteral("the files of transaction %1 are missing").arg(tx.serialNo));
-    if (!QDir().mkpath(m_root + QLatin1Char('/') + tx.corpCode))
+    if (!KvPrivateFiles::makePath(m_root + QLatin1Char('/') + tx.corpCode))
         return failWith(error, QStringLiteral("cannot create the folder of company %1").arg(tx.corpCode));
     // One rename moves every file of the transaction at once; it never replaces a folder.
     if (!QDir().rename(pending, target) && !QFileInfo::exists(target))

@@ -203,6 +203,25 @@ const QList<Migration> &migrations()
              "INSERT INTO sys_config (name, value) SELECT 'base_currency', '01'"
              " WHERE NOT EXISTS (SELECT 1 FROM sys_config WHERE name = 'base_currency')",
          }},
+        {10,
+         {
+             // Failed log-ins are counted per user number and address together now; the counts
+             // of a user number from anywhere go.
+             "DELETE FROM login_failures WHERE subject LIKE 'user:%'",
+             // Each flow step taken under a request number: who took it, what was sent (a
+             // hash, as for submissions) and what it answered, so that a retry of it is
+             // answered again. A request number names one submission or one step of its
+             // company.
+             "CREATE TABLE step_requests (corp_code TEXT NOT NULL, req_no TEXT NOT NULL,"
+             " user_no TEXT NOT NULL, request_hash TEXT NOT NULL, serial_no TEXT NOT NULL,"
+             " tr_acdt TEXT NOT NULL, tr_code TEXT NOT NULL, stat TEXT NOT NULL, old_stat TEXT NOT NULL,"
+             " created_at TEXT NOT NULL, PRIMARY KEY (corp_code, req_no))",
+             // `demo_data` "1": the database holds the demo data, whose users "900000" lists.
+             // The demo seeder sets it; a database seeded before has demo users.
+             "INSERT INTO sys_config (name, value) SELECT 'demo_data', '1'"
+             " WHERE EXISTS (SELECT 1 FROM users WHERE is_demo = 1)"
+             " AND NOT EXISTS (SELECT 1 FROM sys_config WHERE name = 'demo_data')",
+         }},
     };
     return all;
 }

@@ -48,6 +48,9 @@ QStringList rolesOf(KvDb &db, const QString &userNo)
 
 void demoUsers(KvTradeContext &ctx)
 {
+    // Anyone may ask, before logging in: a list of who may log in is for a demonstration only.
+    if (ctx.config(QStringLiteral("demo_data")) != QLatin1String("1"))
+        kvFail(KvRet::Denied, QStringLiteral("演示用户列表只在演示数据库中提供"));
     KvRowWriter rows(ctx.answer, {QStringLiteral("user_no"), QStringLiteral("user_name"), QStringLiteral("role_desc")});
     const QString platform = ctx.platformCorp();
     QSqlQuery q = ctx.db().exec(
@@ -107,7 +110,7 @@ void logIn(KvTradeContext &ctx)
         throttle.failed(userNo, ctx.caller.address);
         kvFail(KvRet::Login, refusal);
     }
-    throttle.succeeded(userNo);
+    throttle.succeeded(userNo, ctx.caller.address);
 
     user.roles = rolesOf(ctx.db(), user.userNo);
     ctx.setHead(QStringLiteral("session"), KvSessions::open(ctx.db(), user, ctx.sessionLimits(), ctx.now));
