@@ -5,6 +5,7 @@
 #include "KvLandingFixture.h"
 
 #include "KvFiles.h"
+#include "KvScreenData.h"
 
 #include <algorithm>
 #include <functional>
@@ -85,7 +86,13 @@ TEST_F(LandingTest, ABranchReadsWhatIsItsOwnOrBelowItAndTheBankReadsItsOwnEveryw
             EXPECT_EQ(answer.errorText(), c.text);
         }
         if (c.code == "0000" && QLatin1String(c.what) == QLatin1String("decision file")) {
-            EXPECT_EQ(answer.fileData, decisionForm);
+            // The processing screen as the teller submitted it, on the task it decided.
+            QByteArray xml;
+            KvScreenData screen;
+            ASSERT_TRUE(KvFiles::gunzip(answer.fileData, xml));
+            ASSERT_TRUE(KvScreenData::read(xml, screen));
+            ASSERT_NE(screen.control(u"edtSerialNo"), nullptr);
+            EXPECT_EQ(screen.control(u"edtSerialNo")->value(u"text"), task.serialNo);
         }
     }
     // Nor does another branch's teller decide there.

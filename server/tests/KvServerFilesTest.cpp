@@ -139,7 +139,7 @@ TEST_F(ServerTest, TheDatabaseAndEveryStoredFileAreReadableByTheServerAlone)
 {
     const mode_t umask = ::umask(0);
     const QString maker = login("P001");
-    const KvAnswer stored = submitWithFiles(maker, "REQ-1", "REQ-1.dat", "data", KvFiles::gzip("<form/>"));
+    const KvAnswer stored = submitWithFiles(maker, "REQ-1", "REQ-1.dat", "data", limitsScreen());
     ::umask(umask);
     ASSERT_TRUE(stored.ok()) << stored.errorText();
     const QString folder = "99999999/" + head(stored, "tr_acdt") + "-" + head(stored, "serial_no");

@@ -29,7 +29,7 @@ Fields payment(int cents)
 {
     return {{"acno", "310100100001"}, {"cur_code", "01"}, {"amt", QString::number(cents / 100.0, 'f', 2)},
             {"opp_acno", "622200001111"}, {"opp_acname", "上海某某科技有限公司"}, {"opp_cur_code", "01"},
-            {"opp_bank_name", "某某银行上海分行"}};
+            {"opp_bank_name", "某某银行上海分行"}, {"pay_type", "1"}};
 }
 
 // Clients that keep a few requests going at once, each sent a moment after the last one came
@@ -303,8 +303,7 @@ TEST_F(ProgramTest, FilesTheProgramWritesAreNotReadableByOthers)
     const bool started = startProgram();
     ::umask(umask);
     ASSERT_TRUE(started);
-    const KvAnswer stored = trade("300002", payment(40000), logIn("C101"), QStringLiteral("FILES-1"),
-                                  KvFiles::gzip("<form/>"));
+    const KvAnswer stored = trade("300002", payment(40000), logIn("C101"), QStringLiteral("FILES-1"));
     ASSERT_TRUE(stored.ok()) << stored.errorText();
     const QString folder = filesRoot() + "/10000001/" + head(stored, "tr_acdt") + "-" + head(stored, "serial_no");
     for (const QString &path : QStringList{filesRoot(), filesRoot() + "/10000001", folder, folder + "/FILES-1.xml.gz"}) {

@@ -12,7 +12,7 @@ const QString kTurned = QStringLiteral("含有文字方向控制符或分行符�
 Fields payment(const QString &payee, const QString &purpose)
 {
     return {{"acno", "310100100001"}, {"cur_code", "01"}, {"amt", "100.00"}, {"opp_acno", "622200001111"},
-            {"opp_acname", payee}, {"opp_cur_code", "01"}, {"opp_bank_name", "某某银行上海分行"}, {"purpose", purpose}};
+            {"opp_acname", payee}, {"opp_cur_code", "01"}, {"opp_bank_name", "某某银行上海分行"}, {"purpose", purpose}, {"pay_type", "1"}};
 }
 } // namespace
 
@@ -58,11 +58,17 @@ TEST_F(ServerTest, AScreenDataFileWhoseTextWouldShowAsOtherTextIsRefusedNamingTh
 {
     const QString maker = login("P001");
     const Fields limits = {{"inbank_amt", "1.00"}, {"outbank_amt", "1.00"}};
-    auto form = [](const QByteArray &text) -> QByteArray {
-        return "<form name=\"frmPayFallLimitSet\"><control name=\"edtInPayLimit\" kind=\"edit\"><text>" + text
-               + "</text></control><control name=\"cbbKind\" kind=\"combo\"><item code=\"1\">一</item></control></form>";
+    // The limit screen as it shows these limits, with one more edit and list holding the text.
+    QByteArray shown;
+    ASSERT_TRUE(KvFiles::gunzip(screenDataFor(makeTrade("542009", limits)), shown));
+    auto form = [&shown](const QByteArray &text) -> QByteArray {
+        QByteArray xml = shown;
+        const QByteArray extra = QByteArray("<control name=\"edtNote\" kind=\"edit\"><text>") + text
+                                 + QByteArray("</text></control><control name=\"cbbKind\" kind=\"combo\">"
+                                              "<item code=\"1\">一</item></control></form>");
+        return xml.replace("</form>", extra);
     };
-    const QString inControl = QStringLiteral("界面数据文件中控件edtInPayLimit") + kTurned;
+    const QString inControl = QStringLiteral("界面数据文件中控件edtNote") + kTurned;
     struct Case { const char *what; QByteArray xml; QString text; };
     const QList<Case> cases = {
         {"spelt in UTF-8", form("1.00\xE2\x80\xAE"), inControl.arg("U+202E")},
@@ -80,5 +86,6 @@ TEST_F(ServerTest, AScreenDataFileWhoseTextWouldShowAsOtherTextIsRefusedNamingTh
     }
     EXPECT_TRUE(querySql("SELECT 1 FROM transactions").isEmpty());
     // Characters merely near them, and references to others, are text like any other.
-    EXPECT_TRUE(call("542009", limits, maker, KvFiles::gzip(form("&#x2027;1.00 — &#38;"))).ok());
+    const KvAnswer plain = call("542009", limits, maker, KvFiles::gzip(form("&#x2027;1.00 — &#38;")));
+    EXPECT_TRUE(plain.ok()) << plain.errorText();
 }
