@@ -5,6 +5,9 @@
 
 #include "BenchRows.h"
 #include "BenchTiming.h"
+#include "KvFiles.h"
+#include "KvPaymentContract.h"
+#include "KvRuleContract.h"
 #include "KvServer.h"
 #include "KvWire.h"
 
@@ -26,6 +29,7 @@ namespace {
 
 constexpr int kRules = 100000;
 constexpr int kTasks = 100000;
+constexpr int kScreenRules = 10000;   // a large batch from the rule list
 
 [[noreturn]] void die(const QString &what)
 {
@@ -168,6 +172,64 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+// What a submission from a screen adds: its screen data file read and compared with the
+// request. A rule batch of `rules` pending rules against its data file: the check, and the
+// read of the data file alone that the submission does anyway. One payment's check, median.
+struct ScreenCheckFigures
+{
+    double rulesSeconds = 0, dataFileSeconds = 0, paymentMicros = 0;
+};
+
+ScreenCheckFigures screenCheckFigures(int rules)
+{
+    QList<KvRuleDataRow> lines;
+    KvRuleDataWriter file;
+    for (int i = 0; i < rules; ++i) {
+        const KvRuleDataRow line{QString::number(i % 3), QStringLiteral("2"), QStringLiteral("0101"),
+                                 QStringLiteral("1%1").arg(i / 20, 7, 10, QLatin1Char('0')),
+                                 QStringLiteral("3101%1").arg(i, 8, 10, QLatin1Char('0')), QStringLiteral("01"),
+                                 QStringLiteral("300001"), QStringLiteral("2"), QStringLiteral("%1.00").arg(1000 + i),
+                                 QStringLiteral("0101"), QStringLiteral("1"), QStringLiteral("2"),
+                                 QStringLiteral("T101"), QStringLiteral("T102"), QString()};
+        lines.append(line);
+        file.append(line);
+    }
+    const QByteArray data = file.text().toUtf8();
+    const KvScreenContract &batch = KvRuleContract::screen();
+    const QByteArray screen = KvScreenCheck::screenFor(batch, {}, lines);
+    ScreenCheckFigures f;
+    f.dataFileSeconds = Bench::bestSeconds(5, [] {}, [&] {
+        QList<KvRuleDataRow> read;
+        KvRuleDataFault fault;
+        if (!KvRuleData::read(data, KvRuleData::FieldCount, rules, read, fault))
+            die(fault.Message);
+    });
+    f.rulesSeconds = Bench::bestSeconds(5, [] {}, [&] {
+        KvScreenData shown;
+        if (!KvScreenData::read(screen, shown) || KvScreenCheck::compare(batch, shown, {}, lines))
+            die(QStringLiteral("the batch's screen does not agree"));
+    });
+
+    const QHash<QString, QString> payment = {
+        {"tr_code", "300001"}, {"acno", "310100100001"}, {"cur_code", "01"}, {"amt", "1200000.00"},
+        {"opp_acno", "622200001111"}, {"opp_acname", "上海某某科技有限公司"}, {"opp_cur_code", "01"},
+        {"opp_bank_name", "某某银行上海分行"}, {"purpose", "货款"}, {"postscript", "合同号HT202401"}, {"pay_type", "2"}};
+    const QByteArray packed = KvFiles::gzip(KvScreenCheck::screenFor(KvPaymentContract::screen(), payment));
+    std::vector<double> micros;
+    for (int i = 0; i < 1001; ++i) {
+        const double t0 = Bench::threadSeconds();
+        QByteArray xml;
+        KvScreenData shown;
+        if (!KvFiles::gunzip(packed, xml, KvFiles::MaxFormDataBytes, nullptr) || !KvScreenData::read(xml, shown)
+            || KvScreenCheck::compare(KvPaymentContract::screen(), shown, payment))
+            die(QStringLiteral("the payment's screen does not agree"));
+        micros.push_back((Bench::threadSeconds() - t0) * 1e6);
+    }
+    f.paymentMicros = median(micros);
+    return f;
+}
+
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -254,11 +316,18 @@ int main(int argc, char **argv)
             die(QStringLiteral("reference parse failed"));
     });
 
+    const ScreenCheckFigures screens = screenCheckFigures(kScreenRules);
+
     std::printf("landing_rules: %d\n", kRules);
     std::printf("landing_eval_us: %.0f\n", median(evalMicros));
     std::printf("landing_tasks: %d\n", listed.rows.RecordCount());
     std::printf("landing_query_ms: %.1f\n", querySeconds * 1e3);
     std::printf("landing_reference_parse_ms: %.1f\n", refSeconds * 1e3);
     std::printf("landing_query_vs_pugixml: %.2f\n", querySeconds / refSeconds);
+    std::printf("screen_check_rules_ms: %.1f\n", screens.rulesSeconds * 1e3);
+    std::printf("screen_check_data_file_read_ms: %.1f\n", screens.dataFileSeconds * 1e3);
+    std::printf("screen_check_rules_vs_data_file_read: %.2f\n", screens.rulesSeconds / screens.dataFileSeconds);
+    std::printf("screen_check_payment_us: %.0f\n", screens.paymentMicros);
+    std::printf("screen_check_payment_vs_eval: %.3f\n", screens.paymentMicros / median(evalMicros));
     return 0;
 }

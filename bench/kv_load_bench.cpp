@@ -5,9 +5,14 @@
 // it on SQLite and on a throwaway PostgreSQL.
 //
 //   kv_load_bench --server PROGRAM --db DATABASE --label NAME [--clients N] [--trades N]
-//                 [--server-arg ARG]...
+//                 [--server-arg ARG]... [--slowloris N]
+//
+// With --slowloris, N connections from another loopback address (127.0.0.2) send part of a
+// request head and trickle the rest a byte at a time for as long as the clients run; each one
+// the server closes is opened again a second later, as a patient attacker would.
 
 #include "KvFiles.h"
+#include "KvPaymentContract.h"
 #include "KvWire.h"
 
 #include <QCommandLineParser>
@@ -21,11 +26,20 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <chrono>
 #include <cstdio>
+#include <cerrno>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -180,7 +194,17 @@ Fields payment(const Company &company, int i)
             {QStringLiteral("opp_cur_code"), QStringLiteral("01")},
             {QStringLiteral("opp_bank_name"), QStringLiteral("某某银行")},
             {QStringLiteral("purpose"), QStringLiteral("货款")},
-            {QStringLiteral("postscript"), QStringLiteral("压力测试")}};
+            {QStringLiteral("postscript"), QStringLiteral("压力测试")},
+            {QStringLiteral("pay_type"), QStringLiteral("1")}};
+}
+
+// The payment screen's data file showing the payment, as the screen sends it along.
+QByteArray paymentScreen(const Fields &body)
+{
+    QHash<QString, QString> shown = {{QStringLiteral("tr_code"), KvPaymentContract::InBankTransfer}};
+    for (const auto &field : body)
+        shown.insert(field.first, field.second);
+    return KvFiles::gzip(KvScreenCheck::screenFor(KvPaymentContract::screen(), shown));
 }
 
 // One client's trades: rounds of submit, check, approve, look up, query limits.
@@ -189,7 +213,6 @@ void runClient(const QUrl &url, int index, int trades, const std::vector<Company
     Client client(url);
     const int companyIndex = index % int(companies.size());
     const Company &company = companies[size_t(companyIndex)];
-    const QByteArray form = KvFiles::gzip(QByteArrayLiteral("<form name=\"frmPaymentEdit\"/>"));
     Submitted current;
     auto fail = [&](const QString &what) {
         if (out.errors++ == 0)
@@ -206,10 +229,10 @@ void runClient(const QUrl &url, int index, int trades, const std::vector<Company
             continue;   // the submission of this round failed; counted already
         switch (step) {
         case 0:
-            trCode = QStringLiteral("300002");
+            trCode = KvPaymentContract::InBankTransfer;
             body = payment(company, index * trades + i);
             session = company.makerSession;
-            formData = form;
+            formData = paymentScreen(body);
             break;
         case 1:
         case 2:
@@ -279,6 +302,88 @@ int countLost(const QUrl &url, const std::vector<Company> &companies, const std:
     return lost;
 }
 
+// Connections from another address that begin a request and never finish it, kept up until
+// stopped. Returns how many it held open at most.
+class Slowloris
+{
+public:
+    Slowloris(const QUrl &url, int connections) : m_url(url), m_fds(size_t(connections), -1)
+    {
+        m_thread = std::thread([this] { run(); });
+    }
+    ~Slowloris()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+        for (int fd : m_fds) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    int mostOpen() const { return m_mostOpen; }
+
+private:
+    int open() const
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in from{}, to{};
+        from.sin_family = to.sin_family = AF_INET;
+        inet_pton(AF_INET, "127.0.0.2", &from.sin_addr);
+        inet_pton(AF_INET, qPrintable(m_url.host()), &to.sin_addr);
+        to.sin_port = htons(quint16(m_url.port()));
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&from), sizeof from) != 0
+            || ::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) {
+            if (fd >= 0)
+                ::close(fd);
+            return -1;
+        }
+        const char head[] = "POST /trade HTTP/1.1\r\nHost: kv\r\nX-Slow: ";
+        ::send(fd, head, sizeof head - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        return fd;
+    }
+
+    // Whether the server has closed `fd` (or turned it away).
+    static bool closedByServer(int fd)
+    {
+        char buffer[1024];
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        return got >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+    }
+
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!m_stop) {
+            int open = 0;
+            for (int &fd : m_fds) {
+                if (fd >= 0 && closedByServer(fd)) {
+                    ::close(fd);
+                    fd = -1;
+                }
+                if (fd < 0)
+                    fd = this->open();
+                else
+                    ::send(fd, "a", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+                open += fd >= 0;
+            }
+            m_mostOpen = std::max(m_mostOpen, open);
+            m_wake.wait_for(lock, std::chrono::seconds(1));
+        }
+    }
+
+    QUrl m_url;
+    std::vector<int> m_fds;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    int m_mostOpen = 0;
+    std::thread m_thread;
+};
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -292,11 +397,15 @@ int main(int argc, char *argv[])
     const QCommandLineOption tradesOption(QStringLiteral("trades"), QStringLiteral("trades per client"), QStringLiteral("N"),
                                           QStringLiteral("1000"));
     const QCommandLineOption argOption(QStringLiteral("server-arg"), QStringLiteral("extra kvserver argument"), QStringLiteral("ARG"));
-    parser.addOptions({serverOption, dbOption, labelOption, clientsOption, tradesOption, argOption});
+    const QCommandLineOption slowlorisOption(QStringLiteral("slowloris"),
+                                             QStringLiteral("half-open connections from 127.0.0.2 meanwhile"),
+                                             QStringLiteral("N"), QStringLiteral("0"));
+    parser.addOptions({serverOption, dbOption, labelOption, clientsOption, tradesOption, argOption, slowlorisOption});
     parser.process(app);
     const int clients = parser.value(clientsOption).toInt();
     const int trades = parser.value(tradesOption).toInt();
     const QString label = parser.value(labelOption);
+    const int slowloris = parser.value(slowlorisOption).toInt();
     if (!parser.isSet(serverOption) || !parser.isSet(dbOption) || label.isEmpty() || clients <= 0 || trades <= 0)
         die(QStringLiteral("usage: --server PROGRAM --db DATABASE --label NAME [--clients N] [--trades N]"));
 
@@ -349,6 +458,15 @@ int main(int argc, char *argv[])
         }
     }
 
+    std::unique_ptr<Slowloris> attack;
+    if (slowloris > 0) {
+        rlimit files{};
+        getrlimit(RLIMIT_NOFILE, &files);
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+        attack = std::make_unique<Slowloris>(url, slowloris);
+        std::this_thread::sleep_for(std::chrono::seconds(2));   // the attack in place first
+    }
     std::vector<Outcome> outcomes(static_cast<size_t>(clients));
     std::vector<std::thread> threads;
     QElapsedTimer clock;
@@ -358,6 +476,9 @@ int main(int argc, char *argv[])
     for (std::thread &thread : threads)
         thread.join();
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    if (attack)
+        std::fprintf(stderr, "kv_load_bench: %d half-open connections from 127.0.0.2 at most\n", attack->mostOpen());
+    attack.reset();
 
     std::vector<double> latencies;
     int errors = 0;

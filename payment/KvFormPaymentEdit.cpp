@@ -4,6 +4,8 @@
 #include "KvComponents.h"
 #include "KvDockedLoader.h"
 #include "KvExchange.h"
+#include "KvLandingContract.h"
+#include "KvPaymentContract.h"
 #include "KvPublic.h"
 #include "TKvCodeSelect.h"
 #include "TKvStrQuery.h"
@@ -29,8 +31,8 @@ const QString kBody = QStringLiteral("body");
 const QString kAmountFormat = QStringLiteral("0.00");   // amounts on the wire: no grouping
 const QString kInBank = QStringLiteral("1");
 const QString kOutOfBank = QStringLiteral("2");
-const QString kChoosableType = QStringLiteral("300001");   // the maker chooses its transfer type
-const QString kInBankTrade = QStringLiteral("300002");
+const QString &kChoosableType = KvPaymentContract::OutgoingPayment;   // the maker chooses its transfer type
+const QString &kInBankTrade = KvPaymentContract::InBankTransfer;
 constexpr int kHintPauseMs = 600;
 
 const QString kHintPrompt =
@@ -444,7 +446,7 @@ void TfrmPaymentEdit::RefreshHint()
 
     QHash<QString, QString> answer;
     KvExchangeSteps steps;
-    steps.TradeCode = QStringLiteral("100334");
+    steps.TradeCode = KvLandingContract::WhichRuleLands;
     steps.Owner = this;
     steps.WaitWindow = false;
     steps.Body = [this](TKvXMLDoc &doc) {
@@ -503,23 +505,23 @@ void TfrmPaymentEdit::RefreshHint()
 void TfrmPaymentEdit::AppendSubmitFields(TKvXMLDoc &doc)
 {
     const QString acno = edtAccNo->GetItemIndex() >= 0 ? edtAccNo->GetCode() : edtAccNo->text().trimmed();
+    using namespace KvPaymentContract;
     const QList<QPair<QString, QString>> fields = {
-        {QStringLiteral("acno"), acno},
-        {QStringLiteral("cur_code"), cbbCurrType->Value()},
-        {QStringLiteral("amt"), edtAmount->IsBlank() ? QString()
-                                                     : KvComponents::formatNumber(edtAmount->Value(), kAmountFormat)},
-        {QStringLiteral("opp_acno"), edtOppAccNo->text().trimmed()},
-        {QStringLiteral("opp_acname"), edtOppAccName->text().trimmed()},
-        {QStringLiteral("opp_cur_code"), cbbOppCurrType->Value()},
-        {QStringLiteral("opp_bank_name"), edtOppBankName->text().trimmed()},
-        {QStringLiteral("purpose"), edtPurpose->text().trimmed()},
-        {QStringLiteral("postscript"), mmoPostScript->toPlainText().trimmed()},
+        {Acno, acno},
+        {CurCode, cbbCurrType->Value()},
+        {Amt, edtAmount->IsBlank() ? QString() : KvComponents::formatNumber(edtAmount->Value(), kAmountFormat)},
+        {OppAcno, edtOppAccNo->text().trimmed()},
+        {OppAcname, edtOppAccName->text().trimmed()},
+        {OppCurCode, cbbOppCurrType->Value()},
+        {OppBankName, edtOppBankName->text().trimmed()},
+        {Purpose, edtPurpose->text().trimmed()},
+        {Postscript, mmoPostScript->toPlainText().trimmed()},
     };
     for (const auto &field : fields)
         doc.AppendChildNode(kBody, field.first, field.second);
     // Only 对外支付 lets the maker choose; the other two trades are of one transfer type.
     if (FTradeCode == kChoosableType)
-        doc.AppendChildNode(kBody, QStringLiteral("pay_type"), PayType());
+        doc.AppendChildNode(kBody, KvPaymentContract::PayType, PayType());
 }
 
 bool TfrmPaymentEdit::Refuse(const QString &message, QWidget *control)

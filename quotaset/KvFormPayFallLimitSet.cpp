@@ -3,6 +3,7 @@
 #include "KvComponents.h"
 #include "KvDockedLoader.h"
 #include "KvExchange.h"
+#include "KvLimitContract.h"
 #include "KvPublic.h"
 #include "TRzNumericEdit.h"
 #include "TKvStrQuery.h"
@@ -132,8 +133,8 @@ void TfrmPayFallLimitSet::ShowLimitsInForce()
     QString text, cause;
     const int result = KvRunExchange(doc, rows, steps, text, cause);
     const QList<QPair<QLabel *, QPair<TRzNumericEdit *, QString>>> shown = {
-        {lblInPayLimitNow, {edtInPayLimit, QStringLiteral("inbank_amt")}},
-        {lblOutPayLimitNow, {edtOutPayLimit, QStringLiteral("outbank_amt")}},
+        {lblInPayLimitNow, {edtInPayLimit, KvLimitContract::InbankAmt}},
+        {lblOutPayLimitNow, {edtOutPayLimit, KvLimitContract::OutbankAmt}},
     };
     for (const auto &[label, source] : shown) {
         // The decision does not depend on it: a failure is said here, not in a box.
@@ -175,17 +176,17 @@ int TfrmPayFallLimitSet::ReadQueryAnswer(QString &, QString &)
 {
     // A missing limit or one that is not a number reads as 0.
     edtInPayLimit->setValue(
-        KvNumbericTextToFloat(FXMLDoc.GetChildNodeText(kBody, QStringLiteral("inbank_amt"))));
+        KvNumbericTextToFloat(FXMLDoc.GetChildNodeText(kBody, KvLimitContract::InbankAmt)));
     edtOutPayLimit->setValue(
-        KvNumbericTextToFloat(FXMLDoc.GetChildNodeText(kBody, QStringLiteral("outbank_amt"))));
+        KvNumbericTextToFloat(FXMLDoc.GetChildNodeText(kBody, KvLimitContract::OutbankAmt)));
     return 0;
 }
 
 void TfrmPayFallLimitSet::AppendSubmitFields(TKvXMLDoc &doc)
 {
-    doc.AppendChildNode(kBody, QStringLiteral("inbank_amt"),
+    doc.AppendChildNode(kBody, KvLimitContract::InbankAmt,
                         KvComponents::formatNumber(edtInPayLimit->Value(), kAmountFormat));
-    doc.AppendChildNode(kBody, QStringLiteral("outbank_amt"),
+    doc.AppendChildNode(kBody, KvLimitContract::OutbankAmt,
                         KvComponents::formatNumber(edtOutPayLimit->Value(), kAmountFormat));
 }
 

@@ -5,6 +5,7 @@
 // approval flow. Each step of the flow opens this screen with its own action kind.
 
 #include "KvBaseForms.h"
+#include "KvLimitContract.h"
 #include "QuotasetExport.h"
 
 #include <QPointer>
@@ -37,10 +38,10 @@ public:
 protected:
     KvStartupTable StartupTable() const override;
     void SetFieldsEditable() override;
-    QString QueryTradeCode() const override { return QStringLiteral("542007"); }
+    QString QueryTradeCode() const override { return KvLimitContract::Query; }
     int ReadQueryAnswer(QString &text, QString &cause) override;
     void AppendSubmitFields(TKvXMLDoc &doc) override;
-    QString VoucherTradeCode() const override { return QStringLiteral("542009"); }
+    QString VoucherTradeCode() const override { return KvLimitContract::Submit; }
     TRepVariables VoucherVariables() override;
     QString StartupSteps(const KvStartup &setup) override;
 

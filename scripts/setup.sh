@@ -9,6 +9,7 @@ packages=(
   libqt6sql6-sqlite libqt6sql6-psql libqt6printsupport6 libqt6network6 libqt6widgets6
   qt6-qpa-plugins libgl-dev qt6-translations-l10n
   libpugixml-dev zlib1g-dev libxlsxwriter-dev googletest libgtest-dev libgmock-dev
+  libmicrohttpd-dev
   fonts-wqy-microhei
   g++-mingw-w64-i686 binutils-mingw-w64-i686 mingw-w64-i686-dev
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev

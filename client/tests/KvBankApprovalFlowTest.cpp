@@ -16,6 +16,7 @@
 #include "TRzComboBox.h"
 #include "TRzEdit.h"
 #include "TRzMemo.h"
+#include "TRzNumericEdit.h"
 
 #include <QFile>
 #include <QDialog>
@@ -92,32 +93,22 @@ protected:
         return created;
     }
 
-    // C101 pays 1,500,000.00 out of bank from 华东贸易's account as a payment screen submits it
-    // (its screen data travels along); C102 checks it, C103 approves it. The rule of 华东贸易's
+    // C101 pays 1,500,000.00 out of bank from 华东贸易's account, its screen data along;
+    // C102 checks it, C103 approves it. The rule of 华东贸易's
     // out-of-bank payments from 1,000,000.00 lands it at 0101 for T101 and T102.
     void landPayment()
     {
         login(QStringLiteral("C101"));
-        QWidget form;
-        form.setObjectName(QStringLiteral("frmPaymentEdit"));
-        auto *purpose = new TRzEdit(&form);
-        purpose->setObjectName(QStringLiteral("edtPurpose"));
-        purpose->setText(QStringLiteral("设备采购款"));
-        TKvXMLDoc doc;
-        TKvStrQuery rows;
-        QString text, cause;
-        ASSERT_EQ(KvInitXMLHead(doc, cause), 0) << cause;
-        paymentReqNo = doc.GetChildNodeText(kHead, QStringLiteral("req_no"));   // names its screen data
-        doc.UpdateChildNodeText(kHead, QStringLiteral("tr_code"), QStringLiteral("300001"));
-        for (const auto &[name, value] : QList<QPair<QString, QString>>{
-                 {"acno", "310100100001"}, {"cur_code", "01"}, {"amt", "1500000.00"},
-                 {"opp_acno", "440300200001"}, {"opp_acname", "南方制造股份有限公司"},
-                 {"opp_cur_code", "01"}, {"opp_bank_name", "深圳分行营业部"},
-                 {"purpose", "设备采购款"}, {"postscript", ""}, {"pay_type", "2"}})
-            doc.AppendChildNode(kBody, name, value);
-        ASSERT_EQ(KvSubmitTrade(doc, rows, text, cause, nullptr, true, &form, true), 0) << text << cause;
-        paymentSerial = doc.GetChildNodeText(kHead, QStringLiteral("serial_no"));
-        paymentDate = doc.GetChildNodeText(kHead, QStringLiteral("tr_acdt"));
+        paymentReqNo = KvFiles::newRequestNumber();   // names its screen data
+        const KvAnswer submitted = submitShown(QStringLiteral("300001"),
+                                               {{"acno", "310100100001"}, {"cur_code", "01"}, {"amt", "1500000.00"},
+                                                {"opp_acno", "440300200001"}, {"opp_acname", "南方制造股份有限公司"},
+                                                {"opp_cur_code", "01"}, {"opp_bank_name", "深圳分行营业部"},
+                                                {"purpose", "设备采购款"}, {"postscript", ""}, {"pay_type", "2"}},
+                                               paymentReqNo);
+        ASSERT_TRUE(submitted.ok()) << submitted.errorText() << submitted.errorCause();
+        paymentSerial = submitted.doc.GetChildNodeText(kHead, QStringLiteral("serial_no"));
+        paymentDate = submitted.doc.GetChildNodeText(kHead, QStringLiteral("tr_acdt"));
         ASSERT_FALSE(paymentSerial.isEmpty());
 
         for (const auto &[user, step] : {std::pair{"C102", "check"}, {"C103", "approve"}}) {
@@ -288,6 +279,70 @@ TEST_F(LandingFlowTest, TellerDecidesALandedPaymentAndFindsTheDecisionAndThePaym
         // No payment plug-in loaded: the host says so, and that is all that goes wrong.
         EXPECT_EQ(errors(), QStringList({QStringLiteral("功能号“300001V”没有对应的功能模块！ / "
                                                         "已加载的插件都不提供该功能号。")}));
+    }
+}
+
+// The teller sees what he decides, as the server keeps it, and must choose himself.
+TEST_F(LandingFlowTest, ProcessingScreenShowsThePaymentAndTheDecisionsSoFarWithNothingChosen)
+{
+    landPayment();
+    if (HasFatalFailure())
+        return;
+
+    for (const char *teller : {"T101", "T102"}) {
+        SCOPED_TRACE(teller);
+        login(QLatin1String(teller));
+        TfrmModuleBase *list = openWaitingTasks();
+        auto *grid = child<TNextGrid>(list, "grdList");
+        ASSERT_NE(grid, nullptr);
+        const int row = rowOf(grid, paymentSerial);
+        ASSERT_GE(row, 0);
+        grid->SelectRow(row);
+        list->tbnAdd->click();
+        QPointer<TfrmModuleBase> edit = lastScreen();
+        ASSERT_TRUE(edit && edit != list);
+        EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n'));
+        const QStringList shown = {
+            child<TRzEdit>(edit, "edtAmount")->text(), child<TRzEdit>(edit, "edtAmountWords")->text(),
+            child<TRzEdit>(edit, "edtCurrName")->text(), child<TRzEdit>(edit, "edtAccNo")->text(),
+            child<TRzEdit>(edit, "edtOppAccNo")->text(), child<TRzEdit>(edit, "edtOppAccName")->text(),
+            child<TRzEdit>(edit, "edtOppBankName")->text(), child<TRzEdit>(edit, "edtPurpose")->text(),
+            child<TRzEdit>(edit, "edtFallAuth")->text()};
+        EXPECT_EQ(shown, QStringList({"1,500,000.00", "壹佰伍拾万元整", "人民币", "310100100001", "440300200001",
+                                      "南方制造股份有限公司", "深圳分行营业部", "设备采购款",
+                                      "上海分行营业部（0101）；指定柜员：郑柜员（T101）、钱柜员（T102）"}));
+        // The rule that landed it, the bank's, named by its names.
+        const QString reason = child<TRzMemo>(edit, "mmoFallReason")->toPlainText();
+        EXPECT_TRUE(reason.startsWith(QStringLiteral("银行规则"))) << reason;
+        EXPECT_TRUE(reason.contains(QStringLiteral("华东贸易有限公司"))) << reason;
+        auto *operFlag = child<TRzComboBox>(edit, "cbbOperFlag");
+        EXPECT_EQ(operFlag->ItemIndex(), -1);
+        EXPECT_EQ(child<TRzMemo>(edit, "mmoComment")->toPlainText(), QStringLiteral("不同意"));
+        auto *deals = child<TNextGrid>(edit, "grdDeals");
+        ASSERT_NE(deals, nullptr);
+
+        if (QLatin1String(teller) == QLatin1String("T101")) {
+            EXPECT_EQ(deals->RowCount(), 0);
+            // Submit and Yes without a choice pass nothing.
+            answers = {KV_ID_YES};
+            edit->tbnSubmit->click();
+            EXPECT_EQ(prompts.last().text, QStringLiteral("请先选择处理类型！"));
+            operFlag->setItemIndex(0);
+            child<TRzMemo>(edit, "mmoComment")->setPlainText(QStringLiteral("收款方核实无误"));
+            answers = {KV_ID_YES, KV_ID_NO};
+            edit->tbnSubmit->click();
+            EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n'));
+            flush();
+            EXPECT_TRUE(edit.isNull());
+        } else {
+            // T101's decision, as the server recorded it.
+            ASSERT_EQ(deals->RowCount(), 1);
+            QStringList cells;
+            for (const char *column : {"colDealTellerNo", "colDealTellerName", "colDealFlag", "colDealMessage",
+                                       "colDealState"})
+                cells << deals->DisplayText(deals->ColumnByName(QLatin1String(column)), 0);
+            EXPECT_EQ(cells, QStringList({"T101", "郑柜员", "同意", "收款方核实无误", "已生效"}));
+        }
     }
 }
 

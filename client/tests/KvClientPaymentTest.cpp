@@ -74,17 +74,17 @@ protected:
         EXPECT_TRUE(screen.isNull()) << "the screen stays open after " << action;
     }
 
-    // One teller's decision, as the processing screen submits it.
+    // One teller's decision, with the processing screen's data as it submits it.
     QString decide(const QString &teller, const QString &serialNo, const QString &trAcdt)
     {
         login(teller);
-        const KvAnswer answer = session->trade(QStringLiteral("100325"),
-                                               {{QStringLiteral("old_serial_no"), serialNo},
-                                                {QStringLiteral("old_tr_acdt"), trAcdt},
-                                                {QStringLiteral("old_order_no"), QStringLiteral("3")},
-                                                {QStringLiteral("old_sub_order_no"), QStringLiteral("1")},
-                                                {QStringLiteral("deal_flag"), QStringLiteral("1")},
-                                                {QStringLiteral("message"), QStringLiteral("同意")}});
+        const KvAnswer answer = submitShown(QStringLiteral("100325"),
+                                            {{QStringLiteral("old_serial_no"), serialNo},
+                                             {QStringLiteral("old_tr_acdt"), trAcdt},
+                                             {QStringLiteral("old_order_no"), QStringLiteral("3")},
+                                             {QStringLiteral("old_sub_order_no"), QStringLiteral("1")},
+                                             {QStringLiteral("deal_flag"), QStringLiteral("1")},
+                                             {QStringLiteral("message"), QStringLiteral("同意")}});
         EXPECT_TRUE(answer.ok()) << answer.errorText();
         EXPECT_EQ(answer.doc.GetChildNodeText(kBody, QStringLiteral("old_serial_no")), serialNo);
         return answer.doc.GetChildNodeText(kBody, QStringLiteral("old_stat"));
@@ -125,8 +125,9 @@ TEST_F(PaymentFlowTest, PaymentAboveTheLimitLandsAndIsCompletedByItsTellers)
         << hint->text();
     EXPECT_EQ(hint->text(),
               QStringLiteral("本笔支付审批通过后需落地审批。落地机构：上海分行营业部（0101）；审批方式：指定柜员，"
-                             "郑柜员（T101）、钱柜员（T102）逐一同意；依据：规则（落地维度1、机构0101、企业10000001、"
-                             "交易码300001、转账类型2、账号ALL、币种AL、落地机构0101）。"))
+                             "郑柜员（T101）、钱柜员（T102）逐一同意；依据：银行规则（落地维度企业交易、机构上海分行营业部、"
+                             "企业华东贸易有限公司、交易对外支付、转账类型跨行转账、账号全部账号、币种全部币种、"
+                             "起始金额1000000.00、落地机构上海分行营业部）。"))
         << hint->text();
     answers = {KV_ID_YES};
     screen->tbnSubmit->click();

@@ -7,8 +7,10 @@
 #include "KvClientConnection.h"
 #include "KvClientServices.h"
 #include "KvClientSession.h"
+#include "KvFiles.h"
 #include "KvInboxView.h"
 #include "KvPluginRegistry.h"
+#include "KvScreenContract.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -98,6 +100,24 @@ protected:
     {
         const QList<TfrmModuleBase *> screens = services->dockedScreens();
         return screens.isEmpty() ? nullptr : screens.last();
+    }
+
+    // Submits a trade without its screen, as a client would that has it not at hand: with
+    // the screen data file showing the body's fields, as the screen of the trade sends it.
+    KvAnswer submitShown(const QString &trCode, const KvFields &body, const QString &reqNo = QString())
+    {
+        KvRequest request;
+        request.doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code"), trCode);
+        if (!reqNo.isEmpty())
+            request.doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("req_no"), reqNo);
+        QHash<QString, QString> shown = {{QStringLiteral("tr_code"), trCode}};
+        for (const auto &field : body) {
+            request.doc.AppendChildNode(QStringLiteral("body"), field.first, field.second);
+            shown.insert(field.first, field.second);
+        }
+        if (const KvScreenContract *contract = KvScreenCheck::contractFor(trCode))
+            request.formData = KvFiles::gzip(KvScreenCheck::screenFor(*contract, shown));
+        return session->call(request);
     }
 
     QStringList errors() const

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // What travels between the client and the server. A request is the request document plus an
 // optional data file; an answer is the answer document, its rows and an optional file. The
@@ -16,6 +17,10 @@ struct KVCORE_EXPORT KvRequest
     QString fileName;       // bare name of a delivered data file, empty for none
     QByteArray fileData;
     QByteArray formData;    // gzipped screen data file of a submitted screen, empty for none
+    // What was sent as text but was not well-formed UTF-8, as "head/NAME", "body/NAME" or
+    // "file" (the data file's name): decoding holds U+FFFD in its place, so the server refuses
+    // it rather than keep a value other than the one sent. Filled by decodeRequest only.
+    QStringList notUtf8;
 };
 
 struct KVCORE_EXPORT KvAnswer
@@ -40,6 +45,10 @@ inline constexpr qsizetype MaxRequestElements = 10000;
 KVCORE_EXPORT QByteArray encodeRequest(const KvRequest &request);
 KVCORE_EXPORT bool decodeRequest(const QByteArray &bytes, KvRequest &request, QString *error);
 KVCORE_EXPORT QByteArray encodeAnswer(const KvAnswer &answer);
+// The encoded answer of `answer`, whose file (named, its bytes not in `fileData`) a sender
+// streams: the bytes before the file's base64 are returned, those after it go to `after`. The
+// file's bytes, base64-encoded, go in between, so that a large file is never held whole.
+KVCORE_EXPORT QByteArray encodeAnswerAroundFile(const KvAnswer &answer, QByteArray &after);
 KVCORE_EXPORT bool decodeAnswer(const QByteArray &bytes, KvAnswer &answer, QString *error);
 }
 

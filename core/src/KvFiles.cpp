@@ -1,5 +1,7 @@
 #include "KvFiles.h"
 
+#include "KvText.h"
+
 #include <QDateTime>
 #include <QRandomGenerator>
 
@@ -135,7 +137,8 @@ bool isSafeFileName(const QString &name)
         return false;
     for (const QChar c : name) {
         const char16_t u = c.unicode();
-        if (u < 0x20 || u == 0x7f)
+        // Nor a character that would make the name show as another ("cod.exe" as "exe.doc").
+        if (u < 0x20 || u == 0x7f || KvText::isMisleading(u))
             return false;
         // Separators and drive or stream colons of either platform, and the characters Windows
         // refuses in names, since these names also reach the Windows client's folders.

@@ -1,5 +1,7 @@
 #include "KvRuleDataFile.h"
 
+#include "KvText.h"
+
 #include <QFile>
 #include <QStringDecoder>
 
@@ -135,6 +137,18 @@ bool fail(KvRuleDataFault &fault, int line, int field, const QString &message)
     return false;
 }
 
+// The field (from 1) that byte `offset` of a line falls in: one more than the bars before it.
+int fieldAt(QByteArrayView line, qsizetype offset)
+{
+    return int(line.first(qMax<qsizetype>(0, offset)).count('|')) + 1;
+}
+
+QString misleadingText(const QString &line)
+{
+    const qsizetype at = KvText::misleadingAt(line);
+    return QStringLiteral("含有文字方向控制符或分行符（%1），不能使用").arg(KvText::codePointName(line.at(at).unicode()));
+}
+
 // Splits a line whose every field is followed by a bar. False with the field at fault.
 bool splitFields(const QString &line, QStringList &fields, int &faultField, QString &why)
 {
@@ -199,10 +213,15 @@ bool read(QByteArrayView bytes, int fieldCount, int recordCount, QList<KvRuleDat
             ++end;
         if (end + 1 >= bytes.size() || bytes[end] != '\r' || bytes[end + 1] != '\n')
             return refuse(line, 0, QStringLiteral("行尾不是回车换行"));
+        const QByteArrayView lineBytes = bytes.sliced(pos, end - pos);
         decoder.resetState();
-        const QString text = decoder.decode(bytes.sliced(pos, end - pos));
+        const QString text = decoder.decode(lineBytes);
         if (decoder.hasError())
-            return refuse(line, 0, QStringLiteral("不是有效的UTF-8文本"));
+            return refuse(line, fieldAt(lineBytes, KvText::invalidUtf8At(lineBytes)), QStringLiteral("不是有效的UTF-8文本"));
+        // Rules are shown to their checker and approver: nothing in them may change how the
+        // rest is shown.
+        if (const qsizetype at = KvText::misleadingUtf8At(lineBytes); at >= 0)
+            return refuse(line, fieldAt(lineBytes, at), misleadingText(text));
         pos = end + 2;
 
         QStringList fields;

@@ -3,6 +3,7 @@
 #include "KvBarReader.h"
 #include "KvFiles.h"
 #include "KvProtocol.h"
+#include "KvText.h"
 #include "KvXml.h"
 
 #include <cstring>
@@ -12,11 +13,17 @@ namespace {
 const QString kHead = QStringLiteral("head");
 const QString kBody = QStringLiteral("body");
 
-void appendFile(QByteArray &out, const QString &name, const QByteArray &data)
+void appendFileOpening(QByteArray &out, const QString &name)
 {
     out.append("<file name=\"");
     KvXml::appendEscaped(out, name, true);
-    out.append("\">").append(data.toBase64()).append("</file>");
+    out.append("\">");
+}
+
+void appendFile(QByteArray &out, const QString &name, const QByteArray &data)
+{
+    appendFileOpening(out, name);
+    out.append(data.toBase64()).append("</file>");
 }
 
 bool readBase64(pugi::xml_node node, QByteArray &data, QString &error)
@@ -165,10 +172,18 @@ bool decodeRequest(const QByteArray &bytes, KvRequest &request, QString *error)
     ok = ok && forEachPart(root, why, [&](const QString &name, pugi::xml_node n) {
         if (name == kHead || name == kBody) {
             (name == kHead ? hasHead : hasBody) = true;
-            return KvXml::readSection(n, request.doc, name, why);
+            QStringList notUtf8;
+            if (!KvXml::readSection(n, request.doc, name, why, &notUtf8))
+                return false;
+            for (const QString &element : std::as_const(notUtf8))
+                request.notUtf8.append(name + QLatin1Char('/') + element);
+            return true;
         }
-        if (name == QLatin1String("file"))
+        if (name == QLatin1String("file")) {
+            if (KvText::invalidUtf8At(n.attribute("name").value()) >= 0)
+                request.notUtf8.append(name);
             return readFile(n, request.fileName, request.fileData, why);
+        }
         if (name == QLatin1String("formdata"))
             return readBase64(n, request.formData, why);
         why = QStringLiteral("unexpected element <%1> in <request>").arg(name);
@@ -183,7 +198,9 @@ bool decodeRequest(const QByteArray &bytes, KvRequest &request, QString *error)
     return ok;
 }
 
-QByteArray encodeAnswer(const KvAnswer &answer)
+namespace {
+// Everything of the answer up to its file's bytes; the file's element is left open.
+QByteArray encodeAnswerUpToFile(const KvAnswer &answer)
 {
     QByteArray out;
     KvXml::appendDeclaration(out);
@@ -198,9 +215,28 @@ QByteArray encodeAnswer(const KvAnswer &answer)
         out.append("</rows>");
     }
     if (!answer.fileName.isEmpty())
-        appendFile(out, answer.fileName, answer.fileData);
-    out.append("</answer>");
+        appendFileOpening(out, answer.fileName);
     return out;
+}
+
+QByteArray encodedAnswerEnd(const KvAnswer &answer)
+{
+    return answer.fileName.isEmpty() ? QByteArray("</answer>") : QByteArray("</file></answer>");
+}
+} // namespace
+
+QByteArray encodeAnswer(const KvAnswer &answer)
+{
+    QByteArray out = encodeAnswerUpToFile(answer);
+    if (!answer.fileName.isEmpty())
+        out.append(answer.fileData.toBase64());
+    return out.append(encodedAnswerEnd(answer));
+}
+
+QByteArray encodeAnswerAroundFile(const KvAnswer &answer, QByteArray &after)
+{
+    after = encodedAnswerEnd(answer);
+    return encodeAnswerUpToFile(answer);
 }
 
 namespace {

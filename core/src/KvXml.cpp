@@ -1,5 +1,6 @@
 #include "KvXml.h"
 
+#include "KvText.h"
 #include "TKvXMLDoc.h"
 
 #include <cstdio>
@@ -219,9 +220,11 @@ bool parse(pugi::xml_document &doc, const char *data, qsizetype size, pugi::xml_
     return true;
 }
 
-bool elementText(pugi::xml_node element, QString &text, QString &error)
+bool elementText(pugi::xml_node element, QString &text, QString &error, bool *wellFormed)
 {
     text.clear();
+    if (wellFormed)
+        *wellFormed = true;
     pugi::xml_node only;
     int parts = 0;
     for (pugi::xml_node n = element.first_child(); n; n = n.next_sibling()) {
@@ -237,13 +240,18 @@ bool elementText(pugi::xml_node element, QString &text, QString &error)
     }
     if (parts == 1) {
         const char *v = only.value();
-        text = QString::fromUtf8(v, qsizetype(std::strlen(v)));
+        const QByteArrayView bytes(v, qsizetype(std::strlen(v)));
+        if (wellFormed)
+            *wellFormed = KvText::invalidUtf8At(bytes) < 0;
+        text = QString::fromUtf8(bytes);
     } else if (parts > 1) {
         QByteArray joined;
         for (pugi::xml_node n = element.first_child(); n; n = n.next_sibling()) {
             if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata)
                 joined.append(n.value());
         }
+        if (wellFormed)
+            *wellFormed = KvText::invalidUtf8At(joined) < 0;
         text = QString::fromUtf8(joined);
     }
     return true;
@@ -262,7 +270,8 @@ bool hasStrayText(pugi::xml_node node)
     return false;
 }
 
-bool readSection(pugi::xml_node node, TKvXMLDoc &doc, const QString &section, QString &error)
+bool readSection(pugi::xml_node node, TKvXMLDoc &doc, const QString &section, QString &error,
+                 QStringList *notUtf8)
 {
     if (hasStrayText(node)) {
         error = QStringLiteral("section <%1> holds text outside its elements").arg(section);
@@ -279,8 +288,11 @@ bool readSection(pugi::xml_node node, TKvXMLDoc &doc, const QString &section, QS
                         .arg(section, elementName);
             return false;
         }
-        if (!elementText(e, text, error))
+        bool wellFormed = true;
+        if (!elementText(e, text, error, notUtf8 ? &wellFormed : nullptr))
             return false;
+        if (!wellFormed)
+            notUtf8->append(elementName);
         doc.AppendChildNode(section, elementName, text);
     }
     return true;

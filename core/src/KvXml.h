@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <pugixml.hpp>
@@ -43,10 +44,14 @@ QString nulError(qsizetype offset);
 bool parse(pugi::xml_document &doc, const char *data, qsizetype size, pugi::xml_node &root,
            QString &error);
 
-// The text of an element that may hold only text (no child elements).
-bool elementText(pugi::xml_node element, QString &text, QString &error);
-// Reads the named text elements of a section, in order, into `doc` under `section`.
-bool readSection(pugi::xml_node node, TKvXMLDoc &doc, const QString &section, QString &error);
+// The text of an element that may hold only text (no child elements). With `wellFormed`, also
+// whether its bytes were well-formed UTF-8 before decoding put U+FFFD in place of any that were
+// not (references are always: the parser writes them as UTF-8).
+bool elementText(pugi::xml_node element, QString &text, QString &error, bool *wellFormed = nullptr);
+// Reads the named text elements of a section, in order, into `doc` under `section`. With
+// `notUtf8`, the names of the elements whose bytes were not well-formed UTF-8 are added to it.
+bool readSection(pugi::xml_node node, TKvXMLDoc &doc, const QString &section, QString &error,
+                 QStringList *notUtf8 = nullptr);
 // True when the node holds text other than whitespace directly (outside child elements).
 bool hasStrayText(pugi::xml_node node);
 

@@ -75,7 +75,8 @@ TEST(KvFiles, OnlyBareFileNamesAreSafe)
         EXPECT_TRUE(KvFiles::isSafeFileName(QString::fromUtf8(good))) << good;
     const QString bad[] = {"", ".", "..", "../x", "a/b", "a\\b", "C:x", "C:\\x", "/etc/passwd", "x\ny",
                            QString(1, QChar(0)) + "x", "a\x7f", "name.", "name ", "CON", "nul.txt", "com1.log",
-                           "a?b", "a*b", "a|b", "a<b>", QString(256, u'a')};
+                           "a?b", "a*b", "a|b", "a<b>", QString(256, u'a'), QStringLiteral("invoice\u202Efdp.exe"),
+                           QStringLiteral("a\u2066b.txt")};
     for (const QString &name : bad)
         EXPECT_FALSE(KvFiles::isSafeFileName(name)) << name.toStdString();
 }

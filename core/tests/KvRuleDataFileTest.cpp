@@ -291,7 +291,11 @@ TEST(KvRuleDataReader, RefusesAnythingButTheExactFormAndNamesTheFirstFault)
         {"last_line_without_line_end", kHeader + rule + rule.chopped(2), 15, 2, 3, 0},
         {"more_lines_than_stated", kHeader + rule + rule + rule, 15, 2, 4, 0},
         {"fewer_lines_than_stated", kHeader + rule, 15, 3, 3, 0},
-        {"not_utf8", kHeader + rule + QByteArray(rule).replace("T101", "T\xC3\x28"), 15, 2, 3, 0},
+        {"not_utf8", kHeader + rule + QByteArray(rule).replace("T101", "T\xC3\x28"), 15, 2, 3, 13},
+        {"surrogate_in_utf8", kHeader + QByteArray(rule).replace("0101", "01\xED\xA0\x80"), 15, 1, 2, 3},
+        {"right_to_left_override", kHeader + QByteArray(rule).replace("T101", "T1\xE2\x80\xAE" "01"), 15, 1, 2, 13},
+        {"isolate", kHeader + rule + QByteArray(rule).replace("ALL|AL", "\xE2\x81\xA6" "ALL|AL"), 15, 2, 3, 5},
+        {"line_separator", kHeader + QByteArray(rule).replace("0.00", "1\xE2\x80\xA8"), 15, 1, 2, 9},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

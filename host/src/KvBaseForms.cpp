@@ -36,7 +36,15 @@ TfrmBase::TfrmBase(QWidget *parent)
 {
 }
 
-TfrmBase::~TfrmBase() = default;
+TfrmBase::~TfrmBase()
+{
+    // The screen's own parts are gone by now, but QWidget is still to delete the controls, and
+    // a control that loses focus as it goes emits its signals (editing finished, focus left).
+    // Those must not reach the screen's slots any more: they would run on what is no longer a
+    // screen.
+    for (QObject *control : findChildren<QObject *>())
+        QObject::disconnect(control, nullptr, this, nullptr);
+}
 
 void TfrmBase::SetModalResult(int result)
 {

@@ -2,6 +2,7 @@
 #include "KvBaseForms.h"
 
 #include "KvPublic.h"
+#include "KvShownCheck.h"
 
 #include <QToolButton>
 
@@ -77,9 +78,21 @@ QString TfrmModuleBase::Init()
     }
 
     QString error;
-    if (setup->RestoreScreenData
-        && KvLoadFormDataFromXML(this, FTradeSerialInfo.ReqNo, error, QString(), true, false) < 0)
-        return error;
+    if (setup->RestoreScreenData) {
+        if (KvLoadFormDataFromXML(this, FTradeSerialInfo.ReqNo, error, QString(), true, false) < 0)
+            return error;
+        // What the checker, approver or viewer sees must be what the server applies: a screen
+        // that shows anything else offers nothing that takes the transaction on (it may still
+        // be returned or aborted).
+        if (KvComparesRestoredScreen(FActionKind)) {
+            error = KvCheckRestoredScreen(*this);
+            if (!error.isEmpty()) {
+                SetToolButtonsVisible(KvButton::Submit | KvButton::Check | KvButton::Auditing | KvButton::Voucher,
+                                      false);
+                return error;
+            }
+        }
+    }
     if (setup->Editable)
         SetFieldsEditable();
     error = StartupSteps(*setup);

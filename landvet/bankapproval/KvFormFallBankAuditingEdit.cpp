@@ -3,13 +3,16 @@
 #include "KvDockedLoader.h"
 #include "KvExchange.h"
 #include "KvFallScreenData.h"
+#include "KvLandingContract.h"
 #include "KvPublic.h"
 #include "TRzComboBox.h"
 #include "TRzEdit.h"
 #include "TRzMemo.h"
 
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <stdexcept>
 
@@ -55,6 +58,9 @@ constexpr KvStartup kStartup[] = {
      .Hidden = B::Submit | KvButtonGroup::Check | KvButtonGroup::Approve,
      .RestoreScreenData = true},
 };
+
+// The room the controls take; the docked area scrolls over it when it is smaller.
+constexpr QSize kPageSize(800, 732);
 
 bool decides(TActionKind kind)
 {
@@ -103,6 +109,19 @@ TfrmFallBankAuditingEdit::TfrmFallBankAuditingEdit(const TModuleInfo &info, TAct
     for (QToolButton *button : {tbnCheck, tbnUnCheck, tbnAuditing, tbnUnAuditing})
         RebindToolButton(button, [this] { ExecSubmitClick(); });
 
+    // Every control lies on one page that scrolls inside the data panel.
+    sbxData = new QScrollArea(pnlData);
+    sbxData->setObjectName(QStringLiteral("sbxData"));
+    sbxData->setFrameShape(QFrame::NoFrame);
+    sbxData->setWidgetResizable(true);
+    pnlPage = new QWidget;
+    pnlPage->setObjectName(QStringLiteral("pnlPage"));
+    pnlPage->setMinimumSize(kPageSize);
+    sbxData->setWidget(pnlPage);
+    auto *dataLayout = new QVBoxLayout(pnlData);
+    dataLayout->setContentsMargins(0, 0, 0, 0);
+    dataLayout->addWidget(sbxData);
+
     edtSerialNo = AddField("edtSerialNo", QStringLiteral("流水号："), 90, 15, 180);
     edtTradeDate = AddField("edtTradeDate", QStringLiteral("交易日期："), 380, 15, 180);
     edtTradeDate->setRefusedChars(kDateRefused);
@@ -112,13 +131,13 @@ TfrmFallBankAuditingEdit::TfrmFallBankAuditingEdit(const TModuleInfo &info, TAct
     edtCorpName = AddField("edtCorpName", QStringLiteral("企业名称："), 90, 79, 470);
     edtCorpName->setMaxLength(70);
 
-    btnSerialInfoView = new QPushButton(QStringLiteral("原流水查看(&Q)"), pnlData);
+    btnSerialInfoView = new QPushButton(QStringLiteral("原流水查看(&Q)"), pnlPage);
     btnSerialInfoView->setObjectName(QStringLiteral("btnSerialInfoView"));
     btnSerialInfoView->setGeometry(580, 78, 110, 26);
     connect(btnSerialInfoView, &QPushButton::clicked, this,
             &TfrmFallBankAuditingEdit::btnSerialInfoViewClick);
 
-    cbbOperFlag = new TRzComboBox(pnlData);
+    cbbOperFlag = new TRzComboBox(pnlPage);
     cbbOperFlag->setObjectName(QStringLiteral("cbbOperFlag"));
     cbbOperFlag->setGeometry(90, 111, 180, 24);
     cbbOperFlag->setBoundLabelCaption(QStringLiteral("处理类型："));
@@ -128,18 +147,22 @@ TfrmFallBankAuditingEdit::TfrmFallBankAuditingEdit(const TModuleInfo &info, TAct
     KvFillPubCodeToComboBox(cbbOperFlag);
     connect(cbbOperFlag, &TRzComboBox::OnChange, this, &TfrmFallBankAuditingEdit::cbbOperFlagChange);
 
-    mmoComment = new TRzMemo(pnlData);
+    mmoComment = new TRzMemo(pnlPage);
     mmoComment->setObjectName(QStringLiteral("mmoComment"));
-    mmoComment->setGeometry(90, 166, 470, 120);
+    mmoComment->setGeometry(90, 166, 470, 80);
     mmoComment->setBoundLabelCaption(QStringLiteral("处理意见："));
     mmoComment->setRefusedChars(kRefused);
     mmoComment->setReadOnly(true);
+    // The comment travels as one line without control characters: Tab moves on instead.
+    mmoComment->setTabChangesFocus(true);
     connect(mmoComment, &TRzMemo::OnChange, this, &TfrmFallBankAuditingEdit::CustomOnChange);
+
+    BuildTaskDetail();
 
     for (auto [field, name] : {std::pair{&edtTradeTime, "edtTradeTime"}, {&edtReqNo, "edtReqNo"},
                                {&edtStatCode, "edtStatCode"}, {&edtFlowOrderNo, "edtFlowOrderNo"},
                                {&edtFlowSubOrderNo, "edtFlowSubOrderNo"}, {&edtCorpCode, "edtCorpCode"}}) {
-        *field = new TRzEdit(pnlData);
+        *field = new TRzEdit(pnlPage);
         (*field)->setObjectName(QLatin1String(name));
         (*field)->setReadOnly(true);
         (*field)->hide();
@@ -151,7 +174,7 @@ TfrmFallBankAuditingEdit::~TfrmFallBankAuditingEdit() = default;
 TRzEdit *TfrmFallBankAuditingEdit::AddField(const char *name, const QString &caption, int x, int y,
                                             int width)
 {
-    auto *edit = new TRzEdit(pnlData);
+    auto *edit = new TRzEdit(pnlPage);
     edit->setObjectName(QLatin1String(name));
     edit->setGeometry(x, y, width, 24);
     edit->setBoundLabelCaption(caption);
@@ -175,12 +198,21 @@ void TfrmFallBankAuditingEdit::SetFieldsEditable()
 
 QString TfrmFallBankAuditingEdit::StartupSteps(const KvStartup &)
 {
-    if (FActionKind != KvActionKind::New)
+    if (FActionKind == KvActionKind::New) {
+        // A task that cannot be shown has been reported; the screen stays as it is.
+        if (UnPackRecord() < 0)
+            return QString();
+        // Nothing is chosen for the teller, and the comment says so until he chooses.
+        cbbOperFlag->setItemIndex(-1);
+        cbbOperFlagChange();
+    }
+    if (IsPrintOnly())
         return QString();
-    // A task that cannot be shown has been reported; the screen stays as it is.
-    if (UnPackRecord() < 0)
-        return QString();
-    cbbOperFlagChange();
+    // The task the decision is about, from the server: for a new task the one handed over,
+    // for a decision's later steps the one its restored fields name.
+    QString text, cause;
+    if (QueryTaskDetail(text, cause) < 0)
+        return text + QStringLiteral("\r\n") + cause;
     return QString();
 }
 
@@ -238,16 +270,18 @@ bool TfrmFallBankAuditingEdit::CheckData()
         Notice(KvFormat(QStringLiteral("%s不能为空！"), {KvGetControlCaption(mmoComment)}), mmoComment);
         return false;
     }
+    // Nobody decides on a payment the screen could not show.
+    if (!FTaskShown) {
+        KvMessageInformation(QStringLiteral("未能读取落地任务详情，不能提交！请关闭后重新打开。"), 0);
+        return false;
+    }
     return true;
 }
 
 QString TfrmFallBankAuditingEdit::CommentOnWire() const
 {
     // The comment as one line: its line breaks go, the rest of its text stays.
-    QString text = mmoComment->toPlainText();
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    return text.trimmed().remove(QStringLiteral("\r\n"));
+    return KvScreenCheck::oneLine(mmoComment->toPlainText());
 }
 
 QString TfrmFallBankAuditingEdit::TradeDateOnWire() const
@@ -257,12 +291,13 @@ QString TfrmFallBankAuditingEdit::TradeDateOnWire() const
 
 void TfrmFallBankAuditingEdit::AppendSubmitFields(TKvXMLDoc &doc)
 {
-    doc.AppendChildNode(kBody, QStringLiteral("old_serial_no"), edtSerialNo->text());
-    doc.AppendChildNode(kBody, QStringLiteral("old_tr_acdt"), TradeDateOnWire());
-    doc.AppendChildNode(kBody, QStringLiteral("old_order_no"), edtFlowOrderNo->text());
-    doc.AppendChildNode(kBody, QStringLiteral("old_sub_order_no"), edtFlowSubOrderNo->text());
-    doc.AppendChildNode(kBody, QStringLiteral("deal_flag"), cbbOperFlag->Value());
-    doc.AppendChildNode(kBody, QStringLiteral("message"), CommentOnWire());
+    using namespace KvLandingContract;
+    doc.AppendChildNode(kBody, OldSerialNo, edtSerialNo->text());
+    doc.AppendChildNode(kBody, OldTrAcdt, TradeDateOnWire());
+    doc.AppendChildNode(kBody, OldOrderNo, edtFlowOrderNo->text());
+    doc.AppendChildNode(kBody, OldSubOrderNo, edtFlowSubOrderNo->text());
+    doc.AppendChildNode(kBody, DealFlag, cbbOperFlag->Value());
+    doc.AppendChildNode(kBody, Message, CommentOnWire());
 }
 
 int TfrmFallBankAuditingEdit::AfterSubmitAnswer(QString &, QString &)

@@ -11,10 +11,14 @@
 
 #include <QPointer>
 
+class QLabel;
 class QPushButton;
+class QScrollArea;
+class TNextGrid;
 class TRzComboBox;
 class TRzEdit;
 class TRzMemo;
+class TRzNumericEdit;
 
 class LANDVET_EXPORT TfrmFallBankAuditingEdit : public TfrmDockTradeModuleBase
 {
@@ -33,6 +37,26 @@ public:
     TRzComboBox *cbbOperFlag = nullptr;     // processing type, dictionary "2025"
     TRzMemo *mmoComment = nullptr;
     QPushButton *btnSerialInfoView = nullptr;
+    // The payment the task holds back, as the server keeps it (trade "100335"), read-only
+    // below the decision: what the teller decides on is what the server applies, never what a
+    // screen data file says.
+    TRzNumericEdit *edtAmount = nullptr;
+    TRzEdit *edtAmountWords = nullptr;      // the amount in capitals
+    TRzEdit *edtCurrName = nullptr;
+    TRzEdit *edtAccNo = nullptr;
+    TRzEdit *edtAccName = nullptr;
+    TRzEdit *edtOppAccNo = nullptr;
+    TRzEdit *edtOppAccName = nullptr;
+    TRzEdit *edtOppBankName = nullptr;
+    TRzEdit *edtTransferType = nullptr;
+    TRzEdit *edtPurpose = nullptr;
+    TRzEdit *edtPostScript = nullptr;
+    TRzMemo *mmoFallReason = nullptr;       // why it landed: the rule or the limit
+    TRzEdit *edtFallAuth = nullptr;         // where it waits and who decides it
+    TNextGrid *grdDeals = nullptr;          // the decisions already taken on the task
+    // The screen's controls scroll when the docked area is smaller than they need.
+    QScrollArea *sbxData = nullptr;
+    QWidget *pnlPage = nullptr;
     // The task's keys, kept hidden.
     TRzEdit *edtTradeTime = nullptr;        // "HH:mm:ss"
     TRzEdit *edtReqNo = nullptr;
@@ -51,6 +75,10 @@ public:
     void ExecAddClick() override;
 
     int UnPackRecord();
+    // Reads the task that the serial number and trade date fields name from the server and
+    // shows it; the task's part of the screen is emptied first, so it never shows anything
+    // else. 0, or -1 with the error pair (text "查询落地任务详情出错！" on an exception).
+    int QueryTaskDetail(QString &text, QString &cause);
     int PackRecord(QString &text);
     int DownLoadDataFile(QString &text);
     void CustomOnChange();
@@ -72,9 +100,15 @@ protected:
 
 private:
     TRzEdit *AddField(const char *name, const QString &caption, int x, int y, int width);
+    void BuildTaskDetail();
+    void ClearTaskDetail();
+    void ShowTaskDetail(const TKvXMLDoc &doc, TKvStrQuery &rows);
     QString CommentOnWire() const;
     QString TradeDateOnWire() const;
     void Notice(const QString &text, QWidget *focus);
+
+    // Whether the task's part shows what the server answered for it.
+    bool FTaskShown = false;
 };
 
 // The processing screen opened last (null once it is closed).

@@ -5,6 +5,7 @@
 // the start-amount flag of a trade, the account rows memo, the lookups of trade codes and
 // company accounts as exchanges, and letting the user interface breathe during long loops.
 
+#include "KvRuleContract.h"
 #include "LandvetExport.h"
 
 #include <QElapsedTimer>
@@ -28,11 +29,17 @@ inline const QString RefusedEditChars = QStringLiteral("&\"<>[]|-/");
 inline const QString RefusedCodeSelectChars = QStringLiteral("&\"<>[]-/ ");
 
 // The all-items text of the hidden combo boxes: all companies, trades, accounts, currencies.
-inline const QString AllText = QStringLiteral("全部");
+using KvRuleContract::AllText;
 // Placeholders as the server stores "all": company, trade, account and account name "ALL",
 // currency "AL".
-inline const QString StoredAll = QStringLiteral("ALL");
-inline const QString StoredAllCurrency = QStringLiteral("AL");
+using KvRuleContract::StoredAll;
+using KvRuleContract::StoredAllCurrency;
+
+// Who set a rule, as the server answers it: the bank, or the company whose rule it is. A
+// company changes and deletes only its own rules.
+inline const QString SetByBank = QStringLiteral("0");
+inline const QString SetByCompany = QStringLiteral("1");
+inline const QString BankRuleRefusal = QStringLiteral("该规则由银行设置，企业不能修改或删除");
 
 // The account rows memo: a header line naming the fields, then one line per account row.
 inline const QString AccountMemoHeader = QStringLiteral("acno|cur_code|acname|");

@@ -110,6 +110,8 @@ const ColumnSpec kColumns[] = {
     {&L::colUserName2, "colUserName2", K::Text, "柜员名称2", "AUTH_USERNAME2", Shown::Yes, 150, nullptr},
     {&L::colUserCode3, "colUserCode3", K::Text, "柜员代码3", "AUTH_USERNO3", Shown::Yes, 100, nullptr},
     {&L::colUserName3, "colUserName3", K::Text, "柜员名称3", "AUTH_USERNAME3", Shown::Yes, 150, nullptr},
+    {&L::colSetByCode, "colSetByCode", K::Text, "设置方代码", "SET_BY", Shown::Never, 0, nullptr},
+    {&L::colSetByName, "colSetByName", K::Text, "设置方", "SET_BY_NAME", Shown::Yes, 80, nullptr},
 };
 
 // The pictures of the row marks, drawn here so the package carries no image files: a green
@@ -347,6 +349,15 @@ bool TfrmFallAuditingRoleSetList::conditionsOpen() const
 bool TfrmFallAuditingRoleSetList::isPlatformUser() const
 {
     return gKvSysConfig.GetCorpCode() == gKvSysParam.PlatformCorpCode;
+}
+
+QString TfrmFallAuditingRoleSetList::setByText(const QString &setBy) const
+{
+    if (setBy == KvRule::SetByBank)
+        return QStringLiteral("银行");
+    if (setBy == KvRule::SetByCompany)
+        return isPlatformUser() ? QStringLiteral("企业") : QStringLiteral("本企业");
+    return {};
 }
 
 QString TfrmFallAuditingRoleSetList::allText(const QWidget *edit) const
@@ -899,6 +910,7 @@ int TfrmFallAuditingRoleSetList::ReadQueryAnswer(QString &text, QString &cause)
         }
         if (isAll(field("acname", row), KvRule::StoredAll))
             update("acname", row, all);
+        update("set_by_name", row, setByText(field("set_by", row)));
         const QString attribute = field("attribute", row).leftJustified(16, QLatin1Char('0'));
         update("start_amt", row,
                attribute.at(9) == QLatin1Char('0')

@@ -8,6 +8,7 @@
 // the duplicate check; the data file, submission, voucher, print, export, column settings).
 
 #include "KvBaseForms.h"
+#include "KvRuleContract.h"
 #include "LandvetExport.h"
 #include "LandvetInterface.h"
 
@@ -25,12 +26,7 @@ class TRzNumericEdit;
 class TRzPanel;
 
 // Row marks of the grid's first column: what a row waits to have done to it.
-namespace KvRowMark {
-inline constexpr int Unchanged = -1;   // as the query returned it (the column's default)
-inline constexpr int Added = 31;
-inline constexpr int Changed = 32;
-inline constexpr int Deleted = 33;
-} // namespace KvRowMark
+namespace KvRowMark = KvRuleContract::Mark;
 
 class LANDVET_EXPORT TfrmFallAuditingRoleSetList : public TfrmDockTradeModuleBase
 {
@@ -88,6 +84,9 @@ public:
     TNxCustomColumn *colUserName2 = nullptr;
     TNxCustomColumn *colUserCode3 = nullptr;
     TNxCustomColumn *colUserName3 = nullptr;
+    // Who set the rule: the server's code ("0" the bank, "1" the company) and its text.
+    TNxCustomColumn *colSetByCode = nullptr;
+    TNxCustomColumn *colSetByName = nullptr;
 
     // ---- state ------------------------------------------------------------------------------
     QString FQueryFlag;             // "1" once the grid holds a query result or a restored batch
@@ -170,6 +169,11 @@ private:
     void closeConditions();
     bool infoAndFocus(const QString &message, QWidget *control);
     void writeRowFromRecord(int row, bool whole);
+    // A company user may not change or delete a rule the bank set: says so at once and answers
+    // true for such a row, leaving it as it is.
+    bool refuseBankRule(int row);
+    // "银行", or for the company's own rules "本企业" to a company user and "企业" to the bank.
+    QString setByText(const QString &setBy) const;
 
     // Between PrepareSubmitRequest and AppendSubmitFields.
     QString FSubmitFileName;

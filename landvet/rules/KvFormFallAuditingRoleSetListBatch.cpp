@@ -10,6 +10,7 @@
 #include "KvGridModel.h"
 #include "KvPublic.h"
 #include "KvRuleCommon.h"
+#include "KvRuleContract.h"
 #include "KvRuleDataFile.h"
 #include "KvServices.h"
 #include "TKvCodeSelect.h"
@@ -41,75 +42,23 @@ struct BusyScope
     bool Was;
 };
 
-bool isDigit(QChar c)
-{
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
-
 // Equal texts, with the cheap differences (length, first character) looked at inline first:
 // most cells differ there.
 inline bool sameText(QStringView a, QStringView b)
 {
     return a.size() == b.size() && (a.isEmpty() || (a.front() == b.front() && a == b));
 }
-
-// An amount already in the file's form: no sign, no grouping, no leading zero, exactly two
-// decimals, few enough digits that reading and writing it again gives the same text.
-bool isPlainAmount(QStringView text)
-{
-    const qsizetype n = text.size();
-    if (n < 4 || n > 17 || text[n - 3] != QLatin1Char('.'))
-        return false;
-    if (text[0] == QLatin1Char('0') && n != 4)
-        return false;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (i != n - 3 && !isDigit(text[i]))
-            return false;
-    }
-    return true;
-}
-
-// An operator count already written as a plain integer.
-bool isPlainCount(QStringView text)
-{
-    const qsizetype n = text.size();
-    if (n == 0 || n > 9 || (text[0] == QLatin1Char('0') && n != 1))
-        return false;
-    for (QChar c : text) {
-        if (!isDigit(c))
-            return false;
-    }
-    return true;
-}
 } // namespace
 
 // ---- rows -------------------------------------------------------------------------------------------
 
 namespace {
-// A mark cell read as an integer; -1 when it is not a number. Marks are short: they are read
-// by hand, the general conversion only for what is not plain digits.
-int markValue(QStringView cell)
-{
-    const qsizetype n = cell.size();
-    const bool negative = n > 0 && cell[0] == QLatin1Char('-');
-    qsizetype i = negative ? 1 : 0;
-    if (n > i && n - i <= 9) {
-        int value = 0;
-        for (; i < n && isDigit(cell[i]); ++i)
-            value = value * 10 + (cell[i].unicode() - u'0');
-        if (i == n)
-            return negative ? -value : value;
-    }
-    bool ok = false;
-    const int value = cell.toInt(&ok);
-    return ok ? value : KvRowMark::Unchanged;
-}
+using KvRuleContract::markValue;
 
 // What a row's data file line is made from, looked up once for all the rows a save or a mark
 // encodes: the grid column behind each field of a line (its cells, and its caption for the
-// messages) and the texts of "all" as the lists show them. A kept line is dropped only when a
-// cell of its row changes, so whatever else goes into a line here must stay as the screen set
-// it up (the texts of "all" and the amount format do).
+// messages); the rule contract turns the cells into the line's values. A kept line is dropped
+// only when a cell of its row changes, so nothing else may go into a line.
 struct RowLineSource
 {
     using Fields = KvRuleDataWriter::Fields;
@@ -119,8 +68,7 @@ struct RowLineSource
                   screen.colCorpCode, screen.colAccNo, screen.colCurrCode, screen.colTradeCode,
                   screen.colTransferTypeCode, screen.colAmount, screen.colFallOrganCode,
                   screen.colActionModeCode, screen.colActionCount, screen.colUserCode1,
-                  screen.colUserCode2, screen.colUserCode3},
-          all(screen.cbbAccNo->ItemAllText()), amountFormat(screen.edtAmount->DisplayFormat())
+                  screen.colUserCode2, screen.colUserCode3}
     {
         const KvGridModel *model = screen.grdList->gridModel();
         for (int f = 0; f < KvRuleData::FieldCount; ++f)
@@ -135,42 +83,16 @@ struct RowLineSource
             cells[i]->forEachView(first, n, [block, i](int k, QStringView cell) { block[k][i] = cell; });
     }
 
-    // Turns a row's cells into the values its line holds (`amount` and `count` hold the texts
-    // made here); false with `error` when its mark is not one of a pending row.
+    // Turns a row's cells into the values its line holds, as the rule contract says (`amount`
+    // and `count` hold the texts made here); false with `error` when its mark is not one of a
+    // pending row.
     bool toLineValues(int row, Fields &f, QString &amount, QString &count, QString *error) const
     {
-        switch (markValue(f[0])) {
-        case KvRowMark::Added: f[0] = KvRuleData::OpAdd; break;
-        case KvRowMark::Deleted: f[0] = KvRuleData::OpDelete; break;
-        case KvRowMark::Changed: f[0] = KvRuleData::OpChange; break;
-        default:
-            if (error)
-                *error = QStringLiteral("第%1行的操作标记“%2”无效").arg(row + 1).arg(f[0]);
-            return false;
-        }
-        // The texts of "all" become the codes the server stores.
-        if (sameText(f[3], allCorp))
-            f[3] = KvRule::StoredAll;
-        if (sameText(f[4], all))
-            f[4] = KvRule::StoredAll;
-        if (sameText(f[5], all))
-            f[5] = KvRule::StoredAllCurrency;
-        if (sameText(f[6], all))
-            f[6] = KvRule::StoredAll;
-        if (!isPlainAmount(f[8])) {
-            double value = 0;
-            if (!KvComponents::parseNumber(f[8], &value))
-                value = 0;
-            amount = KvComponents::formatNumber(value, amountFormat);
-            f[8] = amount;
-        }
-        if (!isPlainCount(f[11])) {
-            bool isNumber = false;
-            const int number = f[11].trimmed().toInt(&isNumber);
-            count = QString::number(isNumber ? number : 0);
-            f[11] = count;
-        }
-        return true;
+        if (KvRuleContract::toLineValues(f, amount, count))
+            return true;
+        if (error)   // the cells are left as they were
+            *error = QStringLiteral("第%1行的操作标记“%2”无效").arg(row + 1).arg(f[0]);
+        return false;
     }
 
     // A value of the row's field (0-based) cannot stand in the file.
@@ -200,9 +122,6 @@ struct RowLineSource
 
     const TNxCustomColumn *const columns[KvRuleData::FieldCount];
     const KvColumn *cells[KvRuleData::FieldCount];
-    const QString all;
-    const QString allCorp = QStringLiteral("所有企业");
-    const QString amountFormat;
 };
 } // namespace
 
@@ -335,6 +254,10 @@ void TfrmFallAuditingRoleSetList::writeRowFromRecord(int row, bool whole)
         set(colAccName, r.AccName);
         set(colFallOrganCode, r.FallOrgCode);
         set(colFallOrganName, r.FallOrgName);
+        // A new rule is its maker's side's.
+        const QString setBy = isPlatformUser() ? KvRule::SetByBank : KvRule::SetByCompany;
+        set(colSetByCode, setBy);
+        set(colSetByName, setByText(setBy));
     }
     const bool hadStartAmount = !grdList->Cell(colStartAmount, row).isEmpty();
     set(colAmount, KvComponents::formatNumber(r.Amount, QStringLiteral("0.00")));
@@ -349,6 +272,15 @@ void TfrmFallAuditingRoleSetList::writeRowFromRecord(int row, bool whole)
     set(colUserName2, r.FallUserName2);
     set(colUserCode3, r.FallUserCode3);
     set(colUserName3, r.FallUserName3);
+}
+
+bool TfrmFallAuditingRoleSetList::refuseBankRule(int row)
+{
+    // The server refuses such a line too; here the user learns it before typing anything.
+    if (isPlatformUser() || grdList->Cell(colSetByCode, row) != KvRule::SetByBank)
+        return false;
+    KvMessageInformation(KvRule::BankRuleRefusal, 0, false);
+    return true;
 }
 
 void TfrmFallAuditingRoleSetList::ExecAddClick()
@@ -392,6 +324,8 @@ void TfrmFallAuditingRoleSetList::ExecEditClick()
         KvMessageInformation(QStringLiteral("请先选择需要修改的记录！"), 0, false);
         return;
     }
+    if (refuseBankRule(row))
+        return;
     if (PackRecord() < 0)
         return;
     {
@@ -415,6 +349,8 @@ void TfrmFallAuditingRoleSetList::ExecDeleteClick()
         KvMessageInformation(QStringLiteral("请先选择需要删除的记录！"), 0, false);
         return;
     }
+    if (refuseBankRule(row))
+        return;
     if (KvMessageQuestion(QStringLiteral("您确定要删除当前记录吗？"), 256, 3) == KV_ID_NO)
         return;
     // A rule added here and never submitted simply goes; any other is deleted by the batch.
@@ -527,9 +463,9 @@ int TfrmFallAuditingRoleSetList::PrepareSubmitRequest(QString &text, QString &ca
 void TfrmFallAuditingRoleSetList::AppendSubmitFields(TKvXMLDoc &doc)
 {
     doc.UpdateChildNodeText(kHead, QStringLiteral("file_flag"), QStringLiteral("1"));
-    doc.AppendChildNode(kBody, QStringLiteral("file_name"), FSubmitFileName);
-    doc.AppendChildNode(kBody, QStringLiteral("field_num"), QString::number(KvRuleData::FieldCount));
-    doc.AppendChildNode(kBody, QStringLiteral("record_num"), QString::number(FSubmitRecordCount));
+    doc.AppendChildNode(kBody, KvRuleContract::FileName, FSubmitFileName);
+    doc.AppendChildNode(kBody, KvRuleContract::FieldNum, QString::number(KvRuleData::FieldCount));
+    doc.AppendChildNode(kBody, KvRuleContract::RecordNum, QString::number(FSubmitRecordCount));
 }
 
 void TfrmFallAuditingRoleSetList::SubmitFollowUp()

@@ -75,6 +75,8 @@ protected:
         KvDictionary::setCodes("13", {{"2", "落地拒绝"}, {"5", "待落地审批"}, {"9", "交易成功"}});
         KvDictionary::setCodes("12", {{"01", "人民币"}});
         KvDictionary::setCodes("97", {{"1", "借"}, {"2", "贷"}});
+        KvDictionary::setCodes("2021", {{"0", "不区分"}, {"1", "行内转账"}, {"2", "跨行转账"}});
+        KvDictionary::setCodes("2022", {{"1", "按人数"}, {"2", "指定柜员"}});
         for (const char *code : {"100325", "100329", "1003251", "100325V", "100326", "100327"})
             KvDictionary::setModuleName(QLatin1String(code), kModuleName);
         KvDictionary::setVoucherFunctions({"1003251", "100325V"});

@@ -7,6 +7,7 @@
 #include "TRzComboBox.h"
 #include "TRzEdit.h"
 #include "TRzMemo.h"
+#include "TRzNumericEdit.h"
 
 #include <QFile>
 #include <QPushButton>
@@ -32,6 +33,15 @@ const QByteArray kSavedDecision = QByteArrayLiteral(
     "<control name=\"mmoComment\" kind=\"memo\"><text>同意落地</text></control>"
     "</form>");
 
+// The same decision with the task's part of the screen as a changed client could have saved it.
+const QByteArray kForgedDecision = QByteArray(kSavedDecision).replace(
+    "</form>",
+    "<control name=\"edtAmount\" kind=\"numeric\"><value>1</value><blank>0</blank></control>"
+    "<control name=\"edtOppAccName\" kind=\"edit\"><text>伪造收款人</text></control>"
+    "<control name=\"mmoFallReason\" kind=\"memo\"><text>无</text></control>"
+    "<control name=\"grdDeals\" kind=\"grid\"><row><cell col=\"colDealTellerNo\">T999</cell></row></control>"
+    "</form>");
+
 KvScriptedAnswer DecisionAnswer(const QString &jnlStat, const QString &oldStat)
 {
     KvScriptedAnswer answer;
@@ -39,6 +49,52 @@ KvScriptedAnswer DecisionAnswer(const QString &jnlStat, const QString &oldStat)
     answer.body = {{"old_serial_no", "S0001"}, {"old_stat", oldStat}};
     return answer;
 }
+
+// Task S0001 as the server keeps it ("100335"): 华东贸易's 1,200,000.00 to 南方制造, landed by
+// its company rule for T101 and T102, T102 having agreed already.
+KvScriptedAnswer TaskDetail()
+{
+    KvScriptedAnswer answer;
+    answer.body = {{"serial_no", "S0001"}, {"tr_acdt", "20240105"}, {"stat", "5"}, {"tr_code", "300001"},
+                   {"vlt_corp_no", "10000001"}, {"corp_cn_name", "华东贸易有限公司"}, {"amt", "1200000.00"},
+                   {"cur_code", "01"}, {"acno", "310100100001"}, {"acname", "华东贸易有限公司"}, {"pay_type", "2"},
+                   {"opp_acno", "440300200001"}, {"opp_acname", "南方制造股份有限公司"}, {"opp_cur_code", "01"},
+                   {"opp_bank_name", "深圳分行营业部"}, {"purpose", "设备采购款"}, {"postscript", "三月到货"},
+                   {"luodi_orgcode", "0101"}, {"tr_name", "对外支付"}, {"cur_name", "人民币"},
+                   {"luodi_orgname", "上海分行营业部"}, {"auth_mode", "2"}, {"auth_num", "2"},
+                   {"auth_userno1", "T101"}, {"auth_username1", "郑柜员"}, {"auth_userno2", "T102"},
+                   {"auth_username2", "钱柜员"}, {"auth_userno3", ""}, {"auth_username3", ""},
+                   {"reason_text", "规则（落地维度1、机构0101、企业10000001、交易码300001、转账类型2、账号ALL、币种AL、落地机构0101）"}};
+    answer.fields = {"deal_serial_no", "deal_tr_acdt", "teller_no", "teller_name", "op_time", "deal_flag",
+                     "message", "effective", "stat"};
+    answer.rows = {{"D0002", "20240106", "T102", "钱柜员", "20240106093015", "1", "核实无误", "1", "9"}};
+    return answer;
+}
+
+// What the task's part of the screen shows, field by field, and the decisions grid row by row.
+QStringList TaskShown(const TfrmFallBankAuditingEdit *edit)
+{
+    QStringList shown = {edit->edtAmount->text(), edit->edtAmountWords->text(), edit->edtCurrName->text(),
+                         edit->edtAccNo->text(), edit->edtAccName->text(), edit->edtOppAccNo->text(),
+                         edit->edtOppAccName->text(), edit->edtOppBankName->text(), edit->edtTransferType->text(),
+                         edit->edtPurpose->text(), edit->edtPostScript->text(),
+                         edit->mmoFallReason->toPlainText(), edit->edtFallAuth->text()};
+    const TNextGrid *grid = edit->grdDeals;
+    for (int row = 0; row < grid->RowCount(); ++row) {
+        QStringList cells;
+        for (TNxCustomColumn *column : grid->Columns())
+            cells << grid->DisplayText(column, row);
+        shown << cells.join(QLatin1Char('|'));
+    }
+    return shown;
+}
+
+const QStringList kTaskShown = {
+    "1,200,000.00", "壹佰贰拾万元整", "人民币", "310100100001", "华东贸易有限公司", "440300200001",
+    "南方制造股份有限公司", "深圳分行营业部", "跨行转账", "设备采购款", "三月到货",
+    "规则（落地维度1、机构0101、企业10000001、交易码300001、转账类型2、账号ALL、币种AL、落地机构0101）",
+    "上海分行营业部（0101）；指定柜员：郑柜员（T101）、钱柜员（T102）",
+    "T102|钱柜员|2024-01-06 09:30:15|同意|核实无误|已生效"};
 
 QStringList Variables(const TRepVariables &variables)
 {
@@ -76,8 +132,19 @@ protected:
         serial.Stat = QStringLiteral("5");
     }
 
+    // The requests of trade `trCode` sent so far.
+    QList<KvScriptedHost::Request> Sent(const QString &trCode) const
+    {
+        QList<KvScriptedHost::Request> sent;
+        for (const auto &request : host.requests) {
+            if (request.trCode == trCode)
+                sent << request;
+        }
+        return sent;
+    }
+
     // Makes `serial` the decision D0001 of the platform company, saved as kSavedDecision.
-    void UseSavedDecision(const QString &stat)
+    void UseSavedDecision(const QString &stat, const QByteArray &screenData = kSavedDecision)
     {
         serial = TTradeSerialInfo();
         serial.SerialNo = QStringLiteral("D0001");
@@ -89,12 +156,13 @@ protected:
         serial.Stat = stat;
         serial.ReqNo = QStringLiteral("DR0001");
         serial.CorpCode = kPlatform;
-        StoreScreenData(kSavedDecision);
+        StoreScreenData(screenData);
     }
 };
 
-TEST_F(EditTest, NewTaskShowsTheTaskWithTheDefaultCommentAndCountsAsUnchanged)
+TEST_F(EditTest, NewTaskShowsThePaymentFromTheServerWithNothingChosenAndCountsAsUnchanged)
 {
+    host.queueAnswer(QStringLiteral("100335"), TaskDetail());
     TfrmFallBankAuditingEdit *edit = OpenEdit(QStringLiteral("1003251"));
     ASSERT_NE(edit, nullptr);
 
@@ -112,9 +180,15 @@ TEST_F(EditTest, NewTaskShowsTheTaskWithTheDefaultCommentAndCountsAsUnchanged)
     EXPECT_TRUE(edit->cbbOperFlag->requiredMarker());
     EXPECT_FALSE(edit->mmoComment->isReadOnly());
     EXPECT_EQ(edit->cbbOperFlag->Items(), QStringList({"同意", "拒绝"}));
-    EXPECT_EQ(edit->cbbOperFlag->currentText(), QStringLiteral("同意"));
-    EXPECT_EQ(edit->mmoComment->toPlainText(), QStringLiteral("同意落地"));
+    EXPECT_EQ(edit->cbbOperFlag->ItemIndex(), -1);
+    EXPECT_EQ(edit->mmoComment->toPlainText(), QStringLiteral("不同意，请核实"));
     EXPECT_FALSE(edit->FDataChanged);
+    // The payment, read from the server for the task handed over.
+    ASSERT_EQ(Sent(QStringLiteral("100335")).size(), 1);
+    EXPECT_EQ(Sent(QStringLiteral("100335")).at(0).bodyText(), QStringLiteral("serial_no=S0001;tr_acdt=20240105"));
+    EXPECT_EQ(TaskShown(edit), kTaskShown);
+    EXPECT_TRUE(edit->edtAmount->isReadOnly());
+    EXPECT_TRUE(edit->mmoFallReason->isReadOnly());
     EXPECT_EQ(edit->focusWidget(), edit->cbbOperFlag);
     EXPECT_EQ(edit->HelpKeyword(), QStringLiteral("FallBankAuditingEdit"));
     EXPECT_EQ(edit->tbnAdd->text(), QStringLiteral("流程(&F)"));
@@ -124,6 +198,52 @@ TEST_F(EditTest, NewTaskShowsTheTaskWithTheDefaultCommentAndCountsAsUnchanged)
     ASSERT_EQ(host.flowViews.size(), 1);
     EXPECT_EQ(host.flowViews.at(0).SerialNo, QStringLiteral("S0001"));
 }
+
+namespace {
+class RestoredSteps : public EditTest, public ::testing::WithParamInterface<const char *> {};
+} // namespace
+
+TEST_P(RestoredSteps, ShowTheTaskTheDecisionDecidesFromTheServerNotFromTheScreenData)
+{
+    UseSavedDecision(QStringLiteral("0"), kForgedDecision);
+    host.queueAnswer(QStringLiteral("100335"), TaskDetail());
+    TfrmFallBankAuditingEdit *edit = OpenEdit(QLatin1String(GetParam()));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_TRUE(host.messages.isEmpty()) << host.messageTexts().join(" | ");
+    ASSERT_EQ(Sent(QStringLiteral("100335")).size(), 1);
+    EXPECT_EQ(Sent(QStringLiteral("100335")).at(0).bodyText(), QStringLiteral("serial_no=S0001;tr_acdt=20240105"));
+    EXPECT_EQ(TaskShown(edit), kTaskShown);
+    EXPECT_EQ(edit->cbbOperFlag->Value(), QStringLiteral("1"));   // the decision as it was taken
+    EXPECT_FALSE(edit->FDataChanged);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RestoredSteps,
+                         ::testing::Values("100325V", "100326", "100327", "100325E", "100325S", "100325U"));
+
+namespace {
+class UnreadTask : public EditTest, public ::testing::WithParamInterface<const char *> {};
+} // namespace
+
+TEST_P(UnreadTask, ShowsNothingOfItAndTakesNoDecision)
+{
+    if (QLatin1String(GetParam()) != QLatin1String("1003251"))
+        UseSavedDecision(QStringLiteral("3"), kForgedDecision);
+    host.queueFailure(QStringLiteral("100335"), QStringLiteral("落地任务不存在"), QStringLiteral("流水号S0001"));
+    QPointer<TfrmFallBankAuditingEdit> edit = OpenEdit(QLatin1String(GetParam()));
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(host.messageTexts(), QStringList({"落地任务不存在\r\n流水号S0001"}));
+    EXPECT_EQ(TaskShown(edit), QStringList(kTaskShown.size() - 1));   // every field empty, no decision
+
+    Choose(edit->cbbOperFlag, 0);
+    host.messages.clear();
+    edit->tbnSubmit->click();
+
+    EXPECT_TRUE(Sent(kDecision).isEmpty());
+    EXPECT_EQ(host.messageTexts(), QStringList({"未能读取落地任务详情，不能提交！请关闭后重新打开。"}));
+    EXPECT_FALSE(edit.isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, UnreadTask, ::testing::Values("1003251", "100325E"));
 
 namespace {
 struct ToolbarCase
@@ -179,9 +299,8 @@ TEST_F(EditTest, DecisionTravelsInOrderAndTheListDropsTheTaskBeforeTheScreenClos
     edit->tbnSubmit->click();
     Settle();
 
-    ASSERT_EQ(host.requests.size(), 2);
-    const auto &request = host.requests.at(1);
-    EXPECT_EQ(request.trCode, kDecision);
+    ASSERT_EQ(Sent(kDecision).size(), 1);
+    const auto request = Sent(kDecision).at(0);
     EXPECT_EQ(request.bodyText(),
               QStringLiteral("old_serial_no=S0001;old_tr_acdt=20240105;old_order_no=3;"
                              "old_sub_order_no=1;deal_flag=2;message=收款人账户冻结请退回企业"));
@@ -200,6 +319,7 @@ TEST_F(EditTest, VoucherOfADecisionCarriesItsSevenVariables)
 {
     QPointer<TfrmFallBankAuditingEdit> edit = OpenEdit(QStringLiteral("1003251"));
     ASSERT_TRUE(edit);
+    Choose(edit->cbbOperFlag, 0);
     host.queueAnswer(kDecision, DecisionAnswer(QStringLiteral("9"), QStringLiteral("9")));
     host.answerQuestions({KV_ID_YES, KV_ID_YES});
 
@@ -237,6 +357,7 @@ TEST_P(Notices, InformWithoutOfferingAVoucher)
         KvDictionary::setVoucherFunctions({});
     QPointer<TfrmFallBankAuditingEdit> edit = OpenEdit(QStringLiteral("1003251"));
     ASSERT_TRUE(edit);
+    Choose(edit->cbbOperFlag, 0);
     host.queueAnswer(kDecision, DecisionAnswer(QLatin1String(c.jnlStat), QStringLiteral("5")));
     host.answerQuestions({KV_ID_YES});
 
@@ -274,8 +395,8 @@ TEST_F(EditTest, ChangedDecisionSendsTheEarlierTransactionFirst)
 
     edit->tbnSubmit->click();
 
-    ASSERT_EQ(host.requests.size(), 1);
-    EXPECT_EQ(host.requests.at(0).bodyText(),
+    ASSERT_EQ(Sent(kDecision).size(), 1);
+    EXPECT_EQ(Sent(kDecision).at(0).bodyText(),
               QStringLiteral("org_serial_no=D0001;org_tr_acdt=20240106;flow_no=F9;order_no=1;"
                              "order_subno=1;old_serial_no=S0001;old_tr_acdt=20240105;old_order_no=3;"
                              "old_sub_order_no=1;deal_flag=2;message=不同意，请核实"));
@@ -303,11 +424,12 @@ TEST_P(FlowSteps, SubmitTheSavedDecisionWithThePressedStep)
     EXPECT_TRUE(edit->mmoComment->isReadOnly());
     host.queueSerialAnswer(DecisionAnswer(QStringLiteral("1"), QStringLiteral("0")));
     host.answerQuestions({KV_ID_YES});
+    const qsizetype atStart = host.requests.size();   // start-up reads the stored transaction
 
     (edit->*c.button)->click();
     Settle();
 
-    EXPECT_TRUE(host.requests.isEmpty());
+    EXPECT_TRUE(Sent(kDecision).isEmpty());
     ASSERT_EQ(host.serialCalls.size(), 1);
     EXPECT_EQ(host.serialCalls.at(0).step, QLatin1String(c.step));
     EXPECT_EQ(host.serialCalls.at(0).kind, 11);
@@ -349,7 +471,7 @@ TEST_P(Checks, StopTheDecisionBeforeAnythingIsSent)
 
     edit->tbnSubmit->click();
 
-    EXPECT_TRUE(host.requests.isEmpty());
+    EXPECT_TRUE(Sent(kDecision).isEmpty());
     EXPECT_EQ(host.messageTexts(), QStringList({QString::fromUtf8(c.message)}));
     EXPECT_EQ(host.messages.at(0).kind, KvScriptedHost::Message::Information);
     EXPECT_EQ(edit->focusWidget()->objectName(), QLatin1String(c.focus));
@@ -367,6 +489,7 @@ TEST_F(EditTest, RefusedDecisionLeavesTheScreenAndTheListAsTheyWere)
     TfrmFallBankAuditingList *list = OpenList(QStringLiteral("100325"));
     QPointer<TfrmFallBankAuditingEdit> edit = OpenEdit(QStringLiteral("1003251"));
     ASSERT_TRUE(list && edit);
+    Choose(edit->cbbOperFlag, 0);
     host.queueFailure(kDecision, QStringLiteral("该任务已处理"), QStringLiteral("S0001 3.1"));
     host.answerQuestions({KV_ID_YES});
 
@@ -418,8 +541,10 @@ TEST_P(Closing, AsksOnlyAfterAnEditAndSubmitsOnlyOnYes)
     const CloseCase &c = GetParam();
     QPointer<TfrmFallBankAuditingEdit> edit = OpenEdit(QStringLiteral("1003251"));
     ASSERT_TRUE(edit);
-    if (c.edited)
+    if (c.edited) {
+        Choose(edit->cbbOperFlag, 0);
         Type(edit->mmoComment, QStringLiteral(" ok"));   // typed by the user
+    }
     host.queueAnswer(kDecision, DecisionAnswer(QStringLiteral("5"), QStringLiteral("5")));
     host.answerQuestions({c.answer});
 
@@ -432,7 +557,7 @@ TEST_P(Closing, AsksOnlyAfterAnEditAndSubmitsOnlyOnYes)
     if (c.submits)
         expected << QStringLiteral("银行落地审批提交成功，请稍后查证！\r\n\r\n流水号：S0001，交易状态：待落地审批");
     EXPECT_EQ(host.messageTexts(), expected);
-    EXPECT_EQ(host.requests.size(), c.submits ? 1 : 0);
+    EXPECT_EQ(Sent(kDecision).size(), c.submits ? 1 : 0);
     EXPECT_EQ(edit.isNull(), c.closes);
 }
 
@@ -451,6 +576,7 @@ TEST_F(EditTest, PrintOnlyViewPrintsTheSavedDecisionOrReportsWhyNot)
     EXPECT_EQ(Open(QStringLiteral("100325V")), -1);
     Settle();
     EXPECT_TRUE(host.dockedScreens.isEmpty());
+    EXPECT_TRUE(Sent(QStringLiteral("100335")).isEmpty());   // nothing is shown, nothing is read
     ASSERT_EQ(host.vouchers.size(), 1);
     EXPECT_EQ(host.vouchers.at(0).serial.SerialNo, QStringLiteral("D0001"));
     EXPECT_EQ(host.vouchers.at(0).serial.PrintFlag, QStringLiteral("1"));

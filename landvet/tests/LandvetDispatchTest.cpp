@@ -41,7 +41,12 @@ protected:
         gKvSysConfig.AccountDate = QDate(2024, 1, 31);
         serial.TradeCode = QStringLiteral("100325");
         serial.Stat = QStringLiteral("9");
-        StoreScreenData(QByteArrayLiteral("<form name=\"saved\"/>"));
+        // A saved decision names the task it decides, which the processing screen then reads;
+        // the rule list finds nothing of its own in it.
+        StoreScreenData(QByteArrayLiteral("<form name=\"saved\">"
+                                          "<control name=\"edtSerialNo\" kind=\"edit\"><text>S0001</text></control>"
+                                          "<control name=\"edtTradeDate\" kind=\"edit\"><text>2024-01-05</text></control>"
+                                          "</form>"));
     }
 
     void TearDown() override

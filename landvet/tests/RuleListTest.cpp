@@ -629,6 +629,58 @@ TEST_F(RuleList, ChangingTakesBackOnlyTheAmountModeCountAndTellers)
     EXPECT_TRUE(Cell(screen, "colStartAmount", 1).isEmpty());
 }
 
+TEST_F(RuleList, ACompanyUserSeesWhoSetEachRuleAndCannotMarkTheBanksForChangeOrDeletion)
+{
+    LoginCompanyUser();
+    RuleRow own;
+    own.tr_code = "300002";
+    own.tr_name = "行内转账";
+    own.set_by = "1";
+    TfrmFallAuditingRoleSetList *screen = ShowQueried({RuleRow(), own});
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->colSetByName->Header(), QStringLiteral("设置方"));
+    EXPECT_TRUE(screen->colSetByName->Visible());
+    EXPECT_EQ(Cell(screen, "colSetByName", 0), QStringLiteral("银行"));
+    EXPECT_EQ(Cell(screen, "colSetByName", 1), QStringLiteral("本企业"));
+
+    // Its own rule marked for deletion first; then every way of touching the bank's rule.
+    screen->grdList->SelectRow(1);
+    host.answerQuestions({KV_ID_YES});
+    screen->tbnDelete->click();
+    host.messages.clear();
+    int dialogs = 0;
+    DriveDialog([&](TfrmFallAuditingRoleSetEdit *) {
+        ++dialogs;
+        return KV_MR_OK;
+    });
+    screen->grdList->SelectRow(0);
+    screen->tbnEdit->click();
+    Q_EMIT screen->grdList->OnDblClick();
+    screen->tbnDelete->click();
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(host.messageTexts(), QStringList(3, QStringLiteral("该规则由银行设置，企业不能修改或删除")));
+    EXPECT_EQ(Marks(screen), QStringList({"-1", "33"}));
+
+    // A rule it adds is its own.
+    ConfirmRule(NewRule());
+    screen->tbnAdd->click();
+    EXPECT_EQ(Cell(screen, "colSetByName", 2), QStringLiteral("本企业"));
+}
+
+TEST_F(RuleList, TheBankSeesTheCompanysOwnRulesAndMayChangeThem)
+{
+    RuleRow own;
+    own.set_by = "1";
+    TfrmFallAuditingRoleSetList *screen = ShowQueried({own});
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(Cell(screen, "colSetByName", 0), QStringLiteral("企业"));
+    screen->grdList->SelectRow(0);
+    ConfirmRule(NewRule());
+    screen->tbnEdit->click();
+    EXPECT_EQ(Marks(screen), QStringList({"32"}));
+    EXPECT_TRUE(host.messages.isEmpty());
+}
+
 TEST_F(RuleList, CancellingTheDialogOrTheDeletionChangesNothing)
 {
     TfrmFallAuditingRoleSetList *screen = ShowQueried({RuleRow()});
@@ -999,9 +1051,10 @@ TEST_P(StoredBatchSteps, ShowTheBatchLockedAndSendOnlyTheSerial)
     EXPECT_EQ(host.modalRuns, 0);
 
     host.answerQuestions({KV_ID_YES});
+    const qsizetype atStart = host.requests.size();   // start-up reads the stored transaction
     screen->findChild<QToolButton *>(QLatin1String(c.button))->click();
     Settle();
-    EXPECT_TRUE(host.requests.isEmpty());   // no file, no request of its own
+    EXPECT_EQ(host.requests.size(), atStart);   // no file, no request of its own
     ASSERT_EQ(host.serialCalls.size(), 1);
     EXPECT_EQ(host.serialCalls.at(0).step, QLatin1String(c.step));
     EXPECT_EQ(host.serialCalls.at(0).kind, KvActionKind::Send);
@@ -1015,6 +1068,51 @@ INSTANTIATE_TEST_SUITE_P(Steps, StoredBatchSteps,
                                            StepCase{"100323", "tbnAuditing", "approve"},
                                            StepCase{"100321U", "tbnUndo", "undo"}),
                          [](const auto &info) { return std::string(info.param.code); });
+
+// A checker is shown the batch's pending rows; what takes effect is the data file the server
+// keeps with it. Where the two are not the same rules, the check names the difference and is
+// not offered.
+TEST_F(RuleList, ACheckedBatchIsTheDataFileItShows)
+{
+    StoreScreenData(QByteArrayLiteral(
+        "<form name=\"frmFallAuditingRoleSetList\"><control name=\"grdList\" kind=\"grid\">"
+        "<row><cell col=\"colControlFlag\">33</cell><cell col=\"colFallTypeCode\">2</cell>"
+        "<cell col=\"colAccNo\">310100100001</cell><cell col=\"colAmount\">0.00</cell></row>"
+        "</control></form>"));
+    const QByteArray header = "OP_FLAG|LUODI_TYPE|ORG_CODE|VLT_CORP_NO|ACNO|CUR_CODE|TR_CODE|PAY_TYPE|AMT|"
+                              "LUODI_ORGCODE|AUTH_MODE|AUTH_NUM|AUTH_USERNO1|AUTH_USERNO2|AUTH_USERNO3|\r\n";
+    const struct
+    {
+        const char *what;
+        QByteArray lines;
+        int records;
+        QString refusal;
+    } cases[] = {
+        {"the rows shown", "1|2|||310100100001||||0.00|||0||||\r\n", 1, {}},
+        {"an addition shown as a deletion", "0|2|||310100100001||||0.00|||0||||\r\n", 1,
+         QStringLiteral("界面数据与交易数据不一致：第1条待提交规则的操作\r\nOP_FLAG：界面为“1”，交易为“0”")},
+        {"a line more", "1|2|||310100100001||||0.00|||0||||\r\n1|2|||310100100002||||0.00|||0||||\r\n", 2,
+         QStringLiteral("界面数据与交易数据不一致：数据文件第3行\r\n界面为“（无）”，"
+                        "交易为“1|2|||310100100002||||0.00|||0|||”")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        KvScriptedAnswer stored;
+        stored.body = {{"tr_code", "100321"}, {"corp_code", serial.CorpCode}};
+        stored.fields = {"name", "value"};
+        stored.rows = {{"file_name", "B0001.dat"}, {"field_num", "15"}, {"record_num", QString::number(c.records)}};
+        host.queueAnswer(QStringLiteral("900013"), stored);
+        host.serverFiles.insert(serial.CorpCode + QStringLiteral("/B0001.dat"), header + c.lines);
+        host.messages.clear();
+        QPointer<TfrmFallAuditingRoleSetList> screen = Show(QStringLiteral("100322"));
+        ASSERT_FALSE(screen.isNull());
+        Settle();
+        EXPECT_EQ(screen->tbnCheck->isVisibleTo(screen), c.refusal.isEmpty());
+        EXPECT_EQ(host.messageTexts(), c.refusal.isEmpty() ? QStringList() : QStringList{c.refusal});
+        delete screen.data();
+    }
+    EXPECT_FALSE(QFile::exists(host.tempFolder() + QStringLiteral("B0001.dat")));   // read, not kept
+}
 
 TEST_F(RuleList, ABatchThatCannotBeRestoredIsReported)
 {

@@ -55,6 +55,8 @@ struct RuleRow
     QString auth_username2 = QStringLiteral("钱柜员");
     QString auth_userno3;
     QString auth_username3;
+    QString set_by = QStringLiteral("0");   // the bank's
+    QString set_time = QStringLiteral("20240105093000");
 };
 
 inline KvScriptedAnswer RulesAnswer(const QList<RuleRow> &rows)
@@ -64,13 +66,13 @@ inline KvScriptedAnswer RulesAnswer(const QList<RuleRow> &rows)
                      "tr_name", "attribute", "pay_type", "acno", "cur_code", "acname", "amt",
                      "luodi_orgcode", "luodi_orgname", "auth_mode", "auth_num", "auth_userno1",
                      "auth_username1", "auth_userno2", "auth_username2", "auth_userno3",
-                     "auth_username3"};
+                     "auth_username3", "set_by", "set_time"};
     for (const RuleRow &r : rows)
         answer.rows.append({r.luodi_type, r.org_code, r.org_name, r.vlt_corp_no, r.corp_cn_name,
                             r.tr_code, r.tr_name, r.attribute, r.pay_type, r.acno, r.cur_code,
                             r.acname, r.amt, r.luodi_orgcode, r.luodi_orgname, r.auth_mode,
                             r.auth_num, r.auth_userno1, r.auth_username1, r.auth_userno2,
-                            r.auth_username2, r.auth_userno3, r.auth_username3});
+                            r.auth_username2, r.auth_userno3, r.auth_username3, r.set_by, r.set_time});
     return answer;
 }
 

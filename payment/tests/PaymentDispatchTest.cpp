@@ -29,7 +29,8 @@ void PrintTo(const CodeCase &c, std::ostream *os)
 }
 
 // What each step offers: the toolbar buttons shown (of those the form names, in toolbar
-// order), whether the payment can be edited, and the trades start-up asks.
+// order), whether the payment can be edited, and the trades start-up asks (viewing, checking
+// and approving first read the stored transaction, to compare the screen with).
 struct StepSetup
 {
     const char *buttons;
@@ -43,12 +44,13 @@ StepSetup SetupOf(TActionKind kind)
 {
     switch (kind) {
     case 1: return {"tbnSubmit", "tbnSubmit", true, "200032", true};
-    case 6: return {"tbnCheck,tbnUnCheck,tbnFlow", "tbnCheck,tbnUnCheck,tbnAbort,tbnFlow", false, "100334", true};
-    case 7: return {"tbnAuditing,tbnUnAuditing,tbnFlow", "tbnAuditing,tbnUnAuditing,tbnAbort,tbnFlow", false, "100334", true};
+    case 6: return {"tbnCheck,tbnUnCheck,tbnFlow", "tbnCheck,tbnUnCheck,tbnAbort,tbnFlow", false, "900013,100334", true};
+    case 7: return {"tbnAuditing,tbnUnAuditing,tbnFlow", "tbnAuditing,tbnUnAuditing,tbnAbort,tbnFlow", false, "900013,100334",
+                    true};
     case 10: return {"tbnSubmit,tbnFlow", "tbnSubmit,tbnFlow", true, "200032,100334", true};
     case 11: return {"tbnSubmit,tbnFlow", "tbnSubmit,tbnFlow", false, "100334", true};
     case 12: return {"tbnUndo,tbnFlow", "tbnUndo,tbnFlow", false, "", false};
-    default: return {"tbnFlow", "tbnFlow", false, "", false};
+    default: return {"tbnFlow", "tbnFlow", false, "900013", false};
     }
 }
 
@@ -131,7 +133,8 @@ TEST_F(PaymentFixture, PrintOnlyViewPrintsTheVoucherWithoutShowingTheScreen)
 
     EXPECT_TRUE(host.dockedScreens.isEmpty());
     EXPECT_TRUE(frmPaymentEdit.isNull());
-    EXPECT_TRUE(host.requests.isEmpty());
+    ASSERT_EQ(host.requests.size(), 1);   // the stored transaction, to compare the screen with
+    EXPECT_EQ(host.requests.at(0).trCode, QStringLiteral("900013"));
     EXPECT_TRUE(host.messages.isEmpty()) << host.messageTexts().join(" | ");
     ASSERT_EQ(host.vouchers.size(), 1);
     const auto &voucher = host.vouchers.at(0);

@@ -293,3 +293,61 @@ TEST_P(TypedLimits, AreSubmittedOnlyWhenAccepted)
 
 INSTANTIATE_TEST_SUITE_P(Entries, TypedLimits, ::testing::ValuesIn(kEntries),
                          [](const auto &info) { return std::string(info.param.name); });
+
+namespace {
+struct StoredCase
+{
+    const char *what;
+    const char *code;
+    QList<QStringList> stored;   // name, value rows of "900013"; empty: it fails
+    QString refusal;             // empty: the step goes on
+};
+void PrintTo(const StoredCase &c, std::ostream *os) { *os << c.what; }
+class RestoredAgainstStored : public QuotasetFixture, public ::testing::WithParamInterface<StoredCase> {};
+
+const StoredCase kStored[] = {
+    {"asShownAtCheck", "542109", {{"inbank_amt", "1234.50"}, {"outbank_amt", "20.00"}}, {}},
+    {"anotherLimitAtCheck", "542109", {{"inbank_amt", "1234.50"}, {"outbank_amt", "2000000.00"}},
+     QStringLiteral("界面数据与交易数据不一致：行外落地限额\r\noutbank_amt：界面为“20.00”，交易为“2000000.00”")},
+    {"anotherLimitAtApproval", "542209", {{"inbank_amt", "1.00"}, {"outbank_amt", "20.00"}},
+     QStringLiteral("界面数据与交易数据不一致：行内落地限额\r\ninbank_amt：界面为“1234.50”，交易为“1.00”")},
+    {"storedUnreadable", "542109", {}, QStringLiteral("通讯失败\r\ntimeout")},
+};
+} // namespace
+
+// The screen restored at check and approval is compared with the request the server stores:
+// one that shows other limits than will take effect says which and offers nothing that takes
+// the change on, though it may still be returned.
+TEST_P(RestoredAgainstStored, DecideOnlyWhatTheServerApplies)
+{
+    const StoredCase &c = GetParam();
+    if (c.stored.isEmpty()) {
+        host.queueFailure(QStringLiteral("900013"), QStringLiteral("通讯失败"), QStringLiteral("timeout"));
+    } else {
+        KvScriptedAnswer stored;
+        stored.body = {{"tr_code", "542009"}, {"corp_code", serial.CorpCode}};
+        stored.fields = {"name", "value"};
+        stored.rows = c.stored;
+        host.queueAnswer(QStringLiteral("900013"), stored);
+    }
+    TfrmPayFallLimitSet *screen = Show(QLatin1String(c.code));
+    ASSERT_NE(screen, nullptr);
+    Settle();
+
+    const bool check = QLatin1String(c.code) == QLatin1String("542109");
+    QToolButton *decide = check ? screen->tbnCheck : screen->tbnAuditing;
+    QToolButton *giveBack = check ? screen->tbnUnCheck : screen->tbnUnAuditing;
+    EXPECT_EQ(host.requests.at(0).bodyText(), QStringLiteral("serial_no=S0001;tr_acdt=20240105"));
+    EXPECT_EQ(decide->isVisibleTo(screen), c.refusal.isEmpty());
+    EXPECT_TRUE(giveBack->isVisibleTo(screen));
+    if (c.refusal.isEmpty()) {
+        EXPECT_TRUE(host.messages.isEmpty()) << host.messageTexts().join(" | ").toStdString();
+    } else {
+        ASSERT_EQ(host.messages.size(), 1);
+        EXPECT_EQ(host.messages.at(0).kind, KvScriptedHost::Message::Error);
+        EXPECT_EQ(host.messages.at(0).text, c.refusal);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, RestoredAgainstStored, ::testing::ValuesIn(kStored),
+                         [](const auto &info) { return std::string(info.param.what); });

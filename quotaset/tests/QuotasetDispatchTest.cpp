@@ -65,11 +65,13 @@ TEST_P(QuotasetCodes, OpensTheLimitScreenSetUpForItsStep)
     // New work and queries show the limits in force; the flow steps what was submitted, and
     // check and approval the limits in force beside it.
     if (flowStep) {
+        // Viewing, checking and approving first read the transaction as the server stores it,
+        // to compare the screen with; check and approval then the limits in force.
         const bool decides = c.kind == 6 || c.kind == 7;
-        EXPECT_EQ(host.requests.size(), decides ? 1 : 0);
-        if (decides) {
-            EXPECT_EQ(host.requests.at(0).trCode, QStringLiteral("542007"));
-        }
+        QStringList sent;
+        for (const auto &request : host.requests)
+            sent << request.trCode;
+        EXPECT_EQ(sent, (decides ? QStringList{"900013", "542007"} : c.kind == 5 ? QStringList{"900013"} : QStringList()));
         EXPECT_EQ(screen->lblInPayLimitNow->isVisibleTo(screen), decides);
         EXPECT_EQ(screen->edtInPayLimit->Value(), 1234.5);
         EXPECT_EQ(screen->edtOutPayLimit->Value(), 20.0);

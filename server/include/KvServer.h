@@ -5,17 +5,21 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
 
 // When repeated failed log-ins are refused for a while. Failures are counted per user number
-// and per client address, in the database, so that every server on it counts together. Once a
-// count reaches its limit, log-ins of that user number (or from that address) are refused for
+// from one client address, and per client address whatever the user number, in the database,
+// so that every server on it counts together. Once a count reaches its limit, log-ins of that
+// user number from that address (or any log-in from that address) are refused for
 // `firstLockSecs`, twice as long after each further failure, at most `maxLockSecs`, whatever
-// the password; the refusal costs no password work. A count is forgotten `windowSecs` after its
-// last failure; a user's count also by a successful log-in (an address's is not, so that
-// logging in to one account of one's own does not reset it).
+// the password; the refusal costs no password work. Failures sent from one address never
+// refuse a user who logs in from another: whoever guesses at a user's password cannot lock the
+// user out. A count is forgotten `windowSecs` after its last failure; a user's count from an
+// address also by a successful log-in from it (an address's is not, so that logging in to one
+// account of one's own does not reset it).
 struct KvLoginLimits
 {
     int userFailures = 5;
@@ -40,6 +44,11 @@ struct KvServerOptions
     qint64 sessionIdleSecs = 30 * 60;
     qint64 sessionLifetimeSecs = 12 * 3600;
     KvLoginLimits login;
+    // How long a trade may wait for a lock, in milliseconds, before it is answered "系统繁忙，请稍
+    // 后重试" ("9999") having changed nothing: on SQLite for the writers of other threads and
+    // processes, all its waits together; on PostgreSQL for each row or key another transaction
+    // holds (its lock_timeout). Reads never wait on SQLite (WAL).
+    int lockWaitMs = 5000;
     // The clock of session and log-in limits, in seconds since 1970 (UTC); the system clock when
     // empty. Every server on one database should run on the same time.
     std::function<qint64()> clock;
@@ -50,6 +59,24 @@ struct KvServerOptions
 struct KvCaller
 {
     QString address;
+};
+
+// A stored file that an answer names without carrying its bytes (KvServer::handle with a
+// file): open for reading, so that it is sent as the trade found it even if it is moved or
+// removed meanwhile. Copies share the open file; the last one closes it.
+class KVSERVER_EXPORT KvAnswerFile
+{
+public:
+    bool open(const QString &path, QString *error);
+    bool isOpen() const { return m_file != nullptr; }
+    qint64 size() const { return m_size; }
+    // Up to `max` bytes from `offset` into `to`: how many were read, 0 at the end, -1 on an error.
+    qint64 read(qint64 offset, char *to, qint64 max) const;
+
+private:
+    struct Handle;
+    std::shared_ptr<const Handle> m_file;
+    qint64 m_size = 0;
 };
 
 // The cash-management server: every trade of the screens and of the client, the approval flow,
@@ -71,13 +98,30 @@ public:
     // "<database file>.files" beside an SQLite file (required for PostgreSQL). Creates or
     // upgrades the schema and seeds the demo data into an empty database.
     bool open(const QString &database, const QString &filesDir, QString *error);
+
+    // Loads a bank's exchange rate file (docs/protocol.md) into `database` (as open() takes it;
+    // its schema is brought up to date first) in one database transaction, beside the servers
+    // that may be serving it: they use the new rates from the next payment on. `loaded` gets one
+    // line per rate ("14 美元 from 20250102: 7.1884", with " (was …)" for a rate it replaced).
+    // A bad file is refused whole, `error` naming its line, and nothing is stored.
+    static bool importRates(const QString &database, const QByteArray &file, QStringList *loaded, QString *error);
+    // A larger rate file is refused unread.
+    static constexpr qint64 MaxRateFileBytes = 16 * 1024 * 1024;
     bool isOpen() const;
     void close();
+
+    // Pending files no transaction has, once old enough that no server can still be storing
+    // them, are deleted (and those of stored transactions moved into place): open() does it,
+    // and a program that keeps a server open calls this now and then.
+    void sortOutPendingFiles();
 
     // One encoded request in, one encoded answer out; never throws. Malformed bytes get a
     // failure answer.
     QByteArray handle(const QByteArray &encodedRequest, const KvCaller &caller = {});
     KvAnswer handle(const KvRequest &request, const KvCaller &caller = {});
+    // The same, for a caller that sends stored files as it goes: a trade that answers one (the
+    // file download) names it in the answer without its bytes and opens it in `file`.
+    KvAnswer handle(const KvRequest &request, const KvCaller &caller, KvAnswerFile *file);
 
     // Whether a log-in of `userNo` from `address` would be tried now, or refused for repeated
     // failures (then `retryAfterSecs` says for how long). The log-in trade checks this itself;

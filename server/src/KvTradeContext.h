@@ -31,6 +31,9 @@ struct KvTradeContext
     qint64 now = 0;              // the server's clock when the request arrived (seconds, UTC)
     QString sessionToken;        // the token the user's session was found by, exactly as sent
     std::optional<KvUser> user;  // set for every trade that needs a session
+    // Where a trade answering a stored file opens it instead of reading it into the answer;
+    // null when the caller wants the bytes in the answer.
+    KvAnswerFile *answerFile = nullptr;
 
     KvDb &db() { return connection; }
     KvSessions::Limits sessionLimits() const
@@ -53,5 +56,13 @@ struct KvTradeContext
     bool isPlatform() { return user && user->corpCode == platformCorp(); }
     // A company user may touch only its own company's data; a platform user every company's.
     bool maySee(const QString &corpCode) { return isPlatform() || (user && user->corpCode == corpCode); }
+    // Whether the user is of the bank platform and its organisation is `orgCode` or above it.
+    bool coversOrganisation(const QString &orgCode);
+    // Whether the user may read the stored transaction: its fields, its flow, its files. A
+    // company user reads its own company's; a bank user those of the companies of its own
+    // organisation and below it, the bank's own transactions held by an organisation (landing
+    // decisions) at its own and below, and the bank's other transactions. Every trade that
+    // reads a stored transaction asks this, and nothing else.
+    bool maySeeTransaction(const KvTxRecord &tx);
     void requireRole(const QString &role, const QString &refusal);
 };

@@ -5,6 +5,7 @@
 #include "KvLandingFixture.h"
 
 #include "KvFiles.h"
+#include "KvScreenData.h"
 
 #include <QRegularExpression>
 
@@ -13,17 +14,6 @@
 #include <thread>
 
 namespace {
-
-Payment pay(const char *trCode, const char *acno, const char *cur, const char *amt, const char *payType = "")
-{
-    Payment p;
-    p.trCode = trCode;
-    p.acno = acno;
-    p.curCode = cur;
-    p.amt = amt;
-    p.payType = payType;
-    return p;
-}
 
 // Lands by the demo rule of dimension 0 at 0101: mode "1", two tellers.
 const Payment kTwoOfAny = pay("300002", "310100100002", "13", "6000000.00");
@@ -110,27 +100,44 @@ TEST_F(LandingTest, ATaskKeepsTheRuleAsItWasWhenThePaymentLanded)
 {
     const Approved task = approve(kNamed);
     // The rule that landed it becomes one teller of any, through an approved rule batch.
-    const QString reqNo = KvFiles::newRequestNumber();
-    const QString line = "2|1|0101|10000001|ALL|AL|300001|2|1000000.00|0101|1|1||||";
-    KvRequest request = makeTrade("100321", {{"file_name", reqNo + ".dat"}, {"field_num", "15"}, {"record_num", "1"}},
-                                  as("P001"), KvFiles::gzip("<form/>"), reqNo);
-    request.fileName = reqNo + ".dat";
-    request.fileData = (QStringLiteral("OP_FLAG|LUODI_TYPE|ORG_CODE|VLT_CORP_NO|ACNO|CUR_CODE|TR_CODE|PAY_TYPE|AMT|"
-                                       "LUODI_ORGCODE|AUTH_MODE|AUTH_NUM|AUTH_USERNO1|AUTH_USERNO2|AUTH_USERNO3|\r\n")
-                        + line + QStringLiteral("\r\n")).toUtf8();
-    const KvAnswer batch = send(request);
-    ASSERT_TRUE(batch.ok()) << batch.errorText();
-    ASSERT_TRUE(step(as("P002"), batch, "check").ok());
-    ASSERT_TRUE(step(as("P003"), batch, "approve").ok());
+    approveRuleBatch({"2|1|0101|10000001|ALL|AL|300001|2|1000000.00|0101|1|1||||"});
     Fields hint = kNamed.body();
     hint.prepend({"tr_code", kNamed.trCode});
     EXPECT_EQ(body(call("100334", hint, as("C101")), "auth_mode"), "1");
 
-    // The task still waits for its two named tellers.
+    // The task still waits for its two named tellers, and says so.
+    const KvAnswer details = call("100335", {{"serial_no", task.serialNo}, {"tr_acdt", task.trAcdt}}, as("T101"));
+    EXPECT_EQ(body(details, "auth_mode"), "2");
+    EXPECT_EQ(body(details, "auth_userno2"), "T102");
     EXPECT_FALSE(listed("T103").contains(task.serialNo));
     EXPECT_EQ(decide("T103", task, "1").errorText(), "该落地任务不由您审批");
     EXPECT_EQ(body(decide("T101", task, "1"), "old_stat"), "5");
     EXPECT_EQ(body(decide("T102", task, "1"), "old_stat"), "9");
+}
+
+TEST_F(LandingTest, ByCountTheNamedTellersMustPassAndOthersOnlyFillTheRest)
+{
+    // The demo rule of 南方制造: one teller, T201 named.
+    const Approved one = approve(pay("300003", "440300200001", "01", "3200000.00"), "C2");
+    ASSERT_EQ(head(one.answer, "jnl_stat"), "5");
+    EXPECT_FALSE(listed("T202").contains(one.serialNo));
+    EXPECT_TRUE(listed("T201").contains(one.serialNo));
+    const KvAnswer outsider = decide("T202", one, "1");
+    EXPECT_EQ(head(outsider, "ret_code"), "2001");
+    EXPECT_EQ(outsider.errorText(), "该落地任务尚待指定柜员冯柜员（T201）审批，不由您审批");
+    EXPECT_EQ(body(decide("T201", one, "1"), "old_stat"), "9");
+
+    // 华东贸易's rule of its 对外支付 becomes two tellers, T101 named: T102 takes the one free
+    // place, T103 finds none, and only T101 completes it.
+    approveRuleBatch({"2|1|0101|10000001|ALL|AL|300001|2|1000000.00|0101|1|2|T101|||"});
+    const Approved two = approve(kNamed);
+    ASSERT_TRUE(decide("T102", two, "1").ok());
+    EXPECT_EQ(statusOf(two), "5");
+    EXPECT_FALSE(listed("T103").contains(two.serialNo));
+    EXPECT_EQ(decide("T103", two, "1").errorText(), "该落地任务尚待指定柜员郑柜员（T101）审批，不由您审批");
+    EXPECT_TRUE(listed("T101").contains(two.serialNo));
+    EXPECT_EQ(body(decide("T101", two, "1"), "old_stat"), "9");
+    EXPECT_EQ(flowOf(two).filter("land_pass"), QStringList({"land_pass/T102/5", "land_pass/T101/9"}));
 }
 
 // Two servers on one database, as two processes would run them, each on a thread of its own:
@@ -238,8 +245,7 @@ TEST_F(LandingTest, CompaniesSeeOnlyTheirOwnPaymentsAndOnlyTellersDecide)
 TEST_F(LandingTest, TheListFillsEveryFieldOfItsGridAndItsFiltersNarrowIt)
 {
     const Approved task = approve(kTwoOfAny);
-    const QByteArray decisionForm = KvFiles::gzip("<form name=\"decision\"/>");
-    const KvAnswer decided = decide("T101", task, "1", "金额核实无误", decisionForm);
+    const KvAnswer decided = decide("T101", task, "1", "金额核实无误");
     ASSERT_TRUE(decided.ok()) << decided.errorText();
 
     const KvAnswer waiting = call("100329", {{"qry_type", "0"}, {"serial_no", task.serialNo}}, as("T102"));
@@ -267,10 +273,15 @@ TEST_F(LandingTest, TheListFillsEveryFieldOfItsGridAndItsFiltersNarrowIt)
     EXPECT_TRUE(QRegularExpression("^\\d{14}$").match(field("OP_TIME")).hasMatch());
     // Both screen data files are there: the decision's under the bank's company, the payment's
     // under its own.
-    EXPECT_EQ(call("900006", {{"path", "99999999/" + field("deal_req_no") + ".xml.gz"}}, as("T102")).fileData,
-              decisionForm);
-    EXPECT_EQ(call("900006", {{"path", "10000001/" + field("REQ_NO") + ".xml.gz"}}, as("T102")).fileData,
-              KvFiles::gzip("<form/>"));
+    auto screenOf = [&](const QString &path) {
+        QByteArray xml;
+        KvScreenData screen;
+        EXPECT_TRUE(KvFiles::gunzip(call("900006", {{"path", path}}, as("T102")).fileData, xml)) << path;
+        EXPECT_TRUE(KvScreenData::read(xml, screen)) << path;
+        return screen.FormName;
+    };
+    EXPECT_EQ(screenOf("99999999/" + field("deal_req_no") + ".xml.gz"), "frmFallBankAuditingEdit");
+    EXPECT_EQ(screenOf("10000001/" + field("REQ_NO") + ".xml.gz"), "frmPaymentEdit");
 
     const KvAnswer decisions = call("100329", {{"qry_type", "1"}, {"serial_no", task.serialNo}}, as("T103"));
     ASSERT_EQ(decisions.rows.RecordCount(), 1);

@@ -7,9 +7,22 @@ Fields Payment::body() const
     Fields fields = {{"acno", acno},           {"cur_code", curCode},       {"amt", amt},
                      {"opp_acno", oppAcno},    {"opp_acname", oppAcname},   {"opp_cur_code", curCode},
                      {"opp_bank_name", oppBankName}, {"purpose", "货款"}, {"postscript", "测试"}};
-    if (!payType.isEmpty())
-        fields << qMakePair(QStringLiteral("pay_type"), payType);
+    // The payment screen always shows a transfer type: the trade's own, or the maker's choice,
+    // out of bank unless chosen.
+    const QString shownType = !payType.isEmpty() ? payType : trCode == "300002" ? "1" : "2";
+    fields << qMakePair(QStringLiteral("pay_type"), shownType);
     return fields;
+}
+
+Payment pay(const char *trCode, const char *acno, const char *cur, const char *amt, const char *payType)
+{
+    Payment p;
+    p.trCode = trCode;
+    p.acno = acno;
+    p.curCode = cur;
+    p.amt = amt;
+    p.payType = payType;
+    return p;
 }
 
 QStringList column(const KvAnswer &answer, const QString &field)
@@ -31,7 +44,7 @@ QString LandingTest::as(const QString &userNo)
 Approved LandingTest::approve(const Payment &payment, const QString &company)
 {
     Approved result;
-    const KvAnswer submitted = call(payment.trCode, payment.body(), as(company + "01"), KvFiles::gzip("<form/>"));
+    const KvAnswer submitted = call(payment.trCode, payment.body(), as(company + "01"));
     EXPECT_TRUE(submitted.ok()) << submitted.errorText() << " / " << submitted.errorCause();
     EXPECT_EQ(head(submitted, "jnl_stat"), "0");
     result.serialNo = head(submitted, "serial_no");
@@ -41,6 +54,27 @@ Approved LandingTest::approve(const Payment &payment, const QString &company)
     result.answer = step(as(company + "03"), submitted, "approve");
     EXPECT_TRUE(result.answer.ok()) << result.answer.errorText() << " / " << result.answer.errorCause();
     return result;
+}
+
+void LandingTest::approveRuleBatch(const QStringList &lines)
+{
+    const QString reqNo = KvFiles::newRequestNumber();
+    KvRequest request = makeTrade("100321",
+                                  {{"file_name", reqNo + ".dat"}, {"field_num", "15"},
+                                   {"record_num", QString::number(lines.size())}},
+                                  as("P001"), {}, reqNo);
+    request.fileName = reqNo + ".dat";
+    QString file = QStringLiteral("OP_FLAG|LUODI_TYPE|ORG_CODE|VLT_CORP_NO|ACNO|CUR_CODE|TR_CODE|PAY_TYPE|AMT|"
+                                  "LUODI_ORGCODE|AUTH_MODE|AUTH_NUM|AUTH_USERNO1|AUTH_USERNO2|AUTH_USERNO3|\r\n");
+    for (const QString &line : lines)
+        file += line + QStringLiteral("\r\n");
+    request.fileData = file.toUtf8();
+    request.formData = screenDataFor(request);
+    const KvAnswer batch = send(request);
+    ASSERT_TRUE(batch.ok()) << batch.errorText();
+    ASSERT_TRUE(step(as("P002"), batch, "check").ok());
+    const KvAnswer approved = step(as("P003"), batch, "approve");
+    ASSERT_TRUE(approved.ok()) << approved.errorText();
 }
 
 KvAnswer LandingTest::decide(const QString &teller, const Approved &payment, const QString &flag,
@@ -67,12 +101,12 @@ QStringList LandingTest::listed(const QString &userNo, const QString &qryType, c
 
 QString LandingTest::statusOf(const Approved &payment)
 {
-    return body(call("900013", {{"serial_no", payment.serialNo}, {"tr_acdt", payment.trAcdt}}, as("T101")), "stat");
+    return body(call("900013", {{"serial_no", payment.serialNo}, {"tr_acdt", payment.trAcdt}}, as("P001")), "stat");
 }
 
 QStringList LandingTest::flowOf(const Approved &payment)
 {
-    const KvAnswer flow = call("900011", {{"serial_no", payment.serialNo}, {"tr_acdt", payment.trAcdt}}, as("T101"));
+    const KvAnswer flow = call("900011", {{"serial_no", payment.serialNo}, {"tr_acdt", payment.trAcdt}}, as("P001"));
     QStringList steps;
     for (int row = 1; row <= flow.rows.RecordCount(); ++row)
         steps << QStringLiteral("%1/%2/%3")

@@ -46,13 +46,14 @@ TEST_F(LandingTest, APaymentIsCheckedFieldByFieldAndOnlyItsCompanysMakerSubmitsI
         EXPECT_EQ(head(refused, "ret_code"), c.code) << refused.errorCause();
         EXPECT_EQ(refused.errorText(), c.text);
     }
-    // An in-bank payee's bank may be left out; the payee's currency defaults to the paying one.
+    // An in-bank payee's bank may be left out; the payee's currency defaults to the paying one,
+    // which the screen shows.
     Payment inBank;
     inBank.trCode = "300002";
     inBank.oppBankName = "";
     Fields fields = inBank.body();
     fields.removeIf([](const QPair<QString, QString> &f) { return f.first == "opp_cur_code"; });
-    EXPECT_TRUE(call("300002", fields, as("C101")).ok());
+    EXPECT_TRUE(call("300002", fields, as("C101"), screenDataFor(makeTrade("300002", inBank.body()))).ok());
 
     const Payment fine;
     EXPECT_EQ(call("300001", fine.body(), as("C102")).errorText(), "您没有提交支付的权限");
@@ -65,7 +66,11 @@ TEST_F(LandingTest, APaymentThatDoesNotLandTakesEffectAtApprovalThroughItsFlowCo
     Payment small;
     small.trCode = "300002";
     const QString maker = as("C101");
-    const KvAnswer submitted = call("300002", small.body(), maker, KvFiles::gzip("<form/>"));
+    // Sent without its transfer type, which the trade fixes; the screen shows it.
+    Fields sent = small.body();
+    sent.removeIf([](const QPair<QString, QString> &f) { return f.first == "pay_type"; });
+    const QByteArray screen = screenDataFor(makeTrade("300002", small.body()));
+    const KvAnswer submitted = call("300002", sent, maker, screen);
     ASSERT_TRUE(submitted.ok()) << submitted.errorText();
     EXPECT_EQ(column(call("900012", {}, as("C102")), "func_code"), QStringList{"300102"});
     ASSERT_TRUE(step(as("C102"), submitted, "check").ok());
@@ -78,12 +83,15 @@ TEST_F(LandingTest, APaymentThatDoesNotLandTakesEffectAtApprovalThroughItsFlowCo
     EXPECT_EQ(column(call("900012", {}, maker), "func_code"), QStringList{"300002V"});
     const Approved done{head(submitted, "serial_no"), head(submitted, "tr_acdt"), approved};
     EXPECT_EQ(flowOf(done), QStringList({"submit/C101/0", "check/C102/1", "approve/C103/9"}));
-    // The stored fields are the checked ones, the transfer type fixed by the trade.
-    const KvAnswer form = call("900006", {{"path", "10000001/" + body(call("900013", {{"serial_no", done.serialNo},
-                                                                                       {"tr_acdt", done.trAcdt}}, maker),
-                                                                          "req_no") + ".xml.gz"}},
-                               maker);
-    EXPECT_EQ(form.fileData, KvFiles::gzip("<form/>"));
+    // The stored fields are the checked ones, the transfer type fixed by the trade, kept beside
+    // the screen data file as submitted.
+    const KvAnswer info = call("900013", {{"serial_no", done.serialNo}, {"tr_acdt", done.trAcdt}}, maker);
+    EXPECT_EQ(column(info, "name"), QStringList({"acno", "cur_code", "amt", "opp_acno", "opp_acname", "opp_cur_code",
+                                                 "opp_bank_name", "purpose", "postscript", "pay_type"}));
+    EXPECT_EQ(column(info, "value"), QStringList({"310100100001", "01", "100.00", "622200001111", "上海某某科技有限公司",
+                                                  "01", "某某银行上海分行", "货款", "测试", "1"}));
+    const KvAnswer form = call("900006", {{"path", "10000001/" + body(info, "req_no") + ".xml.gz"}}, maker);
+    EXPECT_EQ(form.fileData, screen);
 }
 
 TEST_F(LandingTest, TheEngineLandsAPaymentAtApprovalByEachDimensionAndEachLimitAndTheHintSaysSoBefore)
@@ -95,19 +103,10 @@ TEST_F(LandingTest, TheEngineLandsAPaymentAtApprovalByEachDimensionAndEachLimitA
         QString stat, luodiOrg, mode, count, tellers, reason;
         QStringList waitsFor, notFor;
     };
-    auto pay = [](const char *trCode, const char *acno, const char *cur, const char *amt, const char *payType = "") {
-        Payment p;
-        p.trCode = trCode;
-        p.acno = acno;
-        p.curCode = cur;
-        p.amt = amt;
-        p.payType = payType;
-        return p;
-    };
-    const QString dim1 = "规则（落地维度1、机构0101、企业10000001、交易码300001、转账类型2、账号ALL、币种AL、落地机构0101）";
+    const QString dim1 = "银行规则（落地维度1、机构0101、企业10000001、交易码300001、转账类型2、账号ALL、币种AL、落地机构0101）";
     const QList<Case> cases = {
         {"dimension 0, over the in-bank limit it also reaches", "C1", pay("300002", "310100100002", "13", "6000000.00"),
-         "5", "0101", "1", "2", "", "规则（落地维度0、机构0101、企业ALL、交易码ALL、转账类型0、账号ALL、币种AL、落地机构0101）",
+         "5", "0101", "1", "2", "", "银行规则（落地维度0、机构0101、企业ALL、交易码ALL、转账类型0、账号ALL、币种AL、落地机构0101）",
          {"T101", "T102", "T103"}, {"T201"}},
         {"dimension 1", "C1", pay("300001", "310100100001", "01", "1200000.00", "2"), "5", "0101", "2", "2",
          "T101,T102", dim1, {"T101", "T102"}, {"T103"}},
@@ -115,11 +114,11 @@ TEST_F(LandingTest, TheEngineLandsAPaymentAtApprovalByEachDimensionAndEachLimitA
          "2", "T101,T102", dim1, {"T101", "T102"}, {"T103"}},
         {"dimension 2", "C1", pay("300002", "310100100001", "14", "60000.00"), "5", "0101", "2", "3",
          "T101,T102,T103",
-         "规则（落地维度2、机构0101、企业10000001、交易码300002、转账类型0、账号310100100001、币种14、落地机构0101）",
+         "银行规则（落地维度2、机构0101、企业10000001、交易码300002、转账类型0、账号310100100001、币种14、落地机构0101）",
          {"T101", "T102", "T103"}, {}},
         {"a trade without start amount", "C3", pay("300003", "110100300001", "01", "0.01"), "5", "0101", "2", "1",
          "T103",
-         "规则（落地维度1、机构0102、企业10000003、交易码300003、转账类型0、账号ALL、币种AL、落地机构0101）",
+         "银行规则（落地维度1、机构0102、企业10000003、交易码300003、转账类型0、账号ALL、币种AL、落地机构0101）",
          {"T103"}, {"T101"}},
         {"the in-bank limit, at its own landing organisation", "C2", pay("300002", "440300200001", "01", "1500000.00"),
          "5", "0201", "1", "1", "", "limit", {"T201", "T202"}, {"T101"}},
@@ -131,6 +130,11 @@ TEST_F(LandingTest, TheEngineLandsAPaymentAtApprovalByEachDimensionAndEachLimitA
          {"T101"}},
         {"just below the out-of-bank limit", "C1", pay("300003", "310100100001", "01", "499999.99"), "9", "", "", "",
          "", "", {}, {"T101"}},
+        // 美元 at the demo rate 7.1: 70,422.54 is 500,000.03 人民币, 70,422.40 is 499,999.04.
+        {"the out-of-bank limit in 美元, converted", "C1", pay("300003", "310100100001", "14", "70422.54"), "5", "0101",
+         "1", "1", "", "limit", {"T101"}, {}},
+        {"just below the out-of-bank limit in 美元, converted", "C1", pay("300003", "310100100001", "14", "70422.40"),
+         "9", "", "", "", "", "", {}, {"T101"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

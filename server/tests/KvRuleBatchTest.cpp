@@ -5,6 +5,8 @@
 
 #include "KvFiles.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 const QString kHeader = QStringLiteral("OP_FLAG|LUODI_TYPE|ORG_CODE|VLT_CORP_NO|ACNO|CUR_CODE|TR_CODE|PAY_TYPE|AMT|"
@@ -50,9 +52,10 @@ protected:
         fields << qMakePair(QStringLiteral("file_name"), reqNo + ".dat")
                << qMakePair(QStringLiteral("field_num"), batch.fieldNum)
                << qMakePair(QStringLiteral("record_num"), QString::number(batch.records));
-        KvRequest request = makeTrade("100321", fields, session, KvFiles::gzip("<form/>"), reqNo);
+        KvRequest request = makeTrade("100321", fields, session, {}, reqNo);
         request.fileName = reqNo + ".dat";
         request.fileData = batch.file;
+        request.formData = screenDataFor(request);
         return send(request);
     }
     KvAnswer submit(const QString &session, const QStringList &lines)
@@ -145,6 +148,7 @@ TEST_F(RuleBatchTest, ABadDataFileIsRefusedAsAWholeNamingTheLineAndField)
         {"named tellers but none named", one("0|1|0101|10000001|ALL|AL|300002|0|1.00|0101|2|0||||"), "2002",
          "第2行第13个字段"},
         {"teller of another organisation", with(13, "T201"), "2002", "第2行第13个字段"},
+        {"teller turned around", with(13, QStringLiteral("T\u202E101")), "2002", "第2行第13个字段：含有文字方向控制符"},
         {"user who is no teller", with(13, "C101"), "2002", "第2行第13个字段"},
         {"teller named twice", one("0|1|0101|10000001|ALL|AL|300002|0|1.00|0101|2|2|T101|T101||"), "2002",
          "第2行第14个字段"},
@@ -183,6 +187,7 @@ TEST_F(RuleBatchTest, TheRequestMustDeliverTheFileItNames)
     request.fileData = dataFile({kNewRule});
     EXPECT_EQ(send(request).errorText(), "规则数据文件名与请求不符");
     request.fileName = "a.dat";
+    request.formData = screenDataFor(request);
     EXPECT_TRUE(send(request).ok());
     // Only makers submit.
     request.doc.UpdateChildNodeText("head", "session", login("P002"));
@@ -286,4 +291,55 @@ TEST_F(RuleBatchTest, CompanyMakersSetOnlyTheirOwnCompanysRulesThroughTheirOwnFl
     EXPECT_EQ(column(call("100320", {{"tr_code", "300002"}, {"luodi_type", "1"}}, c101), "luodi_orgcode"),
               QStringList{"0101"});
     EXPECT_EQ(column(call("900012", {}, c101), "func_code"), QStringList{"100321V"});
+}
+
+TEST_F(RuleBatchTest, ACompanyChangesAndDeletesOnlyItsOwnRulesAndTheBankTakesOverWhatItChanges)
+{
+    const QString c101 = login("C101"), c102 = login("C102"), c103 = login("C103");
+    // The demo rule of 华东贸易's account, set by the bank.
+    const QString bankAccountRule = "2|0101|10000001|310100100001|14|300002|0|50000.00|0101|2|3|T101|T102|T103|";
+    const QString bankRuleNamed = "落地维度企业账户、机构上海分行营业部、企业华东贸易有限公司、交易行内转账、转账类型不区分、"
+                                  "账号310100100001、币种美元、落地机构上海分行营业部";
+    struct Case { const char *what; QStringList lines; QString refusal; };
+    const Case refused[] = {
+        {"deleting it after a good line", {kNewRule, "1|" + bankAccountRule},
+         "该规则由银行设置，企业不能修改或删除：" + bankRuleNamed + "（数据文件第3行）"},
+        {"changing it", {"2|" + QString(bankAccountRule).replace("50000.00|0101|2|3", "99999.00|0101|2|3")},
+         "该规则由银行设置，企业不能修改或删除：" + bankRuleNamed + "（数据文件第2行）"},
+        {"changing the bank's rule of its trade", {"2|" + QString(kDim1Huadong).replace("|2|2|T101|T102|", "|1|1|T103||")},
+         "该规则由银行设置，企业不能修改或删除："},
+    };
+    for (const Case &c : refused) {
+        SCOPED_TRACE(c.what);
+        const KvAnswer answer = submit(c101, c.lines);
+        EXPECT_EQ(head(answer, "ret_code"), "2001");
+        EXPECT_TRUE(answer.errorText().startsWith(c.refusal)) << answer.errorText();
+    }
+    EXPECT_EQ(call("900012", {}, c102).rows.RecordCount(), 0);   // nothing of them stored
+
+    // The company's own rule is the company's, since its approval; the bank's stay the bank's.
+    const KvAnswer own = submit(c101, {kNewRule});
+    ASSERT_TRUE(step(c102, own, "check").ok());
+    ASSERT_TRUE(step(c103, own, "approve").ok());
+    auto setBy = [&](const QString &trCode) {
+        const KvAnswer rules = call("100320", {{"luodi_type", "1"}, {"tr_code", trCode}}, c101);
+        EXPECT_EQ(rules.rows.RecordCount(), 1) << trCode;
+        EXPECT_TRUE(QRegularExpression("^\\d{14}$").match(rules.rows.GetFieldValue("set_time", 1)).hasMatch());
+        return rules.rows.GetFieldValue("set_by", 1);
+    };
+    EXPECT_EQ(setBy("300002"), "1");
+    EXPECT_EQ(setBy("300001"), "0");
+
+    // The company may change its own rule; but when the bank changes it first, it is the bank's
+    // and the company's change is refused at its approval.
+    const QString ownLine = QString(kNewRule).mid(2);
+    const KvAnswer companyChange = submit(c101, {"2|" + QString(ownLine).replace("100.00", "200.00")});
+    ASSERT_TRUE(companyChange.ok()) << companyChange.errorText();
+    ASSERT_TRUE(step(c102, companyChange, "check").ok());
+    ASSERT_TRUE(approveNew({"2|" + QString(ownLine).replace("|1|1|T101|||", "|2|2|T101|T102||")}).ok());
+    EXPECT_EQ(setBy("300002"), "0");
+    const KvAnswer late = step(c103, companyChange, "approve");
+    EXPECT_EQ(head(late, "ret_code"), "2001");
+    EXPECT_TRUE(late.errorText().startsWith("本批规则未生效：该规则由银行设置，企业不能修改或删除：")) << late.errorText();
+    EXPECT_EQ(call("100320", {{"luodi_type", "1"}, {"tr_code", "300002"}}, c101).rows.GetFieldValue("auth_num", 1), "2");
 }

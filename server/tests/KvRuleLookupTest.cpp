@@ -193,6 +193,9 @@ TEST_F(ServerTest, RuleQueryFiltersAndCompanyScope)
         {"C101", {{"luodi_type", "0"}}, {"0/ALL/ALL/ALL"}},
         {"C201", {{"org_code", "0101"}}, {}},
         {"C201", {}, {"0/ALL/ALL/ALL", "1/10000002/ALL/ALL", "2/10000002/300001/440300200002"}},
+        // 北方物流 of 浦东支行 (0102) is covered by the rules of 上海分行营业部 above it too.
+        {"C301", {}, {"0/ALL/ALL/ALL", "0/ALL/ALL/ALL", "1/10000003/300003/ALL", "2/10000003/300001/110100300001"}},
+        {"P001", {{"vlt_corp_no", "10000003"}, {"luodi_type", "0"}}, {"0/ALL/ALL/ALL", "0/ALL/ALL/ALL"}},
     };
     for (const Case &c : cases) {
         const KvAnswer answer = call("100320", c.filters, QString::fromLatin1(c.user) == "P001" ? platform : login(c.user));

@@ -71,6 +71,24 @@ TEST_F(ServerTest, EveryTradeAfterLogInNeedsALiveSession)
     EXPECT_EQ(users.rows.GetFieldValue("user_no", 1), "C101");
 }
 
+// The list of users anyone may ask for before logging in is for demonstrations: a database
+// the demo data was seeded into says so, and one seeded before it said so is told so when it is
+// brought up to date.
+TEST_F(ServerTest, TheDemoUserListAnswersOnlyOnADemoDatabase)
+{
+    ASSERT_TRUE(call("900000").ok());
+    execSql("UPDATE sys_config SET value = '0' WHERE name = 'demo_data'");
+    const KvAnswer refused = call("900000");
+    EXPECT_EQ(head(refused, "ret_code"), "2001");
+    EXPECT_EQ(refused.rows.RecordCount(), 0);
+
+    execSql("DELETE FROM sys_config WHERE name = 'demo_data'");
+    execSql("DROP TABLE step_requests");
+    execSql("DELETE FROM schema_version WHERE version = 10");
+    restartServer();
+    EXPECT_TRUE(call("900000").ok());
+}
+
 TEST_F(ServerTest, ListsAnswerWithTheirRows)
 {
     const QString session = login("P001");
@@ -114,7 +132,7 @@ TEST_F(ServerTest, TheTradeListNamesEveryCodeOnceWithItsModule)
 TEST_F(ServerTest, ACompanyUserSeesOnlyItsOwnCompany)
 {
     const QString platform = login("P001");
-    const KvAnswer submitted = submitLimits(platform, "1.00", "2.00", {}, KvFiles::gzip("<form/>"));
+    const KvAnswer submitted = submitLimits(platform, "1.00", "2.00");
     ASSERT_TRUE(submitted.ok()) << submitted.errorText();
 
     const QString company = login("C101");
@@ -160,8 +178,9 @@ TEST_F(ServerTest, MalformedRequestBytesGetAnErrorAnswerAndTheServerGoesOn)
 TEST_F(ServerTest, DownloadServesOnlySafeNamesInsideTheFilesFolder)
 {
     const QString session = login("P001");
-    const QByteArray form = KvFiles::gzip(QByteArrayLiteral("<form><edtInPayLimit>5.00</edtInPayLimit></form>"));
-    const KvAnswer submitted = call("542009", {{"inbank_amt", "5"}, {"outbank_amt", "6"}}, session, form, "REQ0001");
+    const KvRequest request = makeTrade("542009", {{"inbank_amt", "5"}, {"outbank_amt", "6"}}, session, {}, "REQ0001");
+    const QByteArray form = request.formData;
+    const KvAnswer submitted = send(request);
     ASSERT_TRUE(submitted.ok()) << submitted.errorText();
 
     const KvAnswer fetched = call("900006", {{"path", "99999999/REQ0001.xml.gz"}}, session);

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace {
 // Every file under `root`, relative to it.
@@ -30,6 +31,19 @@ void age(const QString &path, int secs)
                                      std::filesystem::file_time_type::clock::now() - std::chrono::seconds(secs));
 }
 
+// The limit screen's data file for the limits submitWithFiles sends.
+QByteArray limitsScreen()
+{
+    return screenDataFor(makeTrade("542009", {{"inbank_amt", "1.00"}, {"outbank_amt", "1.00"}}));
+}
+
+// The rights of a file or folder, as chmod gives them.
+int modeOf(const QString &path)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
 void writeFile(const QString &path, const QByteArray &data)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -46,13 +60,13 @@ TEST_F(ServerTest, NoSubmissionReplacesOrHidesAnotherTransactionsFile)
     ASSERT_TRUE(submitWithFiles(p001, "REQ-A", "ZZ9.xml.gz", delivered, {}).ok());
 
     // A request number whose screen data file would take the delivered file's name.
-    const KvAnswer clash = submitWithFiles(p004, "ZZ9", {}, {}, KvFiles::gzip("<form>B</form>"));
+    const KvAnswer clash = submitWithFiles(p004, "ZZ9", {}, {}, limitsScreen());
     EXPECT_EQ(head(clash, "ret_code"), "2002");
     EXPECT_EQ(clash.errorText(), "请求号重复");
     EXPECT_EQ(call("900006", {{"path", "99999999/ZZ9.xml.gz"}}, p001).fileData, delivered);
 
     // And the other way round: a data file named like a stored screen data file.
-    const QByteArray form = KvFiles::gzip("<form>C</form>");
+    const QByteArray form = limitsScreen();
     ASSERT_TRUE(submitWithFiles(p004, "ZZ8", {}, {}, form).ok());
     EXPECT_EQ(submitWithFiles(p001, "REQ-B", "ZZ8.xml.gz", delivered, {}).errorText(), "数据文件已存在");
     EXPECT_EQ(submitWithFiles(p001, "REQ-C", "REQ-C.xml.gz", delivered, form).errorText(), "数据文件名不正确");
@@ -62,7 +76,7 @@ TEST_F(ServerTest, NoSubmissionReplacesOrHidesAnotherTransactionsFile)
 TEST_F(ServerTest, ASubmissionThatIsNotStoredLeavesNoFile)
 {
     const QString maker = login("P001");
-    const QByteArray form = KvFiles::gzip("<form/>");
+    const QByteArray form = limitsScreen();
     blockWrites("flow_log", "INSERT", "disk full");
     const KvAnswer failed = submitWithFiles(maker, "REQ-1", "REQ-1.dat", "data", form);
     ASSERT_EQ(head(failed, "ret_code"), "9999");
@@ -75,10 +89,10 @@ TEST_F(ServerTest, ASubmissionThatIsNotStoredLeavesNoFile)
     EXPECT_EQ(call("900006", {{"path", "99999999/REQ-1.dat"}}, maker).fileData, "data");
 }
 
-TEST_F(ServerTest, FilesLeftByAStoppedServerAreSortedOutAtStart)
+TEST_F(ServerTest, FilesLeftByAStoppedServerAreSortedOutAtStartAndWhileRunning)
 {
     const QString maker = login("P001");
-    const QByteArray form = KvFiles::gzip("<form>kept</form>");
+    const QByteArray form = limitsScreen();
     const KvAnswer stored = submitWithFiles(maker, "REQ-1", "REQ-1.dat", "data", form);
     ASSERT_TRUE(stored.ok());
     const QString key = querySql("SELECT file_key FROM transactions WHERE req_no = 'REQ-1'").value(0).value(0);
@@ -110,12 +124,49 @@ TEST_F(ServerTest, FilesLeftByAStoppedServerAreSortedOutAtStart)
     EXPECT_FALSE(QFile::exists(old));
     EXPECT_FALSE(QFile::exists(oldLayout));
     EXPECT_EQ(call("900006", {{"path", "99999999/REQ-1.dat"}}, maker).fileData, "data");
+
+    // A server that keeps running sorts them out as well, once they are old enough.
+    server->sortOutPendingFiles();
+    EXPECT_TRUE(QFile::exists(recent + "/R2.xml.gz"));
+    age(recent, 3600);
+    server->sortOutPendingFiles();
+    EXPECT_FALSE(QFile::exists(recent));
+}
+
+// Whatever the umask, the server's files are its own: folders 0700, files 0600; and older
+// ones that others could read are closed at start, with a line in the log.
+TEST_F(ServerTest, TheDatabaseAndEveryStoredFileAreReadableByTheServerAlone)
+{
+    const mode_t umask = ::umask(0);
+    const QString maker = login("P001");
+    const KvAnswer stored = submitWithFiles(maker, "REQ-1", "REQ-1.dat", "data", limitsScreen());
+    ::umask(umask);
+    ASSERT_TRUE(stored.ok()) << stored.errorText();
+    const QString folder = "99999999/" + head(stored, "tr_acdt") + "-" + head(stored, "serial_no");
+    QStringList paths = {filesRoot(), filesRoot() + "/.pending", filesRoot() + "/99999999", filesRoot() + "/" + folder,
+                         filesRoot() + "/" + folder + "/REQ-1.dat", filesRoot() + "/" + folder + "/REQ-1.xml.gz"};
+    if (!onPostgres())
+        paths << database() << database() + "-wal" << database() + "-shm";
+    for (const QString &path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EQ(modeOf(path), QFileInfo(path).isDir() ? 0700 : 0600);
+    }
+
+    ASSERT_TRUE(QFile::setPermissions(filesRoot(), QFileDevice::Permissions(0x7755)));
+    if (!onPostgres())
+        ASSERT_TRUE(QFile::setPermissions(database(), QFileDevice::Permissions(0x6644)));
+    const ServerLog log;
+    restartServer();
+    EXPECT_EQ(modeOf(filesRoot()), 0700);
+    if (!onPostgres())
+        EXPECT_EQ(modeOf(database()), 0600);
+    EXPECT_TRUE(log.lines().join('\n').contains(filesRoot() + " could be read by others")) << log.lines().join('\n');
 }
 
 TEST_F(ServerTest, FilesOfTransactionsStoredBeforeTheirOwnFoldersAreServedFromWhereTheyAre)
 {
     const QString maker = login("P001");
-    const QByteArray form = KvFiles::gzip("<form>legacy</form>");
+    const QByteArray form = limitsScreen();
     const KvAnswer stored = submitWithFiles(maker, "OLD-1", "OLD-1.dat", "old data", form);
     ASSERT_TRUE(stored.ok());
     // As an older server kept them: straight under the company's folder, no key.

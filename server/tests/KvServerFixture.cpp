@@ -1,8 +1,12 @@
 #include "KvServerFixture.h"
 
 #include "KvFiles.h"
+#include "KvRuleContract.h"
+#include "KvScreenContract.h"
 
 #include <QCoreApplication>
+#include <QMutex>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -21,8 +25,27 @@ KvRequest makeTrade(const QString &trCode, const Fields &body, const QString &se
         request.doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("session"), session);
     for (const auto &field : body)
         request.doc.AppendChildNode(QStringLiteral("body"), field.first, field.second);
-    request.formData = formData;
+    request.formData = formData.isNull() ? screenDataFor(request) : formData;
     return request;
+}
+
+QByteArray screenDataFor(const KvRequest &request)
+{
+    const QString trCode = request.doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code"));
+    const KvScreenContract *contract = KvScreenCheck::contractFor(trCode);
+    if (!contract)
+        return {};
+    QHash<QString, QString> shown = {{QStringLiteral("tr_code"), trCode}};
+    for (const auto &field : request.doc.ChildNodes(QStringLiteral("body"))) {
+        if (!shown.contains(field.first))
+            shown.insert(field.first, field.second);
+    }
+    QList<KvRuleDataRow> lines;
+    KvRuleDataFault fault;
+    if (contract->RuleGrid)
+        KvRuleData::read(request.fileData, shown.value(KvRuleContract::FieldNum).toInt(),
+                         shown.value(KvRuleContract::RecordNum).toInt(), lines, fault);
+    return KvFiles::gzip(KvScreenCheck::screenFor(*contract, shown, lines));
 }
 
 QByteArray encodeTrade(const QString &trCode, const Fields &body, const QString &session,
@@ -98,6 +121,57 @@ bool runOnPostgresServer(const QString &statement, QString &error)
 }
 
 } // namespace
+
+namespace {
+QMutex logGuard;
+QStringList *logLines = nullptr;
+QtMessageHandler previousHandler = nullptr;
+
+void keepLogLine(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    {
+        QMutexLocker locked(&logGuard);
+        if (logLines)
+            logLines->append(message);
+    }
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+} // namespace
+
+ServerLog::ServerLog()
+{
+    QMutexLocker locked(&logGuard);
+    logLines = new QStringList;
+    previousHandler = qInstallMessageHandler(keepLogLine);
+}
+
+ServerLog::~ServerLog()
+{
+    qInstallMessageHandler(previousHandler);
+    QMutexLocker locked(&logGuard);
+    delete logLines;
+    logLines = nullptr;
+}
+
+QStringList ServerLog::lines() const
+{
+    QMutexLocker locked(&logGuard);
+    return *logLines;
+}
+
+QString ServerLog::incident(const QString &cause) const
+{
+    static const QRegularExpression number(QStringLiteral("^事件号([0-9]{14}-[0-9a-f]{8})$"));
+    const QRegularExpressionMatch match = number.match(cause);
+    if (!match.hasMatch())
+        return {};
+    for (const QString &line : lines()) {
+        if (line.contains(QStringLiteral("incident %1:").arg(match.captured(1))))
+            return line;
+    }
+    return {};
+}
 
 void ServerTest::SetUp()
 {
@@ -251,13 +325,19 @@ void ServerTest::execSql(const QString &statement)
     querySql(statement);
 }
 
+QSqlDatabase ServerTest::openOwnConnection(const QString &name)
+{
+    QSqlDatabase db = adminConnection(name, onPostgres() ? database() : QString(), dir.filePath(QStringLiteral("kv.db")));
+    EXPECT_TRUE(db.open()) << db.lastError().text();
+    return db;
+}
+
 QList<QStringList> ServerTest::querySql(const QString &statement)
 {
     QList<QStringList> rows;
     const QString name = QStringLiteral("test-admin");
     {
-        QSqlDatabase db = adminConnection(name, onPostgres() ? database() : QString(), dir.filePath(QStringLiteral("kv.db")));
-        EXPECT_TRUE(db.open()) << db.lastError().text();
+        QSqlDatabase db = openOwnConnection(name);
         QSqlQuery query(db);
         EXPECT_TRUE(query.exec(statement)) << query.lastError().text() << " in " << statement;
         while (query.isSelect() && query.next()) {

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QPair>
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -20,13 +21,34 @@ inline std::ostream &operator<<(std::ostream &os, const QString &s)
     return os << s.toStdString();
 }
 
-// Builds a request the way the client does.
+// Builds a request the way the client does. A trade submitted from a screen carries the
+// screen's data file: `formData` when given, else one showing the body (screenDataFor).
 KvRequest makeTrade(const QString &trCode, const Fields &body, const QString &session = {},
                     const QByteArray &formData = {}, const QString &reqNo = {});
+// As `formData`: a request without any screen data file.
+inline const QByteArray kNoScreenData = QByteArray("");
+// The screen data file (gzipped) that the screen of the request's trade sends with it: the
+// controls its contract names, showing the body's fields and, for a rule batch, the lines of
+// its data file. Null for a trade not submitted from a screen.
+QByteArray screenDataFor(const KvRequest &request);
 QByteArray encodeTrade(const QString &trCode, const Fields &body, const QString &session = {},
                        const QByteArray &formData = {}, const QString &reqNo = {});
 QString head(const KvAnswer &answer, const QString &name);
 QString body(const KvAnswer &answer, const QString &name);
+
+// What the server logs (qWarning and the like) while this lives.
+class ServerLog
+{
+public:
+    ServerLog();
+    ~ServerLog();
+    ServerLog(const ServerLog &) = delete;
+    ServerLog &operator=(const ServerLog &) = delete;
+    QStringList lines() const;
+    // The line that logs the incident an answer's cause names ("事件号…"); empty when the cause
+    // names none or no line tells of it.
+    QString incident(const QString &cause) const;
+};
 
 // The PostgreSQL server the suite runs against, "postgresql://user@host:port/name" from the
 // environment variable KV_TEST_PG; empty for SQLite. Each test then gets a database of its own
@@ -79,6 +101,9 @@ protected:
     // full disk or a lost connection would, until unblockWrites.
     void blockWrites(const QString &table, const QString &event, const QString &message);
     void unblockWrites(const QString &table, const QString &event);
+    // A connection of the test's own to its database under `name`, opened, as another program
+    // would hold one; QSqlDatabase::removeDatabase(name) lets it go.
+    QSqlDatabase openOwnConnection(const QString &name);
     // Runs one statement on the test's database through a connection of the test's own, as an
     // administrator or another program would.
     void execSql(const QString &statement);

@@ -27,7 +27,7 @@ Fields serialOf(const KvAnswer &submitted)
 TEST_F(ServerTest, LimitChangeIsInForceOnlyAfterCheckAndApprovalByTwoOthers)
 {
     const QString maker = login("P001"), checker = login("P002"), approver = login("P003");
-    const QByteArray form = KvFiles::gzip(QByteArrayLiteral("<form/>"));
+    const QByteArray form = screenDataFor(makeTrade("542009", {{"inbank_amt", "1234.5"}, {"outbank_amt", "99"}}));
     const KvAnswer submitted = submitLimits(maker, "1234.5", "99", {}, form);
     ASSERT_TRUE(submitted.ok()) << submitted.errorText() << submitted.errorCause();
     EXPECT_EQ(head(submitted, "jnl_stat"), "0");
@@ -185,7 +185,7 @@ TEST_F(ServerTest, ReturnedTransactionIsChangedOrSentAgainByItsMaker)
 
     const KvAnswer third = submitLimits(maker, "1.00", "1.00");
     ASSERT_EQ(head(step(maker, third, "undo"), "jnl_stat"), "7");
-    ASSERT_EQ(head(submitLimits(maker, "1.00", "1.00", {}, KvFiles::gzip("<f/>")), "ret_code"), "0000");
+    ASSERT_EQ(head(submitLimits(maker, "1.00", "1.00"), "ret_code"), "0000");
 }
 
 TEST_F(ServerTest, SubmissionsRefuseBadRequestNumbersAndFormData)
@@ -201,7 +201,10 @@ TEST_F(ServerTest, SubmissionsRefuseBadRequestNumbersAndFormData)
     const KvAnswer bomb = call("542009", limits, maker, KvFiles::gzip(QByteArray(KvFiles::MaxFormDataBytes + 1, ' ')));
     EXPECT_EQ(bomb.errorText(), "界面数据文件格式错误");
     EXPECT_TRUE(bomb.errorCause().contains("larger than")) << bomb.errorCause();
-    EXPECT_TRUE(call("542009", limits, maker, KvFiles::gzip(QByteArray(KvFiles::MaxFormDataBytes, ' '))).ok());
+    QByteArray largest;
+    ASSERT_TRUE(KvFiles::gunzip(screenDataFor(makeTrade("542009", limits)), largest));
+    largest.append(QByteArray(KvFiles::MaxFormDataBytes - largest.size(), ' '));
+    EXPECT_TRUE(call("542009", limits, maker, KvFiles::gzip(largest)).ok());
 
     // A data file travels beside the request and is kept under its bare name, once.
     auto withFile = [&](const QString &name) {
@@ -223,7 +226,7 @@ TEST_F(ServerTest, ARetriedSubmissionGetsItsOriginalAnswerAndOnlyTheSameContentD
 {
     const QString maker = login("P001");
     const Fields limits = {{"inbank_amt", "7.00"}, {"outbank_amt", "8.00"}};
-    const QByteArray form = KvFiles::gzip("<form><edtInPayLimit>7.00</edtInPayLimit></form>");
+    const QByteArray form = screenDataFor(makeTrade("542009", limits));
     const KvAnswer first = call("542009", limits, maker, form, "RETRY-1");
     ASSERT_TRUE(first.ok()) << first.errorText();
     ASSERT_TRUE(step(login("P002"), first, "check").ok());
@@ -243,8 +246,9 @@ TEST_F(ServerTest, ARetriedSubmissionGetsItsOriginalAnswerAndOnlyTheSameContentD
     const QList<Case> others = {
         {"other amounts", {{"inbank_amt", "7.01"}, {"outbank_amt", "8.00"}}, form, maker},
         {"other order", {{"outbank_amt", "8.00"}, {"inbank_amt", "7.00"}}, form, maker},
-        {"other screen data", limits, KvFiles::gzip("<form/>"), maker},
-        {"no screen data", limits, {}, maker},
+        {"other screen data", limits, screenDataFor(makeTrade("542009", {{"inbank_amt", "7"}, {"outbank_amt", "8"}})),
+         maker},
+        {"no screen data", limits, kNoScreenData, maker},
         {"another user of the company", limits, form, login("P004")},
     };
     for (const Case &c : others) {
@@ -265,6 +269,56 @@ TEST_F(ServerTest, ARetriedSubmissionGetsItsOriginalAnswerAndOnlyTheSameContentD
     const KvAnswer again = call("542009", change, maker, {}, "RETRY-2");
     ASSERT_TRUE(again.ok()) << again.errorText();
     EXPECT_EQ(head(again, "serial_no"), head(changed, "serial_no"));
+}
+
+// A step whose answer was lost is sent again under its request number: it is answered as it
+// was, though the transaction has moved on and another server may take the retry.
+TEST_F(ServerTest, ARetriedStepGetsItsOriginalAnswerAndOnlyTheSameStepDoes)
+{
+    const QString maker = login("P001"), approver = login("P003");
+    const KvAnswer tx = submitLimits(maker, "3.00", "4.00");
+    ASSERT_TRUE(step(login("P002"), tx, "check").ok());
+    const Fields approve = {{"serial_no", head(tx, "serial_no")}, {"tr_acdt", head(tx, "tr_acdt")},
+                            {"step", "approve"}, {"message", "同意"}};
+    const KvAnswer first = call("900010", approve, approver, {}, "STEP-1");
+    ASSERT_TRUE(first.ok()) << first.errorText();
+    ASSERT_EQ(head(first, "jnl_stat"), "9");
+
+    std::unique_ptr<KvServer> other = openAnotherServer();
+    ASSERT_TRUE(other);
+    for (KvServer *answering : {server.get(), other.get()}) {
+        KvAnswer retried;
+        ASSERT_TRUE(KvWire::decodeAnswer(answering->handle(KvWire::encodeRequest(
+                                             makeTrade("900010", approve, login("P003"), {}, "STEP-1"))),
+                                         retried, nullptr));
+        ASSERT_TRUE(retried.ok()) << retried.errorText();
+        for (const char *field : {"jnl_stat", "serial_no", "tr_acdt"})
+            EXPECT_EQ(head(retried, field), head(first, field)) << field;
+        EXPECT_EQ(body(retried, "old_stat"), "1");
+    }
+    EXPECT_EQ(column(call("900011", serialOf(tx), maker), "step"), QStringList({"submit", "check", "approve"}));
+
+    // Anything else under that number is refused, and so is a step under a submission's.
+    Fields otherMessage = approve;
+    otherMessage.last().second = QStringLiteral("再次同意");
+    Fields unapprove = approve;
+    unapprove[2].second = QStringLiteral("unapprove");
+    struct Case { const char *why; QString trCode; Fields fields; QString session; QString reqNo; };
+    const QList<Case> cases = {
+        {"another message", "900010", otherMessage, approver, "STEP-1"},
+        {"another step", "900010", unapprove, approver, "STEP-1"},
+        {"another user", "900010", approve, login("P004"), "STEP-1"},
+        {"a submission under a step's number", "542009", {{"inbank_amt", "1.00"}, {"outbank_amt", "1.00"}}, maker, "STEP-1"},
+        {"a step under a submission's number", "900010", approve, approver, "LIMITS-1"},
+    };
+    ASSERT_TRUE(call("542009", {{"inbank_amt", "1.00"}, {"outbank_amt", "1.00"}}, maker, {}, "LIMITS-1").ok());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        const KvAnswer refused = call(c.trCode, c.fields, c.session, {}, c.reqNo);
+        EXPECT_EQ(head(refused, "ret_code"), "2002");
+        EXPECT_EQ(refused.errorText(), "请求号重复");
+    }
+    EXPECT_EQ(call("900010", approve, approver, {}, "../x").errorText(), "请求号不正确");
 }
 
 TEST_F(ServerTest, AbortEndsATransactionAtCheckOrApprovalOnlyWhileTheSwitchIsOn)
@@ -307,9 +361,13 @@ TEST_F(ServerTest, AnApprovalWhoseChangeFailsToApplyLeavesNothingOfItStored)
 
     // The limits cannot be written: the approval's own writes must go with them.
     blockWrites("payment_limits", "UPDATE", "limits locked");
+    const ServerLog log;
     const KvAnswer failed = step(approver, tx, "approve");
     EXPECT_EQ(head(failed, "ret_code"), "9999");
-    EXPECT_TRUE(failed.errorCause().contains("limits locked")) << failed.errorCause();
+    // The database's own words go to the log only, under the number the answer names.
+    EXPECT_EQ(failed.errorText(), "服务器数据处理失败");
+    EXPECT_FALSE(failed.errorCause().contains("limits locked")) << failed.errorCause();
+    EXPECT_TRUE(log.incident(failed.errorCause()).contains("limits locked")) << log.lines().join('\n');
     EXPECT_EQ(body(call("900013", serialOf(tx), maker), "stat"), "1");
     EXPECT_EQ(column(call("900011", serialOf(tx), maker), "step"), QStringList({"submit", "check"}));
     EXPECT_EQ(column(call("900012", {}, approver), "func_code"), QStringList{"542209"});

@@ -1,9 +1,11 @@
 // The HTTP route and the --listen address, then the real kvserver program over loopback.
 
+#include "KvHttpTestSupport.h"
 #include "KvServerFixture.h"
 
 #include "http/KvHttp.h"
 #include "http/KvHttpHead.h"
+#include "http/KvRefusalLog.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -24,243 +26,81 @@
 #include <memory>
 #include <vector>
 
-namespace {
 
-constexpr int StartTimeoutMs = 60000;  // the first start seeds the demo users' password hashes
-constexpr int ReplyTimeoutMs = 30000;
-
-struct HttpReply
+TEST(KvServerHttp, ARequestHeadIsAdmittedOrRefusedBeforeItsBodyIsRead)
 {
-    int status = 0;
-    QByteArray body;
-    QString error;
-};
-
-// Sends every (url, body) at once and waits for all the replies.
-QList<HttpReply> postAll(QNetworkAccessManager &network, const QList<QPair<QUrl, QByteArray>> &posts)
-{
-    QList<QNetworkReply *> replies;
-    for (const auto &post : posts) {
-        QNetworkRequest request(post.first);
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/xml; charset=utf-8"));
-        replies << network.post(request, post.second);
-    }
-    QEventLoop loop;
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    auto allFinished = [&replies] {
-        return std::all_of(replies.cbegin(), replies.cend(), [](QNetworkReply *r) { return r->isFinished(); });
-    };
-    for (QNetworkReply *reply : replies)
-        QObject::connect(reply, &QNetworkReply::finished, &loop, [&] {
-            if (allFinished())
-                loop.quit();
-        });
-    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timeout.start(ReplyTimeoutMs);
-    if (!allFinished())
-        loop.exec();
-    QList<HttpReply> results;
-    for (QNetworkReply *reply : replies) {
-        HttpReply result;
-        if (!reply->isFinished()) {
-            reply->abort();
-            result.error = QStringLiteral("no reply in time");
-        } else {
-            result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            result.body = reply->readAll();
-            if (result.status == 0)
-                result.error = reply->errorString();
-        }
-        reply->deleteLater();
-        results << result;
-    }
-    return results;
-}
-
-HttpReply post(QNetworkAccessManager &network, const QUrl &url, const QByteArray &data)
-{
-    return postAll(network, {{url, data}}).constFirst();
-}
-
-KvAnswer decoded(const HttpReply &reply)
-{
-    KvAnswer answer;
-    QString error;
-    EXPECT_TRUE(KvWire::decodeAnswer(reply.body, answer, &error)) << error << " " << reply.error;
-    return answer;
-}
-
-class KvServerProcess
-{
-public:
-    ~KvServerProcess()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(10000)) {
-            m_process.kill();
-            m_process.waitForFinished(10000);
-        }
-    }
-
-    // Starts kvserver on a free loopback port and returns its trade address, empty on failure.
-    QUrl start(const QString &database, const QString &demoPassword, const QString &files = {},
-               const QStringList &options = {})
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("KV_DEMO_PASSWORD"), demoPassword);
-        m_process.setProcessEnvironment(env);
-        QStringList arguments = {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--db"), database};
-        if (!files.isEmpty())
-            arguments << QStringLiteral("--files") << files;
-        arguments << options;
-        m_process.start(QStringLiteral(KVSERVER_PROGRAM), arguments);
-        if (!m_process.waitForStarted(StartTimeoutMs))
-            return {};
-        static const QRegularExpression line(QStringLiteral("listening on (http://127\\.0\\.0\\.1:[0-9]+/trade)"));
-        QByteArray output;
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < StartTimeoutMs && m_process.state() == QProcess::Running) {
-            m_process.waitForReadyRead(1000);
-            output += m_process.readAllStandardOutput();
-            const QRegularExpressionMatch match = line.match(QString::fromUtf8(output));
-            if (match.hasMatch())
-                return QUrl(match.captured(1));
-        }
-        ADD_FAILURE() << "kvserver did not start: " << QString::fromUtf8(output + m_process.readAllStandardError());
-        return {};
-    }
-
-    bool running() const { return m_process.state() == QProcess::Running; }
-
-    // The program's resident memory in bytes, from /proc; -1 where there is none.
-    qint64 residentBytes() const
-    {
-        QFile status(QStringLiteral("/proc/%1/status").arg(m_process.processId()));
-        if (!status.open(QIODevice::ReadOnly))
-            return -1;
-        static const QRegularExpression rss(QStringLiteral("VmRSS:\\s+([0-9]+) kB"));
-        const QRegularExpressionMatch match = rss.match(QString::fromLatin1(status.readAll()));
-        return match.hasMatch() ? match.captured(1).toLongLong() * 1024 : -1;
-    }
-
-    // Standard error so far, waiting up to `ms` for a line that contains `expected`.
-    QString errorOutput(const QString &expected, int ms = 5000)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!m_errors.contains(expected) && clock.elapsed() < ms && running()) {
-            m_process.waitForReadyRead(200);
-            m_errors += QString::fromLocal8Bit(m_process.readAllStandardError());
-        }
-        return m_errors;
-    }
-
-private:
-    QProcess m_process;
-    QString m_errors;
-};
-
-// A connection written to byte by byte, as a slow or hostile client would.
-class RawConnection
-{
-public:
-    bool open(const QUrl &url)
-    {
-        m_socket.connectToHost(url.host(), quint16(url.port()));
-        return m_socket.waitForConnected(10000);
-    }
-
-    void send(const QByteArray &bytes)
-    {
-        m_socket.write(bytes);
-        m_socket.waitForBytesWritten(10000);
-    }
-
-    // Reads what has come in meanwhile (waiting up to `waitMs` for something new).
-    QByteArray received(int waitMs = 0)
-    {
-        if (waitMs > 0 && m_socket.bytesAvailable() == 0 && m_socket.state() == QAbstractSocket::ConnectedState)
-            m_socket.waitForReadyRead(waitMs);
-        m_in += m_socket.readAll();
-        return m_in;
-    }
-
-    // Reads until the server closes the connection, at most `waitMs`; false when it did not.
-    bool closedByServer(int waitMs)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (m_socket.state() != QAbstractSocket::UnconnectedState && clock.elapsed() < waitMs) {
-            m_socket.waitForReadyRead(200);
-            m_in += m_socket.readAll();
-        }
-        m_in += m_socket.readAll();
-        return m_socket.state() == QAbstractSocket::UnconnectedState;
-    }
-
-    QByteArray statusLine() const { return m_in.left(m_in.indexOf("\r\n")); }
-    bool closed() const { return m_socket.state() == QAbstractSocket::UnconnectedState; }
-
-private:
-    QTcpSocket m_socket;
-    QByteArray m_in;
-};
-
-QByteArray postHead(qint64 length)
-{
-    return "POST /trade HTTP/1.1\r\nHost: kv\r\nContent-Length: " + QByteArray::number(length) + "\r\n\r\n";
-}
-
-} // namespace
-
-TEST(KvServerHttp, ARequestHeadIsServedOrRefusedBeforeItsBodyIsRead)
-{
-    const QByteArray post = "POST /trade HTTP/1.1\r\n";
-    struct Case { QByteArray head; int status; bool keepAlive; };   // status -1: the head goes on
+    using Fields = QList<KvHttp::HeadField>;
+    const Fields host = {{"Host", "kv"}};
+    struct Case { QByteArray method, path, version; Fields fields; qint64 headBytes; int status; qint64 length; };
     const Case cases[] = {
-        {post + "Content-Length: 10\r\n\r\n", 0, true},
-        {"POST /trade?x=1 HTTP/1.0\r\nContent-Length: 10\r\n\r\n", 0, false},
-        {"POST /trade HTTP/1.0\r\nConnection: Keep-Alive\r\nContent-Length: 0\r\n\r\n", 0, true},
-        {post + "Connection: close\r\nContent-Length: 10\n\n", 0, false},
-        {post + "Content-Length: 67108864\r\n\r\n", 0, true},
-        {post + "Content-Length: 67108865\r\n\r\n", 413, true},
-        {post + "Content-Length: 200000000\r\n\r\n", 413, true},
-        {post + "Content-Length: 10000000000\r\n\r\n", 413, true},
-        {post + "Transfer-Encoding: chunked\r\n\r\n", 411, true},
-        {post + "Transfer-Encoding: chunked\r\nContent-Length: 5\r\n\r\n", 411, true},
-        {post + "\r\n", 411, true},
-        {post + "Content-Length: -1\r\n\r\n", 400, true},
-        {post + "Content-Length: 1e3\r\n\r\n", 400, true},
-        {post + "Content-Length: 9999999999999999999\r\n\r\n", 400, true},
-        {post + "Content-Length: 5\r\nContent-Length: 6\r\n\r\n", 400, true},
-        {post + "Content-Length : 5\r\n\r\n", 400, true},
-        {post + "Host: kv\r\n folded: 1\r\nContent-Length: 5\r\n\r\n", 400, true},
-        {"POST /trade\r\n\r\n", 400, true},
-        {"POST /trade HTTP/2.0\r\n\r\n", 505, true},
-        {"GET /trade HTTP/1.1\r\n\r\n", 405, true},
-        {"POST /other HTTP/1.1\r\nContent-Length: 1\r\n\r\n", 404, true},
-        {post + "Content-Length: 10\r\n", -1, true},
-        {post + "X-Pad: " + QByteArray(20000, 'a'), 431, true},
+        {"POST", "/trade", "HTTP/1.1", host + Fields{{"Content-Length", "10"}}, 60, 0, 10},
+        {"POST", "/trade", "HTTP/1.0", {{"Content-Length", " 0 "}}, 40, 0, 0},
+        {"POST", "/trade", "HTTP/1.1", host + Fields{{"content-length", "5"}, {"Content-Length", "5"}}, 80, 0, 5},
+        {"POST", "/trade", "HTTP/1.1", host + Fields{{"Content-Length", "67108864"}}, 60, 0, 67108864},
+        {"POST", "/trade", "HTTP/1.1", host + Fields{{"Content-Length", "67108865"}}, 60, 413, -1},
+        {"POST", "/trade", "HTTP/1.1", host + Fields{{"Content-Length", "10000000000"}}, 60, 413, -1},
+        {"POST", "/trade", "HTTP/1.1", host + Fields{{"Transfer-Encoding", "chunked"}}, 60, 411, -1},
+        {"POST", "/trade", "HTTP/1.1", host + Fields{{"Transfer-Encoding", "gzip"}, {"Content-Length", "5"}}, 60, 411, -1},
+        {"POST", "/trade", "HTTP/1.1", host, 40, 411, -1},
+        {"POST", "/trade", "HTTP/1.1", host + Fields{{"Content-Length", "1e3"}}, 60, 400, -1},
+        {"POST", "/trade", "HTTP/1.1", host + Fields{{"Content-Length", "9999999999999999999"}}, 60, 400, -1},
+        {"POST", "/trade", "HTTP/1.1", host + Fields{{"Content-Length", "5"}, {"Content-Length", "6"}}, 60, 400, -1},
+        {"POST", "/trade", "HTTP/1.1", host + Fields{{"Content-Length ", "5"}}, 60, 400, -1},
+        {"POST", "/trade", "HTTP/1.1", host + Fields{{"X-Afolded: 1", "1"}, {"Content-Length", "5"}}, 60, 400, -1},
+        {"POST", "/trade", "HTTP/1.1", host + Fields{{"X-A", QByteArray("a\0b", 3)}, {"Content-Length", "5"}}, 60, 400, -1},
+        {"POST", "/trade", "HTTP/1.1", host + Fields{{"X-A", "a\rb"}, {"Content-Length", "5"}}, 60, 400, -1},
+        {"POST", "/trade", "HTTP/1.1", host + Fields{{"X-A", "a\tb\x7f"}, {"Content-Length", "5"}}, 60, 400, -1},
+        {"POST", "/trade", "HTTP/1.1", host + Fields{{"X-A", "a\tb \xe4\xb8\xad"}, {"Content-Length", "5"}}, 60, 0, 5},
+        {"POST", "/trade", "HTTP/1.1", {{"Content-Length", "5"}}, 60, 400, -1},
+        {"POST", "/trade", "HTTP/1.1", host + host + Fields{{"Content-Length", "5"}}, 60, 400, -1},
+        {"GET", "/trade", "HTTP/1.1", host, 40, 405, -1},
+        {"POST", "/other", "HTTP/1.1", host + Fields{{"Content-Length", "1"}}, 60, 404, -1},
+        {"POST", "/trade", "HTTP/1.1", host + Fields{{"X-Pad", QByteArray(20000, 'a')}, {"Content-Length", "5"}}, 20062, 431, -1},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.head.left(120).toStdString());
-        const KvHttp::HeadParse parse = KvHttp::parseHead(c.head + "body", 16 * 1024);
-        if (c.status == -1) {
-            EXPECT_EQ(parse.outcome, KvHttp::HeadParse::Incomplete);
-            continue;
-        }
-        int status = parse.status;
-        if (parse.outcome == KvHttp::HeadParse::Complete) {
-            EXPECT_EQ(parse.headBytes, c.head.size());
-            EXPECT_EQ(parse.head.keepAlive, c.keepAlive);
-            status = KvHttp::admit(parse.head, KvHttp::MaxRequestBytes).status;
-        }
-        EXPECT_EQ(status, c.status) << parse.why.toStdString();
+        const QByteArray last = c.fields.isEmpty() ? QByteArray() : c.fields.last().name + ": " + c.fields.last().value.left(40);
+        SCOPED_TRACE(QByteArray(c.method + ' ' + c.path + ' ' + c.version + ' ' + last).toStdString());
+        const KvHttp::Admission admission =
+            KvHttp::admit({c.method, c.path, c.version, c.fields, c.headBytes}, 16 * 1024, KvHttp::MaxRequestBytes);
+        EXPECT_EQ(admission.status, c.status) << admission.cause.toStdString();
+        EXPECT_EQ(admission.contentLength, c.length);
+        EXPECT_EQ(admission.allow, c.status == 405 ? QByteArray("POST") : QByteArray());
     }
+}
+
+// A flood of refusals writes a burst of lines, then a few a second, and says how many it left
+// out (with the last of them) as soon as there is room again.
+TEST(KvServerHttp, TheRefusalLogKeepsAFloodToAFewLinesAndCountsTheRest)
+{
+    qint64 now = 0;
+    QStringList written;
+    KvRefusalLog log(2, 3, [&written](const QString &line) { written << line; }, [&now] { return now; });
+    struct Step { qint64 atMs; int lines; QStringList expected; };
+    const Step steps[] = {
+        {0, 5, {"0.0", "0.1", "0.2"}},                                     // the burst, then counted
+        {400, 1, {}},                                                     // less than a line's room
+        {500, 1, {"3 more refusals not logged, the last: 400.0"}},       // room for the count only
+        {1500, 1, {"1 more refusals not logged, the last: 500.0", "1500.0"}},   // the count comes first
+        {4000, 2, {"4000.0", "4000.1"}},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.atMs);
+        now = step.atMs;
+        written.clear();
+        for (int i = 0; i < step.lines; ++i)
+            log.add(QStringLiteral("%1.%2").arg(step.atMs).arg(i));
+        EXPECT_EQ(written, step.expected);
+    }
+    // A count kept back is written by the next flush that has room for it.
+    now = 4000;
+    log.add(QStringLiteral("a"));
+    log.add(QStringLiteral("b"));
+    written.clear();
+    log.flush();
+    EXPECT_TRUE(written.isEmpty());
+    now = 4600;
+    log.flush();
+    EXPECT_EQ(written, QStringList{QStringLiteral("1 more refusals not logged, the last: b")});
 }
 
 TEST(KvServerHttp, ListenAddressesAreParsedOrRefused)
@@ -418,7 +258,8 @@ TEST(KvServerHttp, SlowIdleAndExcessConnectionsAreClosed)
     ASSERT_TRUE(dir.isValid());
     KvServerProcess server;
     const QUrl url = server.start(dir.filePath(QStringLiteral("slow.db")), QStringLiteral("slow-demo-pw"), {},
-                                  {QStringLiteral("--max-connections"), QStringLiteral("3"), QStringLiteral("--header-timeout"),
+                                  {QStringLiteral("--max-connections"), QStringLiteral("3"),
+                                   QStringLiteral("--max-connections-per-address"), QStringLiteral("3"), QStringLiteral("--header-timeout"),
                                    QStringLiteral("2"), QStringLiteral("--body-timeout"), QStringLiteral("2")});
     ASSERT_TRUE(url.isValid());
 
@@ -524,7 +365,7 @@ TEST_F(ServerTest, ConcurrentClientsOnOneServerKeepTheFlowsGuarantees)
     for (int i = 0; i < Payments; ++i) {
         const Fields payment = {{"acno", "310100100001"}, {"cur_code", "01"}, {"amt", QString::number(100 + i) + ".00"},
                                 {"opp_acno", "622200001111"}, {"opp_acname", "上海某某科技有限公司"},
-                                {"opp_cur_code", "01"}, {"opp_bank_name", "某某银行上海分行"}};
+                                {"opp_cur_code", "01"}, {"opp_bank_name", "某某银行上海分行"}, {"pay_type", "1"}};
         submissions << qMakePair(url, encodeTrade("300002", payment, sessions["C101"], {}, QStringLiteral("CONC%1").arg(i)));
     }
     submissions << submissions.first();   // a retry of the first, sent at the same time

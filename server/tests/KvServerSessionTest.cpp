@@ -1,6 +1,6 @@
 // Sessions kept in the database: shared by every server on it, ended by idleness, by age and by
-// log-out, matched exactly, stored only as hashes. Failed log-ins counted per user number and
-// per address.
+// log-out, matched exactly, stored only as hashes, and the user read afresh for every trade.
+// Failed log-ins counted per user number from one address and per address.
 
 #include "KvServerFixture.h"
 
@@ -89,7 +89,7 @@ namespace {
 const char *const kTooMany = "登录失败次数过多，请稍后再试";
 } // namespace
 
-TEST_F(ServerTest, RepeatedFailedLogInsOfAUserNumberAreRefusedForAGrowingWhile)
+TEST_F(ServerTest, RepeatedFailedLogInsOfAUserNumberFromOneAddressAreRefusedForAGrowingWhile)
 {
     auto logIn = [&](const char *user, const char *password) {
         return call("900001", {{"user_no", user}, {"password", password}});
@@ -137,7 +137,7 @@ TEST_F(ServerTest, RepeatedFailedLogInsOfAUserNumberAreRefusedForAGrowingWhile)
     EXPECT_EQ(logIn("NOBODY", "x").errorText(), kTooMany);
 }
 
-TEST_F(ServerTest, AnAddressWithManyFailedLogInsIsRefusedWhateverTheUserNumber)
+TEST_F(ServerTest, FailuresFromOneAddressLockOutThatAddressNeverTheUser)
 {
     auto logInFrom = [&](const QString &address, const QString &user, const char *password) {
         KvAnswer answer;
@@ -147,6 +147,17 @@ TEST_F(ServerTest, AnAddressWithManyFailedLogInsIsRefusedWhateverTheUserNumber)
                              answer, &error);
         return answer;
     };
+    // Whoever guesses at a user's password from one address is refused there; the user logs
+    // in from anywhere else, and others from there.
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(logInFrom("192.0.2.7", "P001", "x").errorText(), "用户号或密码错误") << i;
+    EXPECT_EQ(logInFrom("192.0.2.7", "P001", "123456").errorText(), kTooMany);
+    EXPECT_TRUE(logInFrom("192.0.2.8", "P001", "123456").ok());
+    EXPECT_TRUE(call("900001", {{"user_no", "P001"}, {"password", "123456"}}).ok());
+    EXPECT_TRUE(logInFrom("192.0.2.7", "P002", "123456").ok());
+
+    // Enough failures from one address, whatever the user numbers, refuse the address.
+    advanceClock(16 * 60);
     for (int i = 0; i < 20; ++i)
         EXPECT_EQ(logInFrom("192.0.2.7", QStringLiteral("U%1").arg(i), "x").errorText(), "用户号或密码错误") << i;
     EXPECT_EQ(logInFrom("192.0.2.7", "P001", "123456").errorText(), kTooMany);
@@ -156,4 +167,30 @@ TEST_F(ServerTest, AnAddressWithManyFailedLogInsIsRefusedWhateverTheUserNumber)
     EXPECT_TRUE(server->loginAllowed("C101", "192.0.2.8"));
     EXPECT_TRUE(logInFrom("192.0.2.8", "P001", "123456").ok());
     EXPECT_TRUE(call("900001", {{"user_no", "P001"}, {"password", "123456"}}).ok());
+}
+
+// An administrator changes a user's roles in the database: the very next trade of a session
+// opened before goes by the roles as they are now.
+TEST_F(ServerTest, RolesAreReadForEveryTradeSoARevokedOneIsRefusedAtOnce)
+{
+    const QString maker = login("P001"), checker = login("P002");
+    const KvAnswer tx = submitLimits(maker, "3.00", "4.00");
+    auto mayOpen = [&](const QString &code) {
+        const KvAnswer trades = call("900003", {}, checker);
+        for (int row = 1; row <= trades.rows.RecordCount(); ++row) {
+            if (trades.rows.GetFieldValue("tr_code", row) == code)
+                return trades.rows.GetFieldValue("allowed", row) == QLatin1String("1");
+        }
+        return false;
+    };
+    ASSERT_TRUE(mayOpen("542109"));
+
+    execSql("DELETE FROM user_roles WHERE user_no = 'P002' AND role = 'checker'");
+    const KvAnswer refused = step(checker, tx, "check");
+    EXPECT_EQ(head(refused, "ret_code"), "2001");
+    EXPECT_EQ(refused.errorText(), "您没有复核权限");
+    EXPECT_FALSE(mayOpen("542109"));
+
+    execSql("INSERT INTO user_roles (user_no, role) VALUES ('P002', 'checker')");
+    EXPECT_TRUE(step(checker, tx, "check").ok());
 }

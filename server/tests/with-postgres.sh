@@ -4,6 +4,10 @@
 # afterwards, whatever happens. Exits 77 (reported as skipped) when the PostgreSQL server
 # programs are not installed (scripts/setup.sh installs them).
 #
+# KV_TEST_PG_CONTROL names a script that stops ("stop", as an administrator's fast shutdown
+# does: every connection is ended) and starts ("start") the same cluster again, so that a test
+# can restart the database under load.
+#
 # As root, the cluster runs as an unprivileged system user (postgres, else nobody): PostgreSQL
 # refuses to run as root.
 set -euo pipefail
@@ -62,8 +66,8 @@ superuser=kvtest
 port=""
 for attempt in 1 2 3 4 5; do
   port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
-  if "${run_as[@]}" "$bindir/pg_ctl" -D "$cluster/data" -l "$cluster/server.log" -w -t 60 \
-       -o "-p $port -c listen_addresses=127.0.0.1 -c unix_socket_directories=$cluster -c fsync=off -c max_connections=200" \
+  options="-p $port -c listen_addresses=127.0.0.1 -c unix_socket_directories=$cluster -c fsync=off -c max_connections=200"
+  if "${run_as[@]}" "$bindir/pg_ctl" -D "$cluster/data" -l "$cluster/server.log" -w -t 60 -o "$options" \
        start >/dev/null 2>&1; then
     started=1
     break
@@ -77,6 +81,20 @@ fi
 
 echo "$("$bindir/postgres" --version) on 127.0.0.1:$port (cluster $cluster)"
 export KV_TEST_PG="postgresql://$superuser@127.0.0.1:$port/postgres"
+
+control="$cluster/control.sh"
+{
+  echo '#!/usr/bin/env bash'
+  echo 'set -euo pipefail'
+  printf 'pg_ctl=(%s)\n' "$(printf '%q ' "${run_as[@]}" "$bindir/pg_ctl" -D "$cluster/data")"
+  echo 'case "${1:-}" in'
+  echo '  stop) "${pg_ctl[@]}" -m fast -w -t 60 stop >/dev/null ;;'
+  printf '  start) "${pg_ctl[@]}" -l %q -w -t 60 -o %q start >/dev/null ;;\n' "$cluster/server.log" "$options"
+  echo '  *) echo "usage: $0 stop|start" >&2; exit 2 ;;'
+  echo 'esac'
+} >"$control"
+chmod 755 "$control"
+export KV_TEST_PG_CONTROL="$control"
 set +e
 "$@"
 status=$?

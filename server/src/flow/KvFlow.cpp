@@ -1,9 +1,12 @@
 #include "KvFlow.h"
 
+#include "flow/KvFlowRequests.h"
 #include "storage/KvFileStore.h"
+#include "wire/KvTextCheck.h"
 #include "KvFiles.h"
+#include "KvRuleContract.h"
+#include "KvScreenContract.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -87,11 +90,12 @@ void moveTx(KvDb &db, const KvTxRecord &tx, const QString &stat, const QString &
         kvFail(KvRet::State, QStringLiteral("交易状态已变化，请刷新后重试"));
 }
 
-void answerSerial(KvTradeContext &ctx, const QString &stat, const QString &serialNo, const QString &trAcdt)
+// A request number names a screen data file ("<req_no>.xml.gz") and is stored: a plain name.
+void requirePlainRequestNumber(const QString &reqNo)
 {
-    ctx.setHead(QStringLiteral("jnl_stat"), stat);
-    ctx.setHead(QStringLiteral("serial_no"), serialNo);
-    ctx.setHead(QStringLiteral("tr_acdt"), trAcdt);
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
+    if (!pattern.match(reqNo).hasMatch() || !KvFiles::isSafeFileName(reqNo + QStringLiteral(".xml.gz")))
+        kvFail(KvRet::Invalid, QStringLiteral("请求号不正确"), reqNo.left(80));
 }
 
 const KvFlowDef &flowOf(KvTradeContext &ctx, const QString &flowNo)
@@ -187,7 +191,7 @@ KvTxRecord changedTx(KvTradeContext &ctx, const QString &trCode, const KvFlowSte
     const QString serialNo = ctx.body(QStringLiteral("org_serial_no")).trimmed();
     const QString trAcdt = ctx.body(QStringLiteral("org_tr_acdt")).trimmed();
     KvTxRecord earlier;
-    if (!findTx(ctx.db(), serialNo, trAcdt, earlier) || !ctx.maySee(earlier.corpCode))
+    if (!findTx(ctx.db(), serialNo, trAcdt, earlier) || !ctx.maySeeTransaction(earlier))
         kvFail(KvRet::NotFound, QStringLiteral("原交易不存在"),
                QStringLiteral("流水号%1，会计日期%2").arg(serialNo, trAcdt));
     if (earlier.trCode != trCode)
@@ -210,76 +214,53 @@ KvTxRecord changedTx(KvTradeContext &ctx, const QString &trCode, const KvFlowSte
     return earlier;
 }
 
-// The content a retry must repeat: the trade, the body in order, the data file and the screen
-// data file. The session and the request number are not content (a retry may come after a new
-// log-in). Every part goes in with its length, so no two contents run together the same way.
-QString requestHash(const KvRequest &request)
+// What a checker, an approver and the flow's views are shown is the submitted screen's data
+// file; what takes effect is the request. A trade submitted from a screen therefore carries
+// the file, and every field the screen shows agrees with what is stored and applied (a rule
+// batch: the pending rows of its grid are the data file's lines), as the trade's contract
+// declares. Checked before anything is stored.
+void requireScreenAgrees(KvTradeContext &ctx, const QString &trCode, const KvFields &fields, const QByteArray &xml)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    auto add = [&hash](const QByteArray &part) {
-        const qint64 size = part.size();
-        hash.addData(QByteArrayView(reinterpret_cast<const char *>(&size), sizeof size));
-        hash.addData(part);
-    };
-    add(request.doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code")).trimmed().toUtf8());
-    const QList<TKvXMLDoc::Element> body = request.doc.ChildNodes(QStringLiteral("body"));
-    add(QByteArray::number(body.size()));
-    for (const auto &element : body) {
-        add(element.first.toUtf8());
-        add(element.second.toUtf8());
+    const KvScreenContract *contract = KvScreenCheck::contractFor(trCode);
+    if (!contract)
+        return;
+    if (ctx.request.formData.isEmpty())
+        kvFail(KvRet::Invalid, KvScreenCheck::Missing, QStringLiteral("交易%1").arg(trCode));
+    KvScreenData screen;
+    QString why;
+    if (!KvScreenData::read(xml, screen, &why))
+        kvFail(KvRet::Invalid, KvScreenCheck::Malformed, why);
+    QHash<QString, QString> applied;
+    for (const auto &field : fields) {
+        if (!applied.contains(field.first))
+            applied.insert(field.first, field.second);
     }
-    add(request.fileName.toUtf8());
-    add(request.fileData);
-    add(request.formData);
-    return QString::fromLatin1(hash.result().toHex());
-}
-
-QString requestNumber(const KvTradeContext &ctx)
-{
-    return ctx.head(QStringLiteral("req_no")).trimmed();
-}
-
-// The transaction the user's company stored under `reqNo`: answered again when it is the same
-// submission, else refused.
-bool answerStored(KvTradeContext &ctx, const QString &reqNo)
-{
-    KvTxRecord stored;
-    QString makerNo, storedHash, stat;
-    {
-        QSqlQuery q = ctx.db().exec(QStringLiteral("SELECT serial_no, tr_acdt, maker_no, request_hash, answer_stat,"
-                                                   " tr_code FROM transactions WHERE corp_code = ? AND req_no = ?"),
-                                    {ctx.user->corpCode, reqNo});
-        if (!q.next())
-            return false;
-        stored.serialNo = q.value(0).toString();
-        stored.trAcdt = q.value(1).toString();
-        makerNo = q.value(2).toString();
-        storedHash = q.value(3).toString();
-        stat = q.value(4).toString();
-        stored.trCode = q.value(5).toString();
+    applied.insert(QStringLiteral("tr_code"), trCode);
+    QList<KvRuleDataRow> lines;
+    if (contract->RuleGrid) {
+        KvRuleDataFault fault;
+        if (!KvRuleData::read(ctx.request.fileData, applied.value(KvRuleContract::FieldNum).toInt(),
+                              applied.value(KvRuleContract::RecordNum).toInt(), lines, fault))
+            kvFail(KvRet::Invalid, fault.Message, QStringLiteral("line %1, field %2").arg(fault.Line).arg(fault.Field));
     }
-    if (makerNo != ctx.user->userNo || storedHash.isEmpty() || storedHash != requestHash(ctx.request))
-        kvFail(KvRet::Invalid, QStringLiteral("请求号重复"), reqNo);
-    answerSerial(ctx, stat, stored.serialNo, stored.trAcdt);
-    // What the trade answers beside the serial (a landing decision: the payment it decides).
-    if (const KvStepAnswer *answer = ctx.shared.registry.stepAnswer(stored.trCode))
-        (*answer)(ctx, stored);
-    return true;
+    if (const auto mismatch = KvScreenCheck::compare(*contract, screen, applied, lines))
+        kvFail(KvRet::Invalid, KvScreenCheck::refusal(*mismatch), KvScreenCheck::detail(*mismatch));
 }
 
 } // namespace
 
 bool KvFlow::answerRetry(KvTradeContext &ctx)
 {
-    const QString reqNo = requestNumber(ctx);
-    return ctx.user && !reqNo.isEmpty() && answerStored(ctx, reqNo);
+    const QString reqNo = KvFlowRequests::number(ctx);
+    return ctx.user && !reqNo.isEmpty() && KvFlowRequests::answerSubmission(ctx, reqNo);
 }
 
 KvTxRecord KvFlow::loadVisible(KvTradeContext &ctx, const QString &serialNo, const QString &trAcdt)
 {
     KvTxRecord tx;
-    // Another company's transaction is reported exactly like a missing one.
-    if (!findTx(ctx.db(), serialNo, trAcdt, tx) || !ctx.maySee(tx.corpCode))
+    // One the user may not read (another company's, another branch's) is reported exactly like
+    // a missing one.
+    if (!findTx(ctx.db(), serialNo, trAcdt, tx) || !ctx.maySeeTransaction(tx))
         kvFail(KvRet::NotFound, QStringLiteral("交易不存在"), QStringLiteral("流水号%1，会计日期%2").arg(serialNo, trAcdt));
     return tx;
 }
@@ -317,21 +298,20 @@ KvFields KvFlow::storedFields(KvDb &db, const QString &serialNo, const QString &
 void KvFlow::submit(KvTradeContext &ctx, const QString &trCode, const KvFields &fields, const KvSubmitHow &how)
 {
     const KvUser &user = *ctx.user;
-    static const QRegularExpression reqNoPattern(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
-    QString reqNo = requestNumber(ctx);
+    QString reqNo = KvFlowRequests::number(ctx);
     if (reqNo.isEmpty())
         reqNo = KvFiles::newRequestNumber();
-    // The request number names the screen data file, so it must be a plain name.
-    if (!reqNoPattern.match(reqNo).hasMatch() || !KvFiles::isSafeFileName(reqNo + QStringLiteral(".xml.gz")))
-        kvFail(KvRet::Invalid, QStringLiteral("请求号不正确"), reqNo);
+    requirePlainRequestNumber(reqNo);
     const QString fileName = ctx.request.fileName;
     if (!fileName.isEmpty() && !KvFiles::isSafeFileName(fileName))
         kvFail(KvRet::Invalid, QStringLiteral("数据文件名不正确"), fileName);
+    QByteArray formXml;
     if (!ctx.request.formData.isEmpty()) {
-        QByteArray xml;
         QString why;
-        if (!KvFiles::gunzip(ctx.request.formData, xml, KvFiles::MaxFormDataBytes, &why))
-            kvFail(KvRet::Invalid, QStringLiteral("界面数据文件格式错误"), why);
+        if (!KvFiles::gunzip(ctx.request.formData, formXml, KvFiles::MaxFormDataBytes, &why))
+            kvFail(KvRet::Invalid, KvScreenCheck::Malformed, why);
+        // The checker's screen shows what the maker's showed.
+        KvTextCheck::requireFormData(formXml);
     }
 
     const KvTradeInfo *trade = ctx.shared.registry.trade(trCode);
@@ -344,6 +324,7 @@ void KvFlow::submit(KvTradeContext &ctx, const QString &trCode, const KvFields &
     const KvFlowStep *change = nullptr;
     if (isChange)
         earlier = changedTx(ctx, trCode, change);
+    requireScreenAgrees(ctx, trCode, fields, formXml);
 
     KvDb &db = ctx.db();
     const KvFileStore &files = ctx.files();
@@ -378,7 +359,7 @@ void KvFlow::submit(KvTradeContext &ctx, const QString &trCode, const KvFields &
         for (const QString &name : names)
             db.lockKey(name);
         // A retry that arrived while the first was being stored.
-        if (answerStored(ctx, reqNo)) {
+        if (KvFlowRequests::answerSubmission(ctx, reqNo)) {
             files.discard(tx.fileKey);
             return;
         }
@@ -411,7 +392,7 @@ void KvFlow::submit(KvTradeContext &ctx, const QString &trCode, const KvFields &
                                " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '', '', ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                 {tx.serialNo, tx.trAcdt, tx.trTime, trCode, tx.stat, flow.flowNo, flow.startOrder, flow.subOrder, reqNo,
                  user.corpCode, user.orgCode, user.userNo, fileName, hasForm ? 1 : 0,
-                 earlier.serialNo, earlier.trAcdt, stamp, stamp, requestHash(ctx.request), tx.stat, tx.fileKey});
+                 earlier.serialNo, earlier.trAcdt, stamp, stamp, KvFlowRequests::hash(ctx.request), tx.stat, tx.fileKey});
         int seq = 0;
         for (const auto &field : fields)
             db.exec(QStringLiteral("INSERT INTO tx_fields (serial_no, tr_acdt, seq, name, value) VALUES (?, ?, ?, ?, ?)"),
@@ -445,13 +426,16 @@ void KvFlow::submit(KvTradeContext &ctx, const QString &trCode, const KvFields &
             qWarning("kvserver: files of transaction %s stay pending: %s", qUtf8Printable(tx.serialNo),
                      qUtf8Printable(why));
     }
-    answerSerial(ctx, tx.stat, tx.serialNo, tx.trAcdt);
+    KvFlowRequests::answerSerial(ctx, tx.stat, tx.serialNo, tx.trAcdt);
 }
 
-void KvFlow::step(KvTradeContext &ctx)
+namespace {
+
+// Takes the step the request asks for, recorded under `reqNo` when there is one.
+void takeRequestedStep(KvTradeContext &ctx, const QString &reqNo)
 {
     const QString stepName = ctx.body(QStringLiteral("step")).trimmed();
-    const KvTxRecord tx = loadVisible(ctx, ctx.body(QStringLiteral("serial_no")).trimmed(),
+    const KvTxRecord tx = KvFlow::loadVisible(ctx, ctx.body(QStringLiteral("serial_no")).trimmed(),
                                       ctx.body(QStringLiteral("tr_acdt")).trimmed());
     const KvFlowStep *step = flowOf(ctx, tx.flowNo).step(stepName);
     if (!step || step->bySubmission)
@@ -465,6 +449,12 @@ void KvFlow::step(KvTradeContext &ctx)
 
     KvDb &db = ctx.db();
     KvDbTransaction transaction(db);
+    if (!reqNo.isEmpty()) {
+        // Of a step and its retry sent at once, the second sees the first here.
+        db.lockKey(QStringLiteral("req:%1/%2").arg(ctx.user->corpCode, reqNo));
+        if (KvFlowRequests::answerStep(ctx, reqNo))
+            return;
+    }
     // Approvals that put a change into force check it against what is in force and then write:
     // those of one trade take turns, on every server, so that each checks what the one before
     // it wrote.
@@ -476,11 +466,11 @@ void KvFlow::step(KvTradeContext &ctx)
         // The approval and the change it approves are one database transaction: either both
         // are stored or neither is.
         if (const KvTradeApplier *applier = ctx.shared.registry.applier(tx.trCode)) {
-            (*applier)({db, ctx.files(), tx, storedFields(db, tx.serialNo, tx.trAcdt)});
+            (*applier)({db, ctx.files(), tx, KvFlow::storedFields(db, tx.serialNo, tx.trAcdt)});
             // What the change does may lead the transaction on (a payment that lands waits
             // for its landing organisation): the step is logged and answered with the status
             // it ends in.
-            stat = currentStat(db, tx);
+            stat = KvFlow::currentStat(db, tx);
             if (stat != step->to)
                 db.exec(QStringLiteral("UPDATE flow_log SET stat = ? WHERE serial_no = ? AND tr_acdt = ? AND step = ?"
                                        " AND seq = (SELECT MAX(seq) FROM flow_log WHERE serial_no = ? AND tr_acdt = ?"
@@ -488,12 +478,33 @@ void KvFlow::step(KvTradeContext &ctx)
                         {stat, tx.serialNo, tx.trAcdt, step->name, tx.serialNo, tx.trAcdt, step->name});
         }
     }
+    if (!reqNo.isEmpty())
+        KvFlowRequests::recordStep(ctx, reqNo, tx, stat);
     transaction.commit();
-    answerSerial(ctx, stat, tx.serialNo, tx.trAcdt);
-    ctx.setBody(QStringLiteral("old_serial_no"), tx.serialNo);
-    ctx.setBody(QStringLiteral("old_stat"), tx.stat);
-    if (const KvStepAnswer *answer = ctx.shared.registry.stepAnswer(tx.trCode))
-        (*answer)(ctx, tx);
+    KvFlowRequests::answerStep(ctx, stat, tx, tx.stat);
+}
+
+} // namespace
+
+void KvFlow::step(KvTradeContext &ctx)
+{
+    const QString reqNo = KvFlowRequests::number(ctx);
+    if (reqNo.isEmpty()) {
+        takeRequestedStep(ctx, reqNo);
+        return;
+    }
+    requirePlainRequestNumber(reqNo);
+    // A step retried under its request number is answered as it was, whatever happened since.
+    if (KvFlowRequests::answerStep(ctx, reqNo))
+        return;
+    try {
+        takeRequestedStep(ctx, reqNo);
+    } catch (const KvTradeError &e) {
+        // A retry sent while the first was being taken may find the transaction moved on by
+        // it: it too gets the first one's answer.
+        if (e.code == KvRet::Fault || !KvFlowRequests::answerStep(ctx, reqNo))
+            throw;
+    }
 }
 
 void KvFlow::log(KvDb &db, const KvTxRecord &tx, const QString &step, const QString &userNo, const QString &stat,

@@ -37,7 +37,8 @@ void view(KvTradeContext &ctx);        // 900011
 void inbox(KvTradeContext &ctx);       // 900012
 void serialInfo(KvTradeContext &ctx);  // 900013
 
-// Throws "交易不存在" when there is no such transaction or the user may not see it.
+// Throws "交易不存在" when there is no such transaction or the user may not read it
+// (KvTradeContext::maySeeTransaction).
 KvTxRecord loadVisible(KvTradeContext &ctx, const QString &serialNo, const QString &trAcdt);
 KvFields storedFields(KvDb &db, const QString &serialNo, const QString &trAcdt);
 // Adds a line to a transaction's flow log (what "900011" shows), inside the caller's database

@@ -6,7 +6,7 @@
 #include <QSqlQuery>
 
 // What the flow shows: a transaction's steps (900011), the inbox (900012) and one transaction
-// (900013).
+// with its stored request (900013).
 namespace {
 
 QString tradeName(const KvTradeRegistry &registry, const QString &trCode)
@@ -116,4 +116,9 @@ void KvFlow::serialInfo(KvTradeContext &ctx)
         {"corp_name", corpName}, {"maker_no", tx.makerNo}, {"maker_name", makerName}};
     for (const auto &field : fields)
         ctx.setBody(field.first, field.second);
+    // The request as stored, as it takes effect: what the flow's steps compare the screen
+    // they restore with.
+    KvRowWriter rows(ctx.answer, {QStringLiteral("name"), QStringLiteral("value")});
+    for (const auto &field : storedFields(db, tx.serialNo, tx.trAcdt))
+        rows.add({field.first, field.second});
 }

@@ -26,14 +26,27 @@ bool KvHttp::parseListen(const QString &text, QHostAddress &address, quint16 &po
 }
 
 namespace {
-KvHttp::Reply reply(int status, const KvAnswer &answer, const QString &trCode = {})
+// The reply of `answer`, its body encoded whole, or with `file` around the stored file.
+KvHttp::Reply reply(int status, const KvAnswer &answer, const QString &trCode = {}, const KvAnswerFile &file = {})
 {
-    KvHttp::Reply out{status, KvWire::encodeAnswer(answer)};
+    KvHttp::Reply out;
+    out.status = status;
+    if (file.isOpen()) {
+        out.body = KvWire::encodeAnswerAroundFile(answer, out.bodyAfterFile);
+        out.file = file;
+    } else {
+        out.body = KvWire::encodeAnswer(answer);
+    }
     out.trCode = trCode;
     out.retCode = answer.doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("ret_code"));
     out.retMsg = answer.errorText();
     out.retCause = answer.errorCause();
     return out;
+}
+
+QString trCodeOf(const KvRequest &request)
+{
+    return request.doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code")).trimmed().left(20);
 }
 } // namespace
 
@@ -64,8 +77,21 @@ bool KvHttp::decodeBody(const QByteArray &body, KvRequest &request, Reply &refus
 KvHttp::Reply KvHttp::serveRequest(KvServer &server, const KvRequest &request, const KvCaller &caller)
 {
     // Failures of the trade itself (session, rights, state) are ordinary answers.
-    return reply(200, server.handle(request, caller),
-                 request.doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code")).trimmed().left(20));
+    return reply(200, server.handle(request, caller), trCodeOf(request));
+}
+
+KvHttp::Reply KvHttp::serveStreamed(KvServer &server, const KvRequest &request, const KvCaller &caller)
+{
+    KvAnswerFile file;
+    const KvAnswer answer = server.handle(request, caller, &file);
+    return reply(200, answer, trCodeOf(request), file);
+}
+
+qint64 KvHttp::replyLength(const Reply &reply)
+{
+    // Base64 of n bytes: four characters for every three, the last group padded.
+    const qint64 fileChars = reply.file.isOpen() ? (reply.file.size() + 2) / 3 * 4 : 0;
+    return reply.body.size() + fileChars + reply.bodyAfterFile.size();
 }
 
 KvHttp::Reply KvHttp::refusal(int status, const QString &retCode, const QString &text, const QString &cause)

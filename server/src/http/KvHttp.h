@@ -21,6 +21,10 @@ struct Reply
 {
     int status = 200;   // 200 every answer of a trade (refusals too), 400 not a request, 413 too large
     QByteArray body;
+    // An answer carrying a stored file: `body` is what comes before the file's bytes, which are
+    // sent base64-encoded from `file` as the client takes them, then `bodyAfterFile`.
+    KvAnswerFile file;
+    QByteArray bodyAfterFile;
     // What the answer says, for the server's log: the trade asked for (empty when the body was
     // no request) and the answer's result code, text and detail.
     QString trCode;
@@ -41,6 +45,10 @@ KVSERVER_EXPORT Reply serveTrade(KvServer &server, const QByteArray &body, const
 // The body as a request; false with the refusal to send (400, 413) when it is none.
 KVSERVER_EXPORT bool decodeBody(const QByteArray &body, KvRequest &request, Reply &refusal);
 KVSERVER_EXPORT Reply serveRequest(KvServer &server, const KvRequest &request, const KvCaller &caller = {});
+// The same, a stored file the answer carries left on disk in the reply's `file`.
+KVSERVER_EXPORT Reply serveStreamed(KvServer &server, const KvRequest &request, const KvCaller &caller);
+// The length of the reply's whole body as sent.
+KVSERVER_EXPORT qint64 replyLength(const Reply &reply);
 // A refusal of the front itself (status, message, detail), its body an encoded failure answer.
 KVSERVER_EXPORT Reply refusal(int status, const QString &retCode, const QString &text, const QString &cause);
 

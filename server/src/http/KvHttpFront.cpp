@@ -1,470 +1,532 @@
-#include "KvHttpFront.h"
+#include "KvHttpFrontPrivate.h"
 
 #include "KvProtocol.h"
 #include "http/KvHttpHead.h"
-#include "http/KvWorkerPool.h"
 
 #include <QDir>
-#include <QHash>
-#include <QSslSocket>
-#include <QTcpSocket>
-#include <QTimer>
+#include <QThread>
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
-#include <deque>
-#include <limits>
 #include <utility>
 
+#include <microhttpd.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+using namespace KvHttpFrontDetail;
+
+const char *const KvHttpFront::TlsPriorities =
+    "NORMAL:-VERS-ALL:+VERS-TLS1.3:+VERS-TLS1.2:-KX-ALL:+ECDHE-ECDSA:+ECDHE-RSA"
+    ":-CIPHER-ALL:+AES-256-GCM:+AES-128-GCM:+CHACHA20-POLY1305:-MAC-ALL:+AEAD";
+
 namespace {
 
-// What Qt reads ahead from one socket; the head and the body are taken from it as they come.
-constexpr qint64 SocketBufferBytes = 64 * 1024;
-// How long a connection refused before its body was read goes on swallowing what the client
-// still sends, so that the client gets to read the refusal before the connection closes.
-constexpr int LingerMs = 2000;
-// Descriptors kept free for the database, the files folder and the log.
+// Bodies up to this size never wait for room: the connection cap bounds them together.
+constexpr qint64 SmallBodyBytes = 64 * 1024;
+// How much of a stored file is read and encoded at a time while an answer streams.
+constexpr qint64 FileChunkBytes = 48 * 1024;   // a multiple of 3: the chunks' base64 join up
+// The library's memory per connection: the head, the read buffer for the body and the buffer
+// an answer is written from.
+constexpr size_t ConnectionMemory = 32 * 1024;
+// Descriptors kept free for the database, the files folder, the log and the library's own.
 constexpr int ReservedDescriptors = 64;
 
-const char *reasonPhrase(int status)
+// Queues `reply` on `connection`; a refusal before the body (`closing`) closes it after.
+MHD_Result queue(MHD_Connection *connection, const KvHttp::Reply &reply, const QByteArray &allow, bool closing)
 {
-    switch (status) {
-    case 100: return "Continue";
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 408: return "Request Timeout";
-    case 411: return "Length Required";
-    case 413: return "Content Too Large";
-    case 431: return "Request Header Fields Too Large";
-    case 503: return "Service Unavailable";
-    case 505: return "HTTP Version Not Supported";
-    default: return "Error";
+    auto *stream = new ReplyStream(reply);
+    const qint64 total = KvHttp::replyLength(reply);
+    MHD_Response *response = MHD_create_response_from_callback(
+        uint64_t(total), 16 * 1024,
+        [](void *cls, uint64_t pos, char *buf, size_t max) { return static_cast<ReplyStream *>(cls)->read(pos, buf, max); },
+        stream, [](void *cls) { delete static_cast<ReplyStream *>(cls); });
+    if (!response) {
+        delete stream;
+        return MHD_NO;
     }
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, KvHttp::ContentType);
+    if (!allow.isEmpty())
+        MHD_add_response_header(response, MHD_HTTP_HEADER_ALLOW, allow.constData());
+    if (closing)
+        MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
+    const MHD_Result queued = MHD_queue_response(connection, unsigned(reply.status), response);
+    MHD_destroy_response(response);
+    return queued;
 }
 
-QByteArray responseHead(int status, qint64 length, bool close, bool http10KeepAlive, const QByteArray &allow)
+Connection *connectionOf(MHD_Connection *connection)
 {
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
-    head += "Content-Type: " + QByteArray(KvHttp::ContentType) + "\r\n";
-    head += "Content-Length: " + QByteArray::number(length) + "\r\n";
-    if (!allow.isEmpty())
-        head += "Allow: " + allow + "\r\n";
-    if (close)
-        head += "Connection: close\r\n";
-    else if (http10KeepAlive)
-        head += "Connection: keep-alive\r\n";
-    head += "\r\n";
+    const MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    return info ? static_cast<Connection *>(info->socket_context) : nullptr;
+}
+
+KvHttp::RequestHead headOf(MHD_Connection *connection, const char *method, const char *url, const char *version)
+{
+    KvHttp::RequestHead head;
+    head.method = method;
+    head.path = url;
+    head.version = version;
+    MHD_get_connection_values_n(
+        connection, MHD_HEADER_KIND,
+        [](void *cls, MHD_ValueKind, const char *key, size_t keySize, const char *value, size_t valueSize) {
+            static_cast<KvHttp::RequestHead *>(cls)->fields.append(
+                {QByteArray(key, qsizetype(keySize)), QByteArray(value ? value : "", qsizetype(valueSize))});
+            return MHD_YES;
+        },
+        &head);
+    if (const MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE))
+        head.headBytes = qint64(info->header_size);
     return head;
 }
 
-qint64 transferMs(qint64 baseMs, qint64 bytes)
+// The library reports a head it refuses itself (a request line it cannot read, a length that
+// is no number, another HTTP version) in its log; the status is taken from there and logged
+// with the address of the connection it then closes on the same thread.
+thread_local int libraryRefusal = 0;
+
+void libraryLog(void *, const char *format, va_list arguments)
 {
-    return baseMs + bytes * 1000 / KvHttpFront::MinBytesPerSecond;
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    const char *code = std::strstr(text, "HTTP response code is ");
+    if (code)
+        libraryRefusal = std::atoi(code + std::strlen("HTTP response code is "));
 }
 
 } // namespace
 
-struct KvHttpFront::Private
+// ---- the library's callbacks -------------------------------------------------------------
+
+namespace {
+
+KvHttpFront::Private *frontOf(void *cls)
 {
-    KvHttpFront *q = nullptr;
-    std::unique_ptr<KvWorkerPool> pool;
-    KvHttpLimits limits;
-    bool tls = false;
-    QSslConfiguration tlsConfiguration;
-    quint64 nextId = 1;
-    QHash<quint64, Connection *> connections;
-    qint64 buffered = 0;
-    std::deque<quint64> waitingForRoom;
-    bool acceptPaused = false;
-    QByteArray busyResponse;   // what an excess connection gets, written once
+    return static_cast<KvHttpFront::Private *>(cls);
+}
 
-    bool reserve(qint64 bytes);
-    void release(qint64 bytes);
-    void replied(quint64 id, const KvCaller &caller, const KvHttp::Reply &reply, qint64 reserved);
-    void dropped(quint64 id);
-};
-
-class KvHttpFront::Connection final : public QObject
+void connectionNotified(void *cls, MHD_Connection *connection, void **socketContext, MHD_ConnectionNotificationCode code)
 {
-public:
-    enum class State { Handshake, Idle, Head, WaitingForRoom, Body, Serving, Writing, Closing, Closed };
-
-    Connection(Private &front, quint64 id, QTcpSocket *socket) : m_front(front), m_id(id), m_socket(socket)
+    KvHttpFront::Private *d = frontOf(cls);
+    const MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    if (!info)
+        return;
+    const int fd = info->connect_fd;
+    const int refusedStatus = code == MHD_CONNECTION_NOTIFY_CLOSED ? std::exchange(libraryRefusal, 0) : 0;
+    KvCaller refused;
     {
-        m_socket->setParent(this);
-        m_socket->setReadBufferSize(SocketBufferBytes);
-        m_timer.setSingleShot(true);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { deadline(); });
-        QObject::connect(m_socket, &QIODevice::readyRead, this, [this] { readable(); });
-        QObject::connect(m_socket, &QIODevice::bytesWritten, this, [this] { written(); });
-        QObject::connect(m_socket, &QAbstractSocket::disconnected, this, [this] { drop(); });
-        // Closed by the client, reset, or a failed TLS handshake: nothing more to say.
-        QObject::connect(m_socket, &QAbstractSocket::errorOccurred, this, [this] { drop(); });
-        // The first head (after the handshake) is due within the head time from the start.
-        arm(m_front.limits.headerTimeoutMs);
-        if (auto *tls = qobject_cast<QSslSocket *>(m_socket)) {
-            m_state = State::Handshake;
-            QObject::connect(tls, &QSslSocket::encrypted, this, [this] {
-                m_state = State::Idle;
-                readable();
-            });
-            QObject::connect(tls, &QSslSocket::encryptedBytesWritten, this, [this] { written(); });
-        } else {
-            m_state = State::Idle;
-        }
-        m_caller = KvHttp::caller(m_socket->peerAddress());
-    }
-
-    void startTls(const QSslConfiguration &configuration)
-    {
-        auto *tls = static_cast<QSslSocket *>(m_socket);
-        tls->setSslConfiguration(configuration);
-        tls->startServerEncryption();
-    }
-
-    qint64 wanted() const { return m_head.contentLength; }
-
-    // The body fits now (its room is reserved): read it.
-    void roomGranted()
-    {
-        m_reserved = m_head.contentLength;
-        startBody();
-    }
-
-    void reply(const KvHttp::Reply &reply) { respond(reply.status, reply.body, {}, !m_head.keepAlive); }
-
-    void drop()
-    {
-        if (m_state == State::Closed)
+        std::lock_guard<std::mutex> lock(d->mutex);
+        const auto found = d->connections.find(fd);
+        if (found == d->connections.end())
             return;
-        const bool waiting = m_state == State::WaitingForRoom;
-        m_state = State::Closed;
-        m_timer.stop();
-        if (m_reserved > 0) {
-            const qint64 reserved = m_reserved;
-            m_reserved = 0;
-            m_front.release(reserved);
-        }
-        if (waiting) {
-            auto &queue = m_front.waitingForRoom;
-            queue.erase(std::remove(queue.begin(), queue.end(), m_id), queue.end());
-        }
-        m_socket->abort();
-        m_front.dropped(m_id);
-        deleteLater();
-    }
-
-private:
-    void arm(qint64 ms) { m_timer.start(int(qMin<qint64>(ms, std::numeric_limits<int>::max()))); }
-
-    void readable()
-    {
-        switch (m_state) {
-        case State::Idle:
-            if (m_in.isEmpty() && m_socket->bytesAvailable() == 0)
-                return;
-            // After an answer the head time starts with the next request's first byte; the
-            // first request's runs since the connection was made.
-            if (m_served > 0)
-                arm(m_front.limits.headerTimeoutMs);
-            m_state = State::Head;
-            readHead();
-            return;
-        case State::Head:
-            readHead();
-            return;
-        case State::Body:
-            readBody();
-            return;
-        case State::Closing:
-            m_socket->skip(m_socket->bytesAvailable());
-            return;
-        default:
-            // Waiting, serving or answering: the next request stays in the socket meanwhile.
+        if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+            found->second->mhd = connection;
+            *socketContext = found->second.get();
             return;
         }
+        // The library closes its descriptor after this, so no newer connection has its number.
+        if (*socketContext != found->second.get())
+            return;
+        refused = found->second->caller;
+        d->closedLocked(fd);
     }
-
-    void readHead()
-    {
-        const qint64 room = qMin<qint64>(m_front.limits.maxHeadBytes + 1 - m_in.size(), m_socket->bytesAvailable());
-        if (room > 0)
-            m_in += m_socket->read(room);
-        const KvHttp::HeadParse parse = KvHttp::parseHead(m_in, m_front.limits.maxHeadBytes);
-        if (parse.outcome == KvHttp::HeadParse::Incomplete)
-            return;
-        if (parse.outcome == KvHttp::HeadParse::Bad) {
-            refuse(parse.status, parse.status == 431 ? QStringLiteral("请求头过大") : QStringLiteral("请求报文格式错误"),
-                   parse.why);
-            return;
-        }
-        m_head = parse.head;
-        m_in.remove(0, parse.headBytes);
-        const KvHttp::Admission admission = KvHttp::admit(m_head, m_front.limits.maxBodyBytes);
-        if (admission.status != 0) {
-            refuse(admission.status, admission.text, admission.cause, admission.allow);
-            return;
-        }
-        // The body's time runs from here, waiting for room included.
-        arm(transferMs(m_front.limits.bodyTimeoutMs, m_head.contentLength));
-        if (!m_front.reserve(m_head.contentLength)) {
-            m_state = State::WaitingForRoom;
-            m_front.waitingForRoom.push_back(m_id);
-            return;
-        }
-        m_reserved = m_head.contentLength;
-        startBody();
+    if (refusedStatus != 0) {
+        const QString text = refusedStatus == 431   ? QStringLiteral("请求头过大")
+                             : refusedStatus == 413 ? QStringLiteral("请求报文过大")
+                                                    : QStringLiteral("请求报文格式错误");
+        d->report(refused, KvHttp::refusal(refusedStatus, KvRetCode::Malformed, text,
+                                           QStringLiteral("refused by the HTTP library")));
     }
+}
 
-    void startBody()
-    {
-        m_state = State::Body;
-        // Pages are taken as the bytes arrive, not for the declared length at once.
-        m_body.resize(m_head.contentLength);
-        m_filled = qMin<qint64>(m_in.size(), m_head.contentLength);
-        std::memcpy(m_body.data(), m_in.constData(), size_t(m_filled));
-        m_in.remove(0, m_filled);
-        if (m_head.expectContinue && m_filled < m_head.contentLength)
-            m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
-        readBody();
+void *requestBegun(void *cls, const char *, MHD_Connection *connection)
+{
+    KvHttpFront::Private *d = frontOf(cls);
+    std::lock_guard<std::mutex> lock(d->mutex);
+    Connection *conn = connectionOf(connection);
+    auto *request = new Request;
+    request->connection = conn;
+    if (conn) {
+        conn->headBegun = true;
+        conn->request = request;
+        // The first head is due within the head time from the connection's start; a later
+        // one within the head time from its request line.
+        if (conn->completed > 0)
+            conn->deadlineMs = nowMs() + d->limits.headerTimeoutMs;
     }
+    return request;
+}
 
-    void readBody()
+void requestCompleted(void *cls, MHD_Connection *, void **context, MHD_RequestTerminationCode)
+{
+    KvHttpFront::Private *d = frontOf(cls);
+    auto *request = static_cast<Request *>(*context);
+    *context = nullptr;
+    if (!request)
+        return;
     {
-        const qint64 want = qMin(m_head.contentLength - m_filled, m_socket->bytesAvailable());
-        if (want > 0) {
-            const qint64 got = m_socket->read(m_body.data() + m_filled, want);
-            if (got < 0) {
-                drop();
-                return;
+        std::lock_guard<std::mutex> lock(d->mutex);
+        if (request->reserved > 0)
+            d->releaseLocked(std::exchange(request->reserved, 0));
+        auto &queue = d->waitingForRoom;
+        queue.erase(std::remove(queue.begin(), queue.end(), request), queue.end());
+        d->suspended.erase(request);
+        if (Connection *conn = request->connection) {
+            conn->request = nullptr;
+            conn->headBegun = false;
+            ++conn->completed;
+            if (conn->state != Connection::State::Closing) {
+                conn->state = Connection::State::Head;
+                // Silence is closed by the library after the idle time; this bounds a next
+                // request line that trickles.
+                conn->deadlineMs = nowMs() + d->limits.idleTimeoutMs + d->limits.headerTimeoutMs;
             }
-            m_filled += got;
-        }
-        if (m_filled < m_head.contentLength)
-            return;
-        serve();
-    }
-
-    void serve()
-    {
-        m_state = State::Serving;
-        m_timer.stop();
-        // The reservation goes with the request and ends with its answer.
-        const qint64 reserved = m_reserved;
-        m_reserved = 0;
-        // The front outlives every worker (it stops them first), so a worker may post to it.
-        KvHttpFront *front = m_front.q;
-        Private *frontPrivate = &m_front;
-        const quint64 id = m_id;
-        const KvCaller caller = m_caller;
-        m_front.pool->submit(std::exchange(m_body, QByteArray()), m_caller,
-                             [front, frontPrivate, id, caller, reserved](const KvHttp::Reply &reply) {
-                                 QMetaObject::invokeMethod(
-                                     front,
-                                     [frontPrivate, id, caller, reply, reserved] {
-                                         frontPrivate->replied(id, caller, reply, reserved);
-                                     },
-                                     Qt::QueuedConnection);
-                             });
-    }
-
-    // A refusal before the body was read: the connection closes after it.
-    void refuse(int status, const QString &text, const QString &cause, const QByteArray &allow = {})
-    {
-        const KvHttp::Reply reply = KvHttp::refusal(status, KvRetCode::Malformed, text, cause);
-        if (m_front.q->onReply)
-            m_front.q->onReply(m_caller, reply);
-        respond(status, reply.body, allow, true);
-    }
-
-    void respond(int status, const QByteArray &body, const QByteArray &allow, bool close)
-    {
-        m_closeAfter = close;
-        m_state = State::Writing;
-        m_socket->write(responseHead(status, body.size(), close, !close && m_head.minorVersion == 0, allow));
-        m_socket->write(body);
-        arm(transferMs(m_front.limits.bodyTimeoutMs, body.size()));
-        written();
-    }
-
-    qint64 unsent() const
-    {
-        qint64 bytes = m_socket->bytesToWrite();
-        if (auto *tls = qobject_cast<QSslSocket *>(m_socket))
-            bytes += tls->encryptedBytesToWrite();
-        return bytes;
-    }
-
-    void written()
-    {
-        if (m_state != State::Writing || unsent() > 0)
-            return;
-        ++m_served;
-        m_head = KvHttp::RequestHead();
-        m_body = QByteArray();
-        m_filled = 0;
-        if (m_closeAfter) {
-            linger();
-            return;
-        }
-        m_state = State::Idle;
-        arm(m_front.limits.idleTimeoutMs);
-        if (!m_in.isEmpty() || m_socket->bytesAvailable() > 0)
-            readable();
-    }
-
-    // Closes our side and swallows whatever the client still sends for a moment: closing with
-    // unread bytes would reset the connection and could cost the client the answer.
-    void linger()
-    {
-        m_state = State::Closing;
-        m_in.clear();
-        arm(LingerMs);
-        if (qobject_cast<QSslSocket *>(m_socket))
-            m_socket->disconnectFromHost();
-        else
-            ::shutdown(int(m_socket->socketDescriptor()), SHUT_WR);
-        m_socket->skip(m_socket->bytesAvailable());
-    }
-
-    void deadline()
-    {
-        switch (m_state) {
-        case State::Head:
-        case State::Body:
-            refuse(408, QStringLiteral("请求超时"),
-                   m_state == State::Head ? QStringLiteral("request head not complete in time")
-                                          : QStringLiteral("request body not complete in time"));
-            return;
-        case State::WaitingForRoom: {
-            auto &queue = m_front.waitingForRoom;
-            queue.erase(std::remove(queue.begin(), queue.end(), m_id), queue.end());
-            const KvHttp::Reply reply = KvHttp::refusal(503, KvRetCode::Fault, QStringLiteral("服务器繁忙，请稍后再试"),
-                                                        QStringLiteral("no room for the request body in time"));
-            if (m_front.q->onReply)
-                m_front.q->onReply(m_caller, reply);
-            respond(503, reply.body, {}, true);
-            return;
-        }
-        case State::Serving:
-            return;
-        default:
-            // Idle, a handshake or head not begun, an answer not taken, a close not finished.
-            drop();
-            return;
         }
     }
+    delete request;
+    d->resumePending();   // bodies that waited for the room this one held
+}
 
-    Private &m_front;
-    const quint64 m_id;
-    QTcpSocket *m_socket;
-    QTimer m_timer;
-    State m_state = State::Idle;
-    KvCaller m_caller;
-    QByteArray m_in;             // bytes read and not yet taken: the head, and what followed it
-    KvHttp::RequestHead m_head;
-    QByteArray m_body;
-    qint64 m_filled = 0;
-    qint64 m_reserved = 0;
-    bool m_closeAfter = false;
-    int m_served = 0;
-};
-
-bool KvHttpFront::Private::reserve(qint64 bytes)
+MHD_Result refuseRequest(KvHttpFront::Private *d, MHD_Connection *connection, Request *request, int status,
+                         const QString &retCode, const QString &text, const QString &cause, const QByteArray &allow = {})
 {
-    // One body alone always fits, however large the limit lets it be. A small body never
-    // waits (at most one socket buffer per connection, which the connection cap bounds), so
-    // that clients trickling large bodies cannot hold up the ordinary trades of everyone else.
-    if (bytes > SocketBufferBytes && buffered > 0 && buffered + bytes > limits.maxBufferedBytes)
+    request->refused = true;
+    const KvHttp::Reply reply = KvHttp::refusal(status, retCode, text, cause);
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        if (Connection *conn = request->connection) {
+            conn->state = Connection::State::Answering;
+            conn->deadlineMs = d->transferDeadline(reply.body.size());
+            conn->lingerOnClose = true;
+        }
+    }
+    d->report(request->connection ? request->connection->caller : KvCaller(), reply);
+    return queue(connection, reply, allow, true);
+}
+
+// Suspends the connection of `request` (marked suspended already). Another thread may have
+// wanted it resumed before the library took the suspension: it is resumed now.
+void suspend(KvHttpFront::Private *d, Request *request, MHD_Connection *connection)
+{
+    MHD_suspend_connection(connection);
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        request->suspendTaken = true;
+        if (std::exchange(request->resumeWanted, false)) {
+            request->suspendTaken = false;
+            d->pendingResumes.push_back(connection);
+        }
+    }
+    d->resumePending();
+}
+
+// Called for a request once its head is read, again for each piece of its body, and again
+// when its body is complete or its suspended connection is resumed.
+MHD_Result handleRequest(void *cls, MHD_Connection *connection, const char *url, const char *method,
+                         const char *version, const char *uploadData, size_t *uploadSize, void **context)
+{
+    KvHttpFront::Private *d = frontOf(cls);
+    auto *request = static_cast<Request *>(*context);
+    if (!request || !request->connection)
+        return MHD_NO;   // not one of ours: never happens while the gate accepts every connection
+    Connection *conn = request->connection;
+    if (request->answeredByFront)
+        return MHD_NO;
+    if (request->refused)
+        return MHD_YES;
+
+    if (!request->admitted) {
+        const KvHttp::Admission admission =
+            KvHttp::admit(headOf(connection, method, url, version), d->limits.maxHeadBytes, d->limits.maxBodyBytes);
+        if (admission.status != 0)
+            return refuseRequest(d, connection, request, admission.status, KvRetCode::Malformed, admission.text,
+                                 admission.cause, admission.allow);
+        request->admitted = true;
+        request->contentLength = admission.contentLength;
+        bool wait = false;
+        {
+            std::lock_guard<std::mutex> lock(d->mutex);
+            // The body's time runs from here, waiting for room included.
+            conn->state = Connection::State::Body;
+            conn->deadlineMs = d->transferDeadline(request->contentLength);
+            if (request->contentLength > SmallBodyBytes && !d->reserveLocked(request->contentLength)) {
+                conn->state = Connection::State::WaitingForRoom;
+                d->waitingForRoom.push_back(request);
+                d->suspended.insert(request);
+                request->suspended = wait = true;
+            } else if (request->contentLength > SmallBodyBytes) {
+                request->reserved = request->contentLength;
+            }
+        }
+        if (wait)
+            suspend(d, request, connection);
+        else   // pages are taken as the bytes arrive, not for the declared length at once
+            request->body.reserve(qsizetype(request->contentLength));
+        return MHD_YES;
+    }
+
+    if (request->roomTimedOut)
+        return refuseRequest(d, connection, request, 503, KvRetCode::Fault, QStringLiteral("服务器繁忙，请稍后再试"),
+                             QStringLiteral("no room for the request body in time"));
+    if (request->hasReply) {
+        KvHttp::Reply reply = std::move(request->reply);
+        {
+            std::lock_guard<std::mutex> lock(d->mutex);
+            conn->state = Connection::State::Answering;
+            conn->deadlineMs = d->transferDeadline(KvHttp::replyLength(reply));
+        }
+        request->hasReply = false;
+        return queue(connection, reply, {}, false);
+    }
+    if (*uploadSize > 0) {
+        const qint64 room = request->contentLength - request->body.size();
+        request->body.append(uploadData, qsizetype(qMin<qint64>(room, qint64(*uploadSize))));
+        *uploadSize = 0;
+        return MHD_YES;
+    }
+    if (request->body.size() < request->contentLength || request->submitted)
+        return MHD_YES;   // resumed with room for the body, or woken with nothing new
+
+    // The whole body: to a worker, the connection suspended until its answer comes.
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        if (d->stopping)
+            return MHD_NO;
+        request->submitted = true;
+        request->suspended = true;
+        d->suspended.insert(request);
+        conn->state = Connection::State::Serving;
+    }
+    suspend(d, request, connection);
+    d->pool->submit(std::exchange(request->body, QByteArray()), conn->caller, [d, request](const KvHttp::Reply &reply) {
+        d->report(request->connection->caller, reply);
+        {
+            std::lock_guard<std::mutex> lock(d->mutex);
+            request->reply = reply;
+            request->hasReply = true;
+            // The body's room goes with the request's decoding and serving.
+            if (request->reserved > 0)
+                d->releaseLocked(std::exchange(request->reserved, 0));
+            // The library drops a connection whose client has closed its side before the
+            // answer is queued; on plain HTTP the front answers it itself.
+            char next = 0;
+            if (!d->usesTls() && ::recv(request->connection->own, &next, 1, MSG_PEEK | MSG_DONTWAIT) == 0)
+                d->writeOutLocked(request);
+            else
+                d->resumeLocked(request);
+        }
+        d->resumePending();
+    });
+    return MHD_YES;
+}
+
+} // namespace
+
+ssize_t KvHttpFrontDetail::ReplyStream::read(uint64_t position, char *to, size_t max)
+{
+    const auto pos = qint64(position);
+    const qint64 before = reply.body.size();
+    if (pos < before) {
+        const qint64 n = qMin<qint64>(qint64(max), before - pos);
+        std::memcpy(to, reply.body.constData() + pos, size_t(n));
+        return ssize_t(n);
+    }
+    if (pos < before + fileChars) {
+        if (chunkSent == chunk.size()) {
+            QByteArray raw(int(qMin(FileChunkBytes, reply.file.size() - fileOffset)), Qt::Uninitialized);
+            const qint64 got = reply.file.read(fileOffset, raw.data(), raw.size());
+            if (got != raw.size() || got == 0)
+                return MHD_CONTENT_READER_END_WITH_ERROR;   // the file shrank or cannot be read
+            fileOffset += got;
+            chunk = raw.toBase64();
+            chunkSent = 0;
+        }
+        const qint64 n = qMin<qint64>(qint64(max), chunk.size() - chunkSent);
+        std::memcpy(to, chunk.constData() + chunkSent, size_t(n));
+        chunkSent += n;
+        return ssize_t(n);
+    }
+    const qint64 after = pos - before - fileChars;
+    const qint64 n = qMin<qint64>(qint64(max), reply.bodyAfterFile.size() - after);
+    if (n <= 0)
+        return MHD_CONTENT_READER_END_OF_STREAM;
+    std::memcpy(to, reply.bodyAfterFile.constData() + after, size_t(n));
+    return ssize_t(n);
+}
+
+KvHttpFrontDetail::ReplyStream::ReplyStream(KvHttp::Reply r) : reply(std::move(r))
+{
+    fileChars = KvHttp::replyLength(reply) - reply.body.size() - reply.bodyAfterFile.size();
+}
+
+qint64 KvHttpFrontDetail::nowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// ---- the front ---------------------------------------------------------------------------
+
+void KvHttpFront::Private::report(const KvCaller &caller, const KvHttp::Reply &reply) const
+{
+    if (q->onReply)
+        q->onReply(caller, reply);
+}
+
+KvHttp::Reply KvHttpFront::Private::busy(const QString &cause) const
+{
+    return KvHttp::refusal(503, KvRetCode::Fault, QStringLiteral("服务器连接数已满，请稍后再试"), cause);
+}
+
+qint64 KvHttpFront::Private::transferDeadline(qint64 bytes) const
+{
+    return nowMs() + limits.bodyTimeoutMs + bytes * 1000 / MinBytesPerSecond;
+}
+
+void KvHttpFront::Private::resumeLocked(Request *request)
+{
+    if (!request->suspended)
+        return;
+    request->suspended = false;
+    suspended.erase(request);
+    if (std::exchange(request->suspendTaken, false))
+        pendingResumes.push_back(request->connection->mhd);
+    else
+        request->resumeWanted = true;   // resumed by suspend() once the library took it
+}
+
+void KvHttpFront::Private::resumePending()
+{
+    std::vector<MHD_Connection *> resumes;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        resumes.swap(pendingResumes);
+    }
+    for (MHD_Connection *connection : resumes)
+        MHD_resume_connection(connection);
+}
+
+bool KvHttpFront::Private::reserveLocked(qint64 bytes)
+{
+    // One body alone always fits, however large the limit lets it be.
+    if (buffered > 0 && buffered + bytes > limits.maxBufferedBytes)
         return false;
     buffered += bytes;
     return true;
 }
 
-void KvHttpFront::Private::release(qint64 bytes)
+void KvHttpFront::Private::releaseLocked(qint64 bytes)
 {
     buffered -= bytes;
     // The requests waiting for room get it in the order they came.
-    while (!waitingForRoom.empty()) {
-        Connection *next = connections.value(waitingForRoom.front());
-        if (next && !reserve(next->wanted()))
-            break;
+    while (!waitingForRoom.empty() && reserveLocked(waitingForRoom.front()->contentLength)) {
+        Request *next = waitingForRoom.front();
         waitingForRoom.pop_front();
-        if (next)
-            next->roomGranted();
+        next->reserved = next->contentLength;
+        next->body.reserve(qsizetype(next->contentLength));
+        next->connection->state = Connection::State::Body;
+        resumeLocked(next);
     }
 }
 
-void KvHttpFront::Private::replied(quint64 id, const KvCaller &caller, const KvHttp::Reply &reply, qint64 reserved)
+bool KvHttpFront::Private::startDaemon(QString *error)
 {
-    if (q->onReply)
-        q->onReply(caller, reply);
-    if (Connection *connection = connections.value(id))
-        connection->reply(reply);
-    release(reserved);
+    const int threads = limits.ioThreads > 0 ? limits.ioThreads : qMax(2, QThread::idealThreadCount());
+    const bool tls = !tlsCertificate.isEmpty();
+    unsigned flags = MHD_USE_NO_LISTEN_SOCKET | MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME
+                     | MHD_USE_ERROR_LOG;
+    if (tls)
+        flags |= MHD_USE_TLS;
+    MHD_OptionItem options[] = {
+        {MHD_OPTION_EXTERNAL_LOGGER, intptr_t(&libraryLog), nullptr},
+        {MHD_OPTION_THREAD_POOL_SIZE, threads, nullptr},
+        {MHD_OPTION_CONNECTION_LIMIT, intptr_t(limits.maxConnections) + 16 * threads, nullptr},
+        {MHD_OPTION_CONNECTION_MEMORY_LIMIT, intptr_t(qMax<size_t>(ConnectionMemory, size_t(limits.maxHeadBytes) * 2)),
+         nullptr},
+        {MHD_OPTION_CONNECTION_TIMEOUT, intptr_t(qMax(1, limits.idleTimeoutMs / 1000)), nullptr},
+        {MHD_OPTION_NOTIFY_CONNECTION, intptr_t(&connectionNotified), this},
+        {MHD_OPTION_URI_LOG_CALLBACK, intptr_t(&requestBegun), this},
+        {MHD_OPTION_NOTIFY_COMPLETED, intptr_t(&requestCompleted), this},
+        {tls ? MHD_OPTION_HTTPS_MEM_CERT : MHD_OPTION_END, 0, const_cast<char *>(tlsCertificate.constData())},
+        {MHD_OPTION_HTTPS_MEM_KEY, 0, const_cast<char *>(tlsKey.constData())},
+        {MHD_OPTION_HTTPS_PRIORITIES, 0, const_cast<char *>(TlsPriorities)},
+        {MHD_OPTION_END, 0, nullptr},
+    };
+    daemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &handleRequest, this, MHD_OPTION_ARRAY, options, MHD_OPTION_END);
+    // The key is in the TLS library's hands now (or refused): no copy of it stays here.
+    tlsKey.fill('\0');
+    if (!daemon && error)
+        *error = tls ? QStringLiteral("cannot start HTTPS: the certificate or key is not usable (PEM, unencrypted key)")
+                     : QStringLiteral("cannot start the HTTP library");
+    return daemon != nullptr;
 }
 
-void KvHttpFront::Private::dropped(quint64 id)
+void KvHttpFront::Private::stopDaemon()
 {
-    connections.remove(id);
-    if (acceptPaused) {
-        acceptPaused = false;
-        q->resumeAccepting();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
+    }
+    // The workers first: the trades in hand are answered, none is taken any more.
+    if (pool)
+        pool->stop();
+    if (daemon) {
+        {
+            // A suspended connection must be resumed before the library stops; without an
+            // answer its request is dropped.
+            std::lock_guard<std::mutex> lock(mutex);
+            while (!suspended.empty())
+                resumeLocked(*suspended.begin());
+        }
+        resumePending();
+        MHD_stop_daemon(daemon);
+        daemon = nullptr;
     }
 }
 
-KvHttpFront::KvHttpFront(std::unique_ptr<KvWorkerPool> pool, const KvHttpLimits &limits, QObject *parent)
-    : QTcpServer(parent), d(std::make_unique<Private>())
+KvHttpFront::KvHttpFront(std::unique_ptr<KvWorkerPool> pool, const KvHttpLimits &limits) : d(std::make_unique<Private>())
 {
     d->q = this;
     d->pool = std::move(pool);
     d->limits = limits;
-    d->busyResponse = responseHead(503, 0, true, false, {});
-    {
-        const KvHttp::Reply busy = KvHttp::refusal(503, KvRetCode::Fault, QStringLiteral("服务器连接数已满，请稍后再试"),
-                                                   QStringLiteral("too many connections"));
-        d->busyResponse = responseHead(503, busy.body.size(), true, false, {}) + busy.body;
-    }
-    // Out of descriptors (or another resource) for the moment: Qt stops accepting; try again a
-    // little later, or as soon as a connection closes, rather than spinning on the listening
-    // socket.
-    QObject::connect(this, &QTcpServer::acceptError, this, [this] {
-        pauseAccepting();
-        d->acceptPaused = true;
-        QTimer::singleShot(250, this, [this] {
-            if (d->acceptPaused) {
-                d->acceptPaused = false;
-                resumeAccepting();
-            }
-        });
-    });
 }
 
 KvHttpFront::~KvHttpFront()
 {
-    close();
-    // The workers first: none of them may post an answer to a front that is gone.
-    d->pool.reset();
-    for (Connection *connection : std::as_const(d->connections))
-        delete connection;
-    d->connections.clear();
+    if (d->wakeFd >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(d->wakeFd, &one, sizeof one);
+    }
+    if (d->gate.joinable())
+        d->gate.join();
+    d->stopDaemon();
+    std::lock_guard<std::mutex> lock(d->mutex);
+    for (auto &[fd, connection] : d->connections) {
+        if (connection->own >= 0)
+            ::close(connection->own);
+    }
+    for (auto &[fd, lingering] : d->lingering)
+        ::close(fd);
+    for (int fd : {d->listenFd, d->wakeFd, d->epollFd}) {
+        if (fd >= 0)
+            ::close(fd);
+    }
 }
 
-void KvHttpFront::setTls(const QSslConfiguration &configuration)
+void KvHttpFront::setTls(const QByteArray &certificateChainPem, const QByteArray &privateKeyPem)
 {
-    d->tls = true;
-    d->tlsConfiguration = configuration;
+    d->tlsCertificate = certificateChainPem;
+    d->tlsKey = privateKeyPem;
 }
 
 bool KvHttpFront::usesTls() const
 {
-    return d->tls;
+    return d->usesTls();
 }
 
 int KvHttpFront::fitConnectionsToDescriptors()
@@ -477,7 +539,8 @@ int KvHttpFront::fitConnectionsToDescriptors()
             getrlimit(RLIMIT_NOFILE, &files);
         }
         const qint64 open = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size();
-        const qint64 free = qint64(qMin<rlim_t>(files.rlim_cur, 1 << 30)) - open - ReservedDescriptors;
+        // Each connection takes two descriptors: the library's and the front's duplicate.
+        const qint64 free = (qint64(qMin<rlim_t>(files.rlim_cur, 1 << 30)) - open - ReservedDescriptors) / 2;
         d->limits.maxConnections = int(qMax<qint64>(1, qMin<qint64>(d->limits.maxConnections, free)));
     }
     return d->limits.maxConnections;
@@ -488,31 +551,28 @@ int KvHttpFront::maxConnections() const
     return d->limits.maxConnections;
 }
 
-int KvHttpFront::openConnections() const
+int KvHttpFront::maxConnectionsPerAddress() const
 {
-    return int(d->connections.size());
+    return d->perAddressCap();
 }
 
-void KvHttpFront::incomingConnection(qintptr socketDescriptor)
+int KvHttpFront::Private::perAddressCap() const
 {
-    if (d->connections.size() >= d->limits.maxConnections) {
-        // Turned away without a socket object: a plain client reads why, a TLS client just sees
-        // the connection close.
-        if (!d->tls)
-            ::send(int(socketDescriptor), d->busyResponse.constData(), size_t(d->busyResponse.size()),
-                   MSG_DONTWAIT | MSG_NOSIGNAL);
-        ::close(int(socketDescriptor));
-        return;
-    }
-    QTcpSocket *socket = d->tls ? new QSslSocket : new QTcpSocket;
-    if (!socket->setSocketDescriptor(socketDescriptor)) {
-        delete socket;
-        ::close(int(socketDescriptor));
-        return;
-    }
-    const quint64 id = d->nextId++;
-    auto *connection = new Connection(*d, id, socket);
-    d->connections.insert(id, connection);
-    if (d->tls)
-        connection->startTls(d->tlsConfiguration);
+    const int cap = limits.maxConnectionsPerAddress > 0 ? limits.maxConnectionsPerAddress : limits.maxConnections / 4;
+    return qBound(1, cap, limits.maxConnections);
+}
+
+bool KvHttpFront::listen(const QHostAddress &address, quint16 port, QString *error)
+{
+    if (!d->openListener(address, port, error))
+        return false;
+    if (!d->startDaemon(error))
+        return false;
+    d->gate = std::thread([this] { d->runGate(); });
+    return true;
+}
+
+quint16 KvHttpFront::port() const
+{
+    return d->boundPort;
 }

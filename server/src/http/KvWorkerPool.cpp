@@ -185,7 +185,7 @@ void KvWorkerPool::Private::run(bool servesLogins)
                 continue;
             }
         }
-        job.done(KvHttp::serveRequest(server, job.request, job.caller));
+        job.done(KvHttp::serveStreamed(server, job.request, job.caller));
         job = Job();
     }
 }

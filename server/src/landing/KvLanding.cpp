@@ -1,5 +1,6 @@
 #include "KvLanding.h"
 
+#include <algorithm>
 #include <tuple>
 
 namespace {
@@ -15,66 +16,139 @@ int concreteValues(const KvLandingRule &r)
            + int(r.acno != KvLanding::All) + int(r.curCode != KvLanding::AllCurrency);
 }
 
-} // namespace
-
-bool KvLanding::matches(const KvLandingRule &rule, const KvLandingPayment &payment)
+QStringList chainOf(const KvLandingPayment &payment)
 {
-    if (rule.orgCode != payment.orgCode || !equalOr(rule.corpCode, All, payment.corpCode)
-        || !equalOr(rule.trCode, All, payment.trCode) || !equalOr(rule.payType, AnyTransfer, payment.payType)
-        || !equalOr(rule.acno, All, payment.acno) || !equalOr(rule.curCode, AllCurrency, payment.curCode))
-        return false;
-    const bool startAmountApplies = rule.trCode == All || payment.tradeHasStartAmount;
-    return !startAmountApplies || payment.amtCents >= rule.startCents;
+    return payment.orgChain.isEmpty() ? QStringList{payment.orgCode} : payment.orgChain;
 }
 
-bool KvLanding::decidesOver(const KvLandingRule &a, const KvLandingRule &b)
+// Smaller decides: the nearer organisation, the higher dimension, more concrete values, the
+// higher start amount, the lower landing organisation code, the lower id.
+auto rank(const KvLandingRule &r, const QStringList &chain)
 {
-    // Larger first for the first three, smaller first for the last two.
-    const int typeA = a.luodiType.toInt(), typeB = b.luodiType.toInt();
-    return std::make_tuple(-typeA, -concreteValues(a), -a.startCents, a.luodiOrgCode, a.id)
-           < std::make_tuple(-typeB, -concreteValues(b), -b.startCents, b.luodiOrgCode, b.id);
+    return std::make_tuple(chain.indexOf(r.orgCode), -r.luodiType.toInt(), -concreteValues(r), -r.startCents,
+                           r.luodiOrgCode, r.id);
+}
+
+// A comparison with an amount in the base currency: reached, not reached, or unknown for want
+// of a rate (then reached, failing closed).
+KvLanding::Match reaches(const std::optional<qint64> &baseCents, qint64 threshold)
+{
+    if (!baseCents)
+        return KvLanding::Match::WithoutRate;
+    return *baseCents >= threshold ? KvLanding::Match::Yes : KvLanding::Match::No;
+}
+
+} // namespace
+
+KvLanding::Match KvLanding::match(const KvLandingRule &rule, const KvLandingPayment &payment)
+{
+    if (!chainOf(payment).contains(rule.orgCode) || !equalOr(rule.corpCode, All, payment.corpCode)
+        || !equalOr(rule.trCode, All, payment.trCode) || !equalOr(rule.payType, AnyTransfer, payment.payType)
+        || !equalOr(rule.acno, All, payment.acno) || !equalOr(rule.curCode, AllCurrency, payment.curCode))
+        return Match::No;
+    const bool startAmountApplies = (rule.trCode == All || payment.tradeHasStartAmount) && rule.startCents > 0;
+    if (!startAmountApplies)
+        return Match::Yes;
+    // A rule of one currency states its start amount in that currency, the payment's own.
+    if (rule.curCode != AllCurrency)
+        return payment.amtCents >= rule.startCents ? Match::Yes : Match::No;
+    return reaches(payment.baseCents, rule.startCents);
 }
 
 KvLandingDecision KvLanding::decide(const KvLandingPayment &payment, const QList<KvLandingRule> &rules,
                                     const KvLandingLimits &limits, const QStringList &landingOrganisations)
 {
-    KvLandingDecision decision;
-    const KvLandingRule *deciding = nullptr;
+    const QStringList chain = chainOf(payment);
+    // The deciding rule of each owner, and whether it matched only for want of a rate.
+    struct Best
+    {
+        const KvLandingRule *rule = nullptr;
+        bool withoutRate = false;
+    };
+    Best bank, company;
     for (const KvLandingRule &rule : rules) {
-        if (matches(rule, payment) && (!deciding || decidesOver(rule, *deciding)))
-            deciding = &rule;
-    }
-    if (deciding) {
-        decision.lands = true;
-        decision.reason = KvLandingDecision::Reason::Rule;
-        decision.rule = *deciding;
-        decision.luodiOrgCode = deciding->luodiOrgCode;
-        decision.authMode = deciding->authMode;
-        decision.authNum = deciding->authNum;
-        decision.tellers = deciding->tellers;
-        return decision;
+        const Match m = match(rule, payment);
+        if (m == Match::No)
+            continue;
+        Best &best = rule.owner == Owner::Company ? company : bank;
+        if (!best.rule || rank(rule, chain) < rank(*best.rule, chain))
+            best = {&rule, m == Match::WithoutRate};
     }
 
+    KvLandingDecision decision;
+    auto byRule = [&decision](const Best &best) {
+        decision.lands = true;
+        decision.reason = KvLandingDecision::Reason::Rule;
+        decision.rule = *best.rule;
+        decision.noRate = best.withoutRate;
+        decision.noLandingOrganisation = false;
+        decision.limitCents = 0;
+        decision.luodiOrgCode = best.rule->luodiOrgCode;
+        decision.authMode = best.rule->authMode;
+        decision.authNum = best.rule->authNum;
+        decision.tellers = best.rule->tellers;
+        return decision;
+    };
+    if (bank.rule)
+        return byRule(bank);
+
     qint64 limit = 0;
+    KvLandingDecision::Reason limitReason = KvLandingDecision::Reason::None;
     if (payment.payType == InBank) {
         limit = limits.inbankCents;
-        decision.reason = KvLandingDecision::Reason::InbankLimit;
+        limitReason = KvLandingDecision::Reason::InbankLimit;
     } else if (payment.payType == OutOfBank) {
         limit = limits.outbankCents;
-        decision.reason = KvLandingDecision::Reason::OutbankLimit;
+        limitReason = KvLandingDecision::Reason::OutbankLimit;
     }
-    if (limit <= 0 || payment.amtCents < limit) {
-        decision.reason = KvLandingDecision::Reason::None;
-        return decision;
-    }
-    decision.limitCents = limit;
-    if (landingOrganisations.isEmpty()) {
+    const Match byLimit = limit > 0 ? reaches(payment.baseCents, limit) : Match::No;
+    if (byLimit != Match::No) {
+        decision.reason = limitReason;
+        decision.limitCents = limit;
+        decision.noRate = byLimit == Match::WithoutRate;
+        if (!landingOrganisations.isEmpty()) {
+            decision.lands = true;
+            decision.luodiOrgCode = landingOrganisations.first();
+            decision.authMode = ByCount;
+            decision.authNum = 1;
+            return decision;
+        }
         decision.noLandingOrganisation = true;
-        return decision;
     }
-    decision.lands = true;
-    decision.luodiOrgCode = landingOrganisations.first();
-    decision.authMode = ByCount;
-    decision.authNum = 1;
+    if (company.rule)
+        return byRule(company);
     return decision;
+}
+
+bool KvLanding::mayDecide(const KvLandingDeciders &who, const QStringList &passedBy, const QString &teller)
+{
+    const auto &named = who.tellers;
+    auto isNamed = [&named](const QString &user) {
+        return !user.isEmpty() && std::find(named.begin(), named.end(), user) != named.end();
+    };
+    if (isNamed(teller))
+        return true;
+    if (who.authMode != ByCount)
+        return false;
+    const int namedCount = int(std::count_if(named.begin(), named.end(), [](const QString &t) { return !t.isEmpty(); }));
+    int othersPassed = 0;
+    for (const QString &user : passedBy)
+        othersPassed += !isNamed(user) && user != teller ? 1 : 0;
+    return othersPassed < who.authNum - namedCount;
+}
+
+bool KvLanding::complete(const KvLandingDeciders &who, const QStringList &passedBy)
+{
+    int namedCount = 0;
+    for (const QString &teller : who.tellers) {
+        if (teller.isEmpty())
+            continue;
+        ++namedCount;
+        if (!passedBy.contains(teller))
+            return false;
+    }
+    if (who.authMode != ByCount)
+        return namedCount > 0;
+    const int others = int(passedBy.size()) - namedCount;
+    return others >= who.authNum - namedCount;
 }

@@ -4,7 +4,6 @@
 #include <QMutex>
 #include <QRecursiveMutex>
 #include <QSqlDriver>
-#include <QSqlError>
 
 #include <memory>
 
@@ -22,6 +21,9 @@ struct KvDb::Connection
 {
     std::shared_ptr<QRecursiveMutex> writeLock;
     int depth = 0;   // transactions open, the outermost one and its savepoints
+    int lockWaitMs = 5000;
+    QDeadlineTimer deadline{QDeadlineTimer::Forever};
+    int sqliteBusyMs = -1;   // SQLite's busy time-out as last set on the connection
 };
 
 namespace {
@@ -44,6 +46,32 @@ bool isRead(const QString &sql)
     return sql.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive);
 }
 
+// A lock that was not to be had in time, not a failure: SQLite's "database is locked" (busy or
+// locked, with any extended code); PostgreSQL's lock time-out, deadlock and serialization
+// failure, whose transactions it rolled back.
+bool isBusy(const QSqlError &error, bool sqlite)
+{
+    const QString code = error.nativeErrorCode();
+    if (sqlite) {
+        bool number = false;
+        const int primary = code.toInt(&number) & 0xff;
+        return (number && (primary == 5 || primary == 6))
+               || error.databaseText().contains(QLatin1String("database is locked"));
+    }
+    return code == QLatin1String("55P03") || code == QLatin1String("40P01") || code == QLatin1String("40001");
+}
+
+// Unlocks a writer's turn taken by KvDb::takeWriteTurn when it goes out of scope.
+struct TurnTaken
+{
+    QRecursiveMutex *lock = nullptr;
+    ~TurnTaken()
+    {
+        if (lock)
+            lock->unlock();
+    }
+};
+
 } // namespace
 
 KvDb::KvDb(QSqlDatabase db) : m_db(db), m_connection(std::make_shared<Connection>())
@@ -52,22 +80,84 @@ KvDb::KvDb(QSqlDatabase db) : m_db(db), m_connection(std::make_shared<Connection
         m_connection->writeLock = sqliteWriteLock(m_db.databaseName());
 }
 
+void KvDb::setLockWait(int ms)
+{
+    m_connection->lockWaitMs = qMax(0, ms);
+    if (m_connection->writeLock && m_db.isOpen())
+        setSqliteBusy(m_connection->lockWaitMs);
+}
+
+void KvDb::setSqliteBusy(int ms)
+{
+    if (QSqlQuery(m_db).exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(ms)))
+        m_connection->sqliteBusyMs = ms;
+}
+
+void KvDb::setDeadline(QDeadlineTimer deadline)
+{
+    m_connection->deadline = deadline;
+}
+
+void KvDb::connected()
+{
+    m_connection->depth = 0;
+    m_connection->sqliteBusyMs = -1;
+    if (m_connection->writeLock)
+        setSqliteBusy(m_connection->lockWaitMs);
+}
+
+int KvDb::waitLeft() const
+{
+    const Connection &connection = *m_connection;
+    if (connection.deadline.isForever())
+        return connection.lockWaitMs;
+    return int(qBound(qint64(0), connection.deadline.remainingTime(), qint64(connection.lockWaitMs)));
+}
+
+void KvDb::takeWriteTurn()
+{
+    Connection &connection = *m_connection;
+    if (!connection.writeLock->tryLock(waitLeft()))
+        failBusy();
+    // What is left of the wait goes to SQLite, which waits for the writers of other processes.
+    // Set again only when it differs noticeably: nearly always the whole wait is left.
+    const int left = waitLeft();
+    if (connection.sqliteBusyMs < 0 || qAbs(connection.sqliteBusyMs - left) > 100 || (left == 0) != (connection.sqliteBusyMs == 0))
+        setSqliteBusy(left);
+}
+
+void KvDb::fail(const QSqlError &error) const
+{
+    if (isBusy(error, bool(m_connection->writeLock)))
+        failBusy();
+    throw KvTradeError{KvRet::Fault, kStorageText, error.text(), KvTradeError::Source::Database};
+}
+
+void KvDb::failBusy() const
+{
+    throw KvTradeError{KvRet::Fault, QStringLiteral("系统繁忙，请稍后重试"),
+                       QStringLiteral("等待其他操作超过%1秒").arg(m_connection->lockWaitMs / 1000.0),
+                       KvTradeError::Source::Busy};
+}
+
 QSqlQuery KvDb::exec(const QString &sql, const QVariantList &values)
 {
-    std::unique_ptr<QMutexLocker<QRecursiveMutex>> turn;
-    if (m_connection->writeLock && m_connection->depth == 0 && !isRead(sql))
-        turn = std::make_unique<QMutexLocker<QRecursiveMutex>>(m_connection->writeLock.get());
+    TurnTaken turn;
+    if (m_connection->writeLock && m_connection->depth == 0 && !isRead(sql)) {
+        takeWriteTurn();
+        turn.lock = m_connection->writeLock.get();
+    }
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
     // PostgreSQL cannot prepare DDL; a statement without values runs as it is (its text is
     // always a constant of ours).
     if (values.isEmpty()) {
         if (!query.exec(sql))
-            kvFail(KvRet::Fault, kStorageText, query.lastError().text());
+            fail(query.lastError());
         return query;
     }
     if (!query.prepare(sql))
-        kvFail(KvRet::Fault, kStorageText, query.lastError().text());
+        fail(query.lastError());
     for (const QVariant &value : values) {
         // A null QString binds as SQL NULL; every text column here is NOT NULL and means
         // "nothing" by the empty string.
@@ -77,8 +167,24 @@ QSqlQuery KvDb::exec(const QString &sql, const QVariantList &values)
             query.addBindValue(value);
     }
     if (!query.exec())
-        kvFail(KvRet::Fault, kStorageText, query.lastError().text());
+        fail(query.lastError());
     return query;
+}
+
+bool KvDb::execIfFree(const QString &sql, const QVariantList &values)
+{
+    const QDeadlineTimer deadline = m_connection->deadline;
+    m_connection->deadline = QDeadlineTimer(0);
+    try {
+        exec(sql, values);
+    } catch (const KvTradeError &e) {
+        m_connection->deadline = deadline;
+        if (e.source == KvTradeError::Source::Busy)
+            return false;
+        throw;
+    }
+    m_connection->deadline = deadline;
+    return true;
 }
 
 QVariant KvDb::scalar(const QString &sql, const QVariantList &values)
@@ -127,15 +233,15 @@ KvDbTransaction::KvDbTransaction(KvDb &db) : m_db(db)
     } else if (connection.writeLock) {
         // SQLite: the writer's lock from the start, not at the first write, which could find
         // the snapshot read so far outdated by another writer and fail at once.
-        connection.writeLock->lock();
+        m_db.takeWriteTurn();
         QSqlQuery begin(m_db.database());
         if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-            const QString cause = begin.lastError().text();
+            const QSqlError error = begin.lastError();
             connection.writeLock->unlock();
-            kvFail(KvRet::Fault, kStorageText, cause);
+            m_db.fail(error);
         }
     } else if (!m_db.database().transaction()) {
-        kvFail(KvRet::Fault, kStorageText, m_db.database().lastError().text());
+        m_db.fail(m_db.database().lastError());
     }
     ++connection.depth;
     m_open = true;
@@ -163,7 +269,7 @@ void KvDbTransaction::rollback()
     }
 }
 
-bool KvDbTransaction::end(bool commit, QString *cause)
+bool KvDbTransaction::end(bool commit, QSqlError *error)
 {
     KvDb::Connection &connection = *m_db.m_connection;
     m_open = false;
@@ -172,16 +278,16 @@ bool KvDbTransaction::end(bool commit, QString *cause)
         QSqlDatabase &db = m_db.database();
         if (commit ? db.commit() : db.rollback())
             return true;
-        if (cause)
-            *cause = db.lastError().text();
+        if (error)
+            *error = db.lastError();
         db.rollback();
         return false;
     }
     QSqlQuery query(m_db.database());
     const bool done = query.exec(commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
     if (!done) {
-        if (cause)
-            *cause = query.lastError().text();
+        if (error)
+            *error = query.lastError();
         QSqlQuery(m_db.database()).exec(QStringLiteral("ROLLBACK"));
     }
     connection.writeLock->unlock();
@@ -201,7 +307,7 @@ void KvDbTransaction::commit()
         --m_db.m_connection->depth;
         return;
     }
-    QString cause;
-    if (!end(true, &cause))
-        kvFail(KvRet::Fault, kStorageText, cause);
+    QSqlError error;
+    if (!end(true, &error))
+        m_db.fail(error);
 }

@@ -2,7 +2,9 @@
 
 #include "KvProtocol.h"
 
+#include <QDeadlineTimer>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
@@ -17,6 +19,12 @@ struct KvTradeError
     QString code;
     QString text;
     QString cause;
+    // Where it arose: in the trade's own checks, in the database (a statement or transaction
+    // that failed; `cause` is the database's own text, for the server's log only), or in
+    // waiting for a lock longer than the trade may (the database is busy, nothing failed), or
+    // in a database that cannot be reached (`cause` names the incident the log tells of).
+    enum class Source { Trade, Database, Busy, Unavailable };
+    Source source = Source::Trade;
 };
 
 // The result codes are the protocol's, named once in core; the server reads them as KvRet.
@@ -25,20 +33,37 @@ namespace KvRet = KvRetCode;
 [[noreturn]] void kvFail(const QString &code, const QString &text, const QString &cause = {});
 
 // Statements always take their outside values as bound parameters; the SQL text itself is
-// constant. A failed statement throws a KvTradeError with code 9999.
+// constant. A failed statement throws a KvTradeError with code 9999 (source Database), one
+// that waited for a lock too long a KvTradeError "系统繁忙，请稍后重试" (source Busy).
 //
 // Several connections may write one database at once, from threads of one process or from
 // several processes. On SQLite, which lets one writer in at a time, the connections of this
 // process to one file take turns by a lock of the process (every write, and a write
 // transaction from its start), so none of them waits in SQLite's sleeping retry loop; other
-// processes are waited for by SQLite's busy time-out. PostgreSQL takes care of it itself.
+// processes are waited for by SQLite's busy time-out. Reads (in WAL mode) wait for nobody.
+// PostgreSQL takes care of it itself; its lock waits are bounded by its lock_timeout, which the
+// server sets to the same wait (KvServerOptions::lockWaitMs).
+//
+// On SQLite no wait for a writer's turn, here and in other processes together, goes beyond the
+// lock wait, nor beyond the deadline of the trade being served.
 class KvDb
 {
 public:
     explicit KvDb(QSqlDatabase db = {});
     QSqlDatabase &database() { return m_db; }
 
+    // How long one wait for a lock may take, in milliseconds.
+    void setLockWait(int ms);
+    // Until when the waits of the trade being served may go on in all; forever between trades.
+    void setDeadline(QDeadlineTimer deadline);
+    // The connection was (re)opened: no transaction is open on it, and on SQLite it waits for
+    // other processes' writers as long as the lock wait says.
+    void connected();
+
     QSqlQuery exec(const QString &sql, const QVariantList &values = {});
+    // A write that is done only if it need not wait for anybody (bookkeeping that may be left
+    // for next time): false when another writer holds the database.
+    bool execIfFree(const QString &sql, const QVariantList &values = {});
     // First column of the first row, or an invalid QVariant when there is no row.
     QVariant scalar(const QString &sql, const QVariantList &values = {});
     bool exists(const QString &sql, const QVariantList &values = {});
@@ -55,8 +80,19 @@ public:
     // write transaction already has the database to itself.
     void lockKey(const QString &key);
 
+    // The failure of a statement or transaction as a KvTradeError: busy when it was a lock it
+    // could not get in time.
+    [[noreturn]] void fail(const QSqlError &error) const;
+    [[noreturn]] void failBusy() const;
+
 private:
     friend class KvDbTransaction;
+    // On SQLite: takes this process's writer's turn within the time left (else throws busy)
+    // and lets SQLite wait for other processes no longer than what then remains.
+    void takeWriteTurn();
+    int waitLeft() const;
+    // SQLite's own wait for other processes' writers.
+    void setSqliteBusy(int ms);
     // What the copies of this KvDb share: the transactions open on the connection and, on
     // SQLite, the lock the writers of this process take turns by.
     struct Connection;
@@ -88,7 +124,7 @@ public:
 private:
     void rollback();
     // The outermost transaction's end: commits or rolls back and lets the next writer in.
-    bool end(bool commit, QString *cause);
+    bool end(bool commit, QSqlError *error);
     KvDb &m_db;
     QString m_savepoint;   // empty for the outermost transaction
     bool m_open = false;

@@ -25,6 +25,8 @@ void seedConfig(KvDb &db)
                   {"audit_comment2", "不同意"},
                   // "1": a teller's landing decision is checked and approved before it counts.
                   {"decision_flow", "0"},
+                  // The demo users are listed for anyone to pick ("900000"): on a demo database only.
+                  {"demo_data", "1"},
               });
     insertAll(db, QStringLiteral("INSERT INTO counters (name, value) VALUES (?, ?)"),
               {{"serial_no", 0}});
@@ -125,7 +127,7 @@ void seedDictionaries(KvDb &db)
     }
 }
 
-// A few rules of each dimension in force, as approved batches would have left them.
+// A few rules of each dimension in force, as the bank's approved batches would have left them.
 void seedRules(KvDb &db)
 {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
@@ -146,14 +148,30 @@ void seedRules(KvDb &db)
     qint64 id = 0;
     for (QVariantList rule : rules) {
         rule.prepend(++id);
-        rule << QString() << QString() << stamp;
+        // All of them the bank's.
+        rule << QString() << QString() << stamp << QStringLiteral("0") << stamp;
         db.exec(QStringLiteral("INSERT INTO landing_rules (rule_id, luodi_type, org_code, vlt_corp_no, tr_code,"
                                " pay_type, acno, cur_code, amt_cents, luodi_orgcode, auth_mode, auth_num,"
-                               " auth_userno1, auth_userno2, auth_userno3, serial_no, tr_acdt, updated_at)"
-                               " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                               " auth_userno1, auth_userno2, auth_userno3, serial_no, tr_acdt, updated_at, set_by,"
+                               " set_since) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                 rule);
     }
     db.exec(QStringLiteral("INSERT INTO counters (name, value) VALUES ('rule_id', ?)"), {id});
+}
+
+// Rates to 人民币 for the demo currencies, in force from long before any accounting date.
+void seedRates(KvDb &db)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+    insertAll(db, QStringLiteral("INSERT INTO exchange_rates (cur_code, valid_from, rate, loaded_at) VALUES (?, ?, ?, ?)"),
+              {
+                  {"12", "20000101", "9.05", stamp},
+                  {"13", "20000101", "0.91", stamp},
+                  {"14", "20000101", "7.1", stamp},
+                  {"15", "20000101", "8.05", stamp},
+                  {"27", "20000101", "0.048", stamp},
+                  {"38", "20000101", "7.75", stamp},
+              });
 }
 
 void seedLimits(KvDb &db)
@@ -179,6 +197,7 @@ bool kvSeedDemoDataIfEmpty(KvDb &db, const KvServerOptions &options, QString *er
         seedUsers(db, options);
         seedDictionaries(db);
         seedLimits(db);
+        seedRates(db);
         seedRules(db);
         transaction.commit();
         if (seeded)

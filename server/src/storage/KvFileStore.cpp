@@ -1,6 +1,7 @@
 #include "KvFileStore.h"
 
 #include "KvFiles.h"
+#include "KvPrivateFiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -85,10 +86,12 @@ bool KvFileStore::stage(const QString &key, const QString &name, const QByteArra
     const QString folder = pendingFolder(key);
     if (folder.isEmpty() || !KvFiles::isSafeFileName(name))
         return failWith(error, QStringLiteral("unsafe file name"));
-    if (!QDir().mkpath(folder))
+    if (!KvPrivateFiles::makePath(folder))
         return failWith(error, QStringLiteral("cannot create folder %1").arg(folder));
     QSaveFile file(folder + QLatin1Char('/') + name);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly)
+        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || file.write(data) != data.size() || !file.commit())
         return failWith(error, file.errorString());
     return true;
 }
@@ -106,7 +109,7 @@ bool KvFileStore::publish(const KvTxRecord &tx, QString *error) const
     }
     if (!QFileInfo::exists(pending))
         return failWith(error, QStringLiteral("the files of transaction %1 are missing").arg(tx.serialNo));
-    if (!QDir().mkpath(m_root + QLatin1Char('/') + tx.corpCode))
+    if (!KvPrivateFiles::makePath(m_root + QLatin1Char('/') + tx.corpCode))
         return failWith(error, QStringLiteral("cannot create the folder of company %1").arg(tx.corpCode));
     // One rename moves every file of the transaction at once; it never replaces a folder.
     if (!QDir().rename(pending, target) && !QFileInfo::exists(target))
@@ -121,33 +124,53 @@ void KvFileStore::discard(const QString &key) const
         QDir(folder).removeRecursively();
 }
 
-bool KvFileStore::readTxFile(const KvTxRecord &tx, const QString &name, QByteArray &data, QString *error) const
+QString KvFileStore::txFilePath(const KvTxRecord &tx, const QString &name, QString *error) const
 {
-    if (m_root.isEmpty() || !KvFiles::isSafeFileName(name) || !KvFiles::isSafeFileName(tx.corpCode))
-        return failWith(error, QStringLiteral("unsafe file name"));
+    if (m_root.isEmpty() || !KvFiles::isSafeFileName(name) || !KvFiles::isSafeFileName(tx.corpCode)) {
+        failWith(error, QStringLiteral("unsafe file name"));
+        return {};
+    }
     if (tx.fileKey.isEmpty())
-        return readFile(m_root + QLatin1Char('/') + tx.corpCode + QLatin1Char('/') + name, data, error);
+        return m_root + QLatin1Char('/') + tx.corpCode + QLatin1Char('/') + name;
     const QString folder = txFolder(tx);
-    if (folder.isEmpty())
-        return failWith(error, QStringLiteral("unsafe file name"));
+    if (folder.isEmpty()) {
+        failWith(error, QStringLiteral("unsafe file name"));
+        return {};
+    }
     // Committed but not yet moved: the submitting server stopped between the two.
     if (!QFileInfo::exists(folder) && !publish(tx, error))
-        return false;
-    return readFile(folder + QLatin1Char('/') + name, data, error);
+        return {};
+    return folder + QLatin1Char('/') + name;
+}
+
+QString KvFileStore::formDataPath(const KvTxRecord &tx, QString *error) const
+{
+    if (!tx.hasForm) {
+        failWith(error, QStringLiteral("transaction %1 has no screen data file").arg(tx.serialNo));
+        return {};
+    }
+    return txFilePath(tx, formName(tx.reqNo), error);
+}
+
+QString KvFileStore::dataFilePath(const KvTxRecord &tx, QString *error) const
+{
+    if (tx.fileName.isEmpty()) {
+        failWith(error, QStringLiteral("transaction %1 has no data file").arg(tx.serialNo));
+        return {};
+    }
+    return txFilePath(tx, tx.fileName, error);
 }
 
 bool KvFileStore::readFormData(const KvTxRecord &tx, QByteArray &data, QString *error) const
 {
-    if (!tx.hasForm)
-        return failWith(error, QStringLiteral("transaction %1 has no screen data file").arg(tx.serialNo));
-    return readTxFile(tx, formName(tx.reqNo), data, error);
+    const QString path = formDataPath(tx, error);
+    return !path.isEmpty() && readFile(path, data, error);
 }
 
 bool KvFileStore::readDataFile(const KvTxRecord &tx, QByteArray &data, QString *error) const
 {
-    if (tx.fileName.isEmpty())
-        return failWith(error, QStringLiteral("transaction %1 has no data file").arg(tx.serialNo));
-    return readTxFile(tx, tx.fileName, data, error);
+    const QString path = dataFilePath(tx, error);
+    return !path.isEmpty() && readFile(path, data, error);
 }
 
 void KvFileStore::recover(const KeyLookup &committed, const QStringList &companies, const OwnerLookup &owned,

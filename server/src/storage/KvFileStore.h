@@ -48,6 +48,10 @@ public:
 
     bool readFormData(const KvTxRecord &tx, QByteArray &data, QString *error) const;
     bool readDataFile(const KvTxRecord &tx, QByteArray &data, QString *error) const;
+    // Where those files are, for a reader that opens them itself; empty (with `error`) when the
+    // transaction has none.
+    QString formDataPath(const KvTxRecord &tx, QString *error) const;
+    QString dataFilePath(const KvTxRecord &tx, QString *error) const;
 
     // At start: pending files of a committed transaction (found by `committed` from their key)
     // move into place; those of none are deleted once older than `staleSecs`, and so are files
@@ -62,6 +66,6 @@ public:
 private:
     QString pendingFolder(const QString &key) const;
     QString txFolder(const KvTxRecord &tx) const;
-    bool readTxFile(const KvTxRecord &tx, const QString &name, QByteArray &data, QString *error) const;
+    QString txFilePath(const KvTxRecord &tx, const QString &name, QString *error) const;
     QString m_root;
 };

@@ -3,11 +3,12 @@
 #include <QSqlQuery>
 
 namespace {
-// The two kinds of rows, apart by their prefix.
-// Longer user numbers than any real one are cut, so a row stays small whatever is sent.
-QString userSubject(const QString &userNo)
+// The two kinds of rows, apart by their prefix: a user number from one address, and an address
+// whatever the user number. An address holds no blank, so the first blank ends it. Longer user
+// numbers than any real one are cut, so a row stays small whatever is sent.
+QString userSubject(const QString &userNo, const QString &address)
 {
-    return QStringLiteral("user:") + userNo.left(64);
+    return QStringLiteral("user:") + address + QLatin1Char(' ') + userNo.left(64);
 }
 
 QString addressSubject(const QString &address)
@@ -19,7 +20,7 @@ QString addressSubject(const QString &address)
 KvLoginVerdict KvLoginThrottle::check(const QString &userNo, const QString &address)
 {
     QSqlQuery q = m_db.exec(QStringLiteral("SELECT MAX(locked_until) FROM login_failures WHERE subject IN (?, ?)"),
-                            {userSubject(userNo), address.isEmpty() ? QString() : addressSubject(address)});
+                            {userSubject(userNo, address), address.isEmpty() ? QString() : addressSubject(address)});
     const qint64 lockedUntil = q.next() ? q.value(0).toLongLong() : 0;
     if (lockedUntil > m_now)
         return {false, lockedUntil - m_now};
@@ -31,14 +32,14 @@ void KvLoginThrottle::failed(const QString &userNo, const QString &address)
     // Counts that are over are dropped here, where the table grows.
     m_db.exec(QStringLiteral("DELETE FROM login_failures WHERE last_failure < ? AND locked_until < ?"),
               {m_now - m_limits.windowSecs, m_now});
-    count(userSubject(userNo), m_limits.userFailures);
+    count(userSubject(userNo, address), m_limits.userFailures);
     if (!address.isEmpty())
         count(addressSubject(address), m_limits.addressFailures);
 }
 
-void KvLoginThrottle::succeeded(const QString &userNo)
+void KvLoginThrottle::succeeded(const QString &userNo, const QString &address)
 {
-    m_db.exec(QStringLiteral("DELETE FROM login_failures WHERE subject = ?"), {userSubject(userNo)});
+    m_db.exec(QStringLiteral("DELETE FROM login_failures WHERE subject = ?"), {userSubject(userNo, address)});
 }
 
 void KvLoginThrottle::count(const QString &subject, int limit)

@@ -4,8 +4,8 @@
 #include "KvServer.h"
 
 // Failed log-ins counted in the database (table login_failures, one row per user number and
-// one per client address); see KvLoginLimits for the rule. An empty address (a request made in
-// process) is not counted.
+// client address together, and one per client address); see KvLoginLimits for the rule. An
+// empty address (a request made in process) is counted only with its user numbers.
 struct KvLoginVerdict
 {
     bool allowed = true;
@@ -20,7 +20,7 @@ public:
     // Before any password work.
     KvLoginVerdict check(const QString &userNo, const QString &address);
     void failed(const QString &userNo, const QString &address);
-    void succeeded(const QString &userNo);
+    void succeeded(const QString &userNo, const QString &address);
 
 private:
     void count(const QString &subject, int limit);

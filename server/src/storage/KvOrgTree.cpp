@@ -21,12 +21,21 @@ const KvOrganisation *KvOrgTree::find(const QString &code) const
     return it == m_orgs.constEnd() ? nullptr : &*it;
 }
 
-QList<const KvOrganisation *> KvOrgTree::landingAtOrAbove(const QString &code) const
+QList<const KvOrganisation *> KvOrgTree::atOrAbove(const QString &code) const
 {
-    QList<const KvOrganisation *> found;
+    QList<const KvOrganisation *> chain;
     QSet<QString> seen;
     for (const KvOrganisation *org = find(code); org && !seen.contains(org->code); org = find(org->parentCode)) {
         seen.insert(org->code);
+        chain.append(org);
+    }
+    return chain;
+}
+
+QList<const KvOrganisation *> KvOrgTree::landingAtOrAbove(const QString &code) const
+{
+    QList<const KvOrganisation *> found;
+    for (const KvOrganisation *org : atOrAbove(code)) {
         if (org->landing)
             found.append(org);
     }
@@ -38,6 +47,17 @@ bool KvOrgTree::isLandingAtOrAbove(const QString &landingCode, const QString &co
     for (const KvOrganisation *org : landingAtOrAbove(code)) {
         if (org->code == landingCode)
             return true;
+    }
+    return false;
+}
+
+bool KvOrgTree::isAtOrAbove(const QString &upper, const QString &code) const
+{
+    QSet<QString> seen;
+    for (const KvOrganisation *org = find(code); org && !seen.contains(org->code); org = find(org->parentCode)) {
+        if (org->code == upper)
+            return true;
+        seen.insert(org->code);
     }
     return false;
 }

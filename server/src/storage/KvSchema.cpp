@@ -181,6 +181,47 @@ const QList<Migration> &migrations()
              " WHERE EXISTS (SELECT 1 FROM dict_items WHERE dict_no = '13')"
              " AND NOT EXISTS (SELECT 1 FROM dict_items WHERE dict_no = '13' AND code = '2')",
          }},
+        {9,
+         {
+             // Who set a rule, "0" the bank (a platform user's batch) or "1" the company (its own
+             // maker's batch), and since when (yyyyMMddHHmmss): a company changes or deletes only
+             // its own rules. The rules stored before were all set by the bank.
+             "ALTER TABLE landing_rules ADD COLUMN set_by TEXT NOT NULL DEFAULT '0'",
+             "ALTER TABLE landing_rules ADD COLUMN set_since TEXT NOT NULL DEFAULT ''",
+             "UPDATE landing_rules SET set_since = updated_at",
+             // A task's copy of its rule names the rule's owner too; `no_rate` marks a payment
+             // that landed because its currency had no rate for a comparison in the base
+             // currency.
+             "ALTER TABLE landing_tasks ADD COLUMN rule_set_by TEXT NOT NULL DEFAULT '0'",
+             "ALTER TABLE landing_tasks ADD COLUMN no_rate INTEGER NOT NULL DEFAULT 0",
+             // Exchange rates to the base currency: how many units of it one unit of the
+             // currency is worth (decimal text, at most eight decimals), from `valid_from`
+             // (yyyyMMdd) until a later rate of the currency.
+             "CREATE TABLE exchange_rates (cur_code TEXT NOT NULL, valid_from TEXT NOT NULL, rate TEXT NOT NULL,"
+             " loaded_at TEXT NOT NULL, PRIMARY KEY (cur_code, valid_from))",
+             // The currency limits and rules for every currency are stated in.
+             "INSERT INTO sys_config (name, value) SELECT 'base_currency', '01'"
+             " WHERE NOT EXISTS (SELECT 1 FROM sys_config WHERE name = 'base_currency')",
+         }},
+        {10,
+         {
+             // Failed log-ins are counted per user number and address together now; the counts
+             // of a user number from anywhere go.
+             "DELETE FROM login_failures WHERE subject LIKE 'user:%'",
+             // Each flow step taken under a request number: who took it, what was sent (a
+             // hash, as for submissions) and what it answered, so that a retry of it is
+             // answered again. A request number names one submission or one step of its
+             // company.
+             "CREATE TABLE step_requests (corp_code TEXT NOT NULL, req_no TEXT NOT NULL,"
+             " user_no TEXT NOT NULL, request_hash TEXT NOT NULL, serial_no TEXT NOT NULL,"
+             " tr_acdt TEXT NOT NULL, tr_code TEXT NOT NULL, stat TEXT NOT NULL, old_stat TEXT NOT NULL,"
+             " created_at TEXT NOT NULL, PRIMARY KEY (corp_code, req_no))",
+             // `demo_data` "1": the database holds the demo data, whose users "900000" lists.
+             // The demo seeder sets it; a database seeded before has demo users.
+             "INSERT INTO sys_config (name, value) SELECT 'demo_data', '1'"
+             " WHERE EXISTS (SELECT 1 FROM users WHERE is_demo = 1)"
+             " AND NOT EXISTS (SELECT 1 FROM sys_config WHERE name = 'demo_data')",
+         }},
     };
     return all;
 }

@@ -53,24 +53,37 @@ std::optional<KvUser> find(KvDb &db, const QString &token, const Limits &limits,
     if (!isToken(token))
         return std::nullopt;
     const QString hash = tokenHash(token);
-    QSqlQuery q = db.exec(QStringLiteral("SELECT user_no, user_name, corp_code, corp_name, org_code, org_name, roles,"
-                                         " created_at, last_used FROM sessions WHERE token_hash = ?"),
+    // The user as the database holds it now, roles included (one row per role): what an
+    // administrator changed counts from the next trade on. A user no longer there has no
+    // session.
+    QSqlQuery q = db.exec(QStringLiteral("SELECT s.created_at, s.last_used, u.user_no, u.user_name, u.corp_code,"
+                                         " c.corp_name, u.org_code, o.org_name, r.role FROM sessions s"
+                                         " JOIN users u ON u.user_no = s.user_no"
+                                         " JOIN companies c ON c.corp_code = u.corp_code"
+                                         " JOIN organisations o ON o.org_code = u.org_code"
+                                         " LEFT JOIN user_roles r ON r.user_no = u.user_no"
+                                         " WHERE s.token_hash = ? ORDER BY r.role"),
                           {hash});
     if (!q.next())
         return std::nullopt;
-    const qint64 created = q.value(7).toLongLong();
-    const qint64 lastUsed = q.value(8).toLongLong();
-    KvUser user{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                q.value(4).toString(), q.value(5).toString(),
-                q.value(6).toString().split(QLatin1Char(','), Qt::SkipEmptyParts)};
+    const qint64 created = q.value(0).toLongLong();
+    const qint64 lastUsed = q.value(1).toLongLong();
+    KvUser user{q.value(2).toString(), q.value(3).toString(), q.value(4).toString(), q.value(5).toString(),
+                q.value(6).toString(), q.value(7).toString(), {}};
+    do {
+        if (!q.value(8).isNull())
+            user.roles << q.value(8).toString();
+    } while (q.next());
     q.finish();
     if (now - lastUsed > limits.idleSecs || now - created > limits.lifetimeSecs) {
         db.exec(QStringLiteral("DELETE FROM sessions WHERE token_hash = ?"), {hash});
         return std::nullopt;
     }
+    // Bookkeeping only: a trade does not wait for it behind another writer, it is left for a
+    // later trade instead.
     if (now - lastUsed >= TouchSecs)
-        db.exec(QStringLiteral("UPDATE sessions SET last_used = ? WHERE token_hash = ? AND last_used < ?"),
-                {now, hash, now});
+        db.execIfFree(QStringLiteral("UPDATE sessions SET last_used = ? WHERE token_hash = ? AND last_used < ?"),
+                      {now, hash, now});
     return user;
 }
 

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-// The logged-in user as the server knows it; never taken from the request.
+// The logged-in user as the database holds it; never taken from the request.
 struct KvUser
 {
     QString userNo, userName, corpCode, corpName, orgCode, orgName;
@@ -29,7 +29,8 @@ struct Limits
 
 // Opens a session for `user` and returns its token; also clears sessions that have ended.
 QString open(KvDb &db, const KvUser &user, const Limits &limits, qint64 now);
-// The session's user; none when the token is unknown, malformed or its session has ended.
+// The session's user as the database holds it now (its roles read afresh for every trade);
+// none when the token is unknown, malformed or its session has ended, or the user is gone.
 std::optional<KvUser> find(KvDb &db, const QString &token, const Limits &limits, qint64 now);
 // Ends the session of `token`.
 void close(KvDb &db, const QString &token);

@@ -1,10 +1,10 @@
 #include "KvDemoPayments.h"
 
 #include "KvFiles.h"
+#include "KvScreenData.h"
 #include "wire/KvAmount.h"
 
 #include <QSqlQuery>
-#include <QXmlStreamWriter>
 
 #include <functional>
 
@@ -63,7 +63,7 @@ const Decision kRefuse101{"T101", "2", "收款方信息与合同不符，拒绝"
 const Decision kRefuse103{"T103", "2", "大额资金用途说明不充分，拒绝"};
 const Decision kPass201{"T201", "1", "同意"};
 const Decision kPass202{"T202", "1", "核实无误，同意"};
-const Decision kRefuse202{"T202", "2", "账户余额不足以覆盖后续扣款，拒绝"};
+const Decision kRefuse201{"T201", "2", "账户余额不足以覆盖后续扣款，拒绝"};
 
 // Against the demo rules and limits: most land at 上海分行营业部 (0101), enough of them
 // waiting for T101 to fill more than one page of its list.
@@ -95,9 +95,10 @@ QList<Planned> plan()
                                                    : QList<Decision>{};
         p.append({"C1", "300003", "310100100001", "01", 52000000 + k * 4500000, Fate::Approved, decisions});
     }
-    // Its 行内转账 in Hong Kong dollars from 5,000,000.00: the organisation's rule, two of any.
+    // Its 行内转账 in Hong Kong dollars from 5,600,000.00 (from 5,096,000.00 人民币 at the demo
+    // rate): the organisation's rule from 5,000,000.00 人民币, two of any.
     for (int k = 0; k < 4; ++k)
-        p.append({"C1", "300002", "310100100002", "13", 520000000 + k * 10000000, Fate::Approved,
+        p.append({"C1", "300002", "310100100002", "13", 560000000 + k * 10000000, Fate::Approved,
                   k == 0 ? QList<Decision>{kPass102} : QList<Decision>{}});
     // 北方物流 (浦东支行, no landing organisation of its own) lands at 0101 as well: its
     // 跨行汇款 by its rule without start amount (T103 alone), its 对外支付 by its account's rule,
@@ -110,8 +111,8 @@ QList<Planned> plan()
     for (int k = 0; k < 2; ++k)
         p.append({"C3", "300002", "110100300001", "01", 210000000 + k * 15000000});
     // 南方制造 lands at 深圳分行营业部 (0201): its in-bank 对外支付 in euros by its account's
-    // rule (two of any), its large 跨行汇款 by its rule of dimension 1, its 行内转账 by the
-    // in-bank limit.
+    // rule (two of any), its large 跨行汇款 by its rule of dimension 1 (one teller, who must be
+    // T201), its 行内转账 by the in-bank limit.
     for (int k = 0; k < 4; ++k) {
         const QList<Decision> decisions = k == 0 ? QList<Decision>{kPass201}
                                           : k == 1 ? QList<Decision>{kPass201, kPass202}
@@ -120,7 +121,7 @@ QList<Planned> plan()
     }
     for (int k = 0; k < 3; ++k)
         p.append({"C2", "300003", "440300200001", "01", 320000000 + k * 15000000, Fate::Approved,
-                  k == 0 ? QList<Decision>{kRefuse202} : QList<Decision>{}});
+                  k == 0 ? QList<Decision>{kRefuse201} : QList<Decision>{}});
     for (int k = 0; k < 2; ++k)
         p.append({"C2", "300002", "440300200001", "01", 120000000 + k * 10000000, Fate::Approved,
                   k == 0 ? QList<Decision>{kPass202} : QList<Decision>{}});
@@ -142,17 +143,11 @@ QList<Planned> plan()
     return p;
 }
 
-// Screen data files in the form the client restores them (KvLoadFormDataFromXML): one
-// element per named control.
+// Screen data files as the screens write them (KvScreenData): one element per named control.
 class FormWriter
 {
 public:
-    explicit FormWriter(const QString &formName) : m_xml(&m_bytes)
-    {
-        m_xml.writeStartDocument();
-        m_xml.writeStartElement(QStringLiteral("form"));
-        m_xml.writeAttribute(QStringLiteral("name"), formName);
-    }
+    explicit FormWriter(const QString &formName) : m_xml(formName) {}
     void edit(const QString &name, const QString &text) { control(name, "edit", {{"text", text}}); }
     void memo(const QString &name, const QString &text) { control(name, "memo", {{"text", text}}); }
     void numeric(const QString &name, qint64 cents)
@@ -164,33 +159,21 @@ public:
     {
         control(name, kind, {{"index", QStringLiteral("0")}, {"value", code}, {"text", shown}}, {{code, text}});
     }
-    QByteArray gzipped()
-    {
-        m_xml.writeEndElement();
-        m_xml.writeEndDocument();
-        return KvFiles::gzip(m_bytes);
-    }
+    QByteArray gzipped() { return KvFiles::gzip(m_xml.finish()); }
 
 private:
     void control(const QString &name, const char *kind, const QList<QPair<const char *, QString>> &values,
                  const QList<QPair<QString, QString>> &items = {})
     {
-        m_xml.writeStartElement(QStringLiteral("control"));
-        m_xml.writeAttribute(QStringLiteral("name"), name);
-        m_xml.writeAttribute(QStringLiteral("kind"), QLatin1String(kind));
+        m_xml.beginControl(name, QLatin1String(kind));
         for (const auto &value : values)
-            m_xml.writeTextElement(QLatin1String(value.first), value.second);
-        for (const auto &item : items) {
-            m_xml.writeStartElement(QStringLiteral("item"));
-            m_xml.writeAttribute(QStringLiteral("code"), item.first);
-            m_xml.writeCharacters(item.second);
-            m_xml.writeEndElement();
-        }
-        m_xml.writeEndElement();
+            m_xml.value(QLatin1String(value.first), value.second);
+        for (const auto &item : items)
+            m_xml.item(item.first, item.second);
+        m_xml.endControl();
     }
 
-    QByteArray m_bytes;
-    QXmlStreamWriter m_xml;
+    KvScreenDataWriter m_xml;
 };
 
 struct Serial

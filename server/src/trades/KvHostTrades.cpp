@@ -48,6 +48,9 @@ QStringList rolesOf(KvDb &db, const QString &userNo)
 
 void demoUsers(KvTradeContext &ctx)
 {
+    // Anyone may ask, before logging in: a list of who may log in is for a demonstration only.
+    if (ctx.config(QStringLiteral("demo_data")) != QLatin1String("1"))
+        kvFail(KvRet::Denied, QStringLiteral("演示用户列表只在演示数据库中提供"));
     KvRowWriter rows(ctx.answer, {QStringLiteral("user_no"), QStringLiteral("user_name"), QStringLiteral("role_desc")});
     const QString platform = ctx.platformCorp();
     QSqlQuery q = ctx.db().exec(
@@ -107,7 +110,7 @@ void logIn(KvTradeContext &ctx)
         throttle.failed(userNo, ctx.caller.address);
         kvFail(KvRet::Login, refusal);
     }
-    throttle.succeeded(userNo);
+    throttle.succeeded(userNo, ctx.caller.address);
 
     user.roles = rolesOf(ctx.db(), user.userNo);
     ctx.setHead(QStringLiteral("session"), KvSessions::open(ctx.db(), user, ctx.sessionLimits(), ctx.now));
@@ -198,9 +201,23 @@ void download(KvTradeContext &ctx)
     // transaction that has it.
     bool isForm = false;
     const std::optional<KvTxRecord> owner = KvFlow::fileOwner(ctx.db(), corp, name, isForm);
-    QByteArray data;
     QString why;
-    if (!owner || !(isForm ? ctx.files().readFormData(*owner, data, &why) : ctx.files().readDataFile(*owner, data, &why)))
+    if (!owner)
+        kvFail(KvRet::NotFound, QStringLiteral("文件不存在"), path);
+    // A file is read as its transaction is: a branch's decision, or a payment of a company of
+    // another branch, is not another branch's to fetch.
+    if (!ctx.maySeeTransaction(*owner))
+        kvFail(KvRet::Denied, QStringLiteral("不能下载其他机构的交易文件"), path);
+    QByteArray data;
+    bool found = false;
+    if (ctx.answerFile) {
+        // A caller that streams gets the file open, not its bytes: files run to tens of megabytes.
+        const QString stored = isForm ? ctx.files().formDataPath(*owner, &why) : ctx.files().dataFilePath(*owner, &why);
+        found = !stored.isEmpty() && ctx.answerFile->open(stored, &why);
+    } else {
+        found = isForm ? ctx.files().readFormData(*owner, data, &why) : ctx.files().readDataFile(*owner, data, &why);
+    }
+    if (!found)
         kvFail(KvRet::NotFound, QStringLiteral("文件不存在"), path);
     ctx.answer.fileName = name;
     ctx.answer.fileData = data;

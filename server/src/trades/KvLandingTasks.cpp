@@ -4,7 +4,9 @@
 
 #include "flow/KvFlow.h"
 #include "KvRuleBatch.h"
+#include "storage/KvConfig.h"
 #include "storage/KvOrgTree.h"
+#include "storage/KvRates.h"
 #include "wire/KvAmount.h"
 
 #include <QDateTime>
@@ -34,53 +36,108 @@ QString reasonCode(KvLandingDecision::Reason reason)
     return {};
 }
 
-QString orgName(KvDb &db, const QString &orgCode)
+KvLandingDecision::Reason reasonOf(const QString &code)
 {
-    return db.scalar(QStringLiteral("SELECT org_name FROM organisations WHERE org_code = ?"), {orgCode}).toString();
+    if (code == QLatin1String("rule"))
+        return KvLandingDecision::Reason::Rule;
+    if (code == QLatin1String("inbank_limit"))
+        return KvLandingDecision::Reason::InbankLimit;
+    if (code == QLatin1String("outbank_limit"))
+        return KvLandingDecision::Reason::OutbankLimit;
+    return KvLandingDecision::Reason::None;
 }
 
-// Who decides, for people: "1名柜员" or "指定柜员T101、T102".
-QString deciders(const QString &authMode, int authNum, const std::array<QString, 3> &tellers)
+// Who decides, for people: "1名柜员", "2名柜员（含指定柜员T101）" or "指定柜员T101、T102".
+QString deciders(const KvLandingDeciders &who)
 {
-    if (authMode == KvLanding::ByNamedTellers) {
-        QStringList named;
-        for (const QString &teller : tellers) {
-            if (!teller.isEmpty())
-                named << teller;
-        }
-        return QStringLiteral("指定柜员%1").arg(named.join(QStringLiteral("、")));
+    QStringList named;
+    for (const QString &teller : who.tellers) {
+        if (!teller.isEmpty())
+            named << teller;
     }
-    return QStringLiteral("%1名柜员").arg(authNum);
+    if (who.authMode == KvLanding::ByNamedTellers)
+        return QStringLiteral("指定柜员%1").arg(named.join(QStringLiteral("、")));
+    const QString count = QStringLiteral("%1名柜员").arg(who.authNum);
+    return named.isEmpty() ? count : count + QStringLiteral("（含指定柜员%1）").arg(named.join(QStringLiteral("、")));
+}
+
+// The tellers whose passes of the task count so far.
+QStringList passedBy(KvDb &db, const KvLandingTask &task)
+{
+    QStringList tellers;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT teller_no FROM landing_decisions WHERE task_serial_no = ?"
+                                         " AND task_tr_acdt = ? AND effective = 1 AND deal_flag = ?"),
+                          {task.serialNo, task.trAcdt, KvLandingTasks::Pass});
+    while (q.next())
+        tellers << q.value(0).toString();
+    return tellers;
+}
+
+// Tellers for people: "郑柜员（T101）、钱柜员（T102）".
+QString tellerNames(KvDb &db, const QStringList &tellers)
+{
+    QStringList names;
+    for (const QString &teller : tellers) {
+        const QString name =
+            db.scalar(QStringLiteral("SELECT user_name FROM users WHERE user_no = ?"), {teller}).toString();
+        names << (name.isEmpty() ? teller : QStringLiteral("%1（%2）").arg(name, teller));
+    }
+    return names.join(QStringLiteral("、"));
+}
+
+QString ruleOwnerText(const KvLandingRule &rule)
+{
+    return rule.owner == KvLanding::Owner::Company ? QStringLiteral("企业规则") : QStringLiteral("银行规则");
+}
+
+KvRule storedRule(const KvLandingRule &r)
+{
+    KvRule rule;
+    rule.luodiType = r.luodiType;
+    rule.orgCode = r.orgCode;
+    rule.corpCode = r.corpCode;
+    rule.trCode = r.trCode;
+    rule.payType = r.payType;
+    rule.acno = r.acno;
+    rule.curCode = r.curCode;
+    rule.luodiOrgCode = r.luodiOrgCode;
+    rule.amtCents = r.startCents;
+    return rule;
 }
 
 const QString kTaskColumns = QStringLiteral(
     "serial_no, tr_acdt, corp_code, tr_code, luodi_orgcode, auth_mode, auth_num, auth_userno1, auth_userno2,"
     " auth_userno3, order_no, sub_order_no, state, passed, version");
 
-} // namespace
+const QString kRuleColumns = QStringLiteral(
+    "SELECT rule_id, luodi_type, org_code, vlt_corp_no, tr_code, pay_type, acno, cur_code, luodi_orgcode,"
+    " amt_cents, auth_mode, auth_num, auth_userno1, auth_userno2, auth_userno3, set_by FROM landing_rules");
 
-int KvLandingTask::passesNeeded() const
-{
-    if (authMode != KvLanding::ByNamedTellers)
-        return authNum;
-    int named = 0;
-    for (const QString &teller : tellers)
-        named += teller.isEmpty() ? 0 : 1;
-    return named;
-}
+} // namespace
 
 KvLandingDecision KvLandingTasks::evaluate(KvDb &db, const KvLandingPayment &payment)
 {
-    // The rules of the payment's organisation for its company and for every company: two
-    // lookups in the rule index (a company has a few rules, an organisation a few for all of
-    // its companies); the engine sorts out the rest. Two plain lookups rather than one "IN":
-    // SQLite builds a temporary table for each IN list, which costs more than the search.
-    const QString columns = QStringLiteral(
-        "SELECT rule_id, luodi_type, org_code, vlt_corp_no, tr_code, pay_type, acno, cur_code, luodi_orgcode,"
-        " amt_cents, auth_mode, auth_num, auth_userno1, auth_userno2, auth_userno3 FROM landing_rules"
-        " WHERE org_code = ? AND vlt_corp_no = ?");
-    QSqlQuery q = db.exec(columns + QStringLiteral(" UNION ALL ") + columns,
-                          {payment.orgCode, payment.corpCode, payment.orgCode, KvLanding::All});
+    KvLandingPayment p = payment;
+    const KvOrgTree tree = KvOrgTree::load(db);
+    p.orgChain.clear();
+    for (const KvOrganisation *org : tree.atOrAbove(p.orgCode))
+        p.orgChain << org->code;
+    if (p.orgChain.isEmpty())
+        p.orgChain << p.orgCode;
+    p.baseCents = KvRates::toBaseCents(db, p.curCode, p.amtCents, KvConfig::accountingDate(db));
+
+    // The company's own rules (a company has a few), and the rules for every company of its
+    // organisation and of each one above it (an organisation has a few): lookups in the rule
+    // indexes, one per organisation of the chain; the engine sorts out the rest. Plain lookups
+    // joined rather than one "IN": SQLite builds a temporary table for each IN list, which
+    // costs more than the search.
+    QString sql = kRuleColumns + QStringLiteral(" WHERE vlt_corp_no = ?");
+    QVariantList values{p.corpCode};
+    for (const QString &org : std::as_const(p.orgChain)) {
+        sql += QStringLiteral(" UNION ALL ") + kRuleColumns + QStringLiteral(" WHERE org_code = ? AND vlt_corp_no = ?");
+        values << org << KvLanding::All;
+    }
+    QSqlQuery q = db.exec(sql, values);
     QList<KvLandingRule> rules;
     while (q.next()) {
         KvLandingRule r;
@@ -98,6 +155,7 @@ KvLandingDecision KvLandingTasks::evaluate(KvDb &db, const KvLandingPayment &pay
         r.authNum = q.value(11).toInt();
         for (int i = 0; i < 3; ++i)
             r.tellers[i] = q.value(12 + i).toString();
+        r.owner = KvLanding::ownerOf(q.value(15).toString());
         rules.append(r);
     }
     KvLandingLimits limits;
@@ -105,35 +163,72 @@ KvLandingDecision KvLandingTasks::evaluate(KvDb &db, const KvLandingPayment &pay
     if (l.next())
         limits = {l.value(0).toLongLong(), l.value(1).toLongLong()};
     QStringList landing;
-    const KvOrgTree tree = KvOrgTree::load(db);
-    for (const KvOrganisation *org : tree.landingAtOrAbove(payment.orgCode))
+    for (const KvOrganisation *org : tree.landingAtOrAbove(p.orgCode))
         landing << org->code;
-    return KvLanding::decide(payment, rules, limits, landing);
+    return KvLanding::decide(p, rules, limits, landing);
 }
 
-QString KvLandingTasks::reasonText(const KvLandingDecision &d)
+QString KvLandingTasks::reasonText(KvDb &db, const KvTradeRegistry &registry, const KvLandingDecision &d)
 {
+    QString text;
     switch (d.reason) {
-    case KvLandingDecision::Reason::Rule: {
-        KvRule rule;
-        rule.luodiType = d.rule.luodiType;
-        rule.orgCode = d.rule.orgCode;
-        rule.corpCode = d.rule.corpCode;
-        rule.trCode = d.rule.trCode;
-        rule.payType = d.rule.payType;
-        rule.acno = d.rule.acno;
-        rule.curCode = d.rule.curCode;
-        rule.luodiOrgCode = d.rule.luodiOrgCode;
-        return QStringLiteral("规则（%1）").arg(rule.describe());
-    }
-    case KvLandingDecision::Reason::InbankLimit:
-        return QStringLiteral("行内落地限额%1").arg(KvAmount::format(d.limitCents));
-    case KvLandingDecision::Reason::OutbankLimit:
-        return QStringLiteral("行外落地限额%1").arg(KvAmount::format(d.limitCents));
-    case KvLandingDecision::Reason::None:
+    case KvLandingDecision::Reason::Rule:
+        text = QStringLiteral("%1（%2）").arg(ruleOwnerText(d.rule), KvRuleNames(db, registry).describe(storedRule(d.rule), true));
         break;
+    case KvLandingDecision::Reason::InbankLimit:
+        text = QStringLiteral("行内落地限额%1").arg(KvAmount::format(d.limitCents));
+        break;
+    case KvLandingDecision::Reason::OutbankLimit:
+        text = QStringLiteral("行外落地限额%1").arg(KvAmount::format(d.limitCents));
+        break;
+    case KvLandingDecision::Reason::None:
+        return {};
     }
-    return {};
+    if (d.noRate)
+        text += QStringLiteral("；无该币种汇率，按落地处理");
+    return text;
+}
+
+QString KvLandingTasks::reasonKey(const KvLandingDecision &d)
+{
+    if (!d.lands)
+        return {};
+    if (d.reason != KvLandingDecision::Reason::Rule)
+        return QStringLiteral("limit");
+    return QStringLiteral("%1（%2）").arg(ruleOwnerText(d.rule), storedRule(d.rule).describe());
+}
+
+std::optional<KvLandingDecision> KvLandingTasks::landedBy(KvDb &db, const QString &serialNo, const QString &trAcdt)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT reason, limit_cents, rule_id, luodi_type, rule_org_code, rule_corp_no,"
+                                         " rule_tr_code, rule_pay_type, rule_acno, rule_cur_code, rule_amt_cents,"
+                                         " luodi_orgcode, auth_mode, auth_num, auth_userno1, auth_userno2, auth_userno3,"
+                                         " rule_set_by, no_rate FROM landing_tasks WHERE serial_no = ? AND tr_acdt = ?"),
+                          {serialNo, trAcdt});
+    if (!q.next())
+        return std::nullopt;
+    KvLandingDecision d;
+    d.lands = true;
+    d.reason = reasonOf(q.value(0).toString());
+    d.limitCents = q.value(1).toLongLong();
+    KvLandingRule &r = d.rule;
+    r.id = q.value(2).toLongLong();
+    r.luodiType = q.value(3).toString();
+    r.orgCode = q.value(4).toString();
+    r.corpCode = q.value(5).toString();
+    r.trCode = q.value(6).toString();
+    r.payType = q.value(7).toString();
+    r.acno = q.value(8).toString();
+    r.curCode = q.value(9).toString();
+    r.startCents = q.value(10).toLongLong();
+    d.luodiOrgCode = r.luodiOrgCode = q.value(11).toString();
+    d.authMode = r.authMode = q.value(12).toString();
+    d.authNum = r.authNum = q.value(13).toInt();
+    for (int i = 0; i < 3; ++i)
+        d.tellers[i] = r.tellers[i] = q.value(14 + i).toString();
+    r.owner = KvLanding::ownerOf(q.value(17).toString());
+    d.noRate = q.value(18).toInt() != 0;
+    return d;
 }
 
 void KvLandingTasks::settle(KvDb &db, const KvTradeRegistry &registry, const KvTxRecord &tx, const KvPayment &payment)
@@ -143,7 +238,7 @@ void KvLandingTasks::settle(KvDb &db, const KvTradeRegistry &registry, const KvT
         if (d.noLandingOrganisation) {
             // Nowhere to wait: it takes effect, and the log says why it did not land.
             const QString why = QStringLiteral("已达%1，但机构%2及其上级机构中没有落地机构，未落地")
-                                    .arg(reasonText(d), payment.orgCode);
+                                    .arg(reasonText(db, registry, d), payment.orgCode);
             qWarning().noquote() << "payment" << tx.serialNo << tx.trAcdt << why;
             KvFlow::log(db, tx, QStringLiteral("land"), QString(), KvStat::Complete, why);
         }
@@ -164,18 +259,19 @@ void KvLandingTasks::settle(KvDb &db, const KvTradeRegistry &registry, const KvT
                 " limit_cents, rule_id, luodi_type, rule_org_code, rule_corp_no, rule_tr_code, rule_pay_type,"
                 " rule_acno, rule_cur_code, rule_amt_cents, luodi_orgcode, auth_mode, auth_num, auth_userno1,"
                 " auth_userno2, auth_userno3, order_no, sub_order_no, state, passed, version, last_deal_serial_no,"
-                " last_deal_tr_acdt, landed_at, done_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
-                " ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, '', '', ?, '')"),
+                " last_deal_tr_acdt, landed_at, done_at, rule_set_by, no_rate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
+                " ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, '', '', ?, '', ?, ?)"),
             {tx.serialNo, tx.trAcdt, tx.trTime, tx.reqNo, payment.trCode, payment.corpCode, payment.orgCode, payment.payType, payment.acno,
              payment.curCode, payment.acname, payment.amtCents, payment.oppAcno, payment.oppAcname,
              payment.oppCurCode, payment.oppBankName, payment.purpose, payment.postscript, reasonCode(d.reason),
              d.limitCents, byRule ? r.id : qint64(0), r.luodiType, r.orgCode, r.corpCode, r.trCode, r.payType,
              r.acno, r.curCode, byRule ? r.startCents : qint64(0), d.luodiOrgCode, d.authMode, d.authNum,
-             d.tellers[0], d.tellers[1], d.tellers[2], LandingOrder, LandingSubOrder, Waiting, stamp});
+             d.tellers[0], d.tellers[1], d.tellers[2], LandingOrder, LandingSubOrder, Waiting, stamp,
+             byRule ? KvLanding::stored(r.owner) : KvLanding::BankSet, d.noRate ? 1 : 0});
     KvFlow::log(db, tx, QStringLiteral("land"), QString(), KvStat::WaitLanding,
                 QStringLiteral("落地至%1%2，由%3审批；依据：%4")
-                    .arg(d.luodiOrgCode, orgName(db, d.luodiOrgCode), deciders(d.authMode, d.authNum, d.tellers),
-                         reasonText(d)));
+                    .arg(d.luodiOrgCode, KvRuleNames(db, registry).orgName(d.luodiOrgCode),
+                         deciders({d.authMode, d.authNum, d.tellers}), reasonText(db, registry, d)));
 }
 
 std::optional<KvLandingTask> KvLandingTasks::claim(KvDb &db, const QString &serialNo, const QString &trAcdt)
@@ -216,10 +312,22 @@ void KvLandingTasks::requireWaitingFor(KvDb &db, const KvLandingTask &task, cons
         kvFail(KvRet::State, QStringLiteral("落地任务已变化，请刷新后重试"),
                QStringLiteral("%1，流程序号%2/%3，实为%4/%5")
                    .arg(which, deal.orderNo, deal.subOrderNo, task.orderNo, task.subOrderNo));
+    const QString whose = QStringLiteral("%1，落地机构%2，柜员%3").arg(which, task.luodiOrgCode, deal.tellerNo);
+    const KvLandingDeciders who = task.deciders();
     const bool named = std::find(task.tellers.begin(), task.tellers.end(), deal.tellerNo) != task.tellers.end();
     if (tellerOrg != task.luodiOrgCode || (task.authMode == KvLanding::ByNamedTellers && !named))
-        kvFail(KvRet::Denied, QStringLiteral("该落地任务不由您审批"),
-               QStringLiteral("%1，落地机构%2，柜员%3").arg(which, task.luodiOrgCode, deal.tellerNo));
+        kvFail(KvRet::Denied, QStringLiteral("该落地任务不由您审批"), whose);
+    const QStringList passed = passedBy(db, task);
+    if (!KvLanding::mayDecide(who, passed, deal.tellerNo)) {
+        // Mode "1": the other places are taken, only named tellers are still missing.
+        QStringList missing;
+        for (const QString &teller : task.tellers) {
+            if (!teller.isEmpty() && !passed.contains(teller))
+                missing << teller;
+        }
+        kvFail(KvRet::Denied, QStringLiteral("该落地任务尚待指定柜员%1审批，不由您审批").arg(tellerNames(db, missing)),
+               whose);
+    }
     // A decision counts once it is effective, and holds the teller's turn while it passes its
     // own check and approval.
     if (db.exists(QStringLiteral("SELECT 1 FROM landing_decisions d JOIN transactions t"
@@ -246,9 +354,9 @@ QString KvLandingTasks::apply(KvDb &db, KvLandingTask &task, const KvLandingDeal
     db.exec(QStringLiteral("UPDATE landing_decisions SET effective = 1, op_time = ? WHERE serial_no = ? AND tr_acdt = ?"),
             {stamp, deal.serialNo, deal.trAcdt});
     const bool refused = deal.dealFlag == Refuse;
-    if (!refused)
-        ++task.passed;
-    const bool done = refused || task.passed >= task.passesNeeded();
+    const QStringList passed = passedBy(db, task);
+    task.passed = int(passed.size());
+    const bool done = refused || KvLanding::complete(task.deciders(), passed);
     task.state = refused ? Refused : done ? Passed : Waiting;
     const QString paymentStat = refused ? KvStat::LandingRefused : done ? KvStat::Complete : KvStat::WaitLanding;
     QSqlQuery q = db.exec(QStringLiteral("UPDATE landing_tasks SET state = ?, passed = ?, version = version + 1,"

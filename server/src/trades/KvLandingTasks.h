@@ -28,8 +28,8 @@ struct KvLandingTask
     int passed = 0;
     qint64 version = 0;
 
-    // How many passes complete it: the operator count (mode "1") or the named tellers (mode "2").
-    int passesNeeded() const;
+    // Who decides it: the copy's operation mode, operator count and named tellers.
+    KvLandingDeciders deciders() const { return {authMode, authNum, tellers}; }
 };
 
 // One teller's decision on a task, as it is recorded.
@@ -53,13 +53,26 @@ inline const QString LandingSubOrder = QStringLiteral("1");
 inline const QString Pass = QStringLiteral("1");
 inline const QString Refuse = QStringLiteral("2");
 
-// The engine's decision on `payment` against the rules and limits in force now. Only the rules
-// that can select it are read (by the rule index), never all of them.
+// The engine's decision on `payment` against the rules, limits and exchange rates in force now
+// (on the accounting date). Only the rules that can select it are read, by the rule index: the
+// company's own and those for every company of its organisation and of each one above it;
+// never all of them.
 KvLandingDecision evaluate(KvDb &db, const KvLandingPayment &payment);
 
-// Why it lands, for people: the deciding rule's key or the limit reached; empty when it does
-// not land.
-QString reasonText(const KvLandingDecision &decision);
+// Why it landed, for people, the one wording of it every answer and log line uses: the
+// deciding rule, the bank's ("银行规则（…）") or the company's ("企业规则（…）"), named by its
+// names, or the limit reached; with "无该币种汇率，按落地处理" when it landed for want of a rate.
+// For a decision that does not land, the limit it reached if any; else empty.
+QString reasonText(KvDb &db, const KvTradeRegistry &registry, const KvLandingDecision &decision);
+
+// The same for programs: the deciding rule by its owner and key ("银行规则（落地维度1、机构0101、…）"),
+// or "limit"; empty when it does not land.
+QString reasonKey(const KvLandingDecision &decision);
+
+// What landed the payment `serialNo`/`trAcdt`, as its task's copy keeps it (the rule with its
+// owner, or the limit; where it waits and for whom); none when the payment has no task.
+std::optional<KvLandingDecision> landedBy(KvDb &db, const QString &serialNo, const QString &trAcdt);
+
 
 // Puts an approved payment (`tx`, left at "9" by the approval) where the engine says: a payment
 // that lands waits as a task ("5", at the landing step) with a copy of what landed it; any
@@ -74,14 +87,16 @@ std::optional<KvLandingTask> claim(KvDb &db, const QString &serialNo, const QStr
 // Refuses unless `task` waits at the step `deal` names for its teller, of organisation
 // `tellerOrg`: "2003" when it moved on or the teller decided it already (by a decision other
 // than `deal`, effective or on its way through its own check and approval), "2001" when it is
-// not the teller's to decide.
+// not the teller's to decide (another organisation's; not named where only named tellers
+// decide; in mode "1", not named when the passes so far leave no place beside the named ones).
 void requireWaitingFor(KvDb &db, const KvLandingTask &task, const KvLandingDeal &deal, const QString &tellerOrg);
 
 // Records the decision (not yet counting: it waits for its own check and approval).
 void record(KvDb &db, const KvLandingDeal &deal, const QString &luodiOrgCode);
 
-// Makes a recorded decision count for its claimed task: the task passes when enough tellers
-// passed it, is refused by one refusal, and the payment goes on ("9") or is refused ("2").
+// Makes a recorded decision count for its claimed task: the task passes when the tellers it
+// needs passed it (KvLanding::complete), is refused by one refusal, and the payment goes on
+// ("9") or is refused ("2").
 // Returns the payment's status afterwards.
 QString apply(KvDb &db, KvLandingTask &task, const KvLandingDeal &deal);
 

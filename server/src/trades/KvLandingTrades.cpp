@@ -1,7 +1,10 @@
+#include "KvLandingDetails.h"
 #include "KvLandingTasks.h"
 #include "KvPayments.h"
 #include "KvRules.h"
 #include "KvTrades.h"
+
+#include "KvLandingContract.h"
 
 #include "flow/KvFlow.h"
 #include "wire/KvAmount.h"
@@ -16,7 +19,7 @@
 // "100334" tells before a payment is submitted whether and where it would land.
 namespace {
 
-const QString kDecision = QStringLiteral("100325");
+const QString &kDecision = KvLandingContract::Decision;
 
 // At most this many rows answer one query; a wider one is refused so that it can be narrowed.
 constexpr int kMaxRows = 200000;
@@ -52,6 +55,17 @@ const QString kDecidedFrom = QStringLiteral(
     " FROM landing_decisions d JOIN landing_tasks k ON k.serial_no = d.task_serial_no AND k.tr_acdt = d.task_tr_acdt"
     " LEFT JOIN companies c ON c.corp_code = k.corp_code"
     " LEFT JOIN users u ON u.user_no = d.teller_no WHERE d.effective = 1");
+
+// Who may decide a waiting task (KvLanding::mayDecide), the teller bound twice: in mode "1"
+// without named tellers anyone (every place is free while it waits; the common case, first);
+// a named teller; in mode "1" anyone else while fewer tellers not named have passed it than
+// the count leaves beside the named ones.
+const QString kMayDecide = QStringLiteral(
+    "((k.auth_mode = '1' AND k.auth_userno1 = '') OR ? IN (k.auth_userno1, k.auth_userno2, k.auth_userno3)"
+    " OR (k.auth_mode = '1' AND (SELECT COUNT(*) FROM landing_decisions p"
+    " WHERE p.task_serial_no = k.serial_no AND p.task_tr_acdt = k.tr_acdt AND p.effective = 1 AND p.deal_flag = '1'"
+    " AND p.teller_no NOT IN (k.auth_userno1, k.auth_userno2, k.auth_userno3))"
+    " < k.auth_num - (CASE WHEN k.auth_userno2 = '' THEN 1 WHEN k.auth_userno3 = '' THEN 2 ELSE 3 END)))");
 
 // A date condition: empty, or a date as "yyyyMMdd".
 QString dateFilter(KvTradeContext &ctx, const QString &name, const QString &caption)
@@ -100,12 +114,12 @@ void queryTasks(KvTradeContext &ctx)
     if (!platform) {
         condition(QStringLiteral("k.corp_code = ?"), {KvRules::requireCompany(ctx, user.corpCode).code});
     } else if (waiting) {
-        condition(QStringLiteral("k.luodi_orgcode = ? AND (k.auth_mode = '1' OR k.auth_userno1 = ? OR k.auth_userno2 = ?"
-                                 " OR k.auth_userno3 = ?) AND NOT EXISTS (SELECT 1 FROM landing_decisions x"
-                                 " JOIN transactions xt ON xt.serial_no = x.serial_no AND xt.tr_acdt = x.tr_acdt"
-                                 " WHERE x.task_serial_no = k.serial_no AND x.task_tr_acdt = k.tr_acdt"
-                                 " AND x.teller_no = ? AND (x.effective = 1 OR xt.stat IN ('0', '1', '3', '4')))"),
-                  {user.orgCode, user.userNo, user.userNo, user.userNo, user.userNo});
+        condition(QStringLiteral("k.luodi_orgcode = ? AND ") + kMayDecide
+                      + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM landing_decisions x"
+                                                    " JOIN transactions xt ON xt.serial_no = x.serial_no AND xt.tr_acdt = x.tr_acdt"
+                                                    " WHERE x.task_serial_no = k.serial_no AND x.task_tr_acdt = k.tr_acdt"
+                                                    " AND x.teller_no = ? AND (x.effective = 1 OR xt.stat IN ('0', '1', '3', '4')))"),
+                  {user.orgCode, user.userNo, user.userNo});
     } else {
         condition(QStringLiteral("d.luodi_orgcode = ?"), {user.orgCode});
     }
@@ -167,12 +181,12 @@ void queryTasks(KvTradeContext &ctx)
 
 KvFields decisionFields(const KvLandingDeal &deal)
 {
-    return {{QStringLiteral("old_serial_no"), deal.taskSerialNo},
-            {QStringLiteral("old_tr_acdt"), deal.taskTrAcdt},
-            {QStringLiteral("old_order_no"), deal.orderNo},
-            {QStringLiteral("old_sub_order_no"), deal.subOrderNo},
-            {QStringLiteral("deal_flag"), deal.dealFlag},
-            {QStringLiteral("message"), deal.message}};
+    return {{KvLandingContract::OldSerialNo, deal.taskSerialNo},
+            {KvLandingContract::OldTrAcdt, deal.taskTrAcdt},
+            {KvLandingContract::OldOrderNo, deal.orderNo},
+            {KvLandingContract::OldSubOrderNo, deal.subOrderNo},
+            {KvLandingContract::DealFlag, deal.dealFlag},
+            {KvLandingContract::Message, deal.message}};
 }
 
 // "100325": one teller's decision on one task, a transaction of the teller's (platform)
@@ -186,12 +200,12 @@ void decide(KvTradeContext &ctx)
     if (!ctx.isPlatform())
         kvFail(KvRet::Denied, QStringLiteral("您没有落地审批权限"), QStringLiteral("用户%1").arg(ctx.user->userNo));
     KvLandingDeal deal;
-    deal.taskSerialNo = ctx.body(QStringLiteral("old_serial_no")).trimmed();
-    deal.taskTrAcdt = ctx.body(QStringLiteral("old_tr_acdt")).trimmed();
-    deal.orderNo = ctx.body(QStringLiteral("old_order_no")).trimmed();
-    deal.subOrderNo = ctx.body(QStringLiteral("old_sub_order_no")).trimmed();
-    deal.dealFlag = ctx.body(QStringLiteral("deal_flag")).trimmed();
-    deal.message = ctx.body(QStringLiteral("message")).trimmed();
+    deal.taskSerialNo = ctx.body(KvLandingContract::OldSerialNo).trimmed();
+    deal.taskTrAcdt = ctx.body(KvLandingContract::OldTrAcdt).trimmed();
+    deal.orderNo = ctx.body(KvLandingContract::OldOrderNo).trimmed();
+    deal.subOrderNo = ctx.body(KvLandingContract::OldSubOrderNo).trimmed();
+    deal.dealFlag = ctx.body(KvLandingContract::DealFlag).trimmed();
+    deal.message = ctx.body(KvLandingContract::Message).trimmed();
     deal.tellerNo = ctx.user->userNo;
     if (deal.taskSerialNo.isEmpty() || deal.taskTrAcdt.isEmpty())
         kvFail(KvRet::Invalid, QStringLiteral("请指定需要落地审批的交易"));
@@ -225,7 +239,7 @@ void decide(KvTradeContext &ctx)
         paymentStat = checked ? KvStat::WaitLanding : KvLandingTasks::apply(db, *task, deal);
     };
     KvFlow::submit(ctx, kDecision, decisionFields(deal), how);
-    ctx.setBody(QStringLiteral("old_serial_no"), deal.taskSerialNo);
+    ctx.setBody(KvLandingContract::OldSerialNo, deal.taskSerialNo);
     ctx.setBody(QStringLiteral("old_stat"), paymentStat);
 }
 
@@ -261,7 +275,7 @@ void answerDecisionStep(KvTradeContext &ctx, const KvTxRecord &tx)
     KvTxRecord payment;
     payment.serialNo = deal->taskSerialNo;
     payment.trAcdt = deal->taskTrAcdt;
-    ctx.setBody(QStringLiteral("old_serial_no"), deal->taskSerialNo);
+    ctx.setBody(KvLandingContract::OldSerialNo, deal->taskSerialNo);
     ctx.setBody(QStringLiteral("old_stat"), KvFlow::currentStat(ctx.db(), payment));
 }
 
@@ -279,13 +293,14 @@ void whichRuleLands(KvTradeContext &ctx)
     const KvRules::Company company = KvRules::requireCompany(ctx, corpCode);
     const KvPayment payment = KvPayments::read(ctx.db(), ctx.body(QStringLiteral("tr_code")).trimmed(), company.code,
                                                [&ctx](const QString &name) { return ctx.body(name); }, false);
-    const KvLandingDecision d = KvLandingTasks::evaluate(ctx.db(), KvPayments::forLanding(payment, ctx.shared.registry));
+    const KvTradeRegistry &registry = ctx.shared.registry;
+    const KvLandingDecision d = KvLandingTasks::evaluate(ctx.db(), KvPayments::forLanding(payment, registry));
     QString reason, reasonText;
     if (d.lands) {
-        reason = d.reason == KvLandingDecision::Reason::Rule ? KvLandingTasks::reasonText(d) : QStringLiteral("limit");
-        reasonText = KvLandingTasks::reasonText(d);
+        reason = KvLandingTasks::reasonKey(d);
+        reasonText = KvLandingTasks::reasonText(ctx.db(), registry, d);
     } else if (d.noLandingOrganisation) {
-        reasonText = QStringLiteral("已达%1，但没有可落地的机构，不落地").arg(KvLandingTasks::reasonText(d));
+        reasonText = QStringLiteral("已达%1，但没有可落地的机构，不落地").arg(KvLandingTasks::reasonText(ctx.db(), registry, d));
     } else {
         reasonText = QStringLiteral("没有适用的落地规则，金额未达落地限额，不落地");
     }
@@ -324,25 +339,31 @@ void kvRegisterLandingTrades(KvTradeRegistry &registry)
     // The list opens the processing screen as "1003251"; it prints the decision's voucher, the
     // list's own code does not. The landing organisation's tellers make the decisions.
     const QStringList tellers = {QStringLiteral("teller")};
-    registry.declare(KvTradeInfo::system("100325", "落地审批", module, KvFlows::LandingDecisionChecked,
-                                         {
-                                             {"100325", "submit", false, tellers},
-                                             {"1003251", "", true, tellers, "处理", "100325"},
-                                             {"100326", "check", false},
-                                             {"100327", "approve", true},
-                                             {"100325E", "change", false, tellers},
-                                             {"100325U", "undo", false, tellers},
-                                             {"100325S", "send", false, tellers},
-                                             {"100325V", "view", true},
-                                         }));
+    KvTradeInfo decision = KvTradeInfo::system("100325", "落地审批", module, KvFlows::LandingDecisionChecked,
+                                               {
+                                                   {"100325", "submit", false, tellers},
+                                                   {"1003251", "", true, tellers, "处理", "100325"},
+                                                   {"100326", "check", false},
+                                                   {"100327", "approve", true},
+                                                   {"100325E", "change", false, tellers},
+                                                   {"100325U", "undo", false, tellers},
+                                                   {"100325S", "send", false, tellers},
+                                                   {"100325V", "view", true},
+                                               });
+    // A decision, and its screen data file, belong to its landing organisation.
+    decision.heldByOrganisation = true;
+    registry.declare(decision);
     // The bank's tellers query the tasks at their organisation, a company's users their own.
     KvTradeInfo query = KvTradeInfo::system("100329", "落地审批查询", module);
     query.platformRoles = tellers;
     registry.declare(query);
     registry.declare(KvTradeInfo::system("100334", "落地预判", module));
-    registry.serve(QStringLiteral("100329"), queryTasks);
+    // What the processing screen shows of the task it decides, read from the server.
+    registry.declare(KvTradeInfo::system("100335", "落地任务详情", module));
+    registry.serve(KvLandingContract::Tasks, queryTasks);
     registry.serve(kDecision, decide);
     registry.applyOnApproval(kDecision, applyDecision);
     registry.answerSteps(kDecision, answerDecisionStep);
-    registry.serve(QStringLiteral("100334"), whichRuleLands);
+    registry.serve(KvLandingContract::WhichRuleLands, whichRuleLands);
+    registry.serve(QStringLiteral("100335"), KvLandingDetails::answer);
 }

@@ -1,6 +1,7 @@
 #include "wire/KvAmount.h"
 #include "flow/KvFlow.h"
 #include "KvTrades.h"
+#include "KvLimitContract.h"
 
 #include <QDateTime>
 #include <QSqlQuery>
@@ -9,8 +10,8 @@
 // ones into the approval flow; they take effect when the transaction is approved.
 namespace {
 
-const QString kInbank = QStringLiteral("inbank_amt");
-const QString kOutbank = QStringLiteral("outbank_amt");
+const QString &kInbank = KvLimitContract::InbankAmt;
+const QString &kOutbank = KvLimitContract::OutbankAmt;
 
 void queryLimits(KvTradeContext &ctx)
 {
@@ -65,7 +66,7 @@ void submitLimits(KvTradeContext &ctx)
     const qint64 inbank = requireAmount(ctx, kInbank, QStringLiteral("行内落地限额"));
     const qint64 outbank = requireAmount(ctx, kOutbank, QStringLiteral("行外落地限额"));
     refuseBesidePending(ctx);
-    KvFlow::submit(ctx, QStringLiteral("542009"),
+    KvFlow::submit(ctx, KvLimitContract::Submit,
                    {{kInbank, KvAmount::format(inbank)}, {kOutbank, KvAmount::format(outbank)}});
 }
 
@@ -103,7 +104,7 @@ void kvRegisterLimitTrades(KvTradeRegistry &registry)
     limits.platformOnly = true;
     registry.declare(limits);
     registry.declare(KvTradeInfo::system("542007", "对外支付落地限额查询", module));
-    registry.serve(QStringLiteral("542007"), queryLimits);
-    registry.serve(QStringLiteral("542009"), submitLimits);
-    registry.applyOnApproval(QStringLiteral("542009"), applyLimits);
+    registry.serve(KvLimitContract::Query, queryLimits);
+    registry.serve(KvLimitContract::Submit, submitLimits);
+    registry.applyOnApproval(KvLimitContract::Submit, applyLimits);
 }

@@ -42,13 +42,13 @@ QString transferTypeOf(const QString &trCode, const QString &chosen)
     if (trCode == KvPayments::InBankTransfer || trCode == KvPayments::OtherBankTransfer) {
         const QString fixed = trCode == KvPayments::InBankTransfer ? KvLanding::InBank : KvLanding::OutOfBank;
         if (!chosen.isEmpty() && chosen != fixed)
-            refuse(QStringLiteral("交易%1的转账类型只能是%2").arg(trCode, fixed), QStringLiteral("pay_type"), chosen);
+            refuse(QStringLiteral("交易%1的转账类型只能是%2").arg(trCode, fixed), KvPaymentContract::PayType, chosen);
         return fixed;
     }
     if (chosen.isEmpty())
         return KvLanding::OutOfBank;
     if (chosen != KvLanding::InBank && chosen != KvLanding::OutOfBank)
-        refuse(QStringLiteral("转账类型应为1（行内转账）或2（跨行转账）"), QStringLiteral("pay_type"), chosen);
+        refuse(QStringLiteral("转账类型应为1（行内转账）或2（跨行转账）"), KvPaymentContract::PayType, chosen);
     return chosen;
 }
 
@@ -56,7 +56,7 @@ QString transferTypeOf(const QString &trCode, const QString &chosen)
 
 bool KvPayments::isPaymentTrade(const QString &trCode)
 {
-    return trCode == OutgoingPayment || trCode == InBankTransfer || trCode == OtherBankTransfer;
+    return isPayment(trCode);
 }
 
 KvPayment KvPayments::read(KvDb &db, const QString &trCode, const QString &corpCode,
@@ -68,10 +68,10 @@ KvPayment KvPayments::read(KvDb &db, const QString &trCode, const QString &corpC
     p.trCode = trCode;
     p.corpCode = corpCode;
     p.orgCode = db.scalar(QStringLiteral("SELECT org_code FROM companies WHERE corp_code = ?"), {corpCode}).toString();
-    p.payType = transferTypeOf(trCode, field(QStringLiteral("pay_type")).trimmed());
+    p.payType = transferTypeOf(trCode, field(PayType).trimmed());
 
-    p.acno = text(field, QStringLiteral("acno"), QStringLiteral("付款账号"), 32, true);
-    p.curCode = text(field, QStringLiteral("cur_code"), QStringLiteral("币种"), 2, true);
+    p.acno = text(field, Acno, QStringLiteral("付款账号"), 32, true);
+    p.curCode = text(field, CurCode, QStringLiteral("币种"), 2, true);
     QSqlQuery account = db.exec(QStringLiteral("SELECT cur_code, acname FROM accounts WHERE acno = ? AND corp_code = ?"),
                                 {p.acno, corpCode});
     bool ownAccount = false, heldInCurrency = false;
@@ -84,49 +84,49 @@ KvPayment KvPayments::read(KvDb &db, const QString &trCode, const QString &corpC
     }
     // Another company's account reads exactly like one that does not exist.
     if (!ownAccount)
-        refuse(QStringLiteral("付款账号%1不是本企业的账号").arg(p.acno), QStringLiteral("acno"), p.acno);
+        refuse(QStringLiteral("付款账号%1不是本企业的账号").arg(p.acno), Acno, p.acno);
     if (!heldInCurrency)
-        refuse(QStringLiteral("付款账号%1没有币种%2").arg(p.acno, p.curCode), QStringLiteral("cur_code"), p.curCode);
+        refuse(QStringLiteral("付款账号%1没有币种%2").arg(p.acno, p.curCode), CurCode, p.curCode);
 
-    const QString amt = field(QStringLiteral("amt")).trimmed();
+    const QString amt = field(Amt).trimmed();
     if (!KvAmount::parse(amt, p.amtCents) || p.amtCents <= 0)
-        refuse(QStringLiteral("交易金额应为0.01到9999999999999.99之间的金额，最多两位小数"), QStringLiteral("amt"), amt);
+        refuse(QStringLiteral("交易金额应为0.01到9999999999999.99之间的金额，最多两位小数"), Amt, amt);
     if (!complete)
         return p;
 
-    p.oppAcno = text(field, QStringLiteral("opp_acno"), QStringLiteral("收款账号"), 32, true);
+    p.oppAcno = text(field, OppAcno, QStringLiteral("收款账号"), 32, true);
     static const QRegularExpression accountNumber(QStringLiteral("^[0-9A-Za-z]+$"));
     if (!accountNumber.match(p.oppAcno).hasMatch())
-        refuse(QStringLiteral("收款账号只能由数字和字母组成"), QStringLiteral("opp_acno"), p.oppAcno);
+        refuse(QStringLiteral("收款账号只能由数字和字母组成"), OppAcno, p.oppAcno);
     if (p.oppAcno == p.acno)
-        refuse(QStringLiteral("收款账号不能与付款账号相同"), QStringLiteral("opp_acno"), p.oppAcno);
-    p.oppAcname = text(field, QStringLiteral("opp_acname"), QStringLiteral("收款户名"), 70, true);
+        refuse(QStringLiteral("收款账号不能与付款账号相同"), OppAcno, p.oppAcno);
+    p.oppAcname = text(field, OppAcname, QStringLiteral("收款户名"), 70, true);
     // The payee's currency is the paying one unless the screen says otherwise.
-    p.oppCurCode = text(field, QStringLiteral("opp_cur_code"), QStringLiteral("收款币种"), 2, false);
+    p.oppCurCode = text(field, OppCurCode, QStringLiteral("收款币种"), 2, false);
     if (p.oppCurCode.isEmpty())
         p.oppCurCode = p.curCode;
     else if (!db.exists(QStringLiteral("SELECT 1 FROM dict_items WHERE dict_no = '12' AND code = ?"), {p.oppCurCode}))
-        refuse(QStringLiteral("收款币种%1不存在").arg(p.oppCurCode), QStringLiteral("opp_cur_code"), p.oppCurCode);
+        refuse(QStringLiteral("收款币种%1不存在").arg(p.oppCurCode), OppCurCode, p.oppCurCode);
     // An in-bank payee's bank is this bank: its name may be left out.
-    p.oppBankName = text(field, QStringLiteral("opp_bank_name"), QStringLiteral("收款行名称"), 70,
+    p.oppBankName = text(field, OppBankName, QStringLiteral("收款行名称"), 70,
                          p.payType == KvLanding::OutOfBank);
-    p.purpose = text(field, QStringLiteral("purpose"), QStringLiteral("用途"), 100, false);
-    p.postscript = text(field, QStringLiteral("postscript"), QStringLiteral("附言"), 100, false);
+    p.purpose = text(field, Purpose, QStringLiteral("用途"), 100, false);
+    p.postscript = text(field, Postscript, QStringLiteral("附言"), 100, false);
     return p;
 }
 
 KvFields KvPayments::fields(const KvPayment &p)
 {
-    return {{QStringLiteral("acno"), p.acno},
-            {QStringLiteral("cur_code"), p.curCode},
-            {QStringLiteral("amt"), KvAmount::format(p.amtCents)},
-            {QStringLiteral("opp_acno"), p.oppAcno},
-            {QStringLiteral("opp_acname"), p.oppAcname},
-            {QStringLiteral("opp_cur_code"), p.oppCurCode},
-            {QStringLiteral("opp_bank_name"), p.oppBankName},
-            {QStringLiteral("purpose"), p.purpose},
-            {QStringLiteral("postscript"), p.postscript},
-            {QStringLiteral("pay_type"), p.payType}};
+    return {{Acno, p.acno},
+            {CurCode, p.curCode},
+            {Amt, KvAmount::format(p.amtCents)},
+            {OppAcno, p.oppAcno},
+            {OppAcname, p.oppAcname},
+            {OppCurCode, p.oppCurCode},
+            {OppBankName, p.oppBankName},
+            {Purpose, p.purpose},
+            {Postscript, p.postscript},
+            {PayType, p.payType}};
 }
 
 KvLandingPayment KvPayments::forLanding(const KvPayment &p, const KvTradeRegistry &registry)

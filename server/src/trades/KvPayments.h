@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KvPaymentContract.h"
 #include "flow/KvTxRecord.h"
 #include "landing/KvLanding.h"
 #include "storage/KvDb.h"
@@ -24,9 +25,7 @@ struct KvPayment
 };
 
 namespace KvPayments {
-inline const QString OutgoingPayment = QStringLiteral("300001");   // 对外支付: the maker chooses the transfer type
-inline const QString InBankTransfer = QStringLiteral("300002");    // 行内转账
-inline const QString OtherBankTransfer = QStringLiteral("300003"); // 跨行汇款
+using namespace KvPaymentContract;   // the trade codes and the request's fields
 
 bool isPaymentTrade(const QString &trCode);
 

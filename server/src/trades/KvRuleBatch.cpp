@@ -2,6 +2,7 @@
 
 #include "KvRuleDataFile.h"
 #include "KvRules.h"
+#include "landing/KvLanding.h"
 #include "storage/KvOrgTree.h"
 #include "wire/KvAmount.h"
 
@@ -9,6 +10,8 @@
 #include <QHash>
 #include <QSet>
 #include <QSqlQuery>
+
+#include <optional>
 
 namespace {
 
@@ -21,6 +24,7 @@ static_assert(FTeller3 == KvRuleData::FieldCount);
 
 const QString kRuleColumns = QStringLiteral(
     "luodi_type, org_code, vlt_corp_no, tr_code, pay_type, acno, cur_code, luodi_orgcode");
+const QString kStamp = QStringLiteral("yyyyMMddHHmmss");
 const QString kKeyWhere = QStringLiteral(
     "luodi_type = ? AND org_code = ? AND vlt_corp_no = ? AND tr_code = ? AND pay_type = ? AND acno = ?"
     " AND cur_code = ? AND luodi_orgcode = ?");
@@ -41,7 +45,7 @@ class Reference
 {
 public:
     Reference(KvDb &db, const KvTradeRegistry &registry)
-        : m_db(db), m_registry(registry), m_tree(KvOrgTree::load(db)),
+        : m_db(db), m_registry(registry), m_names(db, registry), m_tree(KvOrgTree::load(db)),
           m_platform(db.scalar(QStringLiteral("SELECT value FROM sys_config WHERE name = 'platform_corp_code'"))
                          .toString())
     {
@@ -49,6 +53,7 @@ public:
 
     const KvOrgTree &tree() const { return m_tree; }
     const KvTradeRegistry &registry() const { return m_registry; }
+    KvRuleNames &names() { return m_names; }
 
     // A company rules may be set for (not the platform's own); null when there is none.
     const KvRules::Company *company(const QString &code)
@@ -95,14 +100,15 @@ public:
         return *it;
     }
 
-    // Whether a rule of this key is in force; read per organisation, as rules are kept.
-    bool inForce(const KvRule &rule)
+    // Who set the rule of this key in force, none when there is no such rule; read per
+    // organisation, as rules are kept.
+    std::optional<KvLanding::Owner> setBy(const KvRule &rule)
     {
         auto it = m_rules.find(rule.orgCode);
         if (it == m_rules.end()) {
-            QSet<QString> keys;
+            QHash<QString, KvLanding::Owner> keys;
             QSqlQuery q = m_db.exec(QStringLiteral("SELECT ") + kRuleColumns +
-                                        QStringLiteral(" FROM landing_rules WHERE org_code = ?"),
+                                        QStringLiteral(", set_by FROM landing_rules WHERE org_code = ?"),
                                     {rule.orgCode});
             while (q.next()) {
                 KvRule stored;
@@ -114,22 +120,24 @@ public:
                 stored.acno = q.value(5).toString();
                 stored.curCode = q.value(6).toString();
                 stored.luodiOrgCode = q.value(7).toString();
-                keys.insert(stored.key());
+                keys.insert(stored.key(), KvLanding::ownerOf(q.value(8).toString()));
             }
             it = m_rules.insert(rule.orgCode, keys);
         }
-        return it->contains(rule.key());
+        const auto found = it->constFind(rule.key());
+        return found == it->constEnd() ? std::nullopt : std::optional<KvLanding::Owner>(*found);
     }
 
 private:
     KvDb &m_db;
     const KvTradeRegistry &m_registry;
+    KvRuleNames m_names;
     KvOrgTree m_tree;
     QString m_platform;
     QHash<QString, KvRules::Company> m_companies;
     QHash<QString, QSet<QString>> m_accounts;
     QHash<QString, QSet<QString>> m_tellers;
-    QHash<QString, QSet<QString>> m_rules;
+    QHash<QString, QHash<QString, KvLanding::Owner>> m_rules;
 };
 
 // The checks of one line; each refusal names the line and the field.
@@ -321,16 +329,23 @@ KvRuleChange LineCheck::run()
     readKey();
     checkRights();
     // A change or deletion names a rule in force by its key, which was checked when it was
-    // added; only the key has to be there still.
+    // added; only the key has to be there still, and a company touches only its own rules.
+    const std::optional<KvLanding::Owner> setBy = m_ref.setBy(m_rule);
+    if (op != KvRuleData::OpAdd) {
+        if (!setBy)
+            refuse(0, QStringLiteral("规则不存在（%1）").arg(m_rule.describe()), KvRet::State);
+        if (!m_maker.platform && *setBy == KvLanding::Owner::Bank)
+            kvFail(KvRet::Denied,
+                   QStringLiteral("该规则由银行设置，企业不能修改或删除：%1（数据文件第%2行）")
+                       .arg(m_ref.names().describe(m_rule)).arg(m_line),
+                   m_f.join(QLatin1Char('|')).left(200));
+    }
     if (op == KvRuleData::OpAdd)
         checkScope();
     if (op != KvRuleData::OpDelete)
         checkValues();
-    const bool inForce = m_ref.inForce(m_rule);
-    if (op == KvRuleData::OpAdd && inForce)
+    if (op == KvRuleData::OpAdd && setBy)
         refuse(0, QStringLiteral("规则已存在（%1）").arg(m_rule.describe()), KvRet::State);
-    if (op != KvRuleData::OpAdd && !inForce)
-        refuse(0, QStringLiteral("规则不存在（%1）").arg(m_rule.describe()), KvRet::State);
     return {op, m_line, m_rule};
 }
 
@@ -346,6 +361,53 @@ QString KvRule::describe() const
 {
     return QStringLiteral("落地维度%1、机构%2、企业%3、交易码%4、转账类型%5、账号%6、币种%7、落地机构%8")
         .arg(luodiType, orgCode, corpCode, trCode, payType, acno, curCode, luodiOrgCode);
+}
+
+KvRuleNames::KvRuleNames(KvDb &db, const KvTradeRegistry &registry) : m_db(db), m_registry(registry) {}
+
+QString KvRuleNames::named(const QString &sql, const QString &code, const QString &dictNo)
+{
+    const QString key = sql + QLatin1Char('\n') + dictNo + QLatin1Char('\n') + code;
+    auto it = m_names.constFind(key);
+    if (it == m_names.constEnd()) {
+        const QString name = (dictNo.isEmpty() ? m_db.scalar(sql, {code}) : m_db.scalar(sql, {dictNo, code})).toString();
+        it = m_names.insert(key, name.isEmpty() ? code : name);
+    }
+    return *it;
+}
+
+QString KvRuleNames::orgName(const QString &orgCode)
+{
+    return named(QStringLiteral("SELECT org_name FROM organisations WHERE org_code = ?"), orgCode);
+}
+
+QString KvRuleNames::dictionaryText(const QString &dictNo, const QString &code)
+{
+    return named(QStringLiteral("SELECT text FROM dict_items WHERE dict_no = ? AND code = ?"), code, dictNo);
+}
+
+QString KvRuleNames::describe(const KvRule &rule, bool startAmount)
+{
+    const KvTradeInfo *trade = rule.trCode == KvRules::All ? nullptr : m_registry.trade(rule.trCode);
+    QStringList parts = {
+        QStringLiteral("落地维度") + dictionaryText(QStringLiteral("2020"), rule.luodiType),
+        QStringLiteral("机构") + orgName(rule.orgCode),
+        QStringLiteral("企业") + (rule.corpCode == KvRules::All
+                                    ? KvRules::AllCompaniesText
+                                    : named(QStringLiteral("SELECT corp_name FROM companies WHERE corp_code = ?"),
+                                            rule.corpCode)),
+        QStringLiteral("交易") + (rule.trCode == KvRules::All ? QStringLiteral("全部交易")
+                                  : trade                     ? trade->trName
+                                                              : rule.trCode),
+        QStringLiteral("转账类型") + dictionaryText(QStringLiteral("2021"), rule.payType),
+        QStringLiteral("账号") + (rule.acno == KvRules::All ? QStringLiteral("全部账号") : rule.acno),
+        QStringLiteral("币种") + (rule.curCode == KvRules::AllCurrency ? QStringLiteral("全部币种")
+                                                                       : dictionaryText(QStringLiteral("12"), rule.curCode)),
+    };
+    if (startAmount && rule.amtCents > 0)
+        parts << QStringLiteral("起始金额") + KvAmount::format(rule.amtCents);
+    parts << QStringLiteral("落地机构") + orgName(rule.luodiOrgCode);
+    return parts.join(QStringLiteral("、"));
 }
 
 QList<KvRuleChange> KvRuleBatch::check(KvDb &db, const KvTradeRegistry &registry, const KvRuleMaker &maker,
@@ -368,9 +430,11 @@ QList<KvRuleChange> KvRuleBatch::check(KvDb &db, const KvTradeRegistry &registry
     return changes;
 }
 
-void KvRuleBatch::apply(KvDb &db, const QList<KvRuleChange> &changes, const QString &serialNo, const QString &trAcdt)
+void KvRuleBatch::apply(KvDb &db, const KvRuleMaker &maker, const QList<KvRuleChange> &changes, const QString &serialNo,
+                        const QString &trAcdt)
 {
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+    const QString stamp = QDateTime::currentDateTime().toString(kStamp);
+    const QString setBy = KvLanding::stored(maker.platform ? KvLanding::Owner::Bank : KvLanding::Owner::Company);
     for (const KvRuleChange &change : changes) {
         const KvRule &r = change.rule;
         int affected = 0;
@@ -379,20 +443,25 @@ void KvRuleBatch::apply(KvDb &db, const QList<KvRuleChange> &changes, const QStr
             QVariantList values{id};
             values << keyValues(r);
             values << r.amtCents << r.authMode << r.authNum << r.tellers[0] << r.tellers[1] << r.tellers[2]
-                   << serialNo << trAcdt << stamp;
+                   << serialNo << trAcdt << stamp << setBy << stamp;
             affected = db.exec(QStringLiteral("INSERT INTO landing_rules (rule_id, ") + kRuleColumns +
                                    QStringLiteral(", amt_cents, auth_mode, auth_num, auth_userno1, auth_userno2,"
-                                                  " auth_userno3, serial_no, tr_acdt, updated_at)"
-                                                  " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                                  " auth_userno3, serial_no, tr_acdt, updated_at, set_by, set_since)"
+                                                  " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                                values)
                            .numRowsAffected();
         } else if (change.op == KvRuleData::OpChange) {
+            // The owner since the change: a company's rule the bank changes is the bank's from
+            // now on (the company can then no longer loosen it); the time counts from when the
+            // owner took it.
             QVariantList values{r.amtCents, r.authMode, r.authNum, r.tellers[0], r.tellers[1], r.tellers[2],
-                                serialNo, trAcdt, stamp};
+                                serialNo, trAcdt, stamp, setBy, stamp, setBy};
             values << keyValues(r);
             affected = db.exec(QStringLiteral("UPDATE landing_rules SET amt_cents = ?, auth_mode = ?, auth_num = ?,"
                                               " auth_userno1 = ?, auth_userno2 = ?, auth_userno3 = ?, serial_no = ?,"
-                                              " tr_acdt = ?, updated_at = ? WHERE ") + kKeyWhere,
+                                              " tr_acdt = ?, updated_at = ?,"
+                                              " set_since = CASE WHEN set_by = ? THEN set_since ELSE ? END, set_by = ?"
+                                              " WHERE ") + kKeyWhere,
                                values)
                            .numRowsAffected();
         } else {

@@ -3,6 +3,7 @@
 #include "storage/KvDb.h"
 #include "trades/KvTradeRegistry.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -36,11 +37,34 @@ struct KvRuleChange
     KvRule rule;
 };
 
-// Who made the batch: rights depend on it, also when the batch is checked again at approval.
+// Who made the batch: rights depend on it, also when the batch is checked again at approval,
+// and the rules it sets are the bank's (a platform user's batch) or the company's.
 struct KvRuleMaker
 {
     QString corpCode;
     bool platform = false;
+};
+
+// The names people know a rule's values by (organisations, companies, trades, the texts of
+// the dictionaries), each read once.
+class KvRuleNames
+{
+public:
+    KvRuleNames(KvDb &db, const KvTradeRegistry &registry);
+    // "落地维度企业账户、机构上海分行营业部、企业华东贸易有限公司、交易行内转账、转账类型不区分、账号
+    // 310100100001、币种美元、落地机构上海分行营业部"; with `startAmount`, a start amount above
+    // 0.00 before the landing organisation. A value without a name is shown as it is stored.
+    QString describe(const KvRule &rule, bool startAmount = false);
+    QString orgName(const QString &orgCode);
+
+private:
+    // The name `sql` finds for `code` (in the dictionary `dictNo`, when given), or the code.
+    QString named(const QString &sql, const QString &code, const QString &dictNo = {});
+    QString dictionaryText(const QString &dictNo, const QString &code);
+
+    KvDb &m_db;
+    const KvTradeRegistry &m_registry;
+    QHash<QString, QString> m_names;
 };
 
 namespace KvRuleBatch {
@@ -50,11 +74,15 @@ namespace KvRuleBatch {
 // a KvTradeError whose text names the line and the field: "2002" for a value that is not
 // valid, "2001" for a rule the maker may not set, "2003" for a line that does not fit the
 // rules in force (an addition whose key exists, a change or deletion of a rule that is not
-// there).
+// there). A company's batch changes and deletes only the company's own rules: a line touching
+// one the bank set is refused with "2001", naming the rule by its names.
 QList<KvRuleChange> check(KvDb &db, const KvTradeRegistry &registry, const KvRuleMaker &maker,
                           const QList<QStringList> &lines, int firstLine = 2);
 
 // Puts checked changes into force inside the caller's database transaction, all of them or,
-// by throwing, none. `serialNo` and `trAcdt` name the approved batch.
-void apply(KvDb &db, const QList<KvRuleChange> &changes, const QString &serialNo, const QString &trAcdt);
+// by throwing, none. `serialNo` and `trAcdt` name the approved batch. A rule added by the
+// batch is its maker's (the bank's or the company's); a rule the bank changes becomes the
+// bank's from then on, one a company changes stays the company's.
+void apply(KvDb &db, const KvRuleMaker &maker, const QList<KvRuleChange> &changes, const QString &serialNo,
+           const QString &trAcdt);
 } // namespace KvRuleBatch

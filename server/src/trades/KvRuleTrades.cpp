@@ -3,6 +3,8 @@
 #include "KvTrades.h"
 
 #include "flow/KvFlow.h"
+#include "storage/KvOrgTree.h"
+#include "KvRuleContract.h"
 #include "KvRuleDataFile.h"
 #include "wire/KvAmount.h"
 #include "wire/KvPaging.h"
@@ -25,6 +27,7 @@ const QStringList &queryFields()
         QStringLiteral("luodi_orgname"),  QStringLiteral("auth_mode"),      QStringLiteral("auth_num"),
         QStringLiteral("auth_userno1"),   QStringLiteral("auth_userno2"),   QStringLiteral("auth_userno3"),
         QStringLiteral("auth_username1"), QStringLiteral("auth_username2"), QStringLiteral("auth_username3"),
+        QStringLiteral("set_by"),         QStringLiteral("set_time"),
     };
     return fields;
 }
@@ -36,7 +39,7 @@ const QString kQuerySelect = QStringLiteral(
     "SELECT r.luodi_type, r.org_code, COALESCE(o.org_name, ''), r.vlt_corp_no, COALESCE(c.corp_name, ''),"
     " r.tr_code, r.pay_type, r.acno, r.cur_code, COALESCE(d.text, ''), %1, r.amt_cents, r.luodi_orgcode,"
     " COALESCE(lo.org_name, ''), r.auth_mode, r.auth_num, r.auth_userno1, r.auth_userno2, r.auth_userno3,"
-    " COALESCE(u1.user_name, ''), COALESCE(u2.user_name, ''), COALESCE(u3.user_name, '')"
+    " COALESCE(u1.user_name, ''), COALESCE(u2.user_name, ''), COALESCE(u3.user_name, ''), r.set_by, r.set_since"
     " FROM landing_rules r"
     " LEFT JOIN organisations o ON o.org_code = r.org_code"
     " LEFT JOIN companies c ON c.corp_code = r.vlt_corp_no"
@@ -53,8 +56,10 @@ const QString kQueryOrder = QStringLiteral(
 
 // "100320": the rules in force, narrowed by the filters that are given. Codes filter by
 // equality; `acname` and `tr_name` by a part of the name. A company filter finds the rules that
-// apply to that company: its own and the dimension-"0" rules of its organisation. A company
-// user sees exactly those of its own company, whatever it asks for.
+// apply to that company: its own and the dimension-"0" rules of its organisation and of those
+// above it. A company
+// user sees exactly those of its own company, whatever it asks for. Each row ends with who set
+// the rule ("0" the bank, "1" the company) and since when.
 void queryRules(KvTradeContext &ctx)
 {
     QString where;
@@ -64,8 +69,16 @@ void queryRules(KvTradeContext &ctx)
         values << value;
     };
     auto appliesTo = [&](const KvRules::Company &company) {
-        where += QStringLiteral(" AND (r.vlt_corp_no = ? OR (r.luodi_type = '0' AND r.org_code = ?))");
-        values << company.code << company.orgCode;
+        QStringList marks;
+        values << company.code;
+        const KvOrgTree tree = KvOrgTree::load(ctx.db());
+        for (const KvOrganisation *org : tree.atOrAbove(company.orgCode)) {
+            marks << QStringLiteral("?");
+            values << org->code;
+        }
+        where += marks.isEmpty() ? QStringLiteral(" AND r.vlt_corp_no = ?")
+                                 : QStringLiteral(" AND (r.vlt_corp_no = ? OR (r.luodi_type = '0' AND r.org_code IN (")
+                                       + marks.join(QLatin1Char(',')) + QStringLiteral(")))");
     };
     auto filter = [&](const char *name) { return ctx.body(QString::fromLatin1(name)).trimmed(); };
 
@@ -158,20 +171,20 @@ void submitRules(KvTradeContext &ctx)
     const QString fileName = ctx.request.fileName;
     if (fileName.isEmpty())
         kvFail(KvRet::Invalid, QStringLiteral("缺少规则数据文件"));
-    const QString named = ctx.body(QStringLiteral("file_name")).trimmed();
+    const QString named = ctx.body(KvRuleContract::FileName).trimmed();
     if (named != fileName)
         kvFail(KvRet::Invalid, QStringLiteral("规则数据文件名与请求不符"),
                QStringLiteral("file_name=\"%1\"，数据文件%2").arg(named.left(80), fileName));
-    const int fieldNum = statedCount(ctx.body(QStringLiteral("field_num")).trimmed(), QStringLiteral("field_num"));
-    const int recordNum = statedCount(ctx.body(QStringLiteral("record_num")).trimmed(), QStringLiteral("record_num"));
+    const int fieldNum = statedCount(ctx.body(KvRuleContract::FieldNum).trimmed(), KvRuleContract::FieldNum);
+    const int recordNum = statedCount(ctx.body(KvRuleContract::RecordNum).trimmed(), KvRuleContract::RecordNum);
     const QList<QStringList> lines = readRuleFile(ctx.request.fileData, fieldNum, recordNum);
     if (lines.isEmpty())
         kvFail(KvRet::Invalid, QStringLiteral("没有需要提交的规则"));
     KvRuleBatch::check(ctx.db(), ctx.shared.registry, {ctx.user->corpCode, ctx.isPlatform()}, lines);
-    KvFlow::submit(ctx, QStringLiteral("100321"),
-                   {{QStringLiteral("file_name"), fileName},
-                    {QStringLiteral("field_num"), QString::number(fieldNum)},
-                    {QStringLiteral("record_num"), QString::number(recordNum)}});
+    KvFlow::submit(ctx, KvRuleContract::Batch,
+                   {{KvRuleContract::FileName, fileName},
+                    {KvRuleContract::FieldNum, QString::number(fieldNum)},
+                    {KvRuleContract::RecordNum, QString::number(recordNum)}});
 }
 
 // Puts an approved batch into force in the approval's database transaction. It is read and
@@ -183,9 +196,9 @@ void applyRules(const KvTradeRegistry &registry, const KvApproval &approval)
     const KvTxRecord &tx = approval.tx;
     QString fieldNum, recordNum;
     for (const auto &field : approval.fields) {
-        if (field.first == QLatin1String("field_num"))
+        if (field.first == KvRuleContract::FieldNum)
             fieldNum = field.second;
-        else if (field.first == QLatin1String("record_num"))
+        else if (field.first == KvRuleContract::RecordNum)
             recordNum = field.second;
     }
     QByteArray data;
@@ -193,14 +206,14 @@ void applyRules(const KvTradeRegistry &registry, const KvApproval &approval)
     if (!approval.files.readDataFile(tx, data, &why))
         kvFail(KvRet::Fault, QStringLiteral("规则数据文件不存在，无法生效"), why);
     try {
-        const QList<QStringList> lines = readRuleFile(data, statedCount(fieldNum, QStringLiteral("field_num")),
-                                                      statedCount(recordNum, QStringLiteral("record_num")));
+        const QList<QStringList> lines = readRuleFile(data, statedCount(fieldNum, KvRuleContract::FieldNum),
+                                                      statedCount(recordNum, KvRuleContract::RecordNum));
         const QString platform = approval.db
                                      .scalar(QStringLiteral("SELECT value FROM sys_config WHERE name = 'platform_corp_code'"))
                                      .toString();
-        const QList<KvRuleChange> changes =
-            KvRuleBatch::check(approval.db, registry, {tx.corpCode, tx.corpCode == platform}, lines);
-        KvRuleBatch::apply(approval.db, changes, tx.serialNo, tx.trAcdt);
+        const KvRuleMaker maker{tx.corpCode, tx.corpCode == platform};
+        const QList<KvRuleChange> changes = KvRuleBatch::check(approval.db, registry, maker, lines);
+        KvRuleBatch::apply(approval.db, maker, changes, tx.serialNo, tx.trAcdt);
     } catch (KvTradeError &e) {
         e.text = QStringLiteral("本批规则未生效：") + e.text;
         throw;
@@ -219,10 +232,10 @@ void kvRegisterRuleTrades(KvTradeRegistry &registry)
     registry.declare(KvTradeInfo::system("200032", "企业账户查询", module));
     registry.declare(KvTradeInfo::system("100331", "落地机构查询", module));
     registry.declare(KvTradeInfo::system("100332", "落地机构柜员查询", module));
-    registry.serve(QStringLiteral("100320"), queryRules);
-    registry.serve(QStringLiteral("100321"), submitRules);
+    registry.serve(KvRuleContract::Query, queryRules);
+    registry.serve(KvRuleContract::Batch, submitRules);
     // The registry outlives every approval it serves.
-    registry.applyOnApproval(QStringLiteral("100321"),
+    registry.applyOnApproval(KvRuleContract::Batch,
                              [&registry](const KvApproval &approval) { applyRules(registry, approval); });
     KvRules::serveLookups(registry);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KvRuleContract.h"
 #include "KvTradeContext.h"
 
 #include <QString>
@@ -8,11 +9,11 @@
 // business trades rules are set for, and the companies a user may name.
 namespace KvRules {
 // Stored for "every company / trade / account" and for "every currency".
-inline const QString All = QStringLiteral("ALL");
-inline const QString AllCurrency = QStringLiteral("AL");
+inline const QString &All = KvRuleContract::StoredAll;
+inline const QString &AllCurrency = KvRuleContract::StoredAllCurrency;
 // What the screens show and may send for "all".
-inline const QString AllText = QStringLiteral("全部");
-inline const QString AllCompaniesText = QStringLiteral("所有企业");
+using KvRuleContract::AllText;
+using KvRuleContract::AllCompaniesText;
 // The currency code the rule list's conditions offer for "all currencies".
 inline const QString AllCurrencyCondition = QStringLiteral("00");
 

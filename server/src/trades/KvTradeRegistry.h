@@ -50,6 +50,11 @@ struct KvTradeInfo
     // Users of the bank platform open its codes only with one of these roles (a company's users
     // by the rules above); empty: no such condition.
     QStringList platformRoles;
+    // Its transactions belong to the bank organisation they were made at (a teller's landing
+    // decision belongs to its landing organisation): only the bank's users of that organisation
+    // and of those above it read them, and no company's user. The bank's other transactions
+    // (rule batches, limits) are read by every user of the bank.
+    bool heldByOrganisation = false;
 
     // One of the system's own trades (category "S", an attribute without flags).
     static KvTradeInfo system(const QString &trCode, const QString &trName, const QString &moduleName,

@@ -2,6 +2,10 @@
 
 #include "storage/KvDb.h"
 
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <QtDebug>
+
 KvAnswer kvFailureAnswer(const QString &code, const QString &text, const QString &cause)
 {
     KvAnswer answer = KvAnswer::failure(text, cause);
@@ -12,4 +16,20 @@ KvAnswer kvFailureAnswer(const QString &code, const QString &text, const QString
 KvAnswer kvMalformedRequestAnswer(const QString &why)
 {
     return kvFailureAnswer(KvRet::Malformed, QStringLiteral("请求报文格式错误"), why);
+}
+
+QString kvLogIncident(const QString &what, const QString &cause)
+{
+    const QString incident = QStringLiteral("%1-%2")
+                                 .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")))
+                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    // One line, whatever the cause holds (a database's messages run over several).
+    qWarning("kvserver: incident %s: %s: %s", qUtf8Printable(incident), qUtf8Printable(what.simplified()),
+             qUtf8Printable(cause.simplified()));
+    return incident;
+}
+
+QString kvIncidentCause(const QString &incident)
+{
+    return QStringLiteral("事件号%1").arg(incident);
 }

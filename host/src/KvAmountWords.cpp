@@ -1,5 +1,7 @@
 #include "KvAmountWords.h"
 
+#include <QRegularExpression>
+
 #include <array>
 #include <utility>
 
@@ -75,4 +77,13 @@ QString KvAmountWords::fromCents(qint64 cents)
     if (fen == 0)
         return words + QStringLiteral("整");
     return words + digit(fen) + QStringLiteral("分");
+}
+
+QString KvAmountWords::fromAmount(const QString &amount)
+{
+    static const QRegularExpression plain(QStringLiteral("^([0-9]{1,13})(?:\\.([0-9]{1,2}))?$"));
+    const QRegularExpressionMatch m = plain.match(amount);
+    if (!m.hasMatch())
+        return QString();
+    return fromCents(m.captured(1).toLongLong() * 100 + m.captured(2).leftJustified(2, QLatin1Char('0')).toLongLong());
 }

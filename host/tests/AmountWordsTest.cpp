@@ -1,6 +1,9 @@
 // Amounts in capital numerals as a voucher shows them.
 #include "KvAmountWords.h"
 
+#include <QList>
+#include <QPair>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -29,3 +32,15 @@ INSTANTIATE_TEST_SUITE_P(
                       WordsCase{1001000000, "壹仟零壹万元整"}, 
                       WordsCase{999999999999999, "玖万玖仟玖佰玖拾玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾玖元玖角玖分"},
                       WordsCase{-1, ""}, WordsCase{1000000000000000, ""}));
+
+TEST(AmountWords, TakeTheServersAmountTextAndNothingElse)
+{
+    const QList<QPair<QString, QString>> cases = {
+        {"1200000.00", "壹佰贰拾万元整"}, {"1001.05", "壹仟零壹元零伍分"}, {"0.5", "伍角整"},
+        {"7", "柒元整"}, {"9999999999999.99", "玖万玖仟玖佰玖拾玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾玖元玖角玖分"},
+        {"", ""}, {"-1.00", ""}, {"1,000.00", ""}, {"1.005", ""}, {"1e3", ""}, {"10000000000000.00", ""},
+        {" 1.00", ""},
+    };
+    for (const auto &[amount, words] : cases)
+        EXPECT_EQ(KvAmountWords::fromAmount(amount), words) << amount.toStdString();
+}

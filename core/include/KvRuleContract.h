@@ -1,0 +1,55 @@
+#pragma once
+
+// The landing rules as client and server agree on them: "100320" queries the rules in force,
+// "100321" submits a batch of changes from the rule list as a rule data file
+// (KvRuleDataFile.h): one line per pending row of the list's grid, in grid order.
+
+#include "KvCoreExport.h"
+#include "KvRuleDataFile.h"
+#include "KvScreenContract.h"
+
+#include <QString>
+#include <QStringView>
+
+namespace KvRuleContract {
+inline const QString Query = QStringLiteral("100320");
+inline const QString Batch = QStringLiteral("100321");
+
+// Request fields of "100321": the data file's bare name, fields a line (15), rule lines.
+inline const QString FileName = QStringLiteral("file_name");
+inline const QString FieldNum = QStringLiteral("field_num");
+inline const QString RecordNum = QStringLiteral("record_num");
+
+// Row marks of the rule list's grid: what a row waits to have done to it.
+namespace Mark {
+inline constexpr int Unchanged = -1;   // as the query returned it (the mark column's default)
+inline constexpr int Added = 31;
+inline constexpr int Changed = 32;
+inline constexpr int Deleted = 33;
+} // namespace Mark
+
+// A mark cell read as an integer; Mark::Unchanged when it is not a number.
+KVCORE_EXPORT int markValue(QStringView cell);
+
+// The texts the rule list shows for "all": accounts, currencies and trades, and companies.
+inline const QString AllText = QStringLiteral("全部");
+inline const QString AllCompaniesText = QStringLiteral("所有企业");
+// "All" as the server stores it: every company, account or trade; every currency.
+inline const QString StoredAll = QStringLiteral("ALL");
+inline const QString StoredAllCurrency = QStringLiteral("AL");
+
+// Turns a pending row's cells, in file order (the mark first), into the values of its data
+// file line as the rule list writes them: the mark as OP_FLAG, "所有企业" and "全部" as "ALL"
+// ("AL" for the currency), the start amount as "0.00", the count as a plain integer
+// (`amount` and `count` hold the texts made here). False when the mark is not one of a
+// pending row.
+KVCORE_EXPORT bool toLineValues(KvRuleDataWriter::Fields &fields, QString &amount, QString &count);
+
+// A line field's value in the one form the server stores: "ALL" for every company, account or
+// trade however written, "AL" for every currency; any other value as it is. `field` counts
+// from 0 in file order.
+KVCORE_EXPORT QString storedForm(int field, const QString &value);
+
+// The rule list's pending rows behind the lines of "100321".
+KVCORE_EXPORT const KvScreenContract &screen();
+} // namespace KvRuleContract

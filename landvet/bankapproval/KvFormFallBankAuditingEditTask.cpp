@@ -1,0 +1,177 @@
+// The processing screen's part below the decision: the payment the task holds back, as the
+// server keeps it ("100335"), why it landed, who decides it and the decisions taken so far.
+#include "KvFormFallBankAuditingEdit.h"
+
+#include "KvAmountWords.h"
+#include "KvDecimal.h"
+#include "KvExchange.h"
+#include "KvPublic.h"
+#include "TKvStrQuery.h"
+#include "TKvXMLDoc.h"
+#include "TNextGrid.h"
+#include "TNxColumns.h"
+#include "TRzEdit.h"
+#include "TRzMemo.h"
+#include "TRzNumericEdit.h"
+
+#include <QLabel>
+
+namespace {
+const QString kBody = QStringLiteral("body");
+// Below the decision, in the two columns of the fields above.
+constexpr int kLeft = 90, kRight = 380, kHalf = 180, kWhole = 690;
+} // namespace
+
+void TfrmFallBankAuditingEdit::BuildTaskDetail()
+{
+    auto *title = new QLabel(QStringLiteral("落地交易信息"), pnlPage);
+    title->setObjectName(QStringLiteral("lblTaskDetail"));
+    title->setGeometry(10, 258, kLeft + kWhole - 10, 22);
+    title->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; border-bottom: 1px solid #C8D4E6; }"));
+
+    edtAmount = new TRzNumericEdit(pnlPage);
+    edtAmount->setObjectName(QStringLiteral("edtAmount"));
+    edtAmount->setGeometry(kLeft, 286, kHalf, 24);
+    edtAmount->setBoundLabelCaption(QStringLiteral("交易金额："));
+    edtAmount->setMax(9999999999999.99);
+    edtAmount->setAllowBlank(true);
+    edtAmount->setBlank();
+    edtAmount->setReadOnly(true);
+    edtCurrName = AddField("edtCurrName", QStringLiteral("币种："), kRight, 286, kHalf);
+    edtAmountWords = AddField("edtAmountWords", QStringLiteral("金额大写："), kLeft, 316, kRight + kHalf - kLeft);
+    edtAccNo = AddField("edtAccNo", QStringLiteral("付款账号："), kLeft, 346, kHalf);
+    edtAccName = AddField("edtAccName", QStringLiteral("付款户名："), kRight, 346, kHalf);
+    edtOppAccNo = AddField("edtOppAccNo", QStringLiteral("收款账号："), kLeft, 376, kHalf);
+    edtOppAccName = AddField("edtOppAccName", QStringLiteral("收款户名："), kRight, 376, kHalf);
+    edtOppBankName = AddField("edtOppBankName", QStringLiteral("收款行名称："), kLeft, 406, kHalf);
+    edtTransferType = AddField("edtTransferType", QStringLiteral("转账类型："), kRight, 406, kHalf);
+    edtPurpose = AddField("edtPurpose", QStringLiteral("用途："), kLeft, 436, kRight + kHalf - kLeft);
+    edtPostScript = AddField("edtPostScript", QStringLiteral("附言："), kLeft, 466, kRight + kHalf - kLeft);
+    mmoFallReason = new TRzMemo(pnlPage);
+    mmoFallReason->setObjectName(QStringLiteral("mmoFallReason"));
+    mmoFallReason->setGeometry(kLeft, 514, kWhole, 44);
+    mmoFallReason->setBoundLabelCaption(QStringLiteral("落地原因："));
+    mmoFallReason->setReadOnly(true);
+    edtFallAuth = AddField("edtFallAuth", QStringLiteral("审批要求："), kLeft, 568, kWhole);
+
+    auto *dealsCaption = new QLabel(QStringLiteral("已有处理："), pnlPage);
+    dealsCaption->setObjectName(QStringLiteral("lblDeals"));
+    dealsCaption->setGeometry(10, 600, kLeft - 13, 24);
+    dealsCaption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grdDeals = new TNextGrid(pnlPage);
+    grdDeals->setObjectName(QStringLiteral("grdDeals"));
+    grdDeals->setGeometry(kLeft, 600, kWhole, 120);
+    grdDeals->setShowFooter(false);
+    dealsCaption->setBuddy(grdDeals);
+    struct Column
+    {
+        const char *name, *header, *field;
+        int width;
+        const char *dictionary;
+        bool time;
+    };
+    for (const Column &c : {Column{"colDealTellerNo", "柜员号", "TELLER_NO", 70, "", false},
+                            {"colDealTellerName", "柜员", "TELLER_NAME", 90, "", false},
+                            {"colDealTime", "处理时间", "OP_TIME", 150, "", true},
+                            {"colDealFlag", "处理类型", "DEAL_FLAG", 70, "2025", false},
+                            {"colDealMessage", "处理意见", "MESSAGE", 190, "", false},
+                            {"colDealState", "状态", "DEAL_STATE", 100, "", false}}) {
+        TNxCustomColumn *column = c.time ? static_cast<TNxCustomColumn *>(grdDeals->AddColumn<TNxDateColumn>(QLatin1String(c.name)))
+                                         : grdDeals->AddColumn<TNxTextColumn>(QLatin1String(c.name));
+        column->setHeader(QString::fromUtf8(c.header));
+        column->setFieldName(QLatin1String(c.field));
+        column->setFieldKeyValue(QLatin1String(c.dictionary));
+        column->setWidth(c.width);
+    }
+
+    // Shown, never typed into: the keyboard passes them by (the grid still takes it, to scroll).
+    for (QWidget *shown : std::initializer_list<QWidget *>{
+             edtAmount, edtCurrName, edtAmountWords, edtAccNo, edtAccName, edtOppAccNo, edtOppAccName,
+             edtOppBankName, edtTransferType, edtPurpose, edtPostScript, mmoFallReason, edtFallAuth})
+        shown->setFocusPolicy(Qt::ClickFocus);
+}
+
+void TfrmFallBankAuditingEdit::ClearTaskDetail()
+{
+    FTaskShown = false;
+    edtAmount->setBlank();
+    for (TRzEdit *edit : {edtCurrName, edtAmountWords, edtAccNo, edtAccName, edtOppAccNo, edtOppAccName,
+                          edtOppBankName, edtTransferType, edtPurpose, edtPostScript, edtFallAuth})
+        edit->clear();
+    mmoFallReason->Clear();
+    grdDeals->ClearRows();
+}
+
+int TfrmFallBankAuditingEdit::QueryTaskDetail(QString &text, QString &cause)
+{
+    ClearTaskDetail();
+    KvExchangeSteps steps;
+    steps.TradeCode = QStringLiteral("100335");
+    steps.Owner = this;
+    steps.WaitText = QStringLiteral("正在查询落地任务详情, 请稍候...");
+    steps.LastFlag = false;
+    steps.Body = [this](TKvXMLDoc &doc) {
+        doc.AppendChildNode(kBody, QStringLiteral("serial_no"), edtSerialNo->text().trimmed());
+        doc.AppendChildNode(kBody, QStringLiteral("tr_acdt"), TradeDateOnWire());
+    };
+    steps.Answer = [this](TKvXMLDoc &doc, TKvStrQuery &rows, QString &text, QString &cause) {
+        ShowTaskDetail(doc, rows);
+        if (KvFillGridFromAnswer(rows, grdDeals, text, cause) < 0)
+            return -1;
+        FTaskShown = true;
+        return 0;
+    };
+    return KvRunLookup(nullptr, nullptr, steps, QStringLiteral("查询落地任务详情出错！"), text, cause);
+}
+
+void TfrmFallBankAuditingEdit::ShowTaskDetail(const TKvXMLDoc &doc, TKvStrQuery &rows)
+{
+    auto field = [&doc](const char *name) { return doc.GetChildNodeText(kBody, QLatin1String(name)); };
+    KvDecimal amount;
+    if (KvDecimal::parse(field("amt"), &amount))
+        edtAmount->setDecimalValue(amount);
+    edtAmountWords->setText(KvAmountWords::fromAmount(field("amt")));
+    edtCurrName->setText(field("cur_name").isEmpty() ? field("cur_code") : field("cur_name"));
+    edtAccNo->setText(field("acno"));
+    edtAccName->setText(field("acname"));
+    edtOppAccNo->setText(field("opp_acno"));
+    edtOppAccName->setText(field("opp_acname"));
+    edtOppBankName->setText(field("opp_bank_name"));
+    edtTransferType->setText(KvGetPubCodeText(QStringLiteral("2021"), field("pay_type")));
+    edtPurpose->setText(field("purpose"));
+    edtPostScript->setText(field("postscript"));
+    mmoFallReason->setPlainText(field("reason_text"));
+
+    // Where it waits and who decides it: "上海分行营业部（0101）；指定柜员：郑柜员（T101）、…".
+    const QString mode = field("auth_mode");
+    QString who;
+    if (mode == QLatin1String("2")) {
+        QStringList tellers;
+        for (const char *n : {"1", "2", "3"}) {
+            const QString no = doc.GetChildNodeText(kBody, QStringLiteral("auth_userno") + QLatin1String(n));
+            const QString name = doc.GetChildNodeText(kBody, QStringLiteral("auth_username") + QLatin1String(n));
+            if (!no.isEmpty())
+                tellers << (name.isEmpty() ? no : name + QStringLiteral("（") + no + QStringLiteral("）"));
+        }
+        who = tellers.join(QStringLiteral("、"));
+    } else {
+        who = QStringLiteral("%1名柜员").arg(field("auth_num"));
+    }
+    edtFallAuth->setText(QStringLiteral("%1（%2）；%3：%4")
+                             .arg(field("luodi_orgname"), field("luodi_orgcode"),
+                                  KvGetPubCodeText(QStringLiteral("2022"), mode), who));
+    for (QLineEdit *edit : std::initializer_list<QLineEdit *>{edtAccName, edtOppAccName, edtOppBankName, edtPurpose,
+                                                               edtPostScript, edtFallAuth}) {
+        edit->setCursorPosition(0);   // a long text shows from its start
+        edit->setToolTip(edit->text());
+    }
+
+    // A decision counts once effective; one still passing its own check and approval says where.
+    for (int row = 1; row <= rows.RecordCount(); ++row) {
+        const bool effective = rows.GetFieldValue(QStringLiteral("effective"), row) == QLatin1String("1");
+        rows.UpdateFieldValue(QStringLiteral("DEAL_STATE"), row,
+                              effective ? QStringLiteral("已生效")
+                                        : QStringLiteral("未生效（%1）")
+                                              .arg(KvGetTradeStatName(rows.GetFieldValue(QStringLiteral("stat"), row))));
+    }
+}
