@@ -153,13 +153,15 @@ TEST_F(ServerTest, TheDatabaseAndEveryStoredFileAreReadableByTheServerAlone)
     }
 
     ASSERT_TRUE(QFile::setPermissions(filesRoot(), QFileDevice::Permissions(0x7755)));
-    if (!onPostgres())
+    if (!onPostgres()) {
         ASSERT_TRUE(QFile::setPermissions(database(), QFileDevice::Permissions(0x6644)));
+    }
     const ServerLog log;
     restartServer();
     EXPECT_EQ(modeOf(filesRoot()), 0700);
-    if (!onPostgres())
+    if (!onPostgres()) {
         EXPECT_EQ(modeOf(database()), 0600);
+    }
     EXPECT_TRUE(log.lines().join('\n').contains(filesRoot() + " could be read by others")) << log.lines().join('\n');
 }
 
