@@ -8,6 +8,9 @@ set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 
 function(kv_set_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+  if(KV_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS QT_USE_QSTRINGBUILDER)
 endfunction()
 
@@ -86,13 +89,17 @@ function(kv_add_test_support name)
   target_link_libraries(${name} PUBLIC ${A_DEPENDS})
 endfunction()
 
-# kv_add_test(name SOURCES ... [DEPENDS ...] [LABELS ...]): a GoogleTest program, registered with
-# CTest, run headless.
+# kv_add_test(name SOURCES ... [DEPENDS ...] [LABELS ...] [TIMEOUT s] [SPLIT filter label ...]):
+# a GoogleTest program, each of its test cases registered with CTest on its own (found when
+# ctest runs, so a build does not start the program), so that cases run in parallel and a
+# tier can be chosen by label. LABELS default to "unit". SPLIT gives the cases matching a
+# GoogleTest filter other labels (the HTTP cases of the server suite run the real program:
+# "e2e"); the rest keep LABELS.
 function(kv_add_test name)
   if(NOT KV_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;DEPENDS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;DEPENDS;LABELS;SPLIT" ${ARGN})
   kv_refuse_unparsed(kv_add_test ${name})
   add_executable(${name} ${A_SOURCES})
   kv_set_warnings(${name})
@@ -101,9 +108,24 @@ function(kv_add_test name)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES
-    TIMEOUT ${A_TIMEOUT}
-    LABELS "${A_LABELS}"
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+  if(NOT A_LABELS)
+    set(A_LABELS unit)
+  endif()
+  set(environment "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;${KV_TEST_ENVIRONMENT}")
+  set(rest "")
+  if(A_SPLIT)
+    list(GET A_SPLIT 0 filter)
+    list(SUBLIST A_SPLIT 1 -1 split_labels)
+    gtest_discover_tests(${name}
+      TEST_FILTER "${filter}"
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${split_labels}" ENVIRONMENT "${environment}")
+    set(rest "-${filter}")
+  endif()
+  gtest_discover_tests(${name}
+    TEST_FILTER "${rest}"
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${A_LABELS}" ENVIRONMENT "${environment}")
 endfunction()
