@@ -4,7 +4,7 @@
 #include "storage/KvDb.h"
 #include "storage/KvFileStore.h"
 #include "storage/KvSessions.h"
-#include "trades/KvTradeRegistry.h"
+#include "KvTradeRegistry.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "KvHttp.h"
 
 #include "KvServer.h"
-#include "storage/KvDb.h"
+#include "KvTradeError.h"
 #include "wire/KvFailure.h"
 
 bool KvHttp::parseListen(const QString &text, QHostAddress &address, quint16 &port)

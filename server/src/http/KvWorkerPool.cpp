@@ -1,7 +1,7 @@
 #include "KvWorkerPool.h"
 
 #include "KvProtocol.h"
-#include "storage/KvDb.h"
+#include "KvTradeError.h"
 
 #include <QHash>
 

@@ -4,7 +4,7 @@
 #include "landing/KvLanding.h"
 #include "storage/KvDb.h"
 #include "trades/KvPayments.h"
-#include "trades/KvTradeRegistry.h"
+#include "KvTradeRegistry.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "storage/KvDb.h"
-#include "trades/KvTradeRegistry.h"
+#include "KvTradeRegistry.h"
 
 #include <QHash>
 #include <QList>

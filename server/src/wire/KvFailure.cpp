@@ -1,6 +1,6 @@
 #include "KvFailure.h"
 
-#include "storage/KvDb.h"
+#include "KvTradeError.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>

@@ -1,7 +1,7 @@
 #include "KvTextCheck.h"
 
 #include "KvText.h"
-#include "storage/KvDb.h"
+#include "KvTradeError.h"
 
 #include <QStringList>
 #include <QXmlStreamReader>
