@@ -40,6 +40,18 @@ KvLanding::Match reaches(const std::optional<qint64> &baseCents, qint64 threshol
 
 } // namespace
 
+QString KvLandingRule::key() const
+{
+    // No code holds a line feed (the data file cannot carry one), so the join is unambiguous.
+    return QStringList{luodiType, orgCode, corpCode, trCode, payType, acno, curCode, luodiOrgCode}.join(QLatin1Char('\n'));
+}
+
+QString KvLandingRule::describe() const
+{
+    return QStringLiteral("落地维度%1、机构%2、企业%3、交易码%4、转账类型%5、账号%6、币种%7、落地机构%8")
+        .arg(luodiType, orgCode, corpCode, trCode, payType, acno, curCode, luodiOrgCode);
+}
+
 KvLanding::Match KvLanding::match(const KvLandingRule &rule, const KvLandingPayment &payment)
 {
     if (!chainOf(payment).contains(rule.orgCode) || !equalOr(rule.corpCode, All, payment.corpCode)

@@ -90,21 +90,6 @@ QString ruleOwnerText(const KvLandingRule &rule)
     return rule.owner == KvLanding::Owner::Company ? QStringLiteral("企业规则") : QStringLiteral("银行规则");
 }
 
-KvRule storedRule(const KvLandingRule &r)
-{
-    KvRule rule;
-    rule.luodiType = r.luodiType;
-    rule.orgCode = r.orgCode;
-    rule.corpCode = r.corpCode;
-    rule.trCode = r.trCode;
-    rule.payType = r.payType;
-    rule.acno = r.acno;
-    rule.curCode = r.curCode;
-    rule.luodiOrgCode = r.luodiOrgCode;
-    rule.amtCents = r.startCents;
-    return rule;
-}
-
 const QString kTaskColumns = QStringLiteral(
     "serial_no, tr_acdt, corp_code, tr_code, luodi_orgcode, auth_mode, auth_num, auth_userno1, auth_userno2,"
     " auth_userno3, order_no, sub_order_no, state, passed, version");
@@ -173,7 +158,7 @@ QString KvLandingTasks::reasonText(KvDb &db, const KvTradeRegistry &registry, co
     QString text;
     switch (d.reason) {
     case KvLandingDecision::Reason::Rule:
-        text = QStringLiteral("%1（%2）").arg(ruleOwnerText(d.rule), KvRuleNames(db, registry).describe(storedRule(d.rule), true));
+        text = QStringLiteral("%1（%2）").arg(ruleOwnerText(d.rule), KvRuleNames(db, registry).describe(d.rule, true));
         break;
     case KvLandingDecision::Reason::InbankLimit:
         text = QStringLiteral("行内落地限额%1").arg(KvAmount::format(d.limitCents));
@@ -195,7 +180,7 @@ QString KvLandingTasks::reasonKey(const KvLandingDecision &d)
         return {};
     if (d.reason != KvLandingDecision::Reason::Rule)
         return QStringLiteral("limit");
-    return QStringLiteral("%1（%2）").arg(ruleOwnerText(d.rule), storedRule(d.rule).describe());
+    return QStringLiteral("%1（%2）").arg(ruleOwnerText(d.rule), d.rule.describe());
 }
 
 std::optional<KvLandingDecision> KvLandingTasks::landedBy(KvDb &db, const QString &serialNo, const QString &trAcdt)

@@ -29,7 +29,7 @@ const QString kKeyWhere = QStringLiteral(
     "luodi_type = ? AND org_code = ? AND vlt_corp_no = ? AND tr_code = ? AND pay_type = ? AND acno = ?"
     " AND cur_code = ? AND luodi_orgcode = ?");
 
-QVariantList keyValues(const KvRule &r)
+QVariantList keyValues(const KvLandingRule &r)
 {
     return {r.luodiType, r.orgCode, r.corpCode, r.trCode, r.payType, r.acno, r.curCode, r.luodiOrgCode};
 }
@@ -102,7 +102,7 @@ public:
 
     // Who set the rule of this key in force, none when there is no such rule; read per
     // organisation, as rules are kept.
-    std::optional<KvLanding::Owner> setBy(const KvRule &rule)
+    std::optional<KvLanding::Owner> setBy(const KvLandingRule &rule)
     {
         auto it = m_rules.find(rule.orgCode);
         if (it == m_rules.end()) {
@@ -111,7 +111,7 @@ public:
                                         QStringLiteral(", set_by FROM landing_rules WHERE org_code = ?"),
                                     {rule.orgCode});
             while (q.next()) {
-                KvRule stored;
+                KvLandingRule stored;
                 stored.luodiType = q.value(0).toString();
                 stored.orgCode = q.value(1).toString();
                 stored.corpCode = q.value(2).toString();
@@ -173,7 +173,7 @@ private:
     const KvRuleMaker &m_maker;
     const QStringList &m_f;
     const int m_line;
-    KvRule m_rule;
+    KvLandingRule m_rule;
     const KvTradeInfo *m_trade = nullptr;   // the rule's trade; null for every trade
 };
 
@@ -271,9 +271,9 @@ void LineCheck::checkScope()
 // What an added or changed rule says: start amount, operation mode, operator count, tellers.
 void LineCheck::checkValues()
 {
-    if (!KvAmount::parse(field(FAmt), m_rule.amtCents) || field(FAmt) != field(FAmt).trimmed())
+    if (!KvAmount::parse(field(FAmt), m_rule.startCents) || field(FAmt) != field(FAmt).trimmed())
         refuse(FAmt, QStringLiteral("起始金额应为0到9999999999999.99之间的金额，实为%1").arg(quoted(field(FAmt))));
-    if (m_trade && KvRules::startAmountFlag(m_trade->attribute) == QLatin1Char('1') && m_rule.amtCents != 0)
+    if (m_trade && KvRules::startAmountFlag(m_trade->attribute) == QLatin1Char('1') && m_rule.startCents != 0)
         refuse(FAmt, QStringLiteral("交易%1不设起始金额，应为0.00").arg(m_rule.trCode));
 
     m_rule.authMode = field(FAuthMode);
@@ -351,18 +351,6 @@ KvRuleChange LineCheck::run()
 
 } // namespace
 
-QString KvRule::key() const
-{
-    // No code holds a line feed (the data file cannot carry one), so the join is unambiguous.
-    return QStringList{luodiType, orgCode, corpCode, trCode, payType, acno, curCode, luodiOrgCode}.join(QLatin1Char('\n'));
-}
-
-QString KvRule::describe() const
-{
-    return QStringLiteral("落地维度%1、机构%2、企业%3、交易码%4、转账类型%5、账号%6、币种%7、落地机构%8")
-        .arg(luodiType, orgCode, corpCode, trCode, payType, acno, curCode, luodiOrgCode);
-}
-
 KvRuleNames::KvRuleNames(KvDb &db, const KvTradeRegistry &registry) : m_db(db), m_registry(registry) {}
 
 QString KvRuleNames::named(const QString &sql, const QString &code, const QString &dictNo)
@@ -386,7 +374,7 @@ QString KvRuleNames::dictionaryText(const QString &dictNo, const QString &code)
     return named(QStringLiteral("SELECT text FROM dict_items WHERE dict_no = ? AND code = ?"), code, dictNo);
 }
 
-QString KvRuleNames::describe(const KvRule &rule, bool startAmount)
+QString KvRuleNames::describe(const KvLandingRule &rule, bool startAmount)
 {
     const KvTradeInfo *trade = rule.trCode == KvRules::All ? nullptr : m_registry.trade(rule.trCode);
     QStringList parts = {
@@ -404,8 +392,8 @@ QString KvRuleNames::describe(const KvRule &rule, bool startAmount)
         QStringLiteral("币种") + (rule.curCode == KvRules::AllCurrency ? QStringLiteral("全部币种")
                                                                        : dictionaryText(QStringLiteral("12"), rule.curCode)),
     };
-    if (startAmount && rule.amtCents > 0)
-        parts << QStringLiteral("起始金额") + KvAmount::format(rule.amtCents);
+    if (startAmount && rule.startCents > 0)
+        parts << QStringLiteral("起始金额") + KvAmount::format(rule.startCents);
     parts << QStringLiteral("落地机构") + orgName(rule.luodiOrgCode);
     return parts.join(QStringLiteral("、"));
 }
@@ -436,13 +424,13 @@ void KvRuleBatch::apply(KvDb &db, const KvRuleMaker &maker, const QList<KvRuleCh
     const QString stamp = QDateTime::currentDateTime().toString(kStamp);
     const QString setBy = KvLanding::stored(maker.platform ? KvLanding::Owner::Bank : KvLanding::Owner::Company);
     for (const KvRuleChange &change : changes) {
-        const KvRule &r = change.rule;
+        const KvLandingRule &r = change.rule;
         int affected = 0;
         if (change.op == KvRuleData::OpAdd) {
             const qint64 id = db.nextCounter(QStringLiteral("rule_id"));
             QVariantList values{id};
             values << keyValues(r);
-            values << r.amtCents << r.authMode << r.authNum << r.tellers[0] << r.tellers[1] << r.tellers[2]
+            values << r.startCents << r.authMode << r.authNum << r.tellers[0] << r.tellers[1] << r.tellers[2]
                    << serialNo << trAcdt << stamp << setBy << stamp;
             affected = db.exec(QStringLiteral("INSERT INTO landing_rules (rule_id, ") + kRuleColumns +
                                    QStringLiteral(", amt_cents, auth_mode, auth_num, auth_userno1, auth_userno2,"
@@ -454,7 +442,7 @@ void KvRuleBatch::apply(KvDb &db, const KvRuleMaker &maker, const QList<KvRuleCh
             // The owner since the change: a company's rule the bank changes is the bank's from
             // now on (the company can then no longer loosen it); the time counts from when the
             // owner took it.
-            QVariantList values{r.amtCents, r.authMode, r.authNum, r.tellers[0], r.tellers[1], r.tellers[2],
+            QVariantList values{r.startCents, r.authMode, r.authNum, r.tellers[0], r.tellers[1], r.tellers[2],
                                 serialNo, trAcdt, stamp, setBy, stamp, setBy};
             values << keyValues(r);
             affected = db.exec(QStringLiteral("UPDATE landing_rules SET amt_cents = ?, auth_mode = ?, auth_num = ?,"
