@@ -149,7 +149,7 @@ KvServer::KvServer(const KvServerOptions &options) : d(std::make_unique<Private>
     d->shared.options = options;
     // The client lists the trades in this order.
     KvTradeRegistry &registry = d->shared.registry;
-    registry.addFlow(KvFlows::standard());
+    registry.addFlow(KvFlowTables::standard());
     kvRegisterHostTrades(registry);
     kvRegisterLimitTrades(registry);
     kvRegisterRuleTrades(registry);

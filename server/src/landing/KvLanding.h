@@ -64,7 +64,7 @@ struct KvLandingPayment
 struct KvLandingRule
 {
     qint64 id = 0;            // the rule in force; 0 for a rule not (yet) stored
-    QString luodiType, orgCode, corpCode, trCode, payType, acno, curCode, luodiOrgCode;
+    QString landingType, orgCode, corpCode, trCode, payType, acno, curCode, landingOrgCode;
     // In the rule's currency, or for a rule of every currency ("AL") in the base currency.
     qint64 startCents = 0;
     QString authMode;
@@ -115,7 +115,7 @@ struct KvLandingDecision
     bool noRate = false;
 
     // Where it waits and who decides it there.
-    QString luodiOrgCode;
+    QString landingOrgCode;
     QString authMode;
     int authNum = 0;
     std::array<QString, 3> tellers;
