@@ -36,9 +36,9 @@ size_t heapInUse()
 QByteArray encodedAnswer(const TKvStrQuery &rows)
 {
     KvAnswer answer;
-    answer.doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("ret_code"), KvRetCode::Ok);
-    answer.doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("ret_msg"), QStringLiteral("交易成功"));
-    answer.doc.AppendChildNode(QStringLiteral("body"), QStringLiteral("total_cnt"), QString::number(rows.RecordCount()));
+    answer.doc.UpdateChildNodeText(KvSection::Head, QStringLiteral("ret_code"), KvRetCode::Ok);
+    answer.doc.UpdateChildNodeText(KvSection::Head, QStringLiteral("ret_msg"), QStringLiteral("交易成功"));
+    answer.doc.AppendChildNode(KvSection::Body, QStringLiteral("total_cnt"), QString::number(rows.RecordCount()));
     answer.rows = rows;
     return KvWire::encodeAnswer(answer);
 }

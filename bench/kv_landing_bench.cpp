@@ -41,12 +41,12 @@ KvRequest trade(const QString &trCode, const QList<QPair<QString, QString>> &bod
 {
     static int requests = 0;
     KvRequest request;
-    request.doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code"), trCode);
-    request.doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("req_no"),
+    request.doc.UpdateChildNodeText(KvSection::Head, QStringLiteral("tr_code"), trCode);
+    request.doc.UpdateChildNodeText(KvSection::Head, QStringLiteral("req_no"),
                                     QStringLiteral("bench%1").arg(++requests));
-    request.doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("session"), session);
+    request.doc.UpdateChildNodeText(KvSection::Head, QStringLiteral("session"), session);
     for (const auto &field : body)
-        request.doc.AppendChildNode(QStringLiteral("body"), field.first, field.second);
+        request.doc.AppendChildNode(KvSection::Body, field.first, field.second);
     return request;
 }
 
@@ -58,7 +58,7 @@ QString logIn(KvServer &server, const QString &userNo)
                                                 {}));
     if (!answer.ok())
         die(QStringLiteral("log-in of %1 failed: %2").arg(userNo, answer.errorText()));
-    return answer.doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("session"));
+    return answer.doc.GetChildNodeText(KvSection::Head, QStringLiteral("session"));
 }
 
 void exec(QSqlQuery &q)

@@ -65,12 +65,12 @@ public:
                const QByteArray &formData, KvAnswer &answer, QString &error)
     {
         KvRequest request;
-        request.doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code"), trCode);
-        request.doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("req_no"), reqNo);
+        request.doc.UpdateChildNodeText(KvSection::Head, QStringLiteral("tr_code"), trCode);
+        request.doc.UpdateChildNodeText(KvSection::Head, QStringLiteral("req_no"), reqNo);
         if (!session.isEmpty())
-            request.doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("session"), session);
+            request.doc.UpdateChildNodeText(KvSection::Head, QStringLiteral("session"), session);
         for (const auto &field : body)
-            request.doc.AppendChildNode(QStringLiteral("body"), field.first, field.second);
+            request.doc.AppendChildNode(KvSection::Body, field.first, field.second);
         request.formData = formData;
         const QByteArray payload = KvWire::encodeRequest(request);
         QByteArray reply;
@@ -156,12 +156,12 @@ private:
 
 QString headOf(const KvAnswer &answer, const char *name)
 {
-    return answer.doc.GetChildNodeText(QStringLiteral("head"), QString::fromLatin1(name));
+    return answer.doc.GetChildNodeText(KvSection::Head, QString::fromLatin1(name));
 }
 
 QString bodyOf(const KvAnswer &answer, const char *name)
 {
-    return answer.doc.GetChildNodeText(QStringLiteral("body"), QString::fromLatin1(name));
+    return answer.doc.GetChildNodeText(KvSection::Body, QString::fromLatin1(name));
 }
 
 struct Company

@@ -12,10 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray saved = first.SaveToXml();
     TKvXMLDoc second;
     KV_FUZZ_CHECK(second.LoadFromXml(saved), "a document we saved does not read back");
-    for (const char *section : {"head", "body"}) {
-        const QString name = QString::fromLatin1(section);
-        KV_FUZZ_CHECK(second.ChildNodes(name) == first.ChildNodes(name), "a section changed on the way round");
-    }
+    for (const QString &section : {KvSection::Head, KvSection::Body})
+        KV_FUZZ_CHECK(second.ChildNodes(section) == first.ChildNodes(section), "a section changed on the way round");
     KV_FUZZ_CHECK(second.SaveToXml() == saved, "a document saves differently the second time");
     return 0;
 }

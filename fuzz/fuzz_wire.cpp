@@ -6,8 +6,6 @@
 #include "KvWire.h"
 
 namespace {
-const QString kHead = QStringLiteral("head");
-const QString kBody = QStringLiteral("body");
 
 void request(const QByteArray &bytes)
 {
@@ -17,8 +15,8 @@ void request(const QByteArray &bytes)
     const QByteArray once = KvWire::encodeRequest(first);
     KvRequest second;
     KV_FUZZ_CHECK(KvWire::decodeRequest(once, second, nullptr), "a request we wrote does not read back");
-    KV_FUZZ_CHECK(second.doc.ChildNodes(kHead) == first.doc.ChildNodes(kHead), "request head changed");
-    KV_FUZZ_CHECK(second.doc.ChildNodes(kBody) == first.doc.ChildNodes(kBody), "request body changed");
+    KV_FUZZ_CHECK(second.doc.ChildNodes(KvSection::Head) == first.doc.ChildNodes(KvSection::Head), "request head changed");
+    KV_FUZZ_CHECK(second.doc.ChildNodes(KvSection::Body) == first.doc.ChildNodes(KvSection::Body), "request body changed");
     KV_FUZZ_CHECK(second.fileName == first.fileName && second.fileData == first.fileData, "request file changed");
     KV_FUZZ_CHECK(second.formData == first.formData, "request screen data changed");
     KV_FUZZ_CHECK(KvWire::encodeRequest(second) == once, "a request encodes differently the second time");
@@ -34,8 +32,8 @@ void answer(const QByteArray &bytes)
     const QByteArray once = KvWire::encodeAnswer(first);
     KvAnswer second;
     KV_FUZZ_CHECK(KvWire::decodeAnswer(once, second, nullptr), "an answer we wrote does not read back");
-    KV_FUZZ_CHECK(second.doc.ChildNodes(kHead) == first.doc.ChildNodes(kHead), "answer head changed");
-    KV_FUZZ_CHECK(second.doc.ChildNodes(kBody) == first.doc.ChildNodes(kBody), "answer body changed");
+    KV_FUZZ_CHECK(second.doc.ChildNodes(KvSection::Head) == first.doc.ChildNodes(KvSection::Head), "answer head changed");
+    KV_FUZZ_CHECK(second.doc.ChildNodes(KvSection::Body) == first.doc.ChildNodes(KvSection::Body), "answer body changed");
     KV_FUZZ_CHECK(kvSameRows(second.rows, first.rows), "answer rows changed");
     KV_FUZZ_CHECK(second.fileName == first.fileName && second.fileData == first.fileData, "answer file changed");
     KV_FUZZ_CHECK(KvWire::encodeAnswer(second) == once, "an answer encodes differently the second time");

@@ -27,7 +27,6 @@
 QPointer<TfrmPaymentEdit> frmPaymentEdit;
 
 namespace {
-const QString kBody = QStringLiteral("body");
 const QString kAmountFormat = QStringLiteral("0.00");   // amounts on the wire: no grouping
 const QString kInBank = QStringLiteral("1");
 const QString kOutOfBank = QStringLiteral("2");
@@ -295,7 +294,7 @@ int TfrmPaymentEdit::QueryAccount(QString &errorText, QString &errorCause)
     steps.Owner = this;
     steps.WaitText = QStringLiteral("正在查询企业账户信息, 请稍候...");
     steps.Body = [](TKvXMLDoc &doc) {
-        doc.AppendChildNode(kBody, QStringLiteral("vlt_corp_no"), gKvSysConfig.GetCorpCode());
+        doc.AppendChildNode(KvSection::Body, QStringLiteral("vlt_corp_no"), gKvSysConfig.GetCorpCode());
     };
     steps.Answer = [&accounts](TKvXMLDoc &, TKvStrQuery &rows, QString &, QString &) {
         for (int row = 1; row <= rows.RecordCount(); ++row) {
@@ -450,14 +449,14 @@ void TfrmPaymentEdit::RefreshHint()
     steps.Owner = this;
     steps.WaitWindow = false;
     steps.Body = [this](TKvXMLDoc &doc) {
-        doc.AppendChildNode(kBody, QStringLiteral("tr_code"), FTradeCode);
+        doc.AppendChildNode(KvSection::Body, QStringLiteral("tr_code"), FTradeCode);
         AppendSubmitFields(doc);
     };
     steps.Answer = [&answer](TKvXMLDoc &doc, TKvStrQuery &, QString &, QString &) {
         for (const char *name : {"land", "reason", "reason_text", "luodi_orgcode", "luodi_orgname", "auth_mode",
                                  "auth_num", "auth_userno1", "auth_username1", "auth_userno2", "auth_username2",
                                  "auth_userno3", "auth_username3"}) {
-            answer.insert(QLatin1String(name), doc.GetChildNodeText(kBody, QLatin1String(name)).trimmed());
+            answer.insert(QLatin1String(name), doc.GetChildNodeText(KvSection::Body, QLatin1String(name)).trimmed());
         }
         return 0;
     };
@@ -518,10 +517,10 @@ void TfrmPaymentEdit::AppendSubmitFields(TKvXMLDoc &doc)
         {Postscript, mmoPostScript->toPlainText().trimmed()},
     };
     for (const auto &field : fields)
-        doc.AppendChildNode(kBody, field.first, field.second);
+        doc.AppendChildNode(KvSection::Body, field.first, field.second);
     // Only 对外支付 lets the maker choose; the other two trades are of one transfer type.
     if (FTradeCode == kChoosableType)
-        doc.AppendChildNode(kBody, KvPaymentContract::PayType, PayType());
+        doc.AppendChildNode(KvSection::Body, KvPaymentContract::PayType, PayType());
 }
 
 bool TfrmPaymentEdit::Refuse(const QString &message, QWidget *control)

@@ -15,7 +15,6 @@
 QPointer<TfrmPayFallLimitSet> frmPayFallLimitSet;
 
 namespace {
-const QString kBody = QStringLiteral("body");
 const QString kAmountFormat = QStringLiteral("0.00");   // amounts on the wire: no grouping
 
 using B = KvButton;
@@ -139,7 +138,7 @@ void TfrmPayFallLimitSet::ShowLimitsInForce()
     for (const auto &[label, source] : shown) {
         // The decision does not depend on it: a failure is said here, not in a box.
         KvDecimal now;
-        if (result < 0 || !KvDecimal::parse(doc.GetChildNodeText(kBody, source.second), &now)) {
+        if (result < 0 || !KvDecimal::parse(doc.GetChildNodeText(KvSection::Body, source.second), &now)) {
             label->setText(QStringLiteral("现行限额：无法读取（%1）").arg(result < 0 ? text : QStringLiteral("应答中没有该限额")));
             label->setStyleSheet(QStringLiteral("color: #B00000"));
         } else {
@@ -176,17 +175,17 @@ int TfrmPayFallLimitSet::ReadQueryAnswer(QString &, QString &)
 {
     // A missing limit or one that is not a number reads as 0.
     edtInPayLimit->setValue(
-        KvNumbericTextToFloat(FXMLDoc.GetChildNodeText(kBody, KvLimitContract::InbankAmt)));
+        KvNumbericTextToFloat(FXMLDoc.GetChildNodeText(KvSection::Body, KvLimitContract::InbankAmt)));
     edtOutPayLimit->setValue(
-        KvNumbericTextToFloat(FXMLDoc.GetChildNodeText(kBody, KvLimitContract::OutbankAmt)));
+        KvNumbericTextToFloat(FXMLDoc.GetChildNodeText(KvSection::Body, KvLimitContract::OutbankAmt)));
     return 0;
 }
 
 void TfrmPayFallLimitSet::AppendSubmitFields(TKvXMLDoc &doc)
 {
-    doc.AppendChildNode(kBody, KvLimitContract::InbankAmt,
+    doc.AppendChildNode(KvSection::Body, KvLimitContract::InbankAmt,
                         KvComponents::formatNumber(edtInPayLimit->Value(), kAmountFormat));
-    doc.AppendChildNode(kBody, KvLimitContract::OutbankAmt,
+    doc.AppendChildNode(KvSection::Body, KvLimitContract::OutbankAmt,
                         KvComponents::formatNumber(edtOutPayLimit->Value(), kAmountFormat));
 }
 

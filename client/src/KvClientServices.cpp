@@ -28,7 +28,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kHead = QStringLiteral("head");
 
 // The screens write Windows line ends; a Qt label shows "\r" as a stray glyph.
 QString boxText(const QString &text)
@@ -199,10 +198,10 @@ bool KvClientServices::completeHead(TKvXMLDoc &doc, QString &cause)
         cause = QStringLiteral("尚未登录");
         return false;
     }
-    doc.UpdateChildNodeText(kHead, QStringLiteral("session"), m_session.sessionToken());
-    doc.UpdateChildNodeText(kHead, QStringLiteral("user_no"), gKvSysConfig.UserCode);
-    doc.UpdateChildNodeText(kHead, QStringLiteral("corp_code"), gKvSysConfig.CorpCode);
-    doc.UpdateChildNodeText(kHead, QStringLiteral("org_code"), gKvSysConfig.OrganCode);
+    doc.UpdateChildNodeText(KvSection::Head, QStringLiteral("session"), m_session.sessionToken());
+    doc.UpdateChildNodeText(KvSection::Head, QStringLiteral("user_no"), gKvSysConfig.UserCode);
+    doc.UpdateChildNodeText(KvSection::Head, QStringLiteral("corp_code"), gKvSysConfig.CorpCode);
+    doc.UpdateChildNodeText(KvSection::Head, QStringLiteral("org_code"), gKvSysConfig.OrganCode);
     return true;
 }
 
@@ -210,7 +209,7 @@ void KvClientServices::submit(const KvRequest &request, KvAnswer &answer)
 {
     answer = m_session.call(request);
     // A submission answers with the transaction it made; a query does not.
-    if (answer.ok() && !answer.doc.GetChildNodeText(kHead, QStringLiteral("jnl_stat")).isEmpty())
+    if (answer.ok() && !answer.doc.GetChildNodeText(KvSection::Head, QStringLiteral("jnl_stat")).isEmpty())
         announceChange();
 }
 
@@ -331,7 +330,7 @@ int KvClientServices::openTransaction(const QString &funcCode, const QString &se
                                          {QStringLiteral("tr_acdt"), trAcdt}}, answer))
         return -1;
     TTradeSerialInfo serial = KvTradeSerialFromFields([&answer](const QString &name) {
-        return answer.doc.GetChildNodeText(QStringLiteral("body"), name);
+        return answer.doc.GetChildNodeText(KvSection::Body, name);
     });
     if (printOnly)
         serial.PrintFlag = QStringLiteral("1");
@@ -432,7 +431,7 @@ bool KvClientServices::tradeParties(const TTradeSerialInfo &serial, KvTradeParti
     const KvAnswer flow = m_session.trade(KvHostTrade::FlowView, key);
     if (!info.ok() || !flow.ok())
         return false;
-    auto body = [&info](const char *name) { return info.doc.GetChildNodeText(QStringLiteral("body"), QString::fromLatin1(name)); };
+    auto body = [&info](const char *name) { return info.doc.GetChildNodeText(KvSection::Body, QString::fromLatin1(name)); };
     parties = KvTradeParties();
     parties.Stat = body("stat");
     parties.StatName = body("stat_name");
@@ -474,7 +473,7 @@ int KvClientServices::writeVoucherPdf(const QString &serialNo, const QString &tr
         error = prompt(info.errorText(), info.errorCause());
         return -1;
     }
-    auto body = [&info](const char *name) { return info.doc.GetChildNodeText(QStringLiteral("body"), QString::fromLatin1(name)); };
+    auto body = [&info](const char *name) { return info.doc.GetChildNodeText(KvSection::Body, QString::fromLatin1(name)); };
     const QString trCode = body("tr_code");
     if (body("stat") != QLatin1String("9")) {
         error = QStringLiteral("交易尚未完成（状态：%1），没有可打印的凭证").arg(body("stat_name").isEmpty() ? body("stat") : body("stat_name"));

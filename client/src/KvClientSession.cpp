@@ -8,8 +8,6 @@
 #include <QHash>
 
 namespace {
-const QString kHead = QStringLiteral("head");
-const QString kBody = QStringLiteral("body");
 
 bool failed(const KvAnswer &answer, QString &text, QString &cause)
 {
@@ -34,10 +32,10 @@ KvClientSession::~KvClientSession() = default;
 
 KvAnswer KvClientSession::call(const KvRequest &request)
 {
-    const QString trCode = request.doc.GetChildNodeText(kHead, QStringLiteral("tr_code"));
+    const QString trCode = request.doc.GetChildNodeText(KvSection::Head, QStringLiteral("tr_code"));
     KvAnswer answer = send(request);
     const bool ended = !answer.ok()
-                       && answer.doc.GetChildNodeText(kHead, QStringLiteral("ret_code")) == KvRetCode::Session;
+                       && answer.doc.GetChildNodeText(KvSection::Head, QStringLiteral("ret_code")) == KvRetCode::Session;
     // The session check comes before any trade runs, so the request may go again as it was.
     if (ended && !m_renewing && sessionLost && !m_session.isEmpty() && !KvHostTrade::withoutSession(trCode)
         && trCode != KvHostTrade::LogOut) {
@@ -53,11 +51,11 @@ KvAnswer KvClientSession::call(const KvRequest &request)
 KvAnswer KvClientSession::send(const KvRequest &request)
 {
     KvRequest sent = request;
-    const QString trCode = sent.doc.GetChildNodeText(kHead, QStringLiteral("tr_code"));
-    if (sent.doc.GetChildNodeText(kHead, QStringLiteral("req_no")).isEmpty())
-        sent.doc.UpdateChildNodeText(kHead, QStringLiteral("req_no"), KvFiles::newRequestNumber());
+    const QString trCode = sent.doc.GetChildNodeText(KvSection::Head, QStringLiteral("tr_code"));
+    if (sent.doc.GetChildNodeText(KvSection::Head, QStringLiteral("req_no")).isEmpty())
+        sent.doc.UpdateChildNodeText(KvSection::Head, QStringLiteral("req_no"), KvFiles::newRequestNumber());
     if (!KvHostTrade::withoutSession(trCode) && !m_session.isEmpty())
-        sent.doc.UpdateChildNodeText(kHead, QStringLiteral("session"), m_session);
+        sent.doc.UpdateChildNodeText(KvSection::Head, QStringLiteral("session"), m_session);
 
     if (!m_transport)
         return KvAnswer::failure(QStringLiteral("未连接服务器"), QStringLiteral("no transport"));
@@ -74,11 +72,11 @@ KvAnswer KvClientSession::send(const KvRequest &request)
 KvRequest KvClientSession::requestOf(const QString &trCode, const KvFields &body)
 {
     KvRequest request;
-    request.doc.AddSection(kHead);
-    request.doc.UpdateChildNodeText(kHead, QStringLiteral("tr_code"), trCode);
-    request.doc.AddSection(kBody);
+    request.doc.AddSection(KvSection::Head);
+    request.doc.UpdateChildNodeText(KvSection::Head, QStringLiteral("tr_code"), trCode);
+    request.doc.AddSection(KvSection::Body);
     for (const auto &field : body)
-        request.doc.AppendChildNode(kBody, field.first, field.second);
+        request.doc.AppendChildNode(KvSection::Body, field.first, field.second);
     return request;
 }
 
@@ -110,7 +108,7 @@ bool KvClientSession::login(const QString &userNo, const QString &password, QStr
                                                        {QStringLiteral("password"), password}});
     if (failed(answer, text, cause))
         return false;
-    const QString session = answer.doc.GetChildNodeText(kHead, QStringLiteral("session"));
+    const QString session = answer.doc.GetChildNodeText(KvSection::Head, QStringLiteral("session"));
     if (session.isEmpty()) {
         text = QStringLiteral("登录失败");
         cause = QStringLiteral("服务器没有返回会话号");
@@ -118,7 +116,7 @@ bool KvClientSession::login(const QString &userNo, const QString &password, QStr
     }
     m_session = session;
     auto field = [&answer](const char *name) {
-        return answer.doc.GetChildNodeText(kBody, QString::fromLatin1(name));
+        return answer.doc.GetChildNodeText(KvSection::Body, QString::fromLatin1(name));
     };
     m_userNo = field("user_no");
     m_userName = field("user_name");
@@ -209,7 +207,7 @@ bool KvClientSession::renew(const QString &password, QString &text, QString &cau
                                                                 {QStringLiteral("password"), password}}));
     if (failed(answer, text, cause))
         return false;
-    const QString session = answer.doc.GetChildNodeText(kHead, QStringLiteral("session"));
+    const QString session = answer.doc.GetChildNodeText(KvSection::Head, QStringLiteral("session"));
     if (session.isEmpty()) {
         text = QStringLiteral("登录失败");
         cause = QStringLiteral("服务器没有返回会话号");

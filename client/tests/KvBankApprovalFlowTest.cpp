@@ -29,8 +29,6 @@
 #include <optional>
 
 namespace {
-const QString kHead = QStringLiteral("head");
-const QString kBody = QStringLiteral("body");
 
 // The services as the client has them, remembering every module they were asked to open.
 class RecordingServices : public KvClientServices
@@ -107,8 +105,8 @@ protected:
                                                 {"purpose", "设备采购款"}, {"postscript", ""}, {"pay_type", "2"}},
                                                paymentReqNo);
         ASSERT_TRUE(submitted.ok()) << submitted.errorText() << submitted.errorCause();
-        paymentSerial = submitted.doc.GetChildNodeText(kHead, QStringLiteral("serial_no"));
-        paymentDate = submitted.doc.GetChildNodeText(kHead, QStringLiteral("tr_acdt"));
+        paymentSerial = submitted.doc.GetChildNodeText(KvSection::Head, QStringLiteral("serial_no"));
+        paymentDate = submitted.doc.GetChildNodeText(KvSection::Head, QStringLiteral("tr_acdt"));
         ASSERT_FALSE(paymentSerial.isEmpty());
 
         for (const auto &[user, step] : {std::pair{"C102", "check"}, {"C103", "approve"}}) {
@@ -118,7 +116,7 @@ protected:
                                                     {"step", QLatin1String(step)}, {"message", ""}});
             ASSERT_TRUE(answer.ok()) << step << ": " << answer.errorText() << answer.errorCause();
             if (QLatin1String(step) == QLatin1String("approve")) {
-                ASSERT_EQ(answer.doc.GetChildNodeText(kHead, QStringLiteral("jnl_stat")), QStringLiteral("5"));
+                ASSERT_EQ(answer.doc.GetChildNodeText(KvSection::Head, QStringLiteral("jnl_stat")), QStringLiteral("5"));
             }
         }
     }
@@ -156,7 +154,7 @@ protected:
         answers = {KV_ID_YES, KV_ID_NO};   // submit; no voucher now
         edit->tbnSubmit->click();
         EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n'));
-        const QString decision = edit ? edit->FXMLDoc.GetChildNodeText(kHead, QStringLiteral("serial_no")) : QString();
+        const QString decision = edit ? edit->FXMLDoc.GetChildNodeText(KvSection::Head, QStringLiteral("serial_no")) : QString();
         flush();
         EXPECT_TRUE(edit.isNull()) << "the processing screen stays open";
         return decision;

@@ -14,7 +14,6 @@
 #include <QToolButton>
 
 namespace {
-const QString kHead = QStringLiteral("head");
 
 TRzNumericEdit *edit(QWidget *screen, const char *name)
 {
@@ -44,8 +43,8 @@ protected:
         answers = {KV_ID_YES};
         screen->tbnSubmit->click();
         EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n'));
-        return {screen->FXMLDoc.GetChildNodeText(kHead, QStringLiteral("serial_no")),
-                screen->FXMLDoc.GetChildNodeText(kHead, QStringLiteral("tr_acdt"))};
+        return {screen->FXMLDoc.GetChildNodeText(KvSection::Head, QStringLiteral("serial_no")),
+                screen->FXMLDoc.GetChildNodeText(KvSection::Head, QStringLiteral("tr_acdt"))};
     }
 
     // Opens the inbox row and presses the flow button, confirming; the screen closes itself.
@@ -74,8 +73,8 @@ protected:
     {
         const KvAnswer answer = session->trade(QStringLiteral("542007"));
         EXPECT_TRUE(answer.ok()) << answer.errorText();
-        return {answer.doc.GetChildNodeText(QStringLiteral("body"), QStringLiteral("inbank_amt")),
-                answer.doc.GetChildNodeText(QStringLiteral("body"), QStringLiteral("outbank_amt"))};
+        return {answer.doc.GetChildNodeText(KvSection::Body, QStringLiteral("inbank_amt")),
+                answer.doc.GetChildNodeText(KvSection::Body, QStringLiteral("outbank_amt"))};
     }
 };
 
@@ -239,9 +238,9 @@ TEST_F(LimitFlowTest, EndedSessionAsksForThePasswordAndTheOpenScreenCarriesOn)
     // The server ends the session behind the client's back (an idle limit, an administrator).
     auto endSession = [this] {
         KvRequest request;
-        request.doc.AddSection(kHead);
-        request.doc.AppendChildNode(kHead, QStringLiteral("tr_code"), KvHostTrade::LogOut);
-        request.doc.AppendChildNode(kHead, QStringLiteral("session"), session->sessionToken());
+        request.doc.AddSection(KvSection::Head);
+        request.doc.AppendChildNode(KvSection::Head, QStringLiteral("tr_code"), KvHostTrade::LogOut);
+        request.doc.AppendChildNode(KvSection::Head, QStringLiteral("session"), session->sessionToken());
         QByteArray bytes;
         QString error;
         ASSERT_TRUE(connection.transport()->exchange(KvWire::encodeRequest(request), bytes, error)) << error;
@@ -270,7 +269,7 @@ TEST_F(LimitFlowTest, EndedSessionAsksForThePasswordAndTheOpenScreenCarriesOn)
     EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n'));
     EXPECT_NE(session->sessionToken(), ended);
     ASSERT_TRUE(screen);
-    const QString serialNo = screen->FXMLDoc.GetChildNodeText(kHead, QStringLiteral("serial_no"));
+    const QString serialNo = screen->FXMLDoc.GetChildNodeText(KvSection::Head, QStringLiteral("serial_no"));
     EXPECT_FALSE(serialNo.isEmpty());
     KvInboxView inbox(*session, *services);
     EXPECT_GE(inboxRow(inbox, serialNo, QStringLiteral("change")), 0) << "the change waits under the same user";

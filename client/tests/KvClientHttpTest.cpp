@@ -45,7 +45,7 @@ TEST(ClientHttp, LogsInAndQueriesTheLimitsOverLoopback)
         << text.toStdString() << cause.toStdString();
     const KvAnswer limits = session.trade(QStringLiteral("542007"));
     ASSERT_TRUE(limits.ok()) << limits.errorText().toStdString();
-    EXPECT_FALSE(limits.doc.GetChildNodeText(QStringLiteral("body"), QStringLiteral("inbank_amt")).isEmpty());
+    EXPECT_FALSE(limits.doc.GetChildNodeText(KvSection::Body, QStringLiteral("inbank_amt")).isEmpty());
     session.logout();
     server.kill();
     server.waitForFinished();

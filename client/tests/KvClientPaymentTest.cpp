@@ -17,7 +17,6 @@
 #include <QToolButton>
 
 namespace {
-const QString kBody = QStringLiteral("body");
 
 void flush()
 {
@@ -42,7 +41,7 @@ protected:
         const KvAnswer answer = session->trade(QStringLiteral("900013"), {{QStringLiteral("serial_no"), serialNo},
                                                                          {QStringLiteral("tr_acdt"), trAcdt}});
         EXPECT_TRUE(answer.ok()) << answer.errorText();
-        return answer.doc.GetChildNodeText(kBody, QStringLiteral("stat"));
+        return answer.doc.GetChildNodeText(KvSection::Body, QStringLiteral("stat"));
     }
 
     // Opens the current user's inbox row of `action` on the payment with its flow function
@@ -86,8 +85,8 @@ protected:
                                              {QStringLiteral("deal_flag"), QStringLiteral("1")},
                                              {QStringLiteral("message"), QStringLiteral("同意")}});
         EXPECT_TRUE(answer.ok()) << answer.errorText();
-        EXPECT_EQ(answer.doc.GetChildNodeText(kBody, QStringLiteral("old_serial_no")), serialNo);
-        return answer.doc.GetChildNodeText(kBody, QStringLiteral("old_stat"));
+        EXPECT_EQ(answer.doc.GetChildNodeText(KvSection::Body, QStringLiteral("old_serial_no")), serialNo);
+        return answer.doc.GetChildNodeText(KvSection::Body, QStringLiteral("old_stat"));
     }
 };
 
@@ -132,8 +131,8 @@ TEST_F(PaymentFlowTest, PaymentAboveTheLimitLandsAndIsCompletedByItsTellers)
     answers = {KV_ID_YES};
     screen->tbnSubmit->click();
     ASSERT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n'));
-    const QString serialNo = screen->FXMLDoc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("serial_no"));
-    const QString trAcdt = screen->FXMLDoc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("tr_acdt"));
+    const QString serialNo = screen->FXMLDoc.GetChildNodeText(KvSection::Head, QStringLiteral("serial_no"));
+    const QString trAcdt = screen->FXMLDoc.GetChildNodeText(KvSection::Head, QStringLiteral("tr_acdt"));
     ASSERT_FALSE(serialNo.isEmpty());
     EXPECT_EQ(statusOf(serialNo, trAcdt), QStringLiteral("0"));
 

@@ -180,8 +180,8 @@ protected:
         const auto hook = services->promptHook;
         services->promptHook = [&](const KvPrompt &prompt) {
             if (prompt.kind == KvPrompt::Information && serial.first.isEmpty())
-                serial = {screen->FXMLDoc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("serial_no")),
-                          screen->FXMLDoc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("tr_acdt"))};
+                serial = {screen->FXMLDoc.GetChildNodeText(KvSection::Head, QStringLiteral("serial_no")),
+                          screen->FXMLDoc.GetChildNodeText(KvSection::Head, QStringLiteral("tr_acdt"))};
             return hook(prompt);
         };
         answers = {KV_ID_YES};
@@ -343,6 +343,6 @@ TEST_F(RuleFlowTest, ReturnedBatchIsChangedThroughTheChangeStepAndGoesThrough)
     const KvAnswer earlier = session->trade(QStringLiteral("900013"),
                                             {{QStringLiteral("serial_no"), first},
                                              {QStringLiteral("tr_acdt"), firstDate}});
-    EXPECT_EQ(earlier.doc.GetChildNodeText(QStringLiteral("body"), QStringLiteral("stat")),
+    EXPECT_EQ(earlier.doc.GetChildNodeText(KvSection::Body, QStringLiteral("stat")),
               QStringLiteral("6"));   // superseded by the change
 }

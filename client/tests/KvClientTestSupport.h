@@ -107,12 +107,12 @@ protected:
     KvAnswer submitShown(const QString &trCode, const KvFields &body, const QString &reqNo = QString())
     {
         KvRequest request;
-        request.doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code"), trCode);
+        request.doc.UpdateChildNodeText(KvSection::Head, QStringLiteral("tr_code"), trCode);
         if (!reqNo.isEmpty())
-            request.doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("req_no"), reqNo);
+            request.doc.UpdateChildNodeText(KvSection::Head, QStringLiteral("req_no"), reqNo);
         QHash<QString, QString> shown = {{QStringLiteral("tr_code"), trCode}};
         for (const auto &field : body) {
-            request.doc.AppendChildNode(QStringLiteral("body"), field.first, field.second);
+            request.doc.AppendChildNode(KvSection::Body, field.first, field.second);
             shown.insert(field.first, field.second);
         }
         if (const KvScreenContract *contract = KvScreenCheck::contractFor(trCode))

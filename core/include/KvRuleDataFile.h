@@ -30,7 +30,7 @@
 struct KVCORE_EXPORT KvRuleDataRow
 {
     QString OpFlag;        // KvRuleData::OpAdd, OpDelete or OpChange
-    QString LuodiType;     // landing dimension code
+    QString LandingType;     // landing dimension code
     QString OrgCode;
     QString VltCorpNo;     // "ALL": every company
     QString AcNo;          // "ALL": every account
@@ -38,7 +38,7 @@ struct KVCORE_EXPORT KvRuleDataRow
     QString TrCode;        // "ALL": every trade
     QString PayType;
     QString Amt;           // start amount, "0.00"
-    QString LuodiOrgCode;  // landing organisation
+    QString LandingOrgCode;  // landing organisation
     QString AuthMode;
     QString AuthNum;       // number of operators, a plain integer
     QString AuthUserNo1;

@@ -9,6 +9,12 @@
 
 class TKvStrQuery;
 
+// The two sections of every request and answer document, by their element names.
+namespace KvSection {
+inline const QString Head = QStringLiteral("head");
+inline const QString Body = QStringLiteral("body");
+} // namespace KvSection
+
 // A request or answer document: a `head` and a `body`, each an ordered list of named text
 // elements. Elements keep their insertion order (the order of body fields is part of a
 // request); every value is escaped on the way out. Reading looks a name up exactly first and

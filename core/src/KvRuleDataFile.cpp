@@ -23,10 +23,10 @@ constexpr qsizetype kBlockBytes = 256 * 1024;
 
 // The fields of a row in file order, beside the names the header gives them.
 constexpr std::array<QString KvRuleDataRow::*, KvRuleData::FieldCount> kFields = {
-    &KvRuleDataRow::OpFlag,      &KvRuleDataRow::LuodiType,    &KvRuleDataRow::OrgCode,
+    &KvRuleDataRow::OpFlag,      &KvRuleDataRow::LandingType,    &KvRuleDataRow::OrgCode,
     &KvRuleDataRow::VltCorpNo,   &KvRuleDataRow::AcNo,         &KvRuleDataRow::CurCode,
     &KvRuleDataRow::TrCode,      &KvRuleDataRow::PayType,      &KvRuleDataRow::Amt,
-    &KvRuleDataRow::LuodiOrgCode, &KvRuleDataRow::AuthMode,    &KvRuleDataRow::AuthNum,
+    &KvRuleDataRow::LandingOrgCode, &KvRuleDataRow::AuthMode,    &KvRuleDataRow::AuthNum,
     &KvRuleDataRow::AuthUserNo1, &KvRuleDataRow::AuthUserNo2,  &KvRuleDataRow::AuthUserNo3,
 };
 

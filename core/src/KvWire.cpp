@@ -10,8 +10,6 @@
 
 namespace {
 
-const QString kHead = QStringLiteral("head");
-const QString kBody = QStringLiteral("body");
 
 void appendFileOpening(QByteArray &out, const QString &name)
 {
@@ -82,7 +80,7 @@ bool forEachPart(pugi::xml_node root, QString &error, Take take)
 bool requireSections(bool hasHead, bool hasBody, const char *root, QString &error)
 {
     if (!hasHead || !hasBody) {
-        error = QStringLiteral("<%1> has no <%2>").arg(QLatin1String(root), hasHead ? kBody : kHead);
+        error = QStringLiteral("<%1> has no <%2>").arg(QLatin1String(root), hasHead ? KvSection::Body : KvSection::Head);
         return false;
     }
     return true;
@@ -112,26 +110,26 @@ IKvTransport::~IKvTransport() = default;
 
 bool KvAnswer::ok() const
 {
-    return doc.GetChildNodeText(kHead, QStringLiteral("ret_code")) == KvRetCode::Ok;
+    return doc.GetChildNodeText(KvSection::Head, QStringLiteral("ret_code")) == KvRetCode::Ok;
 }
 
 QString KvAnswer::errorText() const
 {
-    return doc.GetChildNodeText(kHead, QStringLiteral("ret_msg"));
+    return doc.GetChildNodeText(KvSection::Head, QStringLiteral("ret_msg"));
 }
 
 QString KvAnswer::errorCause() const
 {
-    return doc.GetChildNodeText(kHead, QStringLiteral("ret_cause"));
+    return doc.GetChildNodeText(KvSection::Head, QStringLiteral("ret_cause"));
 }
 
 KvAnswer KvAnswer::failure(const QString &text, const QString &cause)
 {
     KvAnswer answer;
-    answer.doc.UpdateChildNodeText(kHead, QStringLiteral("ret_code"), KvRetCode::Fault);
-    answer.doc.UpdateChildNodeText(kHead, QStringLiteral("ret_msg"), text);
-    answer.doc.UpdateChildNodeText(kHead, QStringLiteral("ret_cause"), cause);
-    answer.doc.AddSection(kBody);
+    answer.doc.UpdateChildNodeText(KvSection::Head, QStringLiteral("ret_code"), KvRetCode::Fault);
+    answer.doc.UpdateChildNodeText(KvSection::Head, QStringLiteral("ret_msg"), text);
+    answer.doc.UpdateChildNodeText(KvSection::Head, QStringLiteral("ret_cause"), cause);
+    answer.doc.AddSection(KvSection::Body);
     return answer;
 }
 
@@ -142,8 +140,8 @@ QByteArray encodeRequest(const KvRequest &request)
     QByteArray out;
     KvXml::appendDeclaration(out);
     out.append("<request>");
-    KvXml::appendSection(out, kHead, request.doc.ChildNodes(kHead));
-    KvXml::appendSection(out, kBody, request.doc.ChildNodes(kBody));
+    KvXml::appendSection(out, KvSection::Head, request.doc.ChildNodes(KvSection::Head));
+    KvXml::appendSection(out, KvSection::Body, request.doc.ChildNodes(KvSection::Body));
     if (!request.fileName.isEmpty())
         appendFile(out, request.fileName, request.fileData);
     if (!request.formData.isEmpty())
@@ -170,8 +168,8 @@ bool decodeRequest(const QByteArray &bytes, KvRequest &request, QString *error)
         ok = false;
     }
     ok = ok && forEachPart(root, why, [&](const QString &name, pugi::xml_node n) {
-        if (name == kHead || name == kBody) {
-            (name == kHead ? hasHead : hasBody) = true;
+        if (name == KvSection::Head || name == KvSection::Body) {
+            (name == KvSection::Head ? hasHead : hasBody) = true;
             QStringList notUtf8;
             if (!KvXml::readSection(n, request.doc, name, why, &notUtf8))
                 return false;
@@ -205,8 +203,8 @@ QByteArray encodeAnswerUpToFile(const KvAnswer &answer)
     QByteArray out;
     KvXml::appendDeclaration(out);
     out.append("<answer>");
-    KvXml::appendSection(out, kHead, answer.doc.ChildNodes(kHead));
-    KvXml::appendSection(out, kBody, answer.doc.ChildNodes(kBody));
+    KvXml::appendSection(out, KvSection::Head, answer.doc.ChildNodes(KvSection::Head));
+    KvXml::appendSection(out, KvSection::Body, answer.doc.ChildNodes(KvSection::Body));
     if (answer.rows.FieldCount() > 0) {
         const QByteArray rows = answer.rows.SaveToWire().toUtf8();
         out.reserve(out.size() + rows.size() + rows.size() / 16 + 64);
@@ -280,8 +278,8 @@ bool decodeAnswerDocument(const QByteArray &xml, KvAnswer &answer, QString &why,
     }
     bool rowsSeen = false;
     const bool ok = forEachPart(root, why, [&](const QString &name, pugi::xml_node n) {
-        if (name == kHead || name == kBody) {
-            (name == kHead ? hasHead : hasBody) = true;
+        if (name == KvSection::Head || name == KvSection::Body) {
+            (name == KvSection::Head ? hasHead : hasBody) = true;
             return KvXml::readSection(n, answer.doc, name, why);
         }
         if (name == QLatin1String("rows")) {
@@ -329,7 +327,7 @@ bool decodeAnswerDocument(const QByteArray &xml, KvAnswer &answer, QString &why,
     }
     if (!requireSections(hasHead, hasBody, "answer", why))
         return false;
-    if (!answer.doc.HasChildNode(kHead, QStringLiteral("ret_code"))) {
+    if (!answer.doc.HasChildNode(KvSection::Head, QStringLiteral("ret_code"))) {
         why = QStringLiteral("the answer carries no ret_code");
         return false;
     }

@@ -5,8 +5,6 @@
 #include <QLoggingCategory>
 
 namespace {
-const QString kHead = QStringLiteral("head");
-const QString kBody = QStringLiteral("body");
 
 template <typename List>
 auto findByName(List &list, const QString &name, auto key) -> decltype(&list[0])
@@ -130,10 +128,10 @@ QByteArray TKvXMLDoc::SaveToXml() const
     QByteArray out;
     KvXml::appendDeclaration(out);
     out.append("<root>");
-    KvXml::appendSection(out, kHead, ChildNodes(kHead));
-    KvXml::appendSection(out, kBody, ChildNodes(kBody));
+    KvXml::appendSection(out, KvSection::Head, ChildNodes(KvSection::Head));
+    KvXml::appendSection(out, KvSection::Body, ChildNodes(KvSection::Body));
     for (const Section &s : m_sections) {
-        if (s.name.compare(kHead, Qt::CaseInsensitive) != 0 && s.name.compare(kBody, Qt::CaseInsensitive) != 0)
+        if (s.name.compare(KvSection::Head, Qt::CaseInsensitive) != 0 && s.name.compare(KvSection::Body, Qt::CaseInsensitive) != 0)
             KvXml::appendSection(out, s.name, s.elements);
     }
     out.append("</root>");

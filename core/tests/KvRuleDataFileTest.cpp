@@ -16,10 +16,10 @@ const QByteArray kHeader = "OP_FLAG|LUODI_TYPE|ORG_CODE|VLT_CORP_NO|ACNO|CUR_COD
 
 KvRuleDataRow Rule(const QString &opFlag, const QString &acNo = QStringLiteral("ALL"))
 {
-    return {.OpFlag = opFlag, .LuodiType = QStringLiteral("2"), .OrgCode = QStringLiteral("0101"),
+    return {.OpFlag = opFlag, .LandingType = QStringLiteral("2"), .OrgCode = QStringLiteral("0101"),
             .VltCorpNo = QStringLiteral("10000001"), .AcNo = acNo, .CurCode = QStringLiteral("AL"),
             .TrCode = QStringLiteral("ALL"), .PayType = QStringLiteral("1"),
-            .Amt = QStringLiteral("1234567.50"), .LuodiOrgCode = QStringLiteral("0101"),
+            .Amt = QStringLiteral("1234567.50"), .LandingOrgCode = QStringLiteral("0101"),
             .AuthMode = QStringLiteral("1"), .AuthNum = QStringLiteral("1"),
             .AuthUserNo1 = QStringLiteral("T101")};
 }

@@ -11,7 +11,6 @@
 #include <stdexcept>
 
 namespace {
-const QString kHead = QStringLiteral("head");
 
 // Steps 4 to 7 of the exchange, run while the wait window is up.
 int runSteps(TKvXMLDoc &doc, TKvStrQuery &query, const KvExchangeSteps &steps, QWidget *form,
@@ -24,7 +23,7 @@ int runSteps(TKvXMLDoc &doc, TKvStrQuery &query, const KvExchangeSteps &steps, Q
     if (steps.AfterHead && steps.AfterHead(doc, text, cause) < 0)
         return -1;
     if (!steps.TradeCode.isEmpty())
-        doc.UpdateChildNodeText(kHead, QStringLiteral("tr_code"), steps.TradeCode);
+        doc.UpdateChildNodeText(KvSection::Head, QStringLiteral("tr_code"), steps.TradeCode);
     if (steps.Body)
         steps.Body(doc);
     if (KvSubmitTrade(doc, query, text, cause, nullptr, true, form, lastFlag) < 0)

@@ -17,8 +17,6 @@
 #include <memory>
 
 namespace {
-const QString kHead = QStringLiteral("head");
-const QString kBody = QStringLiteral("body");
 
 bool buildsRequest(TActionKind kind)
 {
@@ -70,8 +68,8 @@ int TfrmModuleBase::AfterSubmitAnswer(QString &, QString &)
 
 void TfrmModuleBase::ResultSerialAndStat(QString &serialNo, QString &stat) const
 {
-    serialNo = FXMLDoc.GetChildNodeText(kHead, QStringLiteral("serial_no"));
-    stat = FXMLDoc.GetChildNodeText(kHead, QStringLiteral("jnl_stat"));
+    serialNo = FXMLDoc.GetChildNodeText(KvSection::Head, QStringLiteral("serial_no"));
+    stat = FXMLDoc.GetChildNodeText(KvSection::Head, QStringLiteral("jnl_stat"));
 }
 
 QString TfrmModuleBase::ResultInfoFormat(bool) const
@@ -110,11 +108,11 @@ int TfrmModuleBase::SubmitData(QString &text, QString &cause)
         steps.Body = [this](TKvXMLDoc &doc) {
             if (FActionKind == KvActionKind::Change) {
                 // The earlier transaction this change replaces comes first.
-                doc.AppendChildNode(kBody, QStringLiteral("org_serial_no"), FTradeSerialInfo.SerialNo);
-                doc.AppendChildNode(kBody, QStringLiteral("org_tr_acdt"), FTradeSerialInfo.TradeDate);
-                doc.AppendChildNode(kBody, QStringLiteral("flow_no"), FTradeSerialInfo.FlowNo);
-                doc.AppendChildNode(kBody, QStringLiteral("order_no"), FTradeSerialInfo.OrderNo);
-                doc.AppendChildNode(kBody, QStringLiteral("order_subno"), FTradeSerialInfo.SubOrderNo);
+                doc.AppendChildNode(KvSection::Body, QStringLiteral("org_serial_no"), FTradeSerialInfo.SerialNo);
+                doc.AppendChildNode(KvSection::Body, QStringLiteral("org_tr_acdt"), FTradeSerialInfo.TradeDate);
+                doc.AppendChildNode(KvSection::Body, QStringLiteral("flow_no"), FTradeSerialInfo.FlowNo);
+                doc.AppendChildNode(KvSection::Body, QStringLiteral("order_no"), FTradeSerialInfo.OrderNo);
+                doc.AppendChildNode(KvSection::Body, QStringLiteral("order_subno"), FTradeSerialInfo.SubOrderNo);
             }
             AppendSubmitFields(doc);
         };
@@ -183,7 +181,7 @@ bool TfrmModuleBase::SubmitButtonFlow()
 
 void TfrmModuleBase::ShowSubmitResult(bool fromCloseCheck)
 {
-    const QString jnlStat = FXMLDoc.GetChildNodeText(kHead, QStringLiteral("jnl_stat"));
+    const QString jnlStat = FXMLDoc.GetChildNodeText(KvSection::Head, QStringLiteral("jnl_stat"));
     QString serialNo, stat;
     ResultSerialAndStat(serialNo, stat);
     const QStringList args = {FModuleInfo.ModuleName, serialNo, KvGetTradeStatName(stat)};
@@ -230,8 +228,8 @@ void TfrmModuleBase::VoucherFlow()
         if (FActionKind == KvActionKind::View) {
             FTradeSerialInfo.PrintFlag = QStringLiteral("1");
         } else {
-            FTradeSerialInfo.SerialNo = FXMLDoc.GetChildNodeText(kHead, QStringLiteral("serial_no"));
-            FTradeSerialInfo.TradeDate = FXMLDoc.GetChildNodeText(kHead, QStringLiteral("tr_acdt"));
+            FTradeSerialInfo.SerialNo = FXMLDoc.GetChildNodeText(KvSection::Head, QStringLiteral("serial_no"));
+            FTradeSerialInfo.TradeDate = FXMLDoc.GetChildNodeText(KvSection::Head, QStringLiteral("tr_acdt"));
         }
         const TRepVariables variables = CaptionedVariables(this, VoucherVariables());
         std::unique_ptr<TNextGrid> grid(CreateVoucherGrid());

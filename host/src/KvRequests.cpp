@@ -10,8 +10,6 @@
 #include <QFile>
 
 namespace {
-const QString kHead = QStringLiteral("head");
-const QString kBody = QStringLiteral("body");
 const QString kNoServices = QStringLiteral("主机服务未安装");
 
 // A refusal without a message of its own still needs a text the user can read.
@@ -40,9 +38,9 @@ int KvInitXMLHead(TKvXMLDoc &doc, QString &cause)
 {
     cause.clear();
     doc.Clear();
-    doc.AddSection(kHead);
-    doc.UpdateChildNodeText(kHead, QStringLiteral("req_no"), KvFiles::newRequestNumber());
-    doc.AddSection(kBody);
+    doc.AddSection(KvSection::Head);
+    doc.UpdateChildNodeText(KvSection::Head, QStringLiteral("req_no"), KvFiles::newRequestNumber());
+    doc.AddSection(KvSection::Body);
     auto *services = KvServices();
     if (!services) {
         cause = kNoServices;
@@ -66,10 +64,10 @@ int KvSubmitTrade(TKvXMLDoc &doc, TKvStrQuery &query, QString &text, QString &ca
 
     KvRequest request;
     request.doc = doc;
-    if (doc.GetChildNodeText(kHead, QStringLiteral("file_flag")) == QLatin1String("1")) {
+    if (doc.GetChildNodeText(KvSection::Head, QStringLiteral("file_flag")) == QLatin1String("1")) {
         // The data file is always read from our own temporary folder; a name that is not a
         // bare file name could reach any file of the machine.
-        const QString name = doc.GetChildNodeText(kBody, QStringLiteral("file_name"));
+        const QString name = doc.GetChildNodeText(KvSection::Body, QStringLiteral("file_name"));
         if (!KvFiles::isSafeFileName(name)) {
             text = QStringLiteral("交易数据文件名不合法！");
             cause = name;

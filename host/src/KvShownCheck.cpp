@@ -13,7 +13,6 @@
 #include <QHash>
 
 namespace {
-const QString kBody = QStringLiteral("body");
 
 // What the server stores for the transaction: its trade, company and request fields ("900013").
 struct Stored
@@ -28,12 +27,12 @@ int readStored(const TTradeSerialInfo &serial, Stored &stored, QString &text, QS
     steps.TradeCode = KvHostTrade::Transaction;
     steps.WaitWindow = false;
     steps.Body = [&serial](TKvXMLDoc &doc) {
-        doc.AppendChildNode(kBody, QStringLiteral("serial_no"), serial.SerialNo);
-        doc.AppendChildNode(kBody, QStringLiteral("tr_acdt"), serial.TradeDate);
+        doc.AppendChildNode(KvSection::Body, QStringLiteral("serial_no"), serial.SerialNo);
+        doc.AppendChildNode(KvSection::Body, QStringLiteral("tr_acdt"), serial.TradeDate);
     };
     steps.Answer = [&stored](TKvXMLDoc &doc, TKvStrQuery &rows, QString &, QString &) {
-        stored.trCode = doc.GetChildNodeText(kBody, QStringLiteral("tr_code"));
-        stored.corpCode = doc.GetChildNodeText(kBody, QStringLiteral("corp_code"));
+        stored.trCode = doc.GetChildNodeText(KvSection::Body, QStringLiteral("tr_code"));
+        stored.corpCode = doc.GetChildNodeText(KvSection::Body, QStringLiteral("corp_code"));
         for (int row = 1; row <= rows.RecordCount(); ++row) {
             const QString name = rows.GetFieldValue(QStringLiteral("name"), row);
             if (!stored.fields.contains(name))

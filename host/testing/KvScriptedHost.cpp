@@ -8,8 +8,6 @@
 #include <stdexcept>
 
 namespace {
-const QString kHead = QStringLiteral("head");
-const QString kBody = QStringLiteral("body");
 } // namespace
 
 KvScriptedHost::KvScriptedHost()
@@ -93,12 +91,12 @@ int KvScriptedHost::nextAnswer()
 KvAnswer KvScriptedHost::makeAnswer(const KvScriptedAnswer &script)
 {
     KvAnswer answer;
-    answer.doc.UpdateChildNodeText(kHead, QStringLiteral("ret_code"), KvRetCode::Ok);
+    answer.doc.UpdateChildNodeText(KvSection::Head, QStringLiteral("ret_code"), KvRetCode::Ok);
     for (const auto &e : script.head)
-        answer.doc.UpdateChildNodeText(kHead, e.first, e.second);
-    answer.doc.AddSection(kBody);
+        answer.doc.UpdateChildNodeText(KvSection::Head, e.first, e.second);
+    answer.doc.AddSection(KvSection::Body);
     for (const auto &e : script.body)
-        answer.doc.AppendChildNode(kBody, e.first, e.second);
+        answer.doc.AppendChildNode(KvSection::Body, e.first, e.second);
     KvTable &table = answer.rows.Table();
     for (const QString &field : script.fields)
         table.addField(field);
@@ -171,17 +169,17 @@ bool KvScriptedHost::completeHead(TKvXMLDoc &doc, QString &cause)
         return false;
     }
     for (const auto &e : sessionHead)
-        doc.UpdateChildNodeText(kHead, e.first, e.second);
+        doc.UpdateChildNodeText(KvSection::Head, e.first, e.second);
     return true;
 }
 
 void KvScriptedHost::submit(const KvRequest &request, KvAnswer &answer)
 {
     Request r;
-    r.trCode = request.doc.GetChildNodeText(kHead, QStringLiteral("tr_code"));
-    r.head = request.doc.ChildNodes(kHead);
-    r.body = request.doc.ChildNodes(kBody);
-    r.fileFlag = request.doc.GetChildNodeText(kHead, QStringLiteral("file_flag"));
+    r.trCode = request.doc.GetChildNodeText(KvSection::Head, QStringLiteral("tr_code"));
+    r.head = request.doc.ChildNodes(KvSection::Head);
+    r.body = request.doc.ChildNodes(KvSection::Body);
+    r.fileFlag = request.doc.GetChildNodeText(KvSection::Head, QStringLiteral("file_flag"));
     r.fileName = request.fileName;
     r.fileData = request.fileData;
     r.hasFormData = !request.formData.isEmpty();

@@ -309,7 +309,7 @@ TEST_F(ExchangeTest, LookupWithoutWaitWindowShowsNoneAndStillReportsTheServersRe
     steps.TradeCode = QStringLiteral("100334");
     steps.WaitWindow = false;
     steps.Body = [](TKvXMLDoc &doc) {
-        doc.AppendChildNode(QStringLiteral("body"), QStringLiteral("amt"), QStringLiteral("0"));
+        doc.AppendChildNode(KvSection::Body, QStringLiteral("amt"), QStringLiteral("0"));
     };
     QString text, cause;
     EXPECT_EQ(KvRunLookup(nullptr, nullptr, steps, QStringLiteral("查询出错！"), text, cause), -1);

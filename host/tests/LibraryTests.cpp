@@ -211,15 +211,15 @@ TEST(Requests, HeadCarriesAFreshRequestNumberAndTheSessionFields)
     KvScriptedHost host;
     host.sessionHead = {{QStringLiteral("session"), QStringLiteral("T1")}};
     TKvXMLDoc doc;
-    doc.AppendChildNode(QStringLiteral("body"), QStringLiteral("stale"), QStringLiteral("x"));
+    doc.AppendChildNode(KvSection::Body, QStringLiteral("stale"), QStringLiteral("x"));
     QString cause;
     ASSERT_EQ(KvInitXMLHead(doc, cause), 0);
-    const QString first = doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("req_no"));
+    const QString first = doc.GetChildNodeText(KvSection::Head, QStringLiteral("req_no"));
     EXPECT_FALSE(first.isEmpty());
-    EXPECT_EQ(doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("session")), QStringLiteral("T1"));
-    EXPECT_TRUE(doc.ChildNodes(QStringLiteral("body")).isEmpty());
+    EXPECT_EQ(doc.GetChildNodeText(KvSection::Head, QStringLiteral("session")), QStringLiteral("T1"));
+    EXPECT_TRUE(doc.ChildNodes(KvSection::Body).isEmpty());
     ASSERT_EQ(KvInitXMLHead(doc, cause), 0);
-    EXPECT_NE(doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("req_no")), first);
+    EXPECT_NE(doc.GetChildNodeText(KvSection::Head, QStringLiteral("req_no")), first);
 }
 
 TEST(Requests, DataFileTravelsFromTheTempFolderAndUnsafeNamesAreRefused)
@@ -239,9 +239,9 @@ TEST(Requests, DataFileTravelsFromTheTempFolderAndUnsafeNamesAreRefused)
         TKvStrQuery rows;
         QString text, cause;
         ASSERT_EQ(KvInitXMLHead(doc, cause), 0);
-        doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code"), QStringLiteral("100321"));
-        doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("file_flag"), QStringLiteral("1"));
-        doc.AppendChildNode(QStringLiteral("body"), QStringLiteral("file_name"), c.name);
+        doc.UpdateChildNodeText(KvSection::Head, QStringLiteral("tr_code"), QStringLiteral("100321"));
+        doc.UpdateChildNodeText(KvSection::Head, QStringLiteral("file_flag"), QStringLiteral("1"));
+        doc.AppendChildNode(KvSection::Body, QStringLiteral("file_name"), c.name);
         EXPECT_EQ(KvSubmitTrade(doc, rows, text, cause), c.result) << qPrintable(c.name);
         if (c.result < 0) {
             EXPECT_FALSE(text.isEmpty());
@@ -265,9 +265,9 @@ TEST(Requests, AnswerReplacesTheDocumentAndFillsTheRows)
     TKvStrQuery rows;
     QString text, cause;
     KvInitXMLHead(doc, cause);
-    doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code"), QStringLiteral("100329"));
+    doc.UpdateChildNodeText(KvSection::Head, QStringLiteral("tr_code"), QStringLiteral("100329"));
     ASSERT_EQ(KvSubmitTrade(doc, rows, text, cause), 0);
-    EXPECT_EQ(doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("jnl_stat")), QStringLiteral("9"));
+    EXPECT_EQ(doc.GetChildNodeText(KvSection::Head, QStringLiteral("jnl_stat")), QStringLiteral("9"));
     ASSERT_EQ(rows.RecordCount(), 2);
     EXPECT_EQ(rows.GetFieldValue(QStringLiteral("serial_no"), 2), QStringLiteral("S2"));
 }

@@ -52,15 +52,15 @@ public:
     QString QueryTradeCode() const override { return QStringLiteral("999007"); }
     int ReadQueryAnswer(QString &, QString &) override
     {
-        edtName->setText(FXMLDoc.GetChildNodeText(QStringLiteral("body"), QStringLiteral("name")));
+        edtName->setText(FXMLDoc.GetChildNodeText(KvSection::Body, QStringLiteral("name")));
         edtAmount->setValue(KvNumbericTextToFloat(
-            FXMLDoc.GetChildNodeText(QStringLiteral("body"), QStringLiteral("amount"))));
+            FXMLDoc.GetChildNodeText(KvSection::Body, QStringLiteral("amount"))));
         return 0;
     }
     void AppendSubmitFields(TKvXMLDoc &doc) override
     {
-        doc.AppendChildNode(QStringLiteral("body"), QStringLiteral("name"), edtName->text());
-        doc.AppendChildNode(QStringLiteral("body"), QStringLiteral("amount"),
+        doc.AppendChildNode(KvSection::Body, QStringLiteral("name"), edtName->text());
+        doc.AppendChildNode(KvSection::Body, QStringLiteral("amount"),
                             QString::number(edtAmount->Value(), 'f', 2));
     }
     bool CheckData() override { return checkData; }

@@ -19,7 +19,6 @@
 QPointer<TfrmFallBankAuditingEdit> frmFallBankAuditingEdit;
 
 namespace {
-const QString kBody = QStringLiteral("body");
 const QString kDateShown = QStringLiteral("yyyy-MM-dd");
 const QString kTimeShown = QStringLiteral("HH:mm:ss");
 // The system's date and time separators as the fields show them.
@@ -292,12 +291,12 @@ QString TfrmFallBankAuditingEdit::TradeDateOnWire() const
 void TfrmFallBankAuditingEdit::AppendSubmitFields(TKvXMLDoc &doc)
 {
     using namespace KvLandingContract;
-    doc.AppendChildNode(kBody, OldSerialNo, edtSerialNo->text());
-    doc.AppendChildNode(kBody, OldTrAcdt, TradeDateOnWire());
-    doc.AppendChildNode(kBody, OldOrderNo, edtFlowOrderNo->text());
-    doc.AppendChildNode(kBody, OldSubOrderNo, edtFlowSubOrderNo->text());
-    doc.AppendChildNode(kBody, DealFlag, cbbOperFlag->Value());
-    doc.AppendChildNode(kBody, Message, CommentOnWire());
+    doc.AppendChildNode(KvSection::Body, OldSerialNo, edtSerialNo->text());
+    doc.AppendChildNode(KvSection::Body, OldTrAcdt, TradeDateOnWire());
+    doc.AppendChildNode(KvSection::Body, OldOrderNo, edtFlowOrderNo->text());
+    doc.AppendChildNode(KvSection::Body, OldSubOrderNo, edtFlowSubOrderNo->text());
+    doc.AppendChildNode(KvSection::Body, DealFlag, cbbOperFlag->Value());
+    doc.AppendChildNode(KvSection::Body, Message, CommentOnWire());
 }
 
 int TfrmFallBankAuditingEdit::AfterSubmitAnswer(QString &, QString &)
@@ -315,8 +314,8 @@ int TfrmFallBankAuditingEdit::AfterSubmitAnswer(QString &, QString &)
 void TfrmFallBankAuditingEdit::ResultSerialAndStat(QString &serialNo, QString &stat) const
 {
     // The payment the decision was taken on, and where it stands now.
-    serialNo = FXMLDoc.GetChildNodeText(kBody, QStringLiteral("old_serial_no"));
-    stat = FXMLDoc.GetChildNodeText(kBody, QStringLiteral("old_stat"));
+    serialNo = FXMLDoc.GetChildNodeText(KvSection::Body, QStringLiteral("old_serial_no"));
+    stat = FXMLDoc.GetChildNodeText(KvSection::Body, QStringLiteral("old_stat"));
 }
 
 QString TfrmFallBankAuditingEdit::ResultInfoFormat(bool fromCloseCheck) const

@@ -17,7 +17,6 @@
 #include <QLabel>
 
 namespace {
-const QString kBody = QStringLiteral("body");
 // Below the decision, in the two columns of the fields above.
 constexpr int kLeft = 90, kRight = 380, kHalf = 180, kWhole = 690;
 } // namespace
@@ -111,8 +110,8 @@ int TfrmFallBankAuditingEdit::QueryTaskDetail(QString &text, QString &cause)
     steps.WaitText = QStringLiteral("正在查询落地任务详情, 请稍候...");
     steps.LastFlag = false;
     steps.Body = [this](TKvXMLDoc &doc) {
-        doc.AppendChildNode(kBody, QStringLiteral("serial_no"), edtSerialNo->text().trimmed());
-        doc.AppendChildNode(kBody, QStringLiteral("tr_acdt"), TradeDateOnWire());
+        doc.AppendChildNode(KvSection::Body, QStringLiteral("serial_no"), edtSerialNo->text().trimmed());
+        doc.AppendChildNode(KvSection::Body, QStringLiteral("tr_acdt"), TradeDateOnWire());
     };
     steps.Answer = [this](TKvXMLDoc &doc, TKvStrQuery &rows, QString &text, QString &cause) {
         ShowTaskDetail(doc, rows);
@@ -126,7 +125,7 @@ int TfrmFallBankAuditingEdit::QueryTaskDetail(QString &text, QString &cause)
 
 void TfrmFallBankAuditingEdit::ShowTaskDetail(const TKvXMLDoc &doc, TKvStrQuery &rows)
 {
-    auto field = [&doc](const char *name) { return doc.GetChildNodeText(kBody, QLatin1String(name)); };
+    auto field = [&doc](const char *name) { return doc.GetChildNodeText(KvSection::Body, QLatin1String(name)); };
     KvDecimal amount;
     if (KvDecimal::parse(field("amt"), &amount))
         edtAmount->setDecimalValue(amount);
@@ -148,8 +147,8 @@ void TfrmFallBankAuditingEdit::ShowTaskDetail(const TKvXMLDoc &doc, TKvStrQuery 
     if (mode == QLatin1String("2")) {
         QStringList tellers;
         for (const char *n : {"1", "2", "3"}) {
-            const QString no = doc.GetChildNodeText(kBody, QStringLiteral("auth_userno") + QLatin1String(n));
-            const QString name = doc.GetChildNodeText(kBody, QStringLiteral("auth_username") + QLatin1String(n));
+            const QString no = doc.GetChildNodeText(KvSection::Body, QStringLiteral("auth_userno") + QLatin1String(n));
+            const QString name = doc.GetChildNodeText(KvSection::Body, QStringLiteral("auth_username") + QLatin1String(n));
             if (!no.isEmpty())
                 tellers << (name.isEmpty() ? no : name + QStringLiteral("（") + no + QStringLiteral("）"));
         }

@@ -26,7 +26,6 @@
 QPointer<TfrmFallBankAuditingList> frmFallBankAuditingList;
 
 namespace {
-const QString kBody = QStringLiteral("body");
 const QString kGridName = QStringLiteral("grdList");
 const QString kDateWire = QStringLiteral("yyyyMMdd");
 const QString kTimeWire = QStringLiteral("HHmmss");
@@ -396,16 +395,16 @@ bool TfrmFallBankAuditingList::CheckCondition()
 void TfrmFallBankAuditingList::AppendQueryFields(TKvXMLDoc &doc)
 {
     if (FActionKind == KvActionKind::New)
-        doc.AppendChildNode(kBody, QStringLiteral("qry_type"), QStringLiteral("0"));
+        doc.AppendChildNode(KvSection::Body, QStringLiteral("qry_type"), QStringLiteral("0"));
     else if (FActionKind == KvActionKind::Query)
-        doc.AppendChildNode(kBody, QStringLiteral("qry_type"), QStringLiteral("1"));
-    doc.AppendChildNode(kBody, QStringLiteral("vlt_corp_no"), edtCorpName->Code().trimmed());
-    doc.AppendChildNode(kBody, QStringLiteral("start_date"), dteStartDate->Date().toString(kDateWire));
-    doc.AppendChildNode(kBody, QStringLiteral("end_date"), dteEndDate->Date().toString(kDateWire));
-    doc.AppendChildNode(kBody, QStringLiteral("serial_no"), edtSerialNo->text().trimmed());
-    doc.AppendChildNode(kBody, QStringLiteral("tr_code"), edtTradeCode->text().trimmed());
-    doc.AppendChildNode(kBody, QStringLiteral("start_amt"), amountOnWire(edtStartAmount));
-    doc.AppendChildNode(kBody, QStringLiteral("end_amt"), amountOnWire(edtEndAmount));
+        doc.AppendChildNode(KvSection::Body, QStringLiteral("qry_type"), QStringLiteral("1"));
+    doc.AppendChildNode(KvSection::Body, QStringLiteral("vlt_corp_no"), edtCorpName->Code().trimmed());
+    doc.AppendChildNode(KvSection::Body, QStringLiteral("start_date"), dteStartDate->Date().toString(kDateWire));
+    doc.AppendChildNode(KvSection::Body, QStringLiteral("end_date"), dteEndDate->Date().toString(kDateWire));
+    doc.AppendChildNode(KvSection::Body, QStringLiteral("serial_no"), edtSerialNo->text().trimmed());
+    doc.AppendChildNode(KvSection::Body, QStringLiteral("tr_code"), edtTradeCode->text().trimmed());
+    doc.AppendChildNode(KvSection::Body, QStringLiteral("start_amt"), amountOnWire(edtStartAmount));
+    doc.AppendChildNode(KvSection::Body, QStringLiteral("end_amt"), amountOnWire(edtEndAmount));
 }
 
 int TfrmFallBankAuditingList::ReadQueryAnswer(QString &text, QString &cause)
@@ -488,8 +487,8 @@ int TfrmFallBankAuditingList::LoadTradeCodeList(QString &text, QString &cause)
     steps.LookupFlags = true;
     steps.LastFlag = false;
     steps.Body = [this](TKvXMLDoc &doc) {
-        doc.AppendChildNode(kBody, QStringLiteral("org_code"), FOrgCode);
-        doc.AppendChildNode(kBody, QStringLiteral("vlt_corp_no"), edtCorpName->Code().trimmed());
+        doc.AppendChildNode(KvSection::Body, QStringLiteral("org_code"), FOrgCode);
+        doc.AppendChildNode(KvSection::Body, QStringLiteral("vlt_corp_no"), edtCorpName->Code().trimmed());
     };
     steps.Answer = [this](TKvXMLDoc &, TKvStrQuery &rows, QString &, QString &) {
         for (int row = 1; row <= rows.RecordCount(); ++row)

@@ -13,7 +13,6 @@
 namespace KvRule {
 
 namespace {
-const QString kBody = QStringLiteral("body");
 } // namespace
 
 QString StartAmountFlag(const QString &attribute)
@@ -124,8 +123,8 @@ int RunTradeCodeLookup(QWidget *owner, TKvXMLDoc *doc, TKvStrQuery *query, const
     return runLookup(owner, doc, query, QStringLiteral("100333"),
                      QStringLiteral("正在查询交易码信息, 请稍候..."),
                      [&](TKvXMLDoc &d) {
-                         d.AppendChildNode(kBody, QStringLiteral("org_code"), orgCode);
-                         d.AppendChildNode(kBody, QStringLiteral("vlt_corp_no"), corpCode);
+                         d.AppendChildNode(KvSection::Body, QStringLiteral("org_code"), orgCode);
+                         d.AppendChildNode(KvSection::Body, QStringLiteral("vlt_corp_no"), corpCode);
                      },
                      rows, TradeLookupError, text, cause);
 }
@@ -138,11 +137,11 @@ int RunAccountLookup(QWidget *owner, TKvXMLDoc *doc, TKvStrQuery *query, const Q
     return runLookup(owner, doc, query, QStringLiteral("200032"),
                      QStringLiteral("正在查询企业账户信息, 请稍候..."),
                      [&](TKvXMLDoc &d) {
-                         d.AppendChildNode(kBody, QStringLiteral("org_code"), orgCode);
-                         d.AppendChildNode(kBody, QStringLiteral("vlt_corp_no"), corpCode);
-                         d.AppendChildNode(kBody, QStringLiteral("acno"), QString());
-                         d.AppendChildNode(kBody, QStringLiteral("cur_code"), QString());
-                         d.AppendChildNode(kBody, QStringLiteral("acname"), QString());
+                         d.AppendChildNode(KvSection::Body, QStringLiteral("org_code"), orgCode);
+                         d.AppendChildNode(KvSection::Body, QStringLiteral("vlt_corp_no"), corpCode);
+                         d.AppendChildNode(KvSection::Body, QStringLiteral("acno"), QString());
+                         d.AppendChildNode(KvSection::Body, QStringLiteral("cur_code"), QString());
+                         d.AppendChildNode(KvSection::Body, QStringLiteral("acname"), QString());
                      },
                      rows, AccountLookupError, text, cause);
 }

@@ -19,7 +19,6 @@
 #include <stdexcept>
 
 namespace {
-const QString kBody = QStringLiteral("body");
 // The one trade whose transfer type the maker chooses; every other trade has one of its own.
 const QString kTradeWithTransferType = QStringLiteral("300001");
 
@@ -514,11 +513,11 @@ int TfrmFallAuditingRoleSetEdit::LoadFallOrgan(QString &ErrorText, QString &Erro
     steps.Body = [this](TKvXMLDoc &doc) {
         if (cbbCurrType->ItemIndex() < 0)
             throw std::runtime_error("未选择币种");
-        doc.AppendChildNode(kBody, QStringLiteral("luodi_type"), cbbFallType->Value());
-        doc.AppendChildNode(kBody, QStringLiteral("org_code"), edtOrganName->Code());
-        doc.AppendChildNode(kBody, QStringLiteral("vlt_corp_no"), edtCorpName->Code());
-        doc.AppendChildNode(kBody, QStringLiteral("acno"), edtAccNo->GetCode().trimmed());
-        doc.AppendChildNode(kBody, QStringLiteral("cur_code"), cbbCurrType->Value());
+        doc.AppendChildNode(KvSection::Body, QStringLiteral("luodi_type"), cbbFallType->Value());
+        doc.AppendChildNode(KvSection::Body, QStringLiteral("org_code"), edtOrganName->Code());
+        doc.AppendChildNode(KvSection::Body, QStringLiteral("vlt_corp_no"), edtCorpName->Code());
+        doc.AppendChildNode(KvSection::Body, QStringLiteral("acno"), edtAccNo->GetCode().trimmed());
+        doc.AppendChildNode(KvSection::Body, QStringLiteral("cur_code"), cbbCurrType->Value());
     };
     steps.Answer = [this](TKvXMLDoc &, TKvStrQuery &rows, QString &, QString &) {
         KvRule::ReactionPause pause(edtFallOrgName);
@@ -548,7 +547,7 @@ int TfrmFallAuditingRoleSetEdit::QueryUser(QString &ErrorText, QString &ErrorCau
     steps.LookupFlags = true;
     steps.LastFlag = false;
     steps.Body = [this](TKvXMLDoc &doc) {
-        doc.AppendChildNode(kBody, QStringLiteral("org_code"), edtFallOrgName->GetCode());
+        doc.AppendChildNode(KvSection::Body, QStringLiteral("org_code"), edtFallOrgName->GetCode());
     };
     steps.Answer = [this](TKvXMLDoc &, TKvStrQuery &rows, QString &, QString &) {
         // The same tellers in all three lists: an equal index is the same teller.

@@ -27,7 +27,6 @@ QPointer<TfrmFallAuditingRoleSetList> frmFallAuditingRoleSetList;
 namespace {
 using B = KvButton;
 
-const QString kBody = QStringLiteral("body");
 const QString kGridSettingsKey = QStringLiteral("KvFormFallAuditingRoleSetList");
 const QString kAmountMask = QStringLiteral(",0.00");
 
@@ -868,14 +867,14 @@ void TfrmFallAuditingRoleSetList::AppendQueryFields(TKvXMLDoc &doc)
     const QLineEdit *account = KvRule::IsShown(edtAccNo2) ? static_cast<QLineEdit *>(edtAccNo2) : edtAccNo;
     const QLineEdit *trade = KvRule::IsShown(edtTradeCode2) ? static_cast<QLineEdit *>(edtTradeCode2)
                                                              : edtTradeCode;
-    doc.AppendChildNode(kBody, QStringLiteral("luodi_type"), cbbFallType->Value());
-    doc.AppendChildNode(kBody, QStringLiteral("org_code"), edtOrganName->Code().trimmed());
-    doc.AppendChildNode(kBody, QStringLiteral("vlt_corp_no"), edtCorpName->Code().trimmed());
-    doc.AppendChildNode(kBody, QStringLiteral("acno"), account->text().trimmed());
-    doc.AppendChildNode(kBody, QStringLiteral("cur_code"), currency);
-    doc.AppendChildNode(kBody, QStringLiteral("acname"), edtAccName->text().trimmed());
-    doc.AppendChildNode(kBody, QStringLiteral("tr_code"), trade->text().trimmed());
-    doc.AppendChildNode(kBody, QStringLiteral("tr_name"), edtTradeName->text().trimmed());
+    doc.AppendChildNode(KvSection::Body, QStringLiteral("luodi_type"), cbbFallType->Value());
+    doc.AppendChildNode(KvSection::Body, QStringLiteral("org_code"), edtOrganName->Code().trimmed());
+    doc.AppendChildNode(KvSection::Body, QStringLiteral("vlt_corp_no"), edtCorpName->Code().trimmed());
+    doc.AppendChildNode(KvSection::Body, QStringLiteral("acno"), account->text().trimmed());
+    doc.AppendChildNode(KvSection::Body, QStringLiteral("cur_code"), currency);
+    doc.AppendChildNode(KvSection::Body, QStringLiteral("acname"), edtAccName->text().trimmed());
+    doc.AppendChildNode(KvSection::Body, QStringLiteral("tr_code"), trade->text().trimmed());
+    doc.AppendChildNode(KvSection::Body, QStringLiteral("tr_name"), edtTradeName->text().trimmed());
 }
 
 int TfrmFallAuditingRoleSetList::ReadQueryAnswer(QString &text, QString &cause)

@@ -28,8 +28,6 @@
 #include <stdexcept>
 
 namespace {
-const QString kHead = QStringLiteral("head");
-const QString kBody = QStringLiteral("body");
 const QString kAmountMask = QStringLiteral(",0.00");
 const QString kDataFileError = QStringLiteral("生成交易数据文件出错！");
 
@@ -450,7 +448,7 @@ int TfrmFallAuditingRoleSetList::SaveDataToFile(int &FieldCount, int &RecordCoun
 int TfrmFallAuditingRoleSetList::PrepareSubmitRequest(QString &text, QString &cause)
 {
     // The data file is named after the request being prepared.
-    QString fileName = FXMLDoc.GetChildNodeText(kHead, QStringLiteral("req_no"));
+    QString fileName = FXMLDoc.GetChildNodeText(KvSection::Head, QStringLiteral("req_no"));
     int fieldCount = 0;
     if (SaveDataToFile(fieldCount, FSubmitRecordCount, fileName, cause) < 0) {
         text = kDataFileError;
@@ -462,10 +460,10 @@ int TfrmFallAuditingRoleSetList::PrepareSubmitRequest(QString &text, QString &ca
 
 void TfrmFallAuditingRoleSetList::AppendSubmitFields(TKvXMLDoc &doc)
 {
-    doc.UpdateChildNodeText(kHead, QStringLiteral("file_flag"), QStringLiteral("1"));
-    doc.AppendChildNode(kBody, KvRuleContract::FileName, FSubmitFileName);
-    doc.AppendChildNode(kBody, KvRuleContract::FieldNum, QString::number(KvRuleData::FieldCount));
-    doc.AppendChildNode(kBody, KvRuleContract::RecordNum, QString::number(FSubmitRecordCount));
+    doc.UpdateChildNodeText(KvSection::Head, QStringLiteral("file_flag"), QStringLiteral("1"));
+    doc.AppendChildNode(KvSection::Body, KvRuleContract::FileName, FSubmitFileName);
+    doc.AppendChildNode(KvSection::Body, KvRuleContract::FieldNum, QString::number(KvRuleData::FieldCount));
+    doc.AppendChildNode(KvSection::Body, KvRuleContract::RecordNum, QString::number(FSubmitRecordCount));
 }
 
 void TfrmFallAuditingRoleSetList::SubmitFollowUp()

@@ -149,7 +149,7 @@ KvServer::KvServer(const KvServerOptions &options) : d(std::make_unique<Private>
     d->shared.options = options;
     // The client lists the trades in this order.
     KvTradeRegistry &registry = d->shared.registry;
-    registry.addFlow(KvFlows::standard());
+    registry.addFlow(KvFlowTables::standard());
     kvRegisterHostTrades(registry);
     kvRegisterLimitTrades(registry);
     kvRegisterRuleTrades(registry);
@@ -252,7 +252,7 @@ KvAnswer KvServer::handle(const KvRequest &request, const KvCaller &caller)
 KvAnswer KvServer::handle(const KvRequest &request, const KvCaller &caller, KvAnswerFile *file)
 {
     KvAnswer answer;
-    const QString trCode = request.doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code")).trimmed();
+    const QString trCode = request.doc.GetChildNodeText(KvSection::Head, QStringLiteral("tr_code")).trimmed();
     try {
         if (!isOpen())
             kvFail(KvRet::Fault, QStringLiteral("服务器数据库未打开"));
@@ -269,7 +269,7 @@ KvAnswer KvServer::handle(const KvRequest &request, const KvCaller &caller, KvAn
         if (registry.needsSession(trCode)) {
             // Matched exactly as sent: whatever a trade does with the session (log-out ends
             // it), it does to the one this token found.
-            ctx.sessionToken = request.doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("session"));
+            ctx.sessionToken = request.doc.GetChildNodeText(KvSection::Head, QStringLiteral("session"));
             ctx.user = KvSessions::find(d->db(), ctx.sessionToken, ctx.sessionLimits(), ctx.now);
             if (!ctx.user)
                 kvFail(KvRet::Session, QStringLiteral("会话无效，请重新登录"), QStringLiteral("交易码%1").arg(trCode));
@@ -281,9 +281,9 @@ KvAnswer KvServer::handle(const KvRequest &request, const KvCaller &caller, KvAn
         const bool submits = trade && !trade->flowNo.isEmpty();
         if (!(submits && KvFlow::answerRetry(ctx)))
             (*handler)(ctx);
-        answer.doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code"), trCode);
-        answer.doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("ret_code"), KvRet::Ok);
-        answer.doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("ret_msg"), QStringLiteral("交易成功"));
+        answer.doc.UpdateChildNodeText(KvSection::Head, QStringLiteral("tr_code"), trCode);
+        answer.doc.UpdateChildNodeText(KvSection::Head, QStringLiteral("ret_code"), KvRet::Ok);
+        answer.doc.UpdateChildNodeText(KvSection::Head, QStringLiteral("ret_msg"), QStringLiteral("交易成功"));
     } catch (const KvTradeError &e) {
         answer = d->failure(e, trCode);
     } catch (const std::exception &e) {

@@ -4,7 +4,7 @@
 #include "storage/KvDb.h"
 #include "storage/KvFileStore.h"
 #include "storage/KvSessions.h"
-#include "trades/KvTradeRegistry.h"
+#include "KvTradeRegistry.h"
 
 #include <QString>
 
@@ -41,11 +41,11 @@ struct KvTradeContext
         return {shared.options.sessionIdleSecs, shared.options.sessionLifetimeSecs};
     }
     const KvFileStore &files() const { return shared.files; }
-    QString body(const QString &name) const { return request.doc.GetChildNodeText(QStringLiteral("body"), name); }
-    bool hasBody(const QString &name) const { return request.doc.HasChildNode(QStringLiteral("body"), name); }
-    QString head(const QString &name) const { return request.doc.GetChildNodeText(QStringLiteral("head"), name); }
-    void setHead(const QString &name, const QString &value) { answer.doc.UpdateChildNodeText(QStringLiteral("head"), name, value); }
-    void setBody(const QString &name, const QString &value) { answer.doc.UpdateChildNodeText(QStringLiteral("body"), name, value); }
+    QString body(const QString &name) const { return request.doc.GetChildNodeText(KvSection::Body, name); }
+    bool hasBody(const QString &name) const { return request.doc.HasChildNode(KvSection::Body, name); }
+    QString head(const QString &name) const { return request.doc.GetChildNodeText(KvSection::Head, name); }
+    void setHead(const QString &name, const QString &value) { answer.doc.UpdateChildNodeText(KvSection::Head, name, value); }
+    void setBody(const QString &name, const QString &value) { answer.doc.UpdateChildNodeText(KvSection::Body, name, value); }
 
     // A named value of the system configuration, read from the database each time.
     QString config(const QString &name, const QString &fallback = {});

@@ -39,14 +39,14 @@ KvLandingRule rule(qint64 id, const QString &type = "0")
 {
     KvLandingRule r;
     r.id = id;
-    r.luodiType = type;
+    r.landingType = type;
     r.orgCode = "0101";
     r.corpCode = "ALL";
     r.trCode = "ALL";
     r.payType = "0";
     r.acno = "ALL";
     r.curCode = "AL";
-    r.luodiOrgCode = "0101";
+    r.landingOrgCode = "0101";
     r.authMode = "1";
     r.authNum = 1;
     return r;
@@ -91,7 +91,7 @@ TEST(KvLanding, APaymentReachingTheLimitOfItsKindLandsAtTheNearestLandingOrganis
         EXPECT_EQ(d.reason, c.reason);
         EXPECT_EQ(d.limitCents, c.limit);
         if (c.lands) {
-            EXPECT_EQ(d.luodiOrgCode, "0101");
+            EXPECT_EQ(d.landingOrgCode, "0101");
             EXPECT_EQ(d.authMode, "1");
             EXPECT_EQ(d.authNum, 1);
             EXPECT_EQ(d.tellers[0], "");
@@ -120,14 +120,14 @@ TEST(KvLanding, ARuleSelectsByEachValueOrItsPlaceholder)
         {"the organisation above", [](KvLandingRule &r) { r.orgCode = "0001"; }, M::Yes},
         {"an organisation below", [](KvLandingRule &r) { r.orgCode = "0102"; }, M::No},
         {"an organisation beside", [](KvLandingRule &r) { r.orgCode = "0201"; }, M::No},
-        {"the company", [](KvLandingRule &r) { r.luodiType = "1"; r.corpCode = "10000001"; }, M::Yes},
-        {"another company", [](KvLandingRule &r) { r.luodiType = "1"; r.corpCode = "10000002"; }, M::No},
+        {"the company", [](KvLandingRule &r) { r.landingType = "1"; r.corpCode = "10000001"; }, M::Yes},
+        {"another company", [](KvLandingRule &r) { r.landingType = "1"; r.corpCode = "10000002"; }, M::No},
         {"the trade", [](KvLandingRule &r) { r.trCode = "300001"; }, M::Yes},
         {"another trade", [](KvLandingRule &r) { r.trCode = "300002"; }, M::No},
         {"the transfer type", [](KvLandingRule &r) { r.payType = "2"; }, M::Yes},
         {"the other transfer type", [](KvLandingRule &r) { r.payType = "1"; }, M::No},
-        {"the account", [](KvLandingRule &r) { r.luodiType = "2"; r.acno = "310100100001"; }, M::Yes},
-        {"another account", [](KvLandingRule &r) { r.luodiType = "2"; r.acno = "310100100002"; }, M::No},
+        {"the account", [](KvLandingRule &r) { r.landingType = "2"; r.acno = "310100100001"; }, M::Yes},
+        {"another account", [](KvLandingRule &r) { r.landingType = "2"; r.acno = "310100100002"; }, M::No},
         {"the currency", [](KvLandingRule &r) { r.curCode = "01"; }, M::Yes},
         {"another currency", [](KvLandingRule &r) { r.curCode = "14"; }, M::No},
         {"a start amount it reaches", [](KvLandingRule &r) { r.startCents = 100000000; }, M::Yes},
@@ -164,7 +164,7 @@ TEST(KvLanding, AmongRulesOfOneOwnerTheNearestOrganisationThenTheMostSpecificDec
 {
     KvLandingRule organisation = rule(1, "0");
     organisation.startCents = 50000000;
-    organisation.luodiOrgCode = "0001";
+    organisation.landingOrgCode = "0001";
     KvLandingRule company = rule(2, "1");
     company.corpCode = "10000001";
     company.authMode = "2";
@@ -187,7 +187,7 @@ TEST(KvLanding, AmongRulesOfOneOwnerTheNearestOrganisationThenTheMostSpecificDec
     higherStart.startCents = 1;
     KvLandingRule lowerOrg = companyTrade;
     lowerOrg.id = 6;
-    lowerOrg.luodiOrgCode = "0001";
+    lowerOrg.landingOrgCode = "0001";
     // The organisation above's rules cover the payment too, but come after the nearer ones.
     KvLandingRule aboveAccount = account;
     aboveAccount.id = 10;
@@ -225,7 +225,7 @@ TEST(KvLanding, AmongRulesOfOneOwnerTheNearestOrganisationThenTheMostSpecificDec
     EXPECT_TRUE(d.lands);
     EXPECT_EQ(d.reason, R::Rule);
     EXPECT_EQ(d.rule.id, 5);
-    EXPECT_EQ(d.luodiOrgCode, "0101");
+    EXPECT_EQ(d.landingOrgCode, "0101");
     EXPECT_EQ(d.authMode, "2");
     EXPECT_EQ(d.authNum, 1);
     EXPECT_EQ(d.tellers[0], "T103");
@@ -256,7 +256,7 @@ TEST(KvLanding, TheBanksRulesAndLimitsStandWhateverTheCompanysRulesSay)
     const KvLandingRule companyAll = companyRule(10);                   // from 0.00, T103 alone
     const KvLandingRule companyFromMillion = companyRule(11, 100000000);  // from 1,000,000.00
     KvLandingRule companyAccount = companyRule(12, 1);
-    companyAccount.luodiType = "2";
+    companyAccount.landingType = "2";
     companyAccount.trCode = "300001";
     companyAccount.acno = "310100100001";
     companyAccount.curCode = "14";

@@ -100,7 +100,7 @@ TEST_F(LandingTest, TheEngineLandsAPaymentAtApprovalByEachDimensionAndEachLimitA
         const char *what;
         QString company;   // user prefix
         Payment payment;
-        QString stat, luodiOrg, mode, count, tellers, reason;
+        QString stat, landingOrg, mode, count, tellers, reason;
         QStringList waitsFor, notFor;
     };
     const QString dim1 = "银行规则（落地维度1、机构0101、企业10000001、交易码300001、转账类型2、账号ALL、币种AL、落地机构0101）";
@@ -143,7 +143,7 @@ TEST_F(LandingTest, TheEngineLandsAPaymentAtApprovalByEachDimensionAndEachLimitA
         const KvAnswer hint = call("100334", hintBody, as(c.company + "01"));
         ASSERT_TRUE(hint.ok()) << hint.errorText() << hint.errorCause();
         EXPECT_EQ(body(hint, "land"), c.stat == "5" ? "1" : "0");
-        EXPECT_EQ(body(hint, "luodi_orgcode"), c.luodiOrg);
+        EXPECT_EQ(body(hint, "luodi_orgcode"), c.landingOrg);
         EXPECT_EQ(body(hint, "auth_mode"), c.mode);
         EXPECT_EQ(body(hint, "auth_num"), c.count);
         QStringList tellers;

@@ -190,8 +190,8 @@ TEST_F(RuleBatchTest, TheRequestMustDeliverTheFileItNames)
     request.formData = screenDataFor(request);
     EXPECT_TRUE(send(request).ok());
     // Only makers submit.
-    request.doc.UpdateChildNodeText("head", "session", login("P002"));
-    request.doc.UpdateChildNodeText("head", "req_no", KvFiles::newRequestNumber());
+    request.doc.UpdateChildNodeText(KvSection::Head, "session", login("P002"));
+    request.doc.UpdateChildNodeText(KvSection::Head, "req_no", KvFiles::newRequestNumber());
     EXPECT_EQ(head(send(request), "ret_code"), "2001");
 }
 

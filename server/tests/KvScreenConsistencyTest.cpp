@@ -98,12 +98,12 @@ protected:
         const QString user = sent.trCode == "300001" ? "C101" : sent.trCode == "100325" ? "T101" : "P001";
         KvRequest request = makeTrade(sent.trCode, sent.body, as(user), kNoScreenData);
         if (sent.trCode == "100321") {
-            const QString reqNo = request.doc.GetChildNodeText("head", "req_no");
+            const QString reqNo = request.doc.GetChildNodeText(KvSection::Head, "req_no");
             request.fileName = reqNo + ".dat";
             request.fileData = (QStringList{kHeader} + sent.lines).join("\r\n").toUtf8() + "\r\n";
             for (const auto &field : Fields{{"file_name", request.fileName}, {"field_num", "15"},
                                              {"record_num", QString::number(sent.lines.size())}})
-                request.doc.AppendChildNode("body", field.first, field.second);
+                request.doc.AppendChildNode(KvSection::Body, field.first, field.second);
         }
         if (!c.withoutScreen) {
             QHash<QString, QString> values = {{"tr_code", shown.trCode}};

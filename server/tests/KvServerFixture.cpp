@@ -18,25 +18,25 @@ KvRequest makeTrade(const QString &trCode, const Fields &body, const QString &se
                     const QString &reqNo)
 {
     KvRequest request;
-    request.doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code"), trCode);
-    request.doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("req_no"),
+    request.doc.UpdateChildNodeText(KvSection::Head, QStringLiteral("tr_code"), trCode);
+    request.doc.UpdateChildNodeText(KvSection::Head, QStringLiteral("req_no"),
                                     reqNo.isEmpty() ? KvFiles::newRequestNumber() : reqNo);
     if (!session.isEmpty())
-        request.doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("session"), session);
+        request.doc.UpdateChildNodeText(KvSection::Head, QStringLiteral("session"), session);
     for (const auto &field : body)
-        request.doc.AppendChildNode(QStringLiteral("body"), field.first, field.second);
+        request.doc.AppendChildNode(KvSection::Body, field.first, field.second);
     request.formData = formData.isNull() ? screenDataFor(request) : formData;
     return request;
 }
 
 QByteArray screenDataFor(const KvRequest &request)
 {
-    const QString trCode = request.doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code"));
+    const QString trCode = request.doc.GetChildNodeText(KvSection::Head, QStringLiteral("tr_code"));
     const KvScreenContract *contract = KvScreenCheck::contractFor(trCode);
     if (!contract)
         return {};
     QHash<QString, QString> shown = {{QStringLiteral("tr_code"), trCode}};
-    for (const auto &field : request.doc.ChildNodes(QStringLiteral("body"))) {
+    for (const auto &field : request.doc.ChildNodes(KvSection::Body)) {
         if (!shown.contains(field.first))
             shown.insert(field.first, field.second);
     }
@@ -56,12 +56,12 @@ QByteArray encodeTrade(const QString &trCode, const Fields &body, const QString 
 
 QString head(const KvAnswer &answer, const QString &name)
 {
-    return answer.doc.GetChildNodeText(QStringLiteral("head"), name);
+    return answer.doc.GetChildNodeText(KvSection::Head, name);
 }
 
 QString body(const KvAnswer &answer, const QString &name)
 {
-    return answer.doc.GetChildNodeText(QStringLiteral("body"), name);
+    return answer.doc.GetChildNodeText(KvSection::Body, name);
 }
 
 QString testPostgresUrl()

@@ -295,16 +295,34 @@ KvFields KvFlow::storedFields(KvDb &db, const QString &serialNo, const QString &
     return fields;
 }
 
-void KvFlow::submit(KvTradeContext &ctx, const QString &trCode, const KvFields &fields, const KvSubmitHow &how)
+namespace {
+
+// What a submission's checks found, before anything of it is written.
+struct Submission
 {
-    const KvUser &user = *ctx.user;
-    QString reqNo = KvFlowRequests::number(ctx);
-    if (reqNo.isEmpty())
-        reqNo = KvFiles::newRequestNumber();
-    requirePlainRequestNumber(reqNo);
-    const QString fileName = ctx.request.fileName;
-    if (!fileName.isEmpty() && !KvFiles::isSafeFileName(fileName))
-        kvFail(KvRet::Invalid, QStringLiteral("数据文件名不正确"), fileName);
+    QString reqNo;
+    QString fileName;                    // the data file's name; empty for none
+    QString formName;                    // the screen data file's stored name
+    bool hasForm = false;
+    const KvFlowDef *flow = nullptr;     // the flow it enters
+    KvTxRecord earlier;                  // the transaction it changes,
+    const KvFlowStep *change = nullptr;  // by this step; null for a new one
+};
+
+// Every check of a submission that needs nothing stored: its request number, its files' names
+// and the screen data file, the trade and its flow, the transaction a change names, and the
+// screen against the fields. Throws the first refusal.
+Submission validateSubmission(KvTradeContext &ctx, const QString &trCode, const KvFields &fields,
+                              const KvSubmitHow &how)
+{
+    Submission s;
+    s.reqNo = KvFlowRequests::number(ctx);
+    if (s.reqNo.isEmpty())
+        s.reqNo = KvFiles::newRequestNumber();
+    requirePlainRequestNumber(s.reqNo);
+    s.fileName = ctx.request.fileName;
+    if (!s.fileName.isEmpty() && !KvFiles::isSafeFileName(s.fileName))
+        kvFail(KvRet::Invalid, QStringLiteral("数据文件名不正确"), s.fileName);
     QByteArray formXml;
     if (!ctx.request.formData.isEmpty()) {
         QString why;
@@ -317,102 +335,145 @@ void KvFlow::submit(KvTradeContext &ctx, const QString &trCode, const KvFields &
     const KvTradeInfo *trade = ctx.shared.registry.trade(trCode);
     if (!trade)
         kvFail(KvRet::Fault, QStringLiteral("服务器处理失败"), QStringLiteral("交易%1未声明").arg(trCode));
-    const KvFlowDef &flow = flowOf(ctx, how.flowNo.isEmpty() ? trade->flowNo : how.flowNo);
+    s.flow = &flowOf(ctx, how.flowNo.isEmpty() ? trade->flowNo : how.flowNo);
 
-    const bool isChange = !ctx.body(QStringLiteral("org_serial_no")).trimmed().isEmpty();
-    KvTxRecord earlier;
-    const KvFlowStep *change = nullptr;
-    if (isChange)
-        earlier = changedTx(ctx, trCode, change);
+    if (!ctx.body(QStringLiteral("org_serial_no")).trimmed().isEmpty())
+        s.earlier = changedTx(ctx, trCode, s.change);
     requireScreenAgrees(ctx, trCode, fields, formXml);
 
-    KvDb &db = ctx.db();
-    const KvFileStore &files = ctx.files();
-    const QString formName = KvFileStore::formName(reqNo);
-    const bool hasForm = !ctx.request.formData.isEmpty();
+    s.formName = KvFileStore::formName(s.reqNo);
+    s.hasForm = !ctx.request.formData.isEmpty();
     // The company's files are fetched by name ("<corp>/<name>"): a screen data file by its
     // request number, a data file by its own name. Those names must each lead to one file.
-    if (hasForm && fileName == formName)
+    if (s.hasForm && s.fileName == s.formName)
         kvFail(KvRet::Invalid, QStringLiteral("数据文件名不正确"),
-               QStringLiteral("%1 is the name of the screen data file").arg(fileName));
+               QStringLiteral("%1 is the name of the screen data file").arg(s.fileName));
+    return s;
+}
 
+// Writes the submission's files where they wait until it is stored (under `fileKey`): before
+// the database transaction, which then is not held open for them.
+void stageFiles(KvTradeContext &ctx, const Submission &s, const QString &fileKey)
+{
+    const KvFileStore &files = ctx.files();
+    QString why;
+    if (s.hasForm && !files.stage(fileKey, s.formName, ctx.request.formData, &why))
+        kvFail(KvRet::Fault, QStringLiteral("保存界面数据文件失败"), why);
+    if (!s.fileName.isEmpty() && !files.stage(fileKey, s.fileName, ctx.request.fileData, &why))
+        kvFail(KvRet::Fault, QStringLiteral("保存数据文件失败"), why);
+}
+
+// Takes the names this submission checks and takes (its request number, its files' names),
+// locked in one order, so that of two submissions naming the same request number or file at
+// once the second sees the first.
+void lockNames(KvDb &db, const QString &corpCode, const Submission &s)
+{
+    QStringList names = {QStringLiteral("req:%1/%2").arg(corpCode, s.reqNo)};
+    for (const QString &name : {s.hasForm ? s.formName : QString(), s.fileName}) {
+        if (!name.isEmpty())
+            names << QStringLiteral("file:%1/%2").arg(corpCode, name);
+    }
+    names.sort();
+    for (const QString &name : names)
+        db.lockKey(name);
+}
+
+// Refuses the submission when another transaction of the company holds the name of one of
+// its files.
+void requireNamesFree(KvDb &db, const QString &corpCode, const Submission &s)
+{
+    if (s.hasForm && db.exists(QStringLiteral("SELECT 1 FROM transactions WHERE corp_code = ? AND file_name = ?"),
+                               {corpCode, s.formName}))
+        kvFail(KvRet::Invalid, QStringLiteral("请求号重复"),
+               QStringLiteral("%1 is the name of a stored data file").arg(s.formName));
+    if (s.fileName.isEmpty())
+        return;
+    const bool taken =
+        db.exists(QStringLiteral("SELECT 1 FROM transactions WHERE corp_code = ? AND file_name = ?"),
+                  {corpCode, s.fileName})
+        || (s.fileName.endsWith(QLatin1String(".xml.gz"))
+            && db.exists(QStringLiteral("SELECT 1 FROM transactions WHERE corp_code = ? AND req_no = ?"
+                                        " AND has_form = 1"),
+                         {corpCode, s.fileName.chopped(7)}));
+    if (taken)
+        kvFail(KvRet::Invalid, QStringLiteral("数据文件已存在"), s.fileName);
+}
+
+// Writes the new transaction `tx` (its file key set), its fields and its first log line.
+void insertTransaction(KvTradeContext &ctx, const QString &trCode, const KvFields &fields, const Submission &s,
+                       KvTxRecord &tx)
+{
+    KvDb &db = ctx.db();
+    const KvUser &user = *ctx.user;
+    const KvFlowDef &flow = *s.flow;
+    tx.serialNo = QStringLiteral("%1").arg(db.nextCounter(QStringLiteral("serial_no")), 10, 10, QLatin1Char('0'));
+    tx.trAcdt = ctx.accountingDate();
+    tx.trTime = QDateTime::currentDateTime().toString(QStringLiteral("HHmmss"));
+    tx.trCode = trCode;
+    tx.stat = flow.startStat;
+    tx.flowNo = flow.flowNo;
+    tx.orderNo = flow.startOrder;
+    tx.subOrderNo = flow.subOrder;
+    tx.reqNo = s.reqNo;
+    tx.corpCode = user.corpCode;
+    tx.orgCode = user.orgCode;
+    tx.makerNo = user.userNo;
+    tx.fileName = s.fileName;
+    tx.hasForm = s.hasForm;
+    const QString stamp = nowStamp();
+    db.exec(QStringLiteral("INSERT INTO transactions (serial_no, tr_acdt, tr_time, tr_code, stat, flow_no,"
+                           " order_no, sub_order_no, req_no, corp_code, org_code, maker_no, checker_no,"
+                           " approver_no, file_name, has_form, org_serial_no, org_tr_acdt, created_at,"
+                           " updated_at, request_hash, answer_stat, file_key)"
+                           " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '', '', ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {tx.serialNo, tx.trAcdt, tx.trTime, trCode, tx.stat, flow.flowNo, flow.startOrder, flow.subOrder, s.reqNo,
+             user.corpCode, user.orgCode, user.userNo, s.fileName, s.hasForm ? 1 : 0, s.earlier.serialNo,
+             s.earlier.trAcdt, stamp, stamp, KvFlowRequests::hash(ctx.request), tx.stat, tx.fileKey});
+    int seq = 0;
+    for (const auto &field : fields)
+        db.exec(QStringLiteral("INSERT INTO tx_fields (serial_no, tr_acdt, seq, name, value) VALUES (?, ?, ?, ?, ?)"),
+                {tx.serialNo, tx.trAcdt, ++seq, field.first, field.second});
+    logStep(db, tx, QStringLiteral("submit"), user.userNo, tx.stat, QString());
+}
+
+// Stores the submission in one database transaction: the new transaction, the earlier one it
+// changes moved on, and what the trade stores with it. False, nothing stored, when it turns
+// out to be a retry of one stored meanwhile, which is then answered as that one was.
+bool storeSubmission(KvTradeContext &ctx, const QString &trCode, const KvFields &fields, const KvSubmitHow &how,
+                     const Submission &s, KvTxRecord &tx)
+{
+    KvDb &db = ctx.db();
+    const KvUser &user = *ctx.user;
+    KvDbTransaction transaction(db);
+    lockNames(db, user.corpCode, s);
+    // A retry that arrived while the first was being stored.
+    if (KvFlowRequests::answerSubmission(ctx, s.reqNo))
+        return false;
+    requireNamesFree(db, user.corpCode, s);
+    insertTransaction(ctx, trCode, fields, s, tx);
+    if (s.change)
+        takeStep(db, s.earlier, *s.change, user.userNo, QStringLiteral("由流水号%1替代").arg(tx.serialNo));
+    if (how.stored)
+        how.stored(db, tx);
+    transaction.commit();
+    return true;
+}
+
+} // namespace
+
+void KvFlow::submit(KvTradeContext &ctx, const QString &trCode, const KvFields &fields, const KvSubmitHow &how)
+{
+    const Submission s = validateSubmission(ctx, trCode, fields, how);
+    const KvFileStore &files = ctx.files();
     KvTxRecord tx;
-    tx.fileKey = hasForm || !fileName.isEmpty() ? KvFileStore::newKey() : QString();
+    tx.fileKey = s.hasForm || !s.fileName.isEmpty() ? KvFileStore::newKey() : QString();
     try {
-        // Written before the database transaction, which then is not held open for them, and
-        // moved into place only once it is committed.
-        QString why;
-        if (hasForm && !files.stage(tx.fileKey, formName, ctx.request.formData, &why))
-            kvFail(KvRet::Fault, QStringLiteral("保存界面数据文件失败"), why);
-        if (!fileName.isEmpty() && !files.stage(tx.fileKey, fileName, ctx.request.fileData, &why))
-            kvFail(KvRet::Fault, QStringLiteral("保存数据文件失败"), why);
-
-        KvDbTransaction transaction(db);
-        // The names this submission checks and takes, locked in one order, so that of two
-        // submissions naming the same request number or file at once the second sees the first.
-        QStringList names = {QStringLiteral("req:%1/%2").arg(user.corpCode, reqNo)};
-        for (const QString &name : {hasForm ? formName : QString(), fileName}) {
-            if (!name.isEmpty())
-                names << QStringLiteral("file:%1/%2").arg(user.corpCode, name);
-        }
-        names.sort();
-        for (const QString &name : names)
-            db.lockKey(name);
-        // A retry that arrived while the first was being stored.
-        if (KvFlowRequests::answerSubmission(ctx, reqNo)) {
+        // The files are moved into place only once the transaction is committed.
+        stageFiles(ctx, s, tx.fileKey);
+        if (!storeSubmission(ctx, trCode, fields, how, s, tx)) {
             files.discard(tx.fileKey);
             return;
         }
-        if (hasForm && db.exists(QStringLiteral("SELECT 1 FROM transactions WHERE corp_code = ? AND file_name = ?"),
-                                 {user.corpCode, formName}))
-            kvFail(KvRet::Invalid, QStringLiteral("请求号重复"),
-                   QStringLiteral("%1 is the name of a stored data file").arg(formName));
-        if (!fileName.isEmpty()) {
-            const bool taken =
-                db.exists(QStringLiteral("SELECT 1 FROM transactions WHERE corp_code = ? AND file_name = ?"),
-                          {user.corpCode, fileName})
-                || (fileName.endsWith(QLatin1String(".xml.gz"))
-                    && db.exists(QStringLiteral("SELECT 1 FROM transactions WHERE corp_code = ? AND req_no = ?"
-                                                " AND has_form = 1"),
-                                 {user.corpCode, fileName.chopped(7)}));
-            if (taken)
-                kvFail(KvRet::Invalid, QStringLiteral("数据文件已存在"), fileName);
-        }
-
-        tx.serialNo = QStringLiteral("%1").arg(db.nextCounter(QStringLiteral("serial_no")), 10, 10, QLatin1Char('0'));
-        tx.trAcdt = ctx.accountingDate();
-        tx.trTime = QDateTime::currentDateTime().toString(QStringLiteral("HHmmss"));
-        tx.stat = flow.startStat;
-        tx.corpCode = user.corpCode;
-        const QString stamp = nowStamp();
-        db.exec(QStringLiteral("INSERT INTO transactions (serial_no, tr_acdt, tr_time, tr_code, stat, flow_no,"
-                               " order_no, sub_order_no, req_no, corp_code, org_code, maker_no, checker_no,"
-                               " approver_no, file_name, has_form, org_serial_no, org_tr_acdt, created_at,"
-                               " updated_at, request_hash, answer_stat, file_key)"
-                               " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '', '', ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                {tx.serialNo, tx.trAcdt, tx.trTime, trCode, tx.stat, flow.flowNo, flow.startOrder, flow.subOrder, reqNo,
-                 user.corpCode, user.orgCode, user.userNo, fileName, hasForm ? 1 : 0,
-                 earlier.serialNo, earlier.trAcdt, stamp, stamp, KvFlowRequests::hash(ctx.request), tx.stat, tx.fileKey});
-        int seq = 0;
-        for (const auto &field : fields)
-            db.exec(QStringLiteral("INSERT INTO tx_fields (serial_no, tr_acdt, seq, name, value) VALUES (?, ?, ?, ?, ?)"),
-                    {tx.serialNo, tx.trAcdt, ++seq, field.first, field.second});
-        logStep(db, tx, QStringLiteral("submit"), user.userNo, tx.stat, QString());
-        if (change)
-            takeStep(db, earlier, *change, user.userNo, QStringLiteral("由流水号%1替代").arg(tx.serialNo));
-        if (how.stored) {
-            tx.trCode = trCode;
-            tx.flowNo = flow.flowNo;
-            tx.orderNo = flow.startOrder;
-            tx.subOrderNo = flow.subOrder;
-            tx.reqNo = reqNo;
-            tx.orgCode = user.orgCode;
-            tx.makerNo = user.userNo;
-            tx.fileName = fileName;
-            tx.hasForm = hasForm;
-            how.stored(db, tx);
-        }
-        transaction.commit();
     } catch (...) {
         // Nothing of a submission that was not stored may stay behind.
         files.discard(tx.fileKey);

@@ -38,8 +38,8 @@ QString hash(const KvRequest &request)
         hash.addData(QByteArrayView(reinterpret_cast<const char *>(&size), sizeof size));
         hash.addData(part);
     };
-    add(request.doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code")).trimmed().toUtf8());
-    const QList<TKvXMLDoc::Element> body = request.doc.ChildNodes(QStringLiteral("body"));
+    add(request.doc.GetChildNodeText(KvSection::Head, QStringLiteral("tr_code")).trimmed().toUtf8());
+    const QList<TKvXMLDoc::Element> body = request.doc.ChildNodes(KvSection::Body);
     add(QByteArray::number(body.size()));
     for (const auto &element : body) {
         add(element.first.toUtf8());

@@ -11,7 +11,7 @@ const KvFlowStep *KvFlowDef::step(const QString &name) const
     return nullptr;
 }
 
-const KvFlowDef &KvFlows::standard()
+const KvFlowDef &KvFlowTables::standard()
 {
     using A = KvFlowActor;
     using R = KvFlowRecords;
@@ -40,13 +40,13 @@ const KvFlowDef &KvFlows::standard()
     return flow;
 }
 
-const KvFlowDef &KvFlows::landingDecision()
+const KvFlowDef &KvFlowTables::landingDecision()
 {
     static const KvFlowDef flow{LandingDecision, KvStat::Complete, QStringLiteral("9"), QStringLiteral("1"), {}};
     return flow;
 }
 
-const KvFlowDef &KvFlows::landingDecisionChecked()
+const KvFlowDef &KvFlowTables::landingDecisionChecked()
 {
     static const KvFlowDef flow = [] {
         KvFlowDef checked = standard();
@@ -56,7 +56,7 @@ const KvFlowDef &KvFlows::landingDecisionChecked()
     return flow;
 }
 
-QList<KvFuncCode> KvFlows::standardFuncCodes(const QString &trCode, const QString &checkCode,
+QList<KvFuncCode> KvFlowTables::standardFuncCodes(const QString &trCode, const QString &checkCode,
                                              const QString &approveCode)
 {
     return {
@@ -70,7 +70,7 @@ QList<KvFuncCode> KvFlows::standardFuncCodes(const QString &trCode, const QStrin
     };
 }
 
-QStringList KvFlows::actionRoles(const QString &action)
+QStringList KvFlowTables::actionRoles(const QString &action)
 {
     if (action == QLatin1String("submit") || action == QLatin1String("change") || action == QLatin1String("undo")
         || action == QLatin1String("send"))
@@ -82,7 +82,7 @@ QStringList KvFlows::actionRoles(const QString &action)
     return {};
 }
 
-QString KvFlows::actionStepName(const QString &action)
+QString KvFlowTables::actionStepName(const QString &action)
 {
     static const QHash<QString, QString> names = {
         {QStringLiteral("check"), QStringLiteral("复核")},  {QStringLiteral("approve"), QStringLiteral("审批")},
@@ -92,7 +92,7 @@ QString KvFlows::actionStepName(const QString &action)
     return names.value(action);
 }
 
-bool KvFlows::isTransactionStep(const QString &action)
+bool KvFlowTables::isTransactionStep(const QString &action)
 {
     return !actionStepName(action).isEmpty();
 }

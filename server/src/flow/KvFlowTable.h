@@ -28,8 +28,8 @@ struct KvFuncCode
     QString code;
     QString action;
     bool printVoucher = false;
-    QStringList roles;     // any of these opens it; empty: KvFlows::actionRoles(action)
-    QString stepName;      // empty: KvFlows::actionStepName(action)
+    QStringList roles;     // any of these opens it; empty: KvFlowTables::actionRoles(action)
+    QString stepName;      // empty: KvFlowTables::actionStepName(action)
     QString openedFrom;    // empty: the inbox for the flow's steps, else the function list
 };
 
@@ -79,7 +79,7 @@ struct KvFlowDef
     const KvFlowStep *step(const QString &name) const;
 };
 
-namespace KvFlows {
+namespace KvFlowTables {
 // Check, then approval.
 inline const QString Standard = QStringLiteral("0001");
 const KvFlowDef &standard();

@@ -1,7 +1,7 @@
 #include "KvHttp.h"
 
 #include "KvServer.h"
-#include "storage/KvDb.h"
+#include "KvTradeError.h"
 #include "wire/KvFailure.h"
 
 bool KvHttp::parseListen(const QString &text, QHostAddress &address, quint16 &port)
@@ -38,7 +38,7 @@ KvHttp::Reply reply(int status, const KvAnswer &answer, const QString &trCode = 
         out.body = KvWire::encodeAnswer(answer);
     }
     out.trCode = trCode;
-    out.retCode = answer.doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("ret_code"));
+    out.retCode = answer.doc.GetChildNodeText(KvSection::Head, QStringLiteral("ret_code"));
     out.retMsg = answer.errorText();
     out.retCause = answer.errorCause();
     return out;
@@ -46,7 +46,7 @@ KvHttp::Reply reply(int status, const KvAnswer &answer, const QString &trCode = 
 
 QString trCodeOf(const KvRequest &request)
 {
-    return request.doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code")).trimmed().left(20);
+    return request.doc.GetChildNodeText(KvSection::Head, QStringLiteral("tr_code")).trimmed().left(20);
 }
 } // namespace
 

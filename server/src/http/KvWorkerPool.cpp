@@ -1,7 +1,7 @@
 #include "KvWorkerPool.h"
 
 #include "KvProtocol.h"
-#include "storage/KvDb.h"
+#include "KvTradeError.h"
 
 #include <QHash>
 
@@ -178,7 +178,7 @@ void KvWorkerPool::Private::run(bool servesLogins)
                 job.done(refused);
                 continue;
             }
-            const QString trCode = job.request.doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code")).trimmed();
+            const QString trCode = job.request.doc.GetChildNodeText(KvSection::Head, QStringLiteral("tr_code")).trimmed();
             if (options.loginWorkers > 0 && trCode == KvHostTrade::LogIn) {
                 queueLogin(std::move(job));
                 job = Job();

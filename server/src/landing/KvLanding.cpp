@@ -25,8 +25,8 @@ QStringList chainOf(const KvLandingPayment &payment)
 // higher start amount, the lower landing organisation code, the lower id.
 auto rank(const KvLandingRule &r, const QStringList &chain)
 {
-    return std::make_tuple(chain.indexOf(r.orgCode), -r.luodiType.toInt(), -concreteValues(r), -r.startCents,
-                           r.luodiOrgCode, r.id);
+    return std::make_tuple(chain.indexOf(r.orgCode), -r.landingType.toInt(), -concreteValues(r), -r.startCents,
+                           r.landingOrgCode, r.id);
 }
 
 // A comparison with an amount in the base currency: reached, not reached, or unknown for want
@@ -39,6 +39,18 @@ KvLanding::Match reaches(const std::optional<qint64> &baseCents, qint64 threshol
 }
 
 } // namespace
+
+QString KvLandingRule::key() const
+{
+    // No code holds a line feed (the data file cannot carry one), so the join is unambiguous.
+    return QStringList{landingType, orgCode, corpCode, trCode, payType, acno, curCode, landingOrgCode}.join(QLatin1Char('\n'));
+}
+
+QString KvLandingRule::describe() const
+{
+    return QStringLiteral("落地维度%1、机构%2、企业%3、交易码%4、转账类型%5、账号%6、币种%7、落地机构%8")
+        .arg(landingType, orgCode, corpCode, trCode, payType, acno, curCode, landingOrgCode);
+}
 
 KvLanding::Match KvLanding::match(const KvLandingRule &rule, const KvLandingPayment &payment)
 {
@@ -83,7 +95,7 @@ KvLandingDecision KvLanding::decide(const KvLandingPayment &payment, const QList
         decision.noRate = best.withoutRate;
         decision.noLandingOrganisation = false;
         decision.limitCents = 0;
-        decision.luodiOrgCode = best.rule->luodiOrgCode;
+        decision.landingOrgCode = best.rule->landingOrgCode;
         decision.authMode = best.rule->authMode;
         decision.authNum = best.rule->authNum;
         decision.tellers = best.rule->tellers;
@@ -108,7 +120,7 @@ KvLandingDecision KvLanding::decide(const KvLandingPayment &payment, const QList
         decision.noRate = byLimit == Match::WithoutRate;
         if (!landingOrganisations.isEmpty()) {
             decision.lands = true;
-            decision.luodiOrgCode = landingOrganisations.first();
+            decision.landingOrgCode = landingOrganisations.first();
             decision.authMode = ByCount;
             decision.authNum = 1;
             return decision;

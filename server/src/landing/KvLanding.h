@@ -57,17 +57,26 @@ struct KvLandingPayment
     bool tradeHasStartAmount = true;
 };
 
-// A rule in force, as stored.
+// A landing rule as it is stored: "all" as "ALL" (company, trade, account) and "AL"
+// (currency); the start amount in cents. The same record serves the rules in force the engine
+// decides by, the lines of a rule batch as they are checked and applied, and the copy a landing
+// task keeps of the rule that landed it.
 struct KvLandingRule
 {
-    qint64 id = 0;
-    QString luodiType, orgCode, corpCode, trCode, payType, acno, curCode, luodiOrgCode;
+    qint64 id = 0;            // the rule in force; 0 for a rule not (yet) stored
+    QString landingType, orgCode, corpCode, trCode, payType, acno, curCode, landingOrgCode;
     // In the rule's currency, or for a rule of every currency ("AL") in the base currency.
     qint64 startCents = 0;
     QString authMode;
     int authNum = 0;
     std::array<QString, 3> tellers;   // empty for none
     KvLanding::Owner owner = KvLanding::Owner::Bank;
+
+    // The rule's key, unique among the rules in force: dimension, organisation, company,
+    // trade, transfer type, account, currency and landing organisation.
+    KVSERVER_EXPORT QString key() const;
+    // The key for people: "落地维度1、机构0101、企业10000001、…".
+    KVSERVER_EXPORT QString describe() const;
 };
 
 // The limits in force ("542007"), in cents of the base currency; 0 lands nothing.
@@ -106,7 +115,7 @@ struct KvLandingDecision
     bool noRate = false;
 
     // Where it waits and who decides it there.
-    QString luodiOrgCode;
+    QString landingOrgCode;
     QString authMode;
     int authNum = 0;
     std::array<QString, 3> tellers;

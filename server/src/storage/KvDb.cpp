@@ -7,11 +7,6 @@
 
 #include <memory>
 
-void kvFail(const QString &code, const QString &text, const QString &cause)
-{
-    throw KvTradeError{code, text, cause};
-}
-
 static const QString kStorageText = QStringLiteral("服务器数据处理失败");
 
 // What the copies of one KvDb share: on SQLite the lock its writers take turns by (one per

@@ -190,10 +190,10 @@ public:
     KvAnswer run(const QString &userNo, const QString &trCode, const KvFields &fields, const QByteArray &form = {})
     {
         KvRequest request;
-        request.doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code"), trCode);
-        request.doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("req_no"), KvFiles::newRequestNumber());
+        request.doc.UpdateChildNodeText(KvSection::Head, QStringLiteral("tr_code"), trCode);
+        request.doc.UpdateChildNodeText(KvSection::Head, QStringLiteral("req_no"), KvFiles::newRequestNumber());
         for (const auto &field : fields)
-            request.doc.AppendChildNode(QStringLiteral("body"), field.first, field.second);
+            request.doc.AppendChildNode(KvSection::Body, field.first, field.second);
         request.formData = form;
         KvAnswer answer;
         const KvCaller inProcess;
@@ -209,8 +209,8 @@ public:
 
     Serial serialOf(const KvAnswer &answer) const
     {
-        return {answer.doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("serial_no")),
-                answer.doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("tr_acdt"))};
+        return {answer.doc.GetChildNodeText(KvSection::Head, QStringLiteral("serial_no")),
+                answer.doc.GetChildNodeText(KvSection::Head, QStringLiteral("tr_acdt"))};
     }
 
     void step(const QString &userNo, const Serial &tx, const QString &stepName, const QString &message = {})

@@ -164,7 +164,7 @@ void trades(KvTradeContext &ctx)
     const bool platform = ctx.isPlatform();
     for (const KvFuncListing &listed : registry.listing()) {
         const KvFuncCode &func = listed.func;
-        const QString openedFrom = KvFlows::isTransactionStep(func.action) ? QStringLiteral("inbox") : func.openedFrom;
+        const QString openedFrom = KvFlowTables::isTransactionStep(func.action) ? QStringLiteral("inbox") : func.openedFrom;
         rows.add({func.code, listed.trade->trName, listed.trade->moduleName, flag(func.printVoucher), listed.name,
                   func.action, flag(listed.mayOpen(ctx.user->roles, platform)), openedFrom});
     }

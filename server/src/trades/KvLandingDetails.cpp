@@ -81,10 +81,10 @@ void KvLandingDetails::answer(KvTradeContext &ctx)
     KvDb &db = ctx.db();
     const QStringList payment = readPayment(db, serialNo, trAcdt);
     auto field = [&payment](const char *name) { return payment.value(kPaymentFields.indexOf(QLatin1String(name))); };
-    const QString luodiOrgCode = field("luodi_orgcode");
+    const QString landingOrgCode = field("luodi_orgcode");
     const std::optional<KvLandingDecision> landed = KvLandingTasks::landedBy(db, serialNo, trAcdt);
     // Another landing organisation's task is answered exactly like a missing one.
-    if (payment.isEmpty() || !landed || !ctx.coversOrganisation(luodiOrgCode))
+    if (payment.isEmpty() || !landed || !ctx.coversOrganisation(landingOrgCode))
         kvFail(KvRet::NotFound, QStringLiteral("落地任务不存在"),
                QStringLiteral("流水号%1，会计日期%2").arg(serialNo.left(40), trAcdt.left(20)));
 
@@ -103,7 +103,7 @@ void KvLandingDetails::answer(KvTradeContext &ctx)
         {"cur_name", nameOf(db, QStringLiteral("SELECT text FROM dict_items WHERE dict_no = '12' AND code = ?"),
                             field("cur_code"))},
         {"luodi_orgname", nameOf(db, QStringLiteral("SELECT org_name FROM organisations WHERE org_code = ?"),
-                                 luodiOrgCode)},
+                                 landingOrgCode)},
         {"auth_mode", landed->authMode},
         {"auth_num", QString::number(landed->authNum)},
         {"auth_userno1", landed->tellers[0]},

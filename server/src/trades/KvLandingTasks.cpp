@@ -90,21 +90,6 @@ QString ruleOwnerText(const KvLandingRule &rule)
     return rule.owner == KvLanding::Owner::Company ? QStringLiteral("企业规则") : QStringLiteral("银行规则");
 }
 
-KvRule storedRule(const KvLandingRule &r)
-{
-    KvRule rule;
-    rule.luodiType = r.luodiType;
-    rule.orgCode = r.orgCode;
-    rule.corpCode = r.corpCode;
-    rule.trCode = r.trCode;
-    rule.payType = r.payType;
-    rule.acno = r.acno;
-    rule.curCode = r.curCode;
-    rule.luodiOrgCode = r.luodiOrgCode;
-    rule.amtCents = r.startCents;
-    return rule;
-}
-
 const QString kTaskColumns = QStringLiteral(
     "serial_no, tr_acdt, corp_code, tr_code, luodi_orgcode, auth_mode, auth_num, auth_userno1, auth_userno2,"
     " auth_userno3, order_no, sub_order_no, state, passed, version");
@@ -142,14 +127,14 @@ KvLandingDecision KvLandingTasks::evaluate(KvDb &db, const KvLandingPayment &pay
     while (q.next()) {
         KvLandingRule r;
         r.id = q.value(0).toLongLong();
-        r.luodiType = q.value(1).toString();
+        r.landingType = q.value(1).toString();
         r.orgCode = q.value(2).toString();
         r.corpCode = q.value(3).toString();
         r.trCode = q.value(4).toString();
         r.payType = q.value(5).toString();
         r.acno = q.value(6).toString();
         r.curCode = q.value(7).toString();
-        r.luodiOrgCode = q.value(8).toString();
+        r.landingOrgCode = q.value(8).toString();
         r.startCents = q.value(9).toLongLong();
         r.authMode = q.value(10).toString();
         r.authNum = q.value(11).toInt();
@@ -173,7 +158,7 @@ QString KvLandingTasks::reasonText(KvDb &db, const KvTradeRegistry &registry, co
     QString text;
     switch (d.reason) {
     case KvLandingDecision::Reason::Rule:
-        text = QStringLiteral("%1（%2）").arg(ruleOwnerText(d.rule), KvRuleNames(db, registry).describe(storedRule(d.rule), true));
+        text = QStringLiteral("%1（%2）").arg(ruleOwnerText(d.rule), KvRuleNames(db, registry).describe(d.rule, true));
         break;
     case KvLandingDecision::Reason::InbankLimit:
         text = QStringLiteral("行内落地限额%1").arg(KvAmount::format(d.limitCents));
@@ -195,7 +180,7 @@ QString KvLandingTasks::reasonKey(const KvLandingDecision &d)
         return {};
     if (d.reason != KvLandingDecision::Reason::Rule)
         return QStringLiteral("limit");
-    return QStringLiteral("%1（%2）").arg(ruleOwnerText(d.rule), storedRule(d.rule).describe());
+    return QStringLiteral("%1（%2）").arg(ruleOwnerText(d.rule), d.rule.describe());
 }
 
 std::optional<KvLandingDecision> KvLandingTasks::landedBy(KvDb &db, const QString &serialNo, const QString &trAcdt)
@@ -213,7 +198,7 @@ std::optional<KvLandingDecision> KvLandingTasks::landedBy(KvDb &db, const QStrin
     d.limitCents = q.value(1).toLongLong();
     KvLandingRule &r = d.rule;
     r.id = q.value(2).toLongLong();
-    r.luodiType = q.value(3).toString();
+    r.landingType = q.value(3).toString();
     r.orgCode = q.value(4).toString();
     r.corpCode = q.value(5).toString();
     r.trCode = q.value(6).toString();
@@ -221,7 +206,7 @@ std::optional<KvLandingDecision> KvLandingTasks::landedBy(KvDb &db, const QStrin
     r.acno = q.value(8).toString();
     r.curCode = q.value(9).toString();
     r.startCents = q.value(10).toLongLong();
-    d.luodiOrgCode = r.luodiOrgCode = q.value(11).toString();
+    d.landingOrgCode = r.landingOrgCode = q.value(11).toString();
     d.authMode = r.authMode = q.value(12).toString();
     d.authNum = r.authNum = q.value(13).toInt();
     for (int i = 0; i < 3; ++i)
@@ -264,13 +249,13 @@ void KvLandingTasks::settle(KvDb &db, const KvTradeRegistry &registry, const KvT
             {tx.serialNo, tx.trAcdt, tx.trTime, tx.reqNo, payment.trCode, payment.corpCode, payment.orgCode, payment.payType, payment.acno,
              payment.curCode, payment.acname, payment.amtCents, payment.oppAcno, payment.oppAcname,
              payment.oppCurCode, payment.oppBankName, payment.purpose, payment.postscript, reasonCode(d.reason),
-             d.limitCents, byRule ? r.id : qint64(0), r.luodiType, r.orgCode, r.corpCode, r.trCode, r.payType,
-             r.acno, r.curCode, byRule ? r.startCents : qint64(0), d.luodiOrgCode, d.authMode, d.authNum,
+             d.limitCents, byRule ? r.id : qint64(0), r.landingType, r.orgCode, r.corpCode, r.trCode, r.payType,
+             r.acno, r.curCode, byRule ? r.startCents : qint64(0), d.landingOrgCode, d.authMode, d.authNum,
              d.tellers[0], d.tellers[1], d.tellers[2], LandingOrder, LandingSubOrder, Waiting, stamp,
              byRule ? KvLanding::stored(r.owner) : KvLanding::BankSet, d.noRate ? 1 : 0});
     KvFlow::log(db, tx, QStringLiteral("land"), QString(), KvStat::WaitLanding,
                 QStringLiteral("落地至%1%2，由%3审批；依据：%4")
-                    .arg(d.luodiOrgCode, KvRuleNames(db, registry).orgName(d.luodiOrgCode),
+                    .arg(d.landingOrgCode, KvRuleNames(db, registry).orgName(d.landingOrgCode),
                          deciders({d.authMode, d.authNum, d.tellers}), reasonText(db, registry, d)));
 }
 
@@ -289,7 +274,7 @@ std::optional<KvLandingTask> KvLandingTasks::claim(KvDb &db, const QString &seri
     t.trAcdt = q.value(1).toString();
     t.corpCode = q.value(2).toString();
     t.trCode = q.value(3).toString();
-    t.luodiOrgCode = q.value(4).toString();
+    t.landingOrgCode = q.value(4).toString();
     t.authMode = q.value(5).toString();
     t.authNum = q.value(6).toInt();
     for (int i = 0; i < 3; ++i)
@@ -312,10 +297,10 @@ void KvLandingTasks::requireWaitingFor(KvDb &db, const KvLandingTask &task, cons
         kvFail(KvRet::State, QStringLiteral("落地任务已变化，请刷新后重试"),
                QStringLiteral("%1，流程序号%2/%3，实为%4/%5")
                    .arg(which, deal.orderNo, deal.subOrderNo, task.orderNo, task.subOrderNo));
-    const QString whose = QStringLiteral("%1，落地机构%2，柜员%3").arg(which, task.luodiOrgCode, deal.tellerNo);
+    const QString whose = QStringLiteral("%1，落地机构%2，柜员%3").arg(which, task.landingOrgCode, deal.tellerNo);
     const KvLandingDeciders who = task.deciders();
     const bool named = std::find(task.tellers.begin(), task.tellers.end(), deal.tellerNo) != task.tellers.end();
-    if (tellerOrg != task.luodiOrgCode || (task.authMode == KvLanding::ByNamedTellers && !named))
+    if (tellerOrg != task.landingOrgCode || (task.authMode == KvLanding::ByNamedTellers && !named))
         kvFail(KvRet::Denied, QStringLiteral("该落地任务不由您审批"), whose);
     const QStringList passed = passedBy(db, task);
     if (!KvLanding::mayDecide(who, passed, deal.tellerNo)) {
@@ -339,13 +324,13 @@ void KvLandingTasks::requireWaitingFor(KvDb &db, const KvLandingTask &task, cons
         kvFail(KvRet::State, QStringLiteral("您已处理过该落地任务"), which);
 }
 
-void KvLandingTasks::record(KvDb &db, const KvLandingDeal &deal, const QString &luodiOrgCode)
+void KvLandingTasks::record(KvDb &db, const KvLandingDeal &deal, const QString &landingOrgCode)
 {
     db.exec(QStringLiteral("INSERT INTO landing_decisions (serial_no, tr_acdt, task_serial_no, task_tr_acdt, order_no,"
                            " sub_order_no, luodi_orgcode, teller_no, deal_flag, message, deal_corp_no, deal_req_no,"
                            " effective, op_time) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?)"),
             {deal.serialNo, deal.trAcdt, deal.taskSerialNo, deal.taskTrAcdt, deal.orderNo, deal.subOrderNo,
-             luodiOrgCode, deal.tellerNo, deal.dealFlag, deal.message, deal.dealCorpNo, deal.dealReqNo, nowStamp()});
+             landingOrgCode, deal.tellerNo, deal.dealFlag, deal.message, deal.dealCorpNo, deal.dealReqNo, nowStamp()});
 }
 
 QString KvLandingTasks::apply(KvDb &db, KvLandingTask &task, const KvLandingDeal &deal)

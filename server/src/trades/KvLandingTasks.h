@@ -4,7 +4,7 @@
 #include "landing/KvLanding.h"
 #include "storage/KvDb.h"
 #include "trades/KvPayments.h"
-#include "trades/KvTradeRegistry.h"
+#include "KvTradeRegistry.h"
 
 #include <QString>
 
@@ -20,7 +20,7 @@ struct KvLandingTask
 {
     QString serialNo, trAcdt;             // the payment
     QString corpCode, trCode;
-    QString luodiOrgCode, authMode;
+    QString landingOrgCode, authMode;
     int authNum = 0;
     std::array<QString, 3> tellers;
     QString orderNo, subOrderNo;          // the payment's step while it waits
@@ -92,7 +92,7 @@ std::optional<KvLandingTask> claim(KvDb &db, const QString &serialNo, const QStr
 void requireWaitingFor(KvDb &db, const KvLandingTask &task, const KvLandingDeal &deal, const QString &tellerOrg);
 
 // Records the decision (not yet counting: it waits for its own check and approval).
-void record(KvDb &db, const KvLandingDeal &deal, const QString &luodiOrgCode);
+void record(KvDb &db, const KvLandingDeal &deal, const QString &landingOrgCode);
 
 // Makes a recorded decision count for its claimed task: the task passes when the tellers it
 // needs passed it (KvLanding::complete), is refused by one refusal, and the payment goes on

@@ -1,7 +1,7 @@
 #include "KvLandingDetails.h"
 #include "KvLandingTasks.h"
 #include "KvPayments.h"
-#include "KvRules.h"
+#include "KvRuleLookups.h"
 #include "KvTrades.h"
 
 #include "KvLandingContract.h"
@@ -112,7 +112,7 @@ void queryTasks(KvTradeContext &ctx)
         values << bound;
     };
     if (!platform) {
-        condition(QStringLiteral("k.corp_code = ?"), {KvRules::requireCompany(ctx, user.corpCode).code});
+        condition(QStringLiteral("k.corp_code = ?"), {KvRuleLookups::requireCompany(ctx, user.corpCode).code});
     } else if (waiting) {
         condition(QStringLiteral("k.luodi_orgcode = ? AND ") + kMayDecide
                       + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM landing_decisions x"
@@ -125,8 +125,8 @@ void queryTasks(KvTradeContext &ctx)
     }
 
     const QString corp = ctx.body(QStringLiteral("vlt_corp_no")).trimmed();
-    if (!KvRules::meansAllCompanies(corp))
-        condition(QStringLiteral("k.corp_code = ?"), {KvRules::requireCompany(ctx, corp).code});
+    if (!KvRuleLookups::meansAllCompanies(corp))
+        condition(QStringLiteral("k.corp_code = ?"), {KvRuleLookups::requireCompany(ctx, corp).code});
     if (const QString from = dateFilter(ctx, QStringLiteral("start_date"), QStringLiteral("交易开始日期")); !from.isEmpty())
         condition(QStringLiteral("k.tr_acdt >= ?"), {from});
     if (const QString to = dateFilter(ctx, QStringLiteral("end_date"), QStringLiteral("交易结束日期")); !to.isEmpty())
@@ -224,7 +224,7 @@ void decide(KvTradeContext &ctx)
     const bool checked = ctx.config(QStringLiteral("decision_flow")) == QLatin1String("1");
     QString paymentStat;
     KvSubmitHow how;
-    how.flowNo = checked ? KvFlows::LandingDecisionChecked : KvFlows::LandingDecision;
+    how.flowNo = checked ? KvFlowTables::LandingDecisionChecked : KvFlowTables::LandingDecision;
     how.stored = [&](KvDb &db, const KvTxRecord &tx) {
         deal.serialNo = tx.serialNo;
         deal.trAcdt = tx.trAcdt;
@@ -235,7 +235,7 @@ void decide(KvTradeContext &ctx)
             kvFail(KvRet::NotFound, QStringLiteral("落地任务不存在"),
                    QStringLiteral("流水号%1，会计日期%2").arg(deal.taskSerialNo.left(40), deal.taskTrAcdt.left(20)));
         KvLandingTasks::requireWaitingFor(db, *task, deal, ctx.user->orgCode);
-        KvLandingTasks::record(db, deal, task->luodiOrgCode);
+        KvLandingTasks::record(db, deal, task->landingOrgCode);
         paymentStat = checked ? KvStat::WaitLanding : KvLandingTasks::apply(db, *task, deal);
     };
     KvFlow::submit(ctx, kDecision, decisionFields(deal), how);
@@ -286,11 +286,11 @@ void whichRuleLands(KvTradeContext &ctx)
 {
     const QString named = ctx.body(QStringLiteral("vlt_corp_no")).trimmed();
     QString corpCode = ctx.user->corpCode;
-    if (ctx.isPlatform() && KvRules::meansAllCompanies(named))
+    if (ctx.isPlatform() && KvRuleLookups::meansAllCompanies(named))
         kvFail(KvRet::Invalid, QStringLiteral("企业不能为空"));
-    if (!KvRules::meansAllCompanies(named))
+    if (!KvRuleLookups::meansAllCompanies(named))
         corpCode = named;
-    const KvRules::Company company = KvRules::requireCompany(ctx, corpCode);
+    const KvRuleLookups::Company company = KvRuleLookups::requireCompany(ctx, corpCode);
     const KvPayment payment = KvPayments::read(ctx.db(), ctx.body(QStringLiteral("tr_code")).trimmed(), company.code,
                                                [&ctx](const QString &name) { return ctx.body(name); }, false);
     const KvTradeRegistry &registry = ctx.shared.registry;
@@ -314,8 +314,8 @@ void whichRuleLands(KvTradeContext &ctx)
         {"reason", reason},
         {"reason_text", reasonText},
         {"pay_type", payment.payType},
-        {"luodi_orgcode", d.luodiOrgCode},
-        {"luodi_orgname", nameOf(QStringLiteral("SELECT org_name FROM organisations WHERE org_code = ?"), d.luodiOrgCode)},
+        {"luodi_orgcode", d.landingOrgCode},
+        {"luodi_orgname", nameOf(QStringLiteral("SELECT org_name FROM organisations WHERE org_code = ?"), d.landingOrgCode)},
         {"auth_mode", d.authMode},
         {"auth_num", d.lands ? QString::number(d.authNum) : QString()},
         {"auth_userno1", d.tellers[0]},
@@ -333,13 +333,13 @@ void whichRuleLands(KvTradeContext &ctx)
 
 void kvRegisterLandingTrades(KvTradeRegistry &registry)
 {
-    registry.addFlow(KvFlows::landingDecision());
-    registry.addFlow(KvFlows::landingDecisionChecked());
+    registry.addFlow(KvFlowTables::landingDecision());
+    registry.addFlow(KvFlowTables::landingDecisionChecked());
     const QString module = QStringLiteral("落地审批");
     // The list opens the processing screen as "1003251"; it prints the decision's voucher, the
     // list's own code does not. The landing organisation's tellers make the decisions.
     const QStringList tellers = {QStringLiteral("teller")};
-    KvTradeInfo decision = KvTradeInfo::system("100325", "落地审批", module, KvFlows::LandingDecisionChecked,
+    KvTradeInfo decision = KvTradeInfo::system("100325", "落地审批", module, KvFlowTables::LandingDecisionChecked,
                                                {
                                                    {"100325", "submit", false, tellers},
                                                    {"1003251", "", true, tellers, "处理", "100325"},

@@ -99,8 +99,8 @@ void kvRegisterLimitTrades(KvTradeRegistry &registry)
 {
     const QString module = QStringLiteral("对外支付落地限额设置");
     // The limits are the bank's: its platform's users make, check and approve them.
-    KvTradeInfo limits = KvTradeInfo::system("542009", "对外支付落地限额设置", module, KvFlows::Standard,
-                                             KvFlows::standardFuncCodes("542009", "542109", "542209"));
+    KvTradeInfo limits = KvTradeInfo::system("542009", "对外支付落地限额设置", module, KvFlowTables::Standard,
+                                             KvFlowTables::standardFuncCodes("542009", "542109", "542209"));
     limits.platformOnly = true;
     registry.declare(limits);
     registry.declare(KvTradeInfo::system("542007", "对外支付落地限额查询", module));

@@ -1,6 +1,6 @@
 #include "KvLandingTasks.h"
 #include "KvPayments.h"
-#include "KvRules.h"
+#include "KvRuleLookups.h"
 #include "KvTrades.h"
 
 #include "flow/KvFlow.h"
@@ -61,8 +61,8 @@ void kvRegisterPaymentTrades(KvTradeRegistry &registry)
         const QString checkCode = QString::fromLatin1(trade[3]);
         QList<KvFuncCode> funcCodes;
         if (!checkCode.isEmpty())
-            funcCodes = KvFlows::standardFuncCodes(trCode, checkCode, QString::fromLatin1(trade[4]));
-        KvTradeInfo info{trCode, name, name, QStringLiteral("B"), QString::fromLatin1(trade[2]), KvFlows::Standard,
+            funcCodes = KvFlowTables::standardFuncCodes(trCode, checkCode, QString::fromLatin1(trade[4]));
+        KvTradeInfo info{trCode, name, name, QStringLiteral("B"), QString::fromLatin1(trade[2]), KvFlowTables::Standard,
                          funcCodes};
         // A payment is a company's own: the bank's staff do not make or approve it.
         info.companyOnly = KvPayments::isPaymentTrade(trCode);

@@ -1,6 +1,6 @@
 #include "KvPayments.h"
 
-#include "KvRules.h"
+#include "KvRuleLookups.h"
 #include "wire/KvAmount.h"
 
 #include <QRegularExpression>
@@ -131,7 +131,7 @@ KvFields KvPayments::fields(const KvPayment &p)
 
 KvLandingPayment KvPayments::forLanding(const KvPayment &p, const KvTradeRegistry &registry)
 {
-    const KvTradeInfo *trade = KvRules::businessTrade(registry, p.trCode);
+    const KvTradeInfo *trade = KvRuleLookups::businessTrade(registry, p.trCode);
     KvLandingPayment payment;
     payment.orgCode = p.orgCode;
     payment.corpCode = p.corpCode;
@@ -140,6 +140,6 @@ KvLandingPayment KvPayments::forLanding(const KvPayment &p, const KvTradeRegistr
     payment.acno = p.acno;
     payment.curCode = p.curCode;
     payment.amtCents = p.amtCents;
-    payment.tradeHasStartAmount = !trade || KvRules::startAmountFlag(trade->attribute) != QLatin1Char('1');
+    payment.tradeHasStartAmount = !trade || KvRuleLookups::startAmountFlag(trade->attribute) != QLatin1Char('1');
     return payment;
 }

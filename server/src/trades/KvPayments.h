@@ -4,7 +4,7 @@
 #include "flow/KvTxRecord.h"
 #include "landing/KvLanding.h"
 #include "storage/KvDb.h"
-#include "trades/KvTradeRegistry.h"
+#include "KvTradeRegistry.h"
 
 #include <QString>
 

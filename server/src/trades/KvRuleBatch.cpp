@@ -1,7 +1,7 @@
 #include "KvRuleBatch.h"
 
 #include "KvRuleDataFile.h"
-#include "KvRules.h"
+#include "KvRuleLookups.h"
 #include "landing/KvLanding.h"
 #include "storage/KvOrgTree.h"
 #include "wire/KvAmount.h"
@@ -17,7 +17,7 @@ namespace {
 
 // Field positions of a data file line, from 1 as the messages count them.
 enum Field {
-    FOpFlag = 1, FLuodiType, FOrgCode, FCorp, FAcno, FCurCode, FTrCode, FPayType, FAmt, FLuodiOrg,
+    FOpFlag = 1, FLandingType, FOrgCode, FCorp, FAcno, FCurCode, FTrCode, FPayType, FAmt, FLandingOrg,
     FAuthMode, FAuthNum, FTeller1, FTeller2, FTeller3,
 };
 static_assert(FTeller3 == KvRuleData::FieldCount);
@@ -29,9 +29,9 @@ const QString kKeyWhere = QStringLiteral(
     "luodi_type = ? AND org_code = ? AND vlt_corp_no = ? AND tr_code = ? AND pay_type = ? AND acno = ?"
     " AND cur_code = ? AND luodi_orgcode = ?");
 
-QVariantList keyValues(const KvRule &r)
+QVariantList keyValues(const KvLandingRule &r)
 {
-    return {r.luodiType, r.orgCode, r.corpCode, r.trCode, r.payType, r.acno, r.curCode, r.luodiOrgCode};
+    return {r.landingType, r.orgCode, r.corpCode, r.trCode, r.payType, r.acno, r.curCode, r.landingOrgCode};
 }
 
 // A value shown in a message: quoted, and cut short when it is long.
@@ -56,16 +56,16 @@ public:
     KvRuleNames &names() { return m_names; }
 
     // A company rules may be set for (not the platform's own); null when there is none.
-    const KvRules::Company *company(const QString &code)
+    const KvRuleLookups::Company *company(const QString &code)
     {
         if (!m_companies.contains(code)) {
             QSqlQuery q = m_db.exec(QStringLiteral("SELECT corp_name, org_code FROM companies WHERE corp_code = ?"),
                                     {code});
             m_companies.insert(code, q.next() && code != m_platform
-                                         ? KvRules::Company{code, q.value(0).toString(), q.value(1).toString()}
-                                         : KvRules::Company{});
+                                         ? KvRuleLookups::Company{code, q.value(0).toString(), q.value(1).toString()}
+                                         : KvRuleLookups::Company{});
         }
-        const KvRules::Company &company = m_companies[code];
+        const KvRuleLookups::Company &company = m_companies[code];
         return company.code.isEmpty() ? nullptr : &company;
     }
 
@@ -102,7 +102,7 @@ public:
 
     // Who set the rule of this key in force, none when there is no such rule; read per
     // organisation, as rules are kept.
-    std::optional<KvLanding::Owner> setBy(const KvRule &rule)
+    std::optional<KvLanding::Owner> setBy(const KvLandingRule &rule)
     {
         auto it = m_rules.find(rule.orgCode);
         if (it == m_rules.end()) {
@@ -111,15 +111,15 @@ public:
                                         QStringLiteral(", set_by FROM landing_rules WHERE org_code = ?"),
                                     {rule.orgCode});
             while (q.next()) {
-                KvRule stored;
-                stored.luodiType = q.value(0).toString();
+                KvLandingRule stored;
+                stored.landingType = q.value(0).toString();
                 stored.orgCode = q.value(1).toString();
                 stored.corpCode = q.value(2).toString();
                 stored.trCode = q.value(3).toString();
                 stored.payType = q.value(4).toString();
                 stored.acno = q.value(5).toString();
                 stored.curCode = q.value(6).toString();
-                stored.luodiOrgCode = q.value(7).toString();
+                stored.landingOrgCode = q.value(7).toString();
                 keys.insert(stored.key(), KvLanding::ownerOf(q.value(8).toString()));
             }
             it = m_rules.insert(rule.orgCode, keys);
@@ -134,7 +134,7 @@ private:
     KvRuleNames m_names;
     KvOrgTree m_tree;
     QString m_platform;
-    QHash<QString, KvRules::Company> m_companies;
+    QHash<QString, KvRuleLookups::Company> m_companies;
     QHash<QString, QSet<QString>> m_accounts;
     QHash<QString, QSet<QString>> m_tellers;
     QHash<QString, QHash<QString, KvLanding::Owner>> m_rules;
@@ -173,40 +173,40 @@ private:
     const KvRuleMaker &m_maker;
     const QStringList &m_f;
     const int m_line;
-    KvRule m_rule;
+    KvLandingRule m_rule;
     const KvTradeInfo *m_trade = nullptr;   // the rule's trade; null for every trade
 };
 
 // The stored form of what the screens may write for "all".
 QString storedAll(const QString &value, const QString &placeholder, bool company = false)
 {
-    if (value == KvRules::AllText || (company && value == KvRules::AllCompaniesText))
+    if (value == KvRuleLookups::AllText || (company && value == KvRuleLookups::AllCompaniesText))
         return placeholder;
     return value;
 }
 
 void LineCheck::readKey()
 {
-    m_rule.luodiType = field(FLuodiType);
-    if (m_rule.luodiType != QLatin1String("0") && m_rule.luodiType != QLatin1String("1")
-        && m_rule.luodiType != QLatin1String("2"))
-        refuse(FLuodiType, QStringLiteral("落地维度应为0、1或2，实为%1").arg(quoted(m_rule.luodiType)));
+    m_rule.landingType = field(FLandingType);
+    if (m_rule.landingType != QLatin1String("0") && m_rule.landingType != QLatin1String("1")
+        && m_rule.landingType != QLatin1String("2"))
+        refuse(FLandingType, QStringLiteral("落地维度应为0、1或2，实为%1").arg(quoted(m_rule.landingType)));
     m_rule.orgCode = field(FOrgCode);
-    m_rule.corpCode = storedAll(field(FCorp), KvRules::All, true);
-    m_rule.acno = storedAll(field(FAcno), KvRules::All);
-    m_rule.curCode = storedAll(field(FCurCode), KvRules::AllCurrency);
-    m_rule.trCode = storedAll(field(FTrCode), KvRules::All);
+    m_rule.corpCode = storedAll(field(FCorp), KvRuleLookups::All, true);
+    m_rule.acno = storedAll(field(FAcno), KvRuleLookups::All);
+    m_rule.curCode = storedAll(field(FCurCode), KvRuleLookups::AllCurrency);
+    m_rule.trCode = storedAll(field(FTrCode), KvRuleLookups::All);
     m_rule.payType = field(FPayType);
-    m_rule.luodiOrgCode = field(FLuodiOrg);
-    m_trade = m_rule.trCode == KvRules::All ? nullptr : KvRules::businessTrade(m_ref.registry(), m_rule.trCode);
+    m_rule.landingOrgCode = field(FLandingOrg);
+    m_trade = m_rule.trCode == KvRuleLookups::All ? nullptr : KvRuleLookups::businessTrade(m_ref.registry(), m_rule.trCode);
 }
 
 void LineCheck::checkRights()
 {
     if (m_maker.platform)
         return;
-    if (m_rule.luodiType == QLatin1String("0"))
-        refuse(FLuodiType, QStringLiteral("企业用户不能设置机构维度的规则"), KvRet::Denied);
+    if (m_rule.landingType == QLatin1String("0"))
+        refuse(FLandingType, QStringLiteral("企业用户不能设置机构维度的规则"), KvRet::Denied);
     if (m_rule.corpCode != m_maker.corpCode)
         refuse(FCorp, QStringLiteral("企业用户只能设置本企业的规则"), KvRet::Denied);
 }
@@ -215,38 +215,38 @@ void LineCheck::checkRights()
 // currency as its dimension asks, and a landing organisation at or above its organisation.
 void LineCheck::checkScope()
 {
-    const bool byOrganisation = m_rule.luodiType == QLatin1String("0");
+    const bool byOrganisation = m_rule.landingType == QLatin1String("0");
     if (!m_ref.tree().find(m_rule.orgCode))
         refuse(FOrgCode, QStringLiteral("机构%1不存在").arg(quoted(m_rule.orgCode)));
     if (byOrganisation) {
         const QString all = QStringLiteral("机构维度的规则适用于机构下所有企业、交易、账号和币种，应为ALL");
-        if (m_rule.corpCode != KvRules::All)
+        if (m_rule.corpCode != KvRuleLookups::All)
             refuse(FCorp, all);
-        if (m_rule.acno != KvRules::All)
+        if (m_rule.acno != KvRuleLookups::All)
             refuse(FAcno, all);
-        if (m_rule.curCode != KvRules::AllCurrency)
+        if (m_rule.curCode != KvRuleLookups::AllCurrency)
             refuse(FCurCode, QStringLiteral("机构维度的规则适用于所有币种，应为AL"));
-        if (m_rule.trCode != KvRules::All)
+        if (m_rule.trCode != KvRuleLookups::All)
             refuse(FTrCode, all);
     } else {
-        if (m_rule.corpCode == KvRules::All)
+        if (m_rule.corpCode == KvRuleLookups::All)
             refuse(FCorp, QStringLiteral("按企业或账户设置的规则须指定企业"));
-        const KvRules::Company *company = m_ref.company(m_rule.corpCode);
+        const KvRuleLookups::Company *company = m_ref.company(m_rule.corpCode);
         if (!company)
             refuse(FCorp, QStringLiteral("企业%1不存在").arg(quoted(m_rule.corpCode)));
         if (company->orgCode != m_rule.orgCode)
             refuse(FOrgCode, QStringLiteral("机构应为企业所属机构%1").arg(quoted(company->orgCode)));
-        if (m_rule.trCode != KvRules::All && !m_trade)
+        if (m_rule.trCode != KvRuleLookups::All && !m_trade)
             refuse(FTrCode, QStringLiteral("交易码%1不存在").arg(quoted(m_rule.trCode)));
-        if (m_rule.luodiType == QLatin1String("1")) {
-            if (m_rule.acno != KvRules::All)
+        if (m_rule.landingType == QLatin1String("1")) {
+            if (m_rule.acno != KvRuleLookups::All)
                 refuse(FAcno, QStringLiteral("按企业设置的规则适用于所有账号，应为ALL"));
-            if (m_rule.curCode != KvRules::AllCurrency)
+            if (m_rule.curCode != KvRuleLookups::AllCurrency)
                 refuse(FCurCode, QStringLiteral("按企业设置的规则适用于所有币种，应为AL"));
         } else {
-            if (m_trade && KvRules::startAmountFlag(m_trade->attribute) == QLatin1Char('1'))
+            if (m_trade && KvRuleLookups::startAmountFlag(m_trade->attribute) == QLatin1Char('1'))
                 refuse(FTrCode, QStringLiteral("交易%1不设起始金额，不能按账户设置规则").arg(quoted(m_rule.trCode)));
-            if (m_rule.acno == KvRules::All)
+            if (m_rule.acno == KvRuleLookups::All)
                 refuse(FAcno, QStringLiteral("按账户设置的规则须指定账号"));
             const QSet<QString> &held = m_ref.accounts(company->code);
             if (!held.contains(m_rule.acno))
@@ -258,22 +258,22 @@ void LineCheck::checkScope()
     if (m_rule.payType != QLatin1String("0") && m_rule.payType != QLatin1String("1")
         && m_rule.payType != QLatin1String("2"))
         refuse(FPayType, QStringLiteral("转账类型应为0、1或2，实为%1").arg(quoted(m_rule.payType)));
-    const KvOrganisation *landing = m_ref.tree().find(m_rule.luodiOrgCode);
+    const KvOrganisation *landing = m_ref.tree().find(m_rule.landingOrgCode);
     if (!landing)
-        refuse(FLuodiOrg, QStringLiteral("落地机构%1不存在").arg(quoted(m_rule.luodiOrgCode)));
+        refuse(FLandingOrg, QStringLiteral("落地机构%1不存在").arg(quoted(m_rule.landingOrgCode)));
     if (!landing->landing)
-        refuse(FLuodiOrg, QStringLiteral("机构%1不是落地机构").arg(quoted(m_rule.luodiOrgCode)));
-    if (!m_ref.tree().isLandingAtOrAbove(m_rule.luodiOrgCode, m_rule.orgCode))
-        refuse(FLuodiOrg, QStringLiteral("落地机构%1不是机构%2或其上级机构")
-                              .arg(quoted(m_rule.luodiOrgCode), m_rule.orgCode));
+        refuse(FLandingOrg, QStringLiteral("机构%1不是落地机构").arg(quoted(m_rule.landingOrgCode)));
+    if (!m_ref.tree().isLandingAtOrAbove(m_rule.landingOrgCode, m_rule.orgCode))
+        refuse(FLandingOrg, QStringLiteral("落地机构%1不是机构%2或其上级机构")
+                              .arg(quoted(m_rule.landingOrgCode), m_rule.orgCode));
 }
 
 // What an added or changed rule says: start amount, operation mode, operator count, tellers.
 void LineCheck::checkValues()
 {
-    if (!KvAmount::parse(field(FAmt), m_rule.amtCents) || field(FAmt) != field(FAmt).trimmed())
+    if (!KvAmount::parse(field(FAmt), m_rule.startCents) || field(FAmt) != field(FAmt).trimmed())
         refuse(FAmt, QStringLiteral("起始金额应为0到9999999999999.99之间的金额，实为%1").arg(quoted(field(FAmt))));
-    if (m_trade && KvRules::startAmountFlag(m_trade->attribute) == QLatin1Char('1') && m_rule.amtCents != 0)
+    if (m_trade && KvRuleLookups::startAmountFlag(m_trade->attribute) == QLatin1Char('1') && m_rule.startCents != 0)
         refuse(FAmt, QStringLiteral("交易%1不设起始金额，应为0.00").arg(m_rule.trCode));
 
     m_rule.authMode = field(FAuthMode);
@@ -288,7 +288,7 @@ void LineCheck::checkValues()
     // Tellers are named from the first on, each once, and each a teller of the landing
     // organisation.
     int named = 0;
-    const QSet<QString> &tellers = m_ref.tellers(m_rule.luodiOrgCode);
+    const QSet<QString> &tellers = m_ref.tellers(m_rule.landingOrgCode);
     for (int i = 0; i < 3; ++i) {
         const int f = FTeller1 + i;
         const QString &teller = field(f);
@@ -299,7 +299,7 @@ void LineCheck::checkValues()
             refuse(f, QStringLiteral("未指定柜员%1，不能指定柜员%2").arg(named + 1).arg(i + 1));
         ++named;
         if (!tellers.contains(teller))
-            refuse(f, QStringLiteral("%1不是落地机构%2的柜员").arg(quoted(teller), m_rule.luodiOrgCode));
+            refuse(f, QStringLiteral("%1不是落地机构%2的柜员").arg(quoted(teller), m_rule.landingOrgCode));
         for (int j = 0; j < i; ++j) {
             if (m_rule.tellers[j] == teller)
                 refuse(f, QStringLiteral("柜员%1与柜员%2相同").arg(i + 1).arg(j + 1));
@@ -351,18 +351,6 @@ KvRuleChange LineCheck::run()
 
 } // namespace
 
-QString KvRule::key() const
-{
-    // No code holds a line feed (the data file cannot carry one), so the join is unambiguous.
-    return QStringList{luodiType, orgCode, corpCode, trCode, payType, acno, curCode, luodiOrgCode}.join(QLatin1Char('\n'));
-}
-
-QString KvRule::describe() const
-{
-    return QStringLiteral("落地维度%1、机构%2、企业%3、交易码%4、转账类型%5、账号%6、币种%7、落地机构%8")
-        .arg(luodiType, orgCode, corpCode, trCode, payType, acno, curCode, luodiOrgCode);
-}
-
 KvRuleNames::KvRuleNames(KvDb &db, const KvTradeRegistry &registry) : m_db(db), m_registry(registry) {}
 
 QString KvRuleNames::named(const QString &sql, const QString &code, const QString &dictNo)
@@ -386,27 +374,27 @@ QString KvRuleNames::dictionaryText(const QString &dictNo, const QString &code)
     return named(QStringLiteral("SELECT text FROM dict_items WHERE dict_no = ? AND code = ?"), code, dictNo);
 }
 
-QString KvRuleNames::describe(const KvRule &rule, bool startAmount)
+QString KvRuleNames::describe(const KvLandingRule &rule, bool startAmount)
 {
-    const KvTradeInfo *trade = rule.trCode == KvRules::All ? nullptr : m_registry.trade(rule.trCode);
+    const KvTradeInfo *trade = rule.trCode == KvRuleLookups::All ? nullptr : m_registry.trade(rule.trCode);
     QStringList parts = {
-        QStringLiteral("落地维度") + dictionaryText(QStringLiteral("2020"), rule.luodiType),
+        QStringLiteral("落地维度") + dictionaryText(QStringLiteral("2020"), rule.landingType),
         QStringLiteral("机构") + orgName(rule.orgCode),
-        QStringLiteral("企业") + (rule.corpCode == KvRules::All
-                                    ? KvRules::AllCompaniesText
+        QStringLiteral("企业") + (rule.corpCode == KvRuleLookups::All
+                                    ? KvRuleLookups::AllCompaniesText
                                     : named(QStringLiteral("SELECT corp_name FROM companies WHERE corp_code = ?"),
                                             rule.corpCode)),
-        QStringLiteral("交易") + (rule.trCode == KvRules::All ? QStringLiteral("全部交易")
+        QStringLiteral("交易") + (rule.trCode == KvRuleLookups::All ? QStringLiteral("全部交易")
                                   : trade                     ? trade->trName
                                                               : rule.trCode),
         QStringLiteral("转账类型") + dictionaryText(QStringLiteral("2021"), rule.payType),
-        QStringLiteral("账号") + (rule.acno == KvRules::All ? QStringLiteral("全部账号") : rule.acno),
-        QStringLiteral("币种") + (rule.curCode == KvRules::AllCurrency ? QStringLiteral("全部币种")
+        QStringLiteral("账号") + (rule.acno == KvRuleLookups::All ? QStringLiteral("全部账号") : rule.acno),
+        QStringLiteral("币种") + (rule.curCode == KvRuleLookups::AllCurrency ? QStringLiteral("全部币种")
                                                                        : dictionaryText(QStringLiteral("12"), rule.curCode)),
     };
-    if (startAmount && rule.amtCents > 0)
-        parts << QStringLiteral("起始金额") + KvAmount::format(rule.amtCents);
-    parts << QStringLiteral("落地机构") + orgName(rule.luodiOrgCode);
+    if (startAmount && rule.startCents > 0)
+        parts << QStringLiteral("起始金额") + KvAmount::format(rule.startCents);
+    parts << QStringLiteral("落地机构") + orgName(rule.landingOrgCode);
     return parts.join(QStringLiteral("、"));
 }
 
@@ -436,13 +424,13 @@ void KvRuleBatch::apply(KvDb &db, const KvRuleMaker &maker, const QList<KvRuleCh
     const QString stamp = QDateTime::currentDateTime().toString(kStamp);
     const QString setBy = KvLanding::stored(maker.platform ? KvLanding::Owner::Bank : KvLanding::Owner::Company);
     for (const KvRuleChange &change : changes) {
-        const KvRule &r = change.rule;
+        const KvLandingRule &r = change.rule;
         int affected = 0;
         if (change.op == KvRuleData::OpAdd) {
             const qint64 id = db.nextCounter(QStringLiteral("rule_id"));
             QVariantList values{id};
             values << keyValues(r);
-            values << r.amtCents << r.authMode << r.authNum << r.tellers[0] << r.tellers[1] << r.tellers[2]
+            values << r.startCents << r.authMode << r.authNum << r.tellers[0] << r.tellers[1] << r.tellers[2]
                    << serialNo << trAcdt << stamp << setBy << stamp;
             affected = db.exec(QStringLiteral("INSERT INTO landing_rules (rule_id, ") + kRuleColumns +
                                    QStringLiteral(", amt_cents, auth_mode, auth_num, auth_userno1, auth_userno2,"
@@ -454,7 +442,7 @@ void KvRuleBatch::apply(KvDb &db, const KvRuleMaker &maker, const QList<KvRuleCh
             // The owner since the change: a company's rule the bank changes is the bank's from
             // now on (the company can then no longer loosen it); the time counts from when the
             // owner took it.
-            QVariantList values{r.amtCents, r.authMode, r.authNum, r.tellers[0], r.tellers[1], r.tellers[2],
+            QVariantList values{r.startCents, r.authMode, r.authNum, r.tellers[0], r.tellers[1], r.tellers[2],
                                 serialNo, trAcdt, stamp, setBy, stamp, setBy};
             values << keyValues(r);
             affected = db.exec(QStringLiteral("UPDATE landing_rules SET amt_cents = ?, auth_mode = ?, auth_num = ?,"

@@ -1,31 +1,14 @@
 #pragma once
 
 #include "storage/KvDb.h"
-#include "trades/KvTradeRegistry.h"
+#include "KvTradeRegistry.h"
+#include "landing/KvLanding.h"
 
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-#include <array>
-
-// A landing rule as it is stored: "all" as "ALL" (company, trade, account) and "AL"
-// (currency), the start amount in cents.
-struct KvRule
-{
-    QString luodiType, orgCode, corpCode, trCode, payType, acno, curCode, luodiOrgCode;
-    qint64 amtCents = 0;
-    QString authMode;
-    int authNum = 0;
-    std::array<QString, 3> tellers;   // empty for none
-
-    // The rule's key, unique among the rules in force: dimension, organisation, company,
-    // trade, transfer type, account, currency and landing organisation.
-    QString key() const;
-    // The key for people: "落地维度1、机构0101、企业10000001、…".
-    QString describe() const;
-};
 
 // One line of a batch: OP_FLAG "0" (KvRuleData::OpAdd) adds the rule, "2" (OpChange) changes
 // the rule of that key (start amount, operation mode, operator count and tellers), "1"
@@ -34,7 +17,7 @@ struct KvRuleChange
 {
     QString op;
     int line = 0;   // the data file's line (the header is line 1)
-    KvRule rule;
+    KvLandingRule rule;
 };
 
 // Who made the batch: rights depend on it, also when the batch is checked again at approval,
@@ -54,7 +37,7 @@ public:
     // "落地维度企业账户、机构上海分行营业部、企业华东贸易有限公司、交易行内转账、转账类型不区分、账号
     // 310100100001、币种美元、落地机构上海分行营业部"; with `startAmount`, a start amount above
     // 0.00 before the landing organisation. A value without a name is shown as it is stored.
-    QString describe(const KvRule &rule, bool startAmount = false);
+    QString describe(const KvLandingRule &rule, bool startAmount = false);
     QString orgName(const QString &orgCode);
 
 private:

@@ -1,10 +1,48 @@
-#include "KvRules.h"
+#include "KvRuleLookups.h"
 
 #include "storage/KvOrgTree.h"
 #include "wire/KvPaging.h"
 #include "wire/KvRowWriter.h"
 
 #include <QSqlQuery>
+
+namespace KvRuleLookups {
+
+QChar startAmountFlag(const QString &attribute)
+{
+    return attribute.size() >= 10 ? attribute.at(9) : QLatin1Char('0');
+}
+
+const KvTradeInfo *businessTrade(const KvTradeRegistry &registry, const QString &trCode)
+{
+    const KvTradeInfo *trade = registry.trade(trCode);
+    return trade && trade->category == QLatin1String("B") ? trade : nullptr;
+}
+
+bool meansAllCompanies(const QString &value)
+{
+    return value.isEmpty() || value == All || value == AllText || value == AllCompaniesText;
+}
+
+QString likeContaining(const QString &part)
+{
+    QString escaped = part;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+        .replace(QLatin1Char('%'), QLatin1String("\\%"))
+        .replace(QLatin1Char('_'), QLatin1String("\\_"));
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
+Company requireCompany(KvTradeContext &ctx, const QString &corpCode)
+{
+    QSqlQuery q = ctx.db().exec(QStringLiteral("SELECT corp_code, corp_name, org_code FROM companies WHERE corp_code = ?"),
+                                {corpCode});
+    if (!q.next() || corpCode == ctx.platformCorp() || !ctx.maySee(corpCode))
+        kvFail(KvRet::NotFound, QStringLiteral("企业不存在"), QStringLiteral("企业代码%1").arg(corpCode.left(40)));
+    return {q.value(0).toString(), q.value(1).toString(), q.value(2).toString()};
+}
+
+} // namespace KvRuleLookups
 
 // The lists the rule screens offer: trade codes with their attributes ("100333"), a company's
 // accounts ("200032"), the landing organisations that fit a rule ("100331") and the tellers of
@@ -17,11 +55,11 @@ namespace {
 void tradeCodes(KvTradeContext &ctx)
 {
     const QString corpCode = ctx.body(QStringLiteral("vlt_corp_no")).trimmed();
-    if (!KvRules::meansAllCompanies(corpCode))
-        KvRules::requireCompany(ctx, corpCode);
+    if (!KvRuleLookups::meansAllCompanies(corpCode))
+        KvRuleLookups::requireCompany(ctx, corpCode);
     KvRowWriter rows(ctx.answer, {QStringLiteral("attribute"), QStringLiteral("tr_code"), QStringLiteral("tr_name")});
     for (const KvTradeInfo &trade : ctx.shared.registry.trades()) {
-        if (KvRules::businessTrade(ctx.shared.registry, trade.trCode) == &trade)
+        if (KvRuleLookups::businessTrade(ctx.shared.registry, trade.trCode) == &trade)
             rows.add({trade.attribute, trade.trCode, trade.trName});
     }
 }
@@ -31,25 +69,25 @@ void tradeCodes(KvTradeContext &ctx)
 void accounts(KvTradeContext &ctx)
 {
     const QString corpCode = ctx.body(QStringLiteral("vlt_corp_no")).trimmed();
-    if (KvRules::meansAllCompanies(corpCode))
+    if (KvRuleLookups::meansAllCompanies(corpCode))
         kvFail(KvRet::Invalid, QStringLiteral("企业不能为空"));
-    const KvRules::Company company = KvRules::requireCompany(ctx, corpCode);
+    const KvRuleLookups::Company company = KvRuleLookups::requireCompany(ctx, corpCode);
     QString where = QStringLiteral(" WHERE corp_code = ?");
     QVariantList values{company.code};
     const QString acno = ctx.body(QStringLiteral("acno")).trimmed();
     const QString curCode = ctx.body(QStringLiteral("cur_code")).trimmed();
     const QString acname = ctx.body(QStringLiteral("acname")).trimmed();
-    if (!acno.isEmpty() && acno != KvRules::AllText) {
+    if (!acno.isEmpty() && acno != KvRuleLookups::AllText) {
         where += QStringLiteral(" AND acno = ?");
         values << acno;
     }
-    if (!curCode.isEmpty() && curCode != KvRules::AllText) {
+    if (!curCode.isEmpty() && curCode != KvRuleLookups::AllText) {
         where += QStringLiteral(" AND cur_code = ?");
         values << curCode;
     }
     if (!acname.isEmpty()) {
         where += QStringLiteral(" AND acname LIKE ? ESCAPE '\\'");
-        values << KvRules::likeContaining(acname);
+        values << KvRuleLookups::likeContaining(acname);
     }
     KvRowWriter rows(ctx.answer, {QStringLiteral("acno"), QStringLiteral("cur_code"), QStringLiteral("acname")});
     QSqlQuery q = ctx.db().exec(kvPagedSql(QStringLiteral("SELECT acno, cur_code, acname FROM accounts") + where,
@@ -66,8 +104,8 @@ void landingOrganisations(KvTradeContext &ctx)
 {
     const QString corpCode = ctx.body(QStringLiteral("vlt_corp_no")).trimmed();
     QString orgCode = ctx.body(QStringLiteral("org_code")).trimmed();
-    if (!KvRules::meansAllCompanies(corpCode))
-        orgCode = KvRules::requireCompany(ctx, corpCode).orgCode;
+    if (!KvRuleLookups::meansAllCompanies(corpCode))
+        orgCode = KvRuleLookups::requireCompany(ctx, corpCode).orgCode;
     if (orgCode.isEmpty())
         kvFail(KvRet::Invalid, QStringLiteral("机构不能为空"));
     const KvOrgTree tree = KvOrgTree::load(ctx.db());
@@ -109,7 +147,7 @@ void tellers(KvTradeContext &ctx)
 
 } // namespace
 
-void KvRules::serveLookups(KvTradeRegistry &registry)
+void KvRuleLookups::serveLookups(KvTradeRegistry &registry)
 {
     registry.serve(QStringLiteral("100333"), tradeCodes);
     registry.serve(QStringLiteral("200032"), accounts);

@@ -1,5 +1,5 @@
 #include "KvRuleBatch.h"
-#include "KvRules.h"
+#include "KvRuleLookups.h"
 #include "KvTrades.h"
 
 #include "flow/KvFlow.h"
@@ -68,7 +68,7 @@ void queryRules(KvTradeContext &ctx)
         where += QStringLiteral(" AND ") + column + QStringLiteral(" = ?");
         values << value;
     };
-    auto appliesTo = [&](const KvRules::Company &company) {
+    auto appliesTo = [&](const KvRuleLookups::Company &company) {
         QStringList marks;
         values << company.code;
         const KvOrgTree tree = KvOrgTree::load(ctx.db());
@@ -83,34 +83,34 @@ void queryRules(KvTradeContext &ctx)
     auto filter = [&](const char *name) { return ctx.body(QString::fromLatin1(name)).trimmed(); };
 
     if (!ctx.isPlatform())
-        appliesTo(KvRules::requireCompany(ctx, ctx.user->corpCode));
+        appliesTo(KvRuleLookups::requireCompany(ctx, ctx.user->corpCode));
     if (const QString type = filter("luodi_type"); !type.isEmpty())
         equal(QStringLiteral("r.luodi_type"), type);
     if (const QString org = filter("org_code"); !org.isEmpty())
         equal(QStringLiteral("r.org_code"), org);
     if (const QString corp = filter("vlt_corp_no"); !corp.isEmpty()) {
-        if (KvRules::meansAllCompanies(corp))
-            equal(QStringLiteral("r.vlt_corp_no"), KvRules::All);
+        if (KvRuleLookups::meansAllCompanies(corp))
+            equal(QStringLiteral("r.vlt_corp_no"), KvRuleLookups::All);
         else
-            appliesTo(KvRules::requireCompany(ctx, corp));
+            appliesTo(KvRuleLookups::requireCompany(ctx, corp));
     }
     if (const QString acno = filter("acno"); !acno.isEmpty())
-        equal(QStringLiteral("r.acno"), acno == KvRules::AllText ? KvRules::All : acno);
+        equal(QStringLiteral("r.acno"), acno == KvRuleLookups::AllText ? KvRuleLookups::All : acno);
     if (const QString cur = filter("cur_code"); !cur.isEmpty())
         equal(QStringLiteral("r.cur_code"),
-              cur == KvRules::AllText || cur == KvRules::AllCurrencyCondition ? KvRules::AllCurrency : cur);
+              cur == KvRuleLookups::AllText || cur == KvRuleLookups::AllCurrencyCondition ? KvRuleLookups::AllCurrency : cur);
     if (const QString acname = filter("acname"); !acname.isEmpty()) {
         where += QStringLiteral(" AND ") + kAcname + QStringLiteral(" LIKE ? ESCAPE '\\'");
-        values << KvRules::likeContaining(acname);
+        values << KvRuleLookups::likeContaining(acname);
     }
     if (const QString trCode = filter("tr_code"); !trCode.isEmpty())
-        equal(QStringLiteral("r.tr_code"), trCode == KvRules::AllText ? KvRules::All : trCode);
+        equal(QStringLiteral("r.tr_code"), trCode == KvRuleLookups::AllText ? KvRuleLookups::All : trCode);
     const KvTradeRegistry &registry = ctx.shared.registry;
     if (const QString trName = filter("tr_name"); !trName.isEmpty()) {
         // Trade names are declared by the server, not stored: the codes whose name holds the text.
         QStringList marks;
         for (const KvTradeInfo &trade : registry.trades()) {
-            if (KvRules::businessTrade(registry, trade.trCode) == &trade && trade.trName.contains(trName)) {
+            if (KvRuleLookups::businessTrade(registry, trade.trCode) == &trade && trade.trName.contains(trName)) {
                 marks << QStringLiteral("?");
                 values << trade.trCode;
             }
@@ -128,7 +128,7 @@ void queryRules(KvTradeContext &ctx)
         for (int i = 0; i < selected; ++i)
             row << q.value(i).toString();
         // Trade name and attribute come from the declared trades; "ALL" has neither.
-        const KvTradeInfo *trade = KvRules::businessTrade(registry, row.at(5));
+        const KvTradeInfo *trade = KvRuleLookups::businessTrade(registry, row.at(5));
         row.insert(6, trade ? trade->trName : QString());
         row.insert(7, trade ? trade->attribute : QString());
         row[13] = KvAmount::format(row.at(13).toLongLong());
@@ -156,8 +156,8 @@ QList<QStringList> readRuleFile(const QByteArray &bytes, int fieldNum, int recor
     QList<QStringList> lines;
     lines.reserve(rows.size());
     for (const KvRuleDataRow &r : rows)
-        lines.append({r.OpFlag, r.LuodiType, r.OrgCode, r.VltCorpNo, r.AcNo, r.CurCode, r.TrCode, r.PayType, r.Amt,
-                      r.LuodiOrgCode, r.AuthMode, r.AuthNum, r.AuthUserNo1, r.AuthUserNo2, r.AuthUserNo3});
+        lines.append({r.OpFlag, r.LandingType, r.OrgCode, r.VltCorpNo, r.AcNo, r.CurCode, r.TrCode, r.PayType, r.Amt,
+                      r.LandingOrgCode, r.AuthMode, r.AuthNum, r.AuthUserNo1, r.AuthUserNo2, r.AuthUserNo3});
     return lines;
 }
 
@@ -225,8 +225,8 @@ void applyRules(const KvTradeRegistry &registry, const KvApproval &approval)
 void kvRegisterRuleTrades(KvTradeRegistry &registry)
 {
     const QString module = QStringLiteral("落地审批规则流程设置");
-    registry.declare(KvTradeInfo::system("100321", "落地审批规则设置", module, KvFlows::Standard,
-                                         KvFlows::standardFuncCodes("100321", "100322", "100323")));
+    registry.declare(KvTradeInfo::system("100321", "落地审批规则设置", module, KvFlowTables::Standard,
+                                         KvFlowTables::standardFuncCodes("100321", "100322", "100323")));
     registry.declare(KvTradeInfo::system("100320", "落地审批规则查询", module));
     registry.declare(KvTradeInfo::system("100333", "交易码查询", module));
     registry.declare(KvTradeInfo::system("200032", "企业账户查询", module));
@@ -237,5 +237,5 @@ void kvRegisterRuleTrades(KvTradeRegistry &registry)
     // The registry outlives every approval it serves.
     registry.applyOnApproval(KvRuleContract::Batch,
                              [&registry](const KvApproval &approval) { applyRules(registry, approval); });
-    KvRules::serveLookups(registry);
+    KvRuleLookups::serveLookups(registry);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "trades/KvTradeRegistry.h"
+#include "KvTradeRegistry.h"
 
 // Each group of trades registers its handlers, declares its trade codes with their function
 // codes, and names the appliers of its approved changes. A group that is declared but not yet

@@ -1,6 +1,6 @@
 #include "KvFailure.h"
 
-#include "storage/KvDb.h"
+#include "KvTradeError.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
@@ -9,7 +9,7 @@
 KvAnswer kvFailureAnswer(const QString &code, const QString &text, const QString &cause)
 {
     KvAnswer answer = KvAnswer::failure(text, cause);
-    answer.doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("ret_code"), code);
+    answer.doc.UpdateChildNodeText(KvSection::Head, QStringLiteral("ret_code"), code);
     return answer;
 }
 

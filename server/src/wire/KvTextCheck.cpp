@@ -1,7 +1,7 @@
 #include "KvTextCheck.h"
 
 #include "KvText.h"
-#include "storage/KvDb.h"
+#include "KvTradeError.h"
 
 #include <QStringList>
 #include <QXmlStreamReader>
@@ -38,8 +38,8 @@ void requireRequest(const KvRequest &request)
                               : QStringLiteral("字段%1不是有效的UTF-8文本").arg(name),
                where);
     }
-    checkSection(request, QStringLiteral("head"));
-    checkSection(request, QStringLiteral("body"));
+    checkSection(request, KvSection::Head);
+    checkSection(request, KvSection::Body);
 }
 
 void requireFormData(const QByteArray &xml)

@@ -120,9 +120,9 @@ QList<KvFuncListing> KvTradeRegistry::listing() const
         KvFuncListing listed;
         listed.trade = &trade;
         if (func.roles.isEmpty())
-            func.roles = KvFlows::actionRoles(func.action);
+            func.roles = KvFlowTables::actionRoles(func.action);
         if (func.stepName.isEmpty())
-            func.stepName = KvFlows::actionStepName(func.action);
+            func.stepName = KvFlowTables::actionStepName(func.action);
         listed.name = func.stepName.isEmpty() ? trade.trName : trade.trName + QStringLiteral(" - ") + func.stepName;
         listed.func = func;
         return listed;

@@ -5,9 +5,10 @@
 
 #include <QString>
 
-// What the rule trades and their lookups share: the stored placeholders for "all", the
-// business trades rules are set for, and the companies a user may name.
-namespace KvRules {
+// What the rule trades, their lookups and the landing trades look up alike: the stored
+// placeholders for "all", the business trades rules are set for, and the companies a user may
+// name; and the lookups the rule screens offer.
+namespace KvRuleLookups {
 // Stored for "every company / trade / account" and for "every currency".
 inline const QString &All = KvRuleContract::StoredAll;
 inline const QString &AllCurrency = KvRuleContract::StoredAllCurrency;
@@ -41,4 +42,4 @@ QString likeContaining(const QString &part);
 
 // The rule lookups "100333", "200032", "100331" and "100332".
 void serveLookups(KvTradeRegistry &registry);
-} // namespace KvRules
+} // namespace KvRuleLookups

@@ -62,7 +62,7 @@ struct KvTradeInfo
 };
 
 // A function code as a client lists it, with what its trade declared filled in from the
-// defaults of its action (KvFlows::actionRoles, actionStepName).
+// defaults of its action (KvFlowTables::actionRoles, actionStepName).
 struct KvFuncListing
 {
     const KvTradeInfo *trade = nullptr;

@@ -1,0 +1,6 @@
+#include "KvTradeError.h"
+
+void kvFail(const QString &code, const QString &text, const QString &cause)
+{
+    throw KvTradeError{code, text, cause};
+}
