@@ -7,6 +7,7 @@
 #include "KvLandingContract.h"
 #include "KvPaymentContract.h"
 #include "KvPublic.h"
+#include "KvScreenKit.h"
 #include "TKvCodeSelect.h"
 #include "TKvStrQuery.h"
 #include "TKvXMLDoc.h"
@@ -315,16 +316,16 @@ int TfrmPaymentEdit::QueryAccount(QString &errorText, QString &errorCause)
 
     FAccounts = accounts;
     const QString chosen = edtAccNo->GetItemIndex() >= 0 ? edtAccNo->GetCode() : edtAccNo->text().trimmed();
-    const bool react = edtAccNo->ReactOnChange();
-    edtAccNo->setReactOnChange(false);
-    edtAccNo->ClearItems();
-    for (const Account &account : std::as_const(FAccounts)) {
-        if (edtAccNo->IndexOfCode(account.acno) < 0)
-            edtAccNo->AddItem(account.acno, account.acname);
+    {
+        KvReactionPause pause(edtAccNo);
+        edtAccNo->ClearItems();
+        for (const Account &account : std::as_const(FAccounts)) {
+            if (edtAccNo->IndexOfCode(account.acno) < 0)
+                edtAccNo->AddItem(account.acno, account.acname);
+        }
+        edtAccNo->DeleteInValidChar();
+        edtAccNo->SetItemIndex(edtAccNo->IndexOfCode(chosen));
     }
-    edtAccNo->DeleteInValidChar();
-    edtAccNo->SetItemIndex(edtAccNo->IndexOfCode(chosen));
-    edtAccNo->setReactOnChange(react);
     ShowChosenAccount();   // its name and currencies as the fresh list has them
     return 0;
 }
@@ -524,14 +525,6 @@ void TfrmPaymentEdit::AppendSubmitFields(TKvXMLDoc &doc)
         doc.AppendChildNode(kBody, KvPaymentContract::PayType, PayType());
 }
 
-bool TfrmPaymentEdit::Refuse(const QString &message, QWidget *control)
-{
-    KvMessageInformation(message, 0, false);
-    if (control && control->isVisible() && control->isEnabled() && control->focusPolicy() != Qt::NoFocus)
-        control->setFocus();
-    return false;
-}
-
 bool TfrmPaymentEdit::CheckData()
 {
     if (FActionKind != KvActionKind::New && FActionKind != KvActionKind::Change)
@@ -540,10 +533,10 @@ bool TfrmPaymentEdit::CheckData()
     edtAccNoChange();
     auto caption = [](QWidget *control) { return KvGetControlCaption(control); };
     auto choose = [&](QWidget *control) {
-        return Refuse(KvFormat(QStringLiteral("请先选择%s！"), {caption(control)}), control);
+        return KvNotice(KvFormat(QStringLiteral("请先选择%s！"), {caption(control)}), control);
     };
     auto empty = [&](QWidget *control) {
-        return Refuse(KvFormat(QStringLiteral("%s不能为空！"), {caption(control)}), control);
+        return KvNotice(KvFormat(QStringLiteral("%s不能为空！"), {caption(control)}), control);
     };
 
     if (edtAccNo->GetItemIndex() < 0)
@@ -553,7 +546,7 @@ bool TfrmPaymentEdit::CheckData()
     if (edtAmount->IsBlank())
         return empty(edtAmount);
     if (centsOf(edtAmount->Value()) <= 0)
-        return Refuse(KvFormat(QStringLiteral("%s必须大于零！"), {caption(edtAmount)}), edtAmount);
+        return KvNotice(KvFormat(QStringLiteral("%s必须大于零！"), {caption(edtAmount)}), edtAmount);
     if (PayType().isEmpty())
         return choose(cbbTransferType);
     const QString oppAcno = edtOppAccNo->text().trimmed();
@@ -561,9 +554,9 @@ bool TfrmPaymentEdit::CheckData()
         return empty(edtOppAccNo);
     static const QRegularExpression accountNumber(QStringLiteral("^[0-9A-Za-z]+$"));
     if (!accountNumber.match(oppAcno).hasMatch())
-        return Refuse(KvFormat(QStringLiteral("%s只能由数字和字母组成！"), {caption(edtOppAccNo)}), edtOppAccNo);
+        return KvNotice(KvFormat(QStringLiteral("%s只能由数字和字母组成！"), {caption(edtOppAccNo)}), edtOppAccNo);
     if (oppAcno == edtAccNo->GetCode())
-        return Refuse(KvFormat(QStringLiteral("%s不能与%s相同！"), {caption(edtOppAccNo), caption(edtAccNo)}),
+        return KvNotice(KvFormat(QStringLiteral("%s不能与%s相同！"), {caption(edtOppAccNo), caption(edtAccNo)}),
                       edtOppAccNo);
     if (edtOppAccName->text().trimmed().isEmpty())
         return empty(edtOppAccName);
@@ -573,7 +566,7 @@ bool TfrmPaymentEdit::CheckData()
         return empty(edtOppBankName);
     // The postscript travels as one line.
     if (mmoPostScript->toPlainText().trimmed().contains(QLatin1Char('\n')))
-        return Refuse(KvFormat(QStringLiteral("%s不能换行！"), {caption(mmoPostScript)}), mmoPostScript);
+        return KvNotice(KvFormat(QStringLiteral("%s不能换行！"), {caption(mmoPostScript)}), mmoPostScript);
     return true;
 }
 

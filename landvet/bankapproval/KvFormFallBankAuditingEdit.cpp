@@ -5,6 +5,7 @@
 #include "KvFallScreenData.h"
 #include "KvLandingContract.h"
 #include "KvPublic.h"
+#include "KvScreenKit.h"
 #include "TRzComboBox.h"
 #include "TRzEdit.h"
 #include "TRzMemo.h"
@@ -25,9 +26,6 @@ const QString kTimeShown = QStringLiteral("HH:mm:ss");
 // The system's date and time separators as the fields show them.
 const QChar kDateSeparator = QLatin1Char('-');
 const QChar kTimeSeparator = QLatin1Char(':');
-// Characters that would break the request or the server's bar-separated rows.
-const QString kRefused = QStringLiteral("&\"<>[]|-/");
-const QString kDateRefused = QStringLiteral("&\"<>[]|/");
 
 using B = KvButton;
 
@@ -124,7 +122,7 @@ TfrmFallBankAuditingEdit::TfrmFallBankAuditingEdit(const TModuleInfo &info, TAct
 
     edtSerialNo = AddField("edtSerialNo", QStringLiteral("流水号："), 90, 15, 180);
     edtTradeDate = AddField("edtTradeDate", QStringLiteral("交易日期："), 380, 15, 180);
-    edtTradeDate->setRefusedChars(kDateRefused);
+    edtTradeDate->setRefusedChars(KvRefusedChars::Date);
     edtTradeCode = AddField("edtTradeCode", QStringLiteral("交易码："), 90, 47, 180);
     edtTradeCode->setMaxLength(35);
     edtTradeName = AddField("edtTradeName", QStringLiteral("交易名称："), 380, 47, 180);
@@ -151,7 +149,7 @@ TfrmFallBankAuditingEdit::TfrmFallBankAuditingEdit(const TModuleInfo &info, TAct
     mmoComment->setObjectName(QStringLiteral("mmoComment"));
     mmoComment->setGeometry(90, 166, 470, 80);
     mmoComment->setBoundLabelCaption(QStringLiteral("处理意见："));
-    mmoComment->setRefusedChars(kRefused);
+    mmoComment->setRefusedChars(KvRefusedChars::Edit);
     mmoComment->setReadOnly(true);
     // The comment travels as one line without control characters: Tab moves on instead.
     mmoComment->setTabChangesFocus(true);
@@ -178,7 +176,7 @@ TRzEdit *TfrmFallBankAuditingEdit::AddField(const char *name, const QString &cap
     edit->setObjectName(QLatin1String(name));
     edit->setGeometry(x, y, width, 24);
     edit->setBoundLabelCaption(caption);
-    edit->setRefusedChars(kRefused);
+    edit->setRefusedChars(KvRefusedChars::Edit);
     edit->setReadOnly(true);
     return edit;
 }
@@ -253,23 +251,14 @@ void TfrmFallBankAuditingEdit::cbbOperFlagChange()
                                  : gKvSysParam.DefaultAuditComment2);
 }
 
-void TfrmFallBankAuditingEdit::Notice(const QString &text, QWidget *focus)
-{
-    KvMessageInformation(text, 0);
-    if (focus->isVisible() && focus->isEnabled() && focus->focusPolicy() != Qt::NoFocus)
-        focus->setFocus();
-}
-
 bool TfrmFallBankAuditingEdit::CheckData()
 {
-    if (cbbOperFlag->ItemIndex() < 0) {
-        Notice(KvFormat(QStringLiteral("请先选择%s！"), {KvGetControlCaption(cbbOperFlag)}), cbbOperFlag);
-        return false;
-    }
-    if (mmoComment->toPlainText().trimmed().isEmpty()) {
-        Notice(KvFormat(QStringLiteral("%s不能为空！"), {KvGetControlCaption(mmoComment)}), mmoComment);
-        return false;
-    }
+    if (cbbOperFlag->ItemIndex() < 0)
+        return KvNotice(KvFormat(QStringLiteral("请先选择%s！"), {KvGetControlCaption(cbbOperFlag)}),
+                        cbbOperFlag);
+    if (mmoComment->toPlainText().trimmed().isEmpty())
+        return KvNotice(KvFormat(QStringLiteral("%s不能为空！"), {KvGetControlCaption(mmoComment)}),
+                        mmoComment);
     // Nobody decides on a payment the screen could not show.
     if (!FTaskShown) {
         KvMessageInformation(QStringLiteral("未能读取落地任务详情，不能提交！请关闭后重新打开。"), 0);

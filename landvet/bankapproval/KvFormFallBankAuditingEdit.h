@@ -105,7 +105,6 @@ private:
     void ShowTaskDetail(const TKvXMLDoc &doc, TKvStrQuery &rows);
     QString CommentOnWire() const;
     QString TradeDateOnWire() const;
-    void Notice(const QString &text, QWidget *focus);
 
     // Whether the task's part shows what the server answered for it.
     bool FTaskShown = false;

@@ -7,6 +7,7 @@
 #include "KvFallScreenData.h"
 #include "KvPnlPageCtl.h"
 #include "KvPublic.h"
+#include "KvScreenKit.h"
 #include "TKvCodeSelect.h"
 #include "TNextGrid.h"
 #include "TNxColumns.h"
@@ -31,9 +32,6 @@ const QString kGridName = QStringLiteral("grdList");
 const QString kDateWire = QStringLiteral("yyyyMMdd");
 const QString kTimeWire = QStringLiteral("HHmmss");
 const QString kAmountMask = QStringLiteral(",0.00");
-// Characters that would break the request or the server's bar-separated rows.
-const QString kRefused = QStringLiteral("&\"<>[]|-/");
-const QString kTradeCodeRefused = QStringLiteral("&\"<>[]-/ ");
 
 using B = KvButton;
 using C = TfrmFallBankAuditingList;
@@ -199,13 +197,13 @@ void TfrmFallBankAuditingList::BuildConditions()
     };
     edtCorpName = place(new TRzButtonEdit(pnlCondition), "edtCorpName", QStringLiteral("企业："), 75, 10, 220);
     edtCorpName->setMaxLength(70);
-    edtCorpName->setRefusedChars(kRefused);
+    edtCorpName->setRefusedChars(KvRefusedChars::Edit);
     edtCorpName->setReadOnly(true);   // changes only through its two buttons
     edtSerialNo = place(new TRzEdit(pnlCondition), "edtSerialNo", QStringLiteral("流水号："), 375, 10, 140);
     edtSerialNo->setMaxLength(70);
-    edtSerialNo->setRefusedChars(kRefused);
+    edtSerialNo->setRefusedChars(KvRefusedChars::Edit);
     edtTradeCode = place(new TKvCodeSelect(pnlCondition), "edtTradeCode", QStringLiteral("交易码："), 590, 10, 120);
-    edtTradeCode->setRefusedChars(kTradeCodeRefused);
+    edtTradeCode->setRefusedChars(KvRefusedChars::CodeSelect);
     edtTradeCode->setShowMode(TKvCodeSelect::ShowMode::Code);
     edtTradeCode->setItemSeparator(QStringLiteral(" | "));
     edtTradeCode->setPopupWidth(240);
@@ -353,43 +351,24 @@ QString TfrmFallBankAuditingList::StartupSteps(const KvStartup &)
 
 // ---- conditions and the query ---------------------------------------------------------------
 
-void TfrmFallBankAuditingList::Notice(const QString &text, QWidget *focus)
-{
-    KvMessageInformation(text, 0);
-    if (focus && focus->isVisible() && focus->isEnabled() && focus->focusPolicy() != Qt::NoFocus)
-        focus->setFocus();
-}
-
 bool TfrmFallBankAuditingList::CheckCondition()
 {
     const QDate start = dteStartDate->Date();
     const QDate end = dteEndDate->Date();
-    if (!start.isValid()) {
-        Notice(QStringLiteral("请先选择交易开始日期！"), dteStartDate);
-        return false;
-    }
-    if (!end.isValid()) {
-        Notice(QStringLiteral("请先选择交易结束日期！"), dteEndDate);
-        return false;
-    }
-    if (end > gKvSysConfig.AccountDate) {
-        Notice(QStringLiteral("交易结束日期不能大于当前会计日期！"), dteEndDate);
-        return false;
-    }
-    if (end < start) {
-        Notice(QStringLiteral("交易开始日期不能大于交易结束日期！"), dteStartDate);
-        return false;
-    }
-    if (end > start.addMonths(3)) {
-        Notice(QStringLiteral("日期间隔不能大于3个月！"), dteEndDate);
-        return false;
-    }
+    if (!start.isValid())
+        return KvNotice(QStringLiteral("请先选择交易开始日期！"), dteStartDate);
+    if (!end.isValid())
+        return KvNotice(QStringLiteral("请先选择交易结束日期！"), dteEndDate);
+    if (end > gKvSysConfig.AccountDate)
+        return KvNotice(QStringLiteral("交易结束日期不能大于当前会计日期！"), dteEndDate);
+    if (end < start)
+        return KvNotice(QStringLiteral("交易开始日期不能大于交易结束日期！"), dteStartDate);
+    if (end > start.addMonths(3))
+        return KvNotice(QStringLiteral("日期间隔不能大于3个月！"), dteEndDate);
     const double startAmount = edtStartAmount->Value();
     const double endAmount = edtEndAmount->Value();
-    if (startAmount != 0 && endAmount != 0 && endAmount < startAmount) {
-        Notice(QStringLiteral("交易截止金额不能小于起始金额！"), edtEndAmount);
-        return false;
-    }
+    if (startAmount != 0 && endAmount != 0 && endAmount < startAmount)
+        return KvNotice(QStringLiteral("交易截止金额不能小于起始金额！"), edtEndAmount);
     return true;
 }
 
@@ -449,8 +428,7 @@ void TfrmFallBankAuditingList::pnlPageCtrlButtonLick()
 
 void TfrmFallBankAuditingList::ResetTradeCodes(bool reload)
 {
-    const bool react = edtTradeCode->ReactOnChange();
-    edtTradeCode->setReactOnChange(false);
+    KvReactionPause pause(edtTradeCode);
     edtTradeCode->Clear();
     if (reload) {
         QString text, cause;
@@ -459,7 +437,6 @@ void TfrmFallBankAuditingList::ResetTradeCodes(bool reload)
         if (edtTradeCode->GetItemIndex() < 0)
             edtTradeCode->clear();
     }
-    edtTradeCode->setReactOnChange(react);
 }
 
 void TfrmFallBankAuditingList::edtCorpNameAltBtnClick()
@@ -552,7 +529,7 @@ void TfrmFallBankAuditingList::ExecAddClick()
 {
     TfrmDockModuleBase::ExecAddClick();
     if (grdList->SelectedRow() < 0) {
-        Notice(QStringLiteral("请先选择需要落地的记录！"), nullptr);
+        KvNotice(QStringLiteral("请先选择需要落地的记录！"), nullptr);
         return;
     }
     if (PackRecord() < 0)
@@ -567,7 +544,7 @@ void TfrmFallBankAuditingList::ExecEditClick()
 {
     TfrmDockModuleBase::ExecEditClick();
     if (grdList->SelectedRow() < 0) {
-        Notice(QStringLiteral("请先选择需要查看详情的记录！"), grdList);
+        KvNotice(QStringLiteral("请先选择需要查看详情的记录！"), grdList);
         return;
     }
     QString text;
@@ -598,7 +575,7 @@ void TfrmFallBankAuditingList::tbnFlowClick()
         if (PackRecord() == 0)
             KvLoadFallFlowInfoView(FDataRecord);
     } else {
-        Notice(QStringLiteral("请先选择需要查看流程详情的记录！"), grdList);
+        KvNotice(QStringLiteral("请先选择需要查看流程详情的记录！"), grdList);
     }
     FBusy = false;
 }

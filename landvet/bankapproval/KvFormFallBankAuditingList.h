@@ -124,7 +124,6 @@ private:
     void BuildGrid();
     void ResetTradeCodes(bool reload);
     bool PackRow(bool deal);
-    void Notice(const QString &text, QWidget *focus);
 
     QString FGridKey;
     bool FColumnsLoaded = false;

@@ -1,13 +1,12 @@
 #include "KvRuleCommon.h"
 
 #include "KvExchange.h"
-#include "TKvCodeSelect.h"
+#include "KvScreenKit.h"
 #include "TKvStrQuery.h"
 #include "TKvXMLDoc.h"
 #include "TRzComboBox.h"
 #include "TRzMemo.h"
 
-#include <QCoreApplication>
 #include <QWidget>
 
 namespace KvRule {
@@ -22,23 +21,6 @@ QString StartAmountFlag(const QString &attribute)
     return attribute.size() >= 10 ? attribute.mid(9, 1) : QStringLiteral("0");
 }
 
-bool CanFocus(const QWidget *control)
-{
-    return control && control->isVisible() && control->isEnabled()
-           && control->focusPolicy() != Qt::NoFocus;
-}
-
-void FocusIfCan(QWidget *control)
-{
-    if (CanFocus(control))
-        control->setFocus(Qt::OtherFocusReason);
-}
-
-bool IsShown(const QWidget *control)
-{
-    return control && !control->isHidden();
-}
-
 void OfferDimensions(TRzComboBox *dimensions, bool platformUser)
 {
     if (!platformUser) {
@@ -51,35 +33,13 @@ void OfferDimensions(TRzComboBox *dimensions, bool platformUser)
         dimensions->setItemIndex(0);
 }
 
-ReactionPause::ReactionPause(TKvCodeSelect *edit)
-    : m_edit(edit), m_was(edit->ReactOnChange())
-{
-    m_edit->setReactOnChange(false);
-}
-
-ReactionPause::~ReactionPause()
-{
-    m_edit->setReactOnChange(m_was);
-}
-
-UiBreather::UiBreather()
-{
-    m_timer.start();
-}
-
-void UiBreather::breathe()
-{
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    m_timer.restart();
-}
-
 void FillAccountMemo(TRzMemo *memo, const TKvStrQuery &rows)
 {
     const QString bar = QStringLiteral("|");
     QStringList lines;
     lines.reserve(rows.RecordCount() + 1);
     lines << AccountMemoHeader;
-    UiBreather breathe;
+    KvUiBreather breathe;
     for (int row = 1; row <= rows.RecordCount(); ++row) {
         lines << rows.GetFieldValue(QStringLiteral("acno"), row) + bar
                      + rows.GetFieldValue(QStringLiteral("cur_code"), row) + bar

@@ -6,6 +6,7 @@
 #include "KvExchange.h"
 #include "KvPublic.h"
 #include "KvRuleCommon.h"
+#include "KvScreenKit.h"
 #include "TKvCodeSelect.h"
 #include "TRzButtonEdit.h"
 #include "TRzComboBox.h"
@@ -121,9 +122,9 @@ void TfrmFallAuditingRoleSetEdit::buildControls()
     // Character filters: nothing that would break the request values or the data file.
     for (TRzEdit *edit : {static_cast<TRzEdit *>(edtOrganName), static_cast<TRzEdit *>(edtCorpName),
                           edtAccName, edtActionCount, edtUserName1, edtUserName2, edtUserName3})
-        edit->setRefusedChars(KvRule::RefusedEditChars);
+        edit->setRefusedChars(KvRefusedChars::Edit);
     for (TKvCodeSelect *edit : {edtTradeCode, edtAccNo, edtUserCode1, edtUserCode2, edtUserCode3})
-        edit->setRefusedChars(KvRule::RefusedCodeSelectChars);
+        edit->setRefusedChars(KvRefusedChars::CodeSelect);
     for (TRzButtonEdit *edit : {edtOrganName, edtCorpName}) {
         edit->setButtonVisible(false);   // a find button only
         edit->setReadOnly(true);
@@ -248,31 +249,6 @@ void TfrmFallAuditingRoleSetEdit::setCurrencies(const QList<QPair<QString, QStri
         cbbCurrType->AddItemValue(pair.first, pair.second);
 }
 
-void TfrmFallAuditingRoleSetEdit::clearCodeSelect(TKvCodeSelect *edit)
-{
-    KvRule::ReactionPause pause(edit);
-    edit->Clear();
-}
-
-void TfrmFallAuditingRoleSetEdit::setSingleItem(TKvCodeSelect *edit, const QString &code,
-                                                const QString &text)
-{
-    KvRule::ReactionPause pause(edit);
-    edit->Clear();
-    edit->AddItem(code, text);
-    edit->DeleteInValidChar();
-    if (edit->Count() > 0)
-        edit->SetItemIndex(0);
-}
-
-void TfrmFallAuditingRoleSetEdit::emptyTextIfNoSelection(TKvCodeSelect *edit)
-{
-    if (edit->GetItemIndex() >= 0)
-        return;
-    KvRule::ReactionPause pause(edit);
-    edit->setText(QString());
-}
-
 // ---- start-up ---------------------------------------------------------------------------------
 
 void TfrmFallAuditingRoleSetEdit::SetFieldsEditable()
@@ -344,7 +320,7 @@ void TfrmFallAuditingRoleSetEdit::selectTeller(int teller, const QString &code)
 {
     // An empty code names no teller: nothing is selected for it.
     TKvCodeSelect *edit = UserCode(teller);
-    KvRule::ReactionPause pause(edit);
+    KvReactionPause pause(edit);
     edit->SetItemIndex(code.isEmpty() ? -1 : edit->IndexOfCode(code));
 }
 
@@ -357,10 +333,10 @@ int TfrmFallAuditingRoleSetEdit::UnPackRecord()
         edtOrganName->setText(r.OrganName);
         edtCorpName->setCode(r.CorpCode);
         edtCorpName->setText(r.CorpName);
-        setSingleItem(edtTradeCode, r.TradeCode, r.TradeName);
+        KvSetSingleItem(edtTradeCode, r.TradeCode, r.TradeName);
         cbbTransferType->selectByValue(r.TransTypeCode);
         // The account's item carries the currency's name beside the number.
-        setSingleItem(edtAccNo, r.AccNo, r.CurrName);
+        KvSetSingleItem(edtAccNo, r.AccNo, r.CurrName);
         cbbCurrType->ClearItemsValues();
         if (r.AccNo == allText())
             cbbCurrType->AddItemValue(allText(), allText());
@@ -372,30 +348,30 @@ int TfrmFallAuditingRoleSetEdit::UnPackRecord()
         if (FActionKind == KvActionKind::New)
             edtStartAmount->setReadOnly(r.TradeAttribute == QLatin1String("1"));
         edtStartAmount->setRequiredMarker(!edtStartAmount->isReadOnly());
-        setSingleItem(edtFallOrgName, r.FallOrgCode, r.FallOrgName);
+        KvSetSingleItem(edtFallOrgName, r.FallOrgCode, r.FallOrgName);
 
         for (int teller = 1; teller <= 3; ++teller)
-            clearCodeSelect(UserCode(teller));
+            KvClearCodeSelect(UserCode(teller));
         if (FActionKind == KvActionKind::New) {
             // The tellers may change: every teller of the landing organisation is offered.
             QString text, cause;
             if (QueryUser(text, cause) < 0) {
                 KvMessageError(text, cause);
                 for (int teller = 1; teller <= 3; ++teller)
-                    emptyTextIfNoSelection(UserCode(teller));
+                    KvEmptyTextIfNone(UserCode(teller));
                 return -1;
             }
         } else {
             const QString codes[] = {r.FallUserCode1, r.FallUserCode2, r.FallUserCode3};
             const QString names[] = {r.FallUserName1, r.FallUserName2, r.FallUserName3};
             for (int teller = 1; teller <= 3; ++teller) {
-                KvRule::ReactionPause pause(UserCode(teller));
+                KvReactionPause pause(UserCode(teller));
                 UserCode(teller)->AddItem(codes[teller - 1], names[teller - 1]);
                 UserCode(teller)->DeleteInValidChar();
             }
         }
         for (int teller = 1; teller <= 3; ++teller)
-            emptyTextIfNoSelection(UserCode(teller));
+            KvEmptyTextIfNone(UserCode(teller));
 
         cbbActionMode->selectByValue(r.FallModeCode);
         edtActionCount->setText(QString::number(r.FallCount));
@@ -405,7 +381,7 @@ int TfrmFallAuditingRoleSetEdit::UnPackRecord()
         const QString codes[] = {r.FallUserCode1, r.FallUserCode2, r.FallUserCode3};
         for (int teller = 1; teller <= 3; ++teller) {
             selectTeller(teller, codes[teller - 1]);
-            emptyTextIfNoSelection(UserCode(teller));
+            KvEmptyTextIfNone(UserCode(teller));
             edtUserCodeMatchClick(teller);
         }
         return 0;
@@ -468,44 +444,39 @@ int TfrmFallAuditingRoleSetEdit::PackRecord()
 
 // ---- checks before OK -----------------------------------------------------------------------------
 
-bool TfrmFallAuditingRoleSetEdit::check(bool failed, const QString &message, QWidget *focus)
-{
-    if (!failed)
-        return true;
-    KvMessageInformation(message, 0, false);
-    KvRule::FocusIfCan(focus);
-    return false;
-}
-
 bool TfrmFallAuditingRoleSetEdit::CheckData()
 {
     if (FActionKind != KvActionKind::Add && FActionKind != KvActionKind::New)
         return true;
     // Leaving the field being edited runs its exit handler first.
-    KvRule::FocusIfCan(edtUserName3);
+    KvFocusIfCan(edtUserName3);
 
+    // A failed check names its control and stops there.
+    auto check = [](bool failed, const QString &message, QWidget *focus) {
+        return !failed || KvNotice(message, focus);
+    };
     auto caption = [](const QWidget *control) { return KvGetControlCaption(control); };
     const QString choose = QStringLiteral("请先选择%s");
     const QString empty = QStringLiteral("%s不能为空");
     if (adding()) {
         const bool ok =
-            check(KvRule::IsShown(cbbFallType) && cbbFallType->ItemIndex() < 0,
+            check(KvIsShown(cbbFallType) && cbbFallType->ItemIndex() < 0,
                   KvFormat(choose, {caption(cbbFallType)}), cbbFallType)
             && check(edtOrganName->text().trimmed().isEmpty(), KvFormat(empty, {caption(edtOrganName)}),
                      edtOrganName)
             && check(edtCorpName->text().trimmed().isEmpty(), KvFormat(empty, {caption(edtCorpName)}),
                      edtCorpName)
-            && check(KvRule::IsShown(edtTradeCode) && edtTradeCode->GetItemIndex() < 0,
+            && check(KvIsShown(edtTradeCode) && edtTradeCode->GetItemIndex() < 0,
                      KvFormat(choose, {caption(edtTradeCode)}), edtTradeCode)
-            && check(KvRule::IsShown(cbbTransferType) && cbbTransferType->ItemIndex() < 0,
+            && check(KvIsShown(cbbTransferType) && cbbTransferType->ItemIndex() < 0,
                      KvFormat(choose, {caption(cbbTransferType)}), cbbTransferType)
-            && check(KvRule::IsShown(edtAccNo) && edtAccNo->GetItemIndex() < 0,
+            && check(KvIsShown(edtAccNo) && edtAccNo->GetItemIndex() < 0,
                      KvFormat(choose, {caption(edtAccNo)}), edtAccNo)
-            && check(KvRule::IsShown(cbbCurrType) && cbbCurrType->ItemIndex() < 0,
+            && check(KvIsShown(cbbCurrType) && cbbCurrType->ItemIndex() < 0,
                      KvFormat(choose, {caption(cbbCurrType)}), cbbCurrType)
-            && check(KvRule::IsShown(edtStartAmount) && edtStartAmount->Value() < 0,
+            && check(KvIsShown(edtStartAmount) && edtStartAmount->Value() < 0,
                      KvFormat(QStringLiteral("%s不能小于零"), {caption(edtAmount)}), edtStartAmount)
-            && check(KvRule::IsShown(edtFallOrgName) && edtFallOrgName->GetItemIndex() < 0,
+            && check(KvIsShown(edtFallOrgName) && edtFallOrgName->GetItemIndex() < 0,
                      KvFormat(choose, {caption(edtFallOrgName)}), edtFallOrgName);
         if (!ok)
             return false;

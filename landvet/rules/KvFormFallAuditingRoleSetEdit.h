@@ -110,14 +110,10 @@ private:
     QString allText() const;
     QString dimension() const;   // value of the selected landing dimension, empty for none
     void setCurrencies(const QList<QPair<QString, QString>> &textValuePairs);
-    void clearCodeSelect(TKvCodeSelect *edit);
-    void setSingleItem(TKvCodeSelect *edit, const QString &code, const QString &text);
-    void emptyTextIfNoSelection(TKvCodeSelect *edit);
     void clearTellers();
     void refreshMarkers();
     bool loadFallOrganAndTellers();
     void selectTeller(int teller, const QString &code);
-    bool check(bool failed, const QString &message, QWidget *focus);
 };
 
 // The dialog while it runs (null otherwise: the loader destroys it when it closes).

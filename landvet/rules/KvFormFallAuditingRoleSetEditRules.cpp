@@ -7,6 +7,7 @@
 #include "KvExchange.h"
 #include "KvPublic.h"
 #include "KvRuleCommon.h"
+#include "KvScreenKit.h"
 #include "TKvCodeSelect.h"
 #include "TKvStrQuery.h"
 #include "TKvXMLDoc.h"
@@ -45,11 +46,11 @@ bool TfrmFallAuditingRoleSetEdit::loadFallOrganAndTellers()
     QString text, cause;
     if (LoadFallOrgan(text, cause) < 0) {
         KvMessageError(text, cause);
-        KvRule::ReactionPause pause(edtFallOrgName);
+        KvReactionPause pause(edtFallOrgName);
         edtFallOrgName->setText(QString());
         return false;
     }
-    emptyTextIfNoSelection(edtFallOrgName);
+    KvEmptyTextIfNone(edtFallOrgName);
     edtFallOrgNameMatchClick();
     return true;
 }
@@ -75,11 +76,11 @@ void TfrmFallAuditingRoleSetEdit::cbbFallTypeChange()
     auto allAccounts = [&] {
         edtAccNo->setEnabled(false);
         {
-            KvRule::ReactionPause pause(edtAccNo);
+            KvReactionPause pause(edtAccNo);
             edtAccNo->Clear();
             mmoListData->Clear();
         }
-        setSingleItem(edtAccNo, all, all);
+        KvSetSingleItem(edtAccNo, all, all);
         cbbCurrType->setEnabled(false);
         setCurrencies({{all, all}});
         cbbCurrType->setItemIndex(0);
@@ -88,14 +89,14 @@ void TfrmFallAuditingRoleSetEdit::cbbFallTypeChange()
     // Trades: false when the lookup failed and the handler stops.
     auto tradeList = [&] {
         edtTradeCode->setEnabled(true);
-        clearCodeSelect(edtTradeCode);
+        KvClearCodeSelect(edtTradeCode);
         QString text, cause;
         if (QueryTradeCode(text, cause) < 0) {
             KvMessageError(text, cause);
-            emptyTextIfNoSelection(edtTradeCode);
+            KvEmptyTextIfNone(edtTradeCode);
             return false;
         }
-        emptyTextIfNoSelection(edtTradeCode);
+        KvEmptyTextIfNone(edtTradeCode);
         edtTradeCodeMatchClick();
         return true;
     };
@@ -105,10 +106,10 @@ void TfrmFallAuditingRoleSetEdit::cbbFallTypeChange()
         edtCorpName->setCode(all);
         edtCorpName->setText(QStringLiteral("所有企业"));
         edtTradeCode->setEnabled(false);
-        setSingleItem(edtTradeCode, all, all);
+        KvSetSingleItem(edtTradeCode, all, all);
         edtTradeCodeMatchClick();
         allAccounts();
-        clearCodeSelect(edtFallOrgName);
+        KvClearCodeSelect(edtFallOrgName);
         if (!loadFallOrganAndTellers())
             return;
     } else if (type == QLatin1String("1")) {
@@ -117,13 +118,13 @@ void TfrmFallAuditingRoleSetEdit::cbbFallTypeChange()
         if (!tradeList())
             return;
         allAccounts();
-        clearCodeSelect(edtFallOrgName);
+        KvClearCodeSelect(edtFallOrgName);
         const QString code = edtCorpName->Code();
         if (!code.isEmpty() && code != all) {
             if (!loadFallOrganAndTellers())
                 return;
         } else {
-            emptyTextIfNoSelection(edtFallOrgName);
+            KvEmptyTextIfNone(edtFallOrgName);
             edtFallOrgNameMatchClick();
         }
     } else if (type == QLatin1String("2")) {
@@ -132,23 +133,23 @@ void TfrmFallAuditingRoleSetEdit::cbbFallTypeChange()
         if (!tradeList())
             return;
         edtAccNo->setEnabled(true);
-        clearCodeSelect(edtAccNo);
+        KvClearCodeSelect(edtAccNo);
         QString text, cause;
         if (QueryAccount(text, cause) < 0) {
             KvMessageError(text, cause);
-            emptyTextIfNoSelection(edtAccNo);
+            KvEmptyTextIfNone(edtAccNo);
             return;
         }
-        emptyTextIfNoSelection(edtAccNo);
+        KvEmptyTextIfNone(edtAccNo);
         edtAccNoMatchClick();
         cbbCurrType->setEnabled(true);
-        clearCodeSelect(edtFallOrgName);
+        KvClearCodeSelect(edtFallOrgName);
         const QString code = edtCorpName->Code();
         if (!code.isEmpty() && code != all && edtAccNo->GetItemIndex() >= 0 && edtAccNo->GetCode() != all) {
             if (!loadFallOrganAndTellers())
                 return;
         } else {
-            emptyTextIfNoSelection(edtFallOrgName);
+            KvEmptyTextIfNone(edtFallOrgName);
             edtFallOrgNameMatchClick();
         }
     }
@@ -227,7 +228,7 @@ void TfrmFallAuditingRoleSetEdit::edtActionCountChange()
         const bool enabled = teller <= open;
         edit->setEnabled(enabled);
         if (!enabled) {
-            KvRule::ReactionPause pause(edit);
+            KvReactionPause pause(edit);
             edit->setText(QString());
             edit->SetItemIndex(-1);   // the lists stay for a later, larger count
         }
@@ -258,7 +259,7 @@ void TfrmFallAuditingRoleSetEdit::edtOrganNameAltBtnClick()
         return;
     if (KvLoadOrganSelect(edtOrganName, false, true) < 0)
         return;
-    clearCodeSelect(edtFallOrgName);
+    KvClearCodeSelect(edtFallOrgName);
     loadFallOrganAndTellers();
 }
 
@@ -274,26 +275,26 @@ void TfrmFallAuditingRoleSetEdit::edtCorpNameAltBtnClick()
     edtOrganName->setCode(organCode);
     edtOrganName->setText(organName);
 
-    clearCodeSelect(edtTradeCode);
+    KvClearCodeSelect(edtTradeCode);
     QString text, cause;
     if (QueryTradeCode(text, cause) < 0) {
         KvMessageError(text, cause);
-        emptyTextIfNoSelection(edtTradeCode);
+        KvEmptyTextIfNone(edtTradeCode);
         return;
     }
-    emptyTextIfNoSelection(edtTradeCode);
+    KvEmptyTextIfNone(edtTradeCode);
     edtTradeCodeMatchClick();
     if (dimension() == QLatin1String("2")) {
-        clearCodeSelect(edtAccNo);
+        KvClearCodeSelect(edtAccNo);
         if (QueryAccount(text, cause) < 0) {
             KvMessageError(text, cause);
-            emptyTextIfNoSelection(edtAccNo);
+            KvEmptyTextIfNone(edtAccNo);
             return;
         }
-        emptyTextIfNoSelection(edtAccNo);
+        KvEmptyTextIfNone(edtAccNo);
         edtAccNoMatchClick();
     }
-    clearCodeSelect(edtFallOrgName);
+    KvClearCodeSelect(edtFallOrgName);
     loadFallOrganAndTellers();
 }
 
@@ -356,14 +357,14 @@ void TfrmFallAuditingRoleSetEdit::cbbCurrTypeChange()
             || rows.GetFieldValue(QStringLiteral("cur_code"), row) != currency)
             continue;
         edtAccName->setText(rows.GetFieldValue(QStringLiteral("acname"), row));
-        clearCodeSelect(edtFallOrgName);
+        KvClearCodeSelect(edtFallOrgName);
         QString text, cause;
         if (LoadFallOrgan(text, cause) < 0) {
             KvMessageError(text, cause);
-            emptyTextIfNoSelection(edtFallOrgName);
+            KvEmptyTextIfNone(edtFallOrgName);
             return;
         }
-        emptyTextIfNoSelection(edtFallOrgName);
+        KvEmptyTextIfNone(edtFallOrgName);
         edtFallOrgNameMatchClick();
         return;
     }
@@ -376,7 +377,7 @@ void TfrmFallAuditingRoleSetEdit::clearTellers()
     for (int teller = 1; teller <= 3; ++teller) {
         TKvCodeSelect *edit = UserCode(teller);
         {
-            KvRule::ReactionPause pause(edit);
+            KvReactionPause pause(edit);
             edit->Clear();
             edit->SetItemIndex(edit->IndexOfCode(QString()));
         }
@@ -394,13 +395,13 @@ void TfrmFallAuditingRoleSetEdit::edtFallOrgNameMatchClick()
         return;
     }
     for (int teller = 1; teller <= 3; ++teller)
-        clearCodeSelect(UserCode(teller));
+        KvClearCodeSelect(UserCode(teller));
     QString text, cause;
     const int result = QueryUser(text, cause);
     if (result < 0)
         KvMessageError(text, cause);
     for (int teller = 1; teller <= 3; ++teller)
-        emptyTextIfNoSelection(UserCode(teller));
+        KvEmptyTextIfNone(UserCode(teller));
     if (result >= 0)
         cbbActionModeChange();
 }
@@ -423,7 +424,7 @@ int TfrmFallAuditingRoleSetEdit::QueryTradeCode(QString &ErrorText, QString &Err
     try {
         const QString all = cbbTradeCode->ItemAllText();
         {
-            KvRule::ReactionPause pause(edtTradeCode);
+            KvReactionPause pause(edtTradeCode);
             edtTradeCode->Clear();
             edtTradeCode->AddItem(all, all);
             edtTradeCode->DeleteInValidChar();
@@ -435,8 +436,8 @@ int TfrmFallAuditingRoleSetEdit::QueryTradeCode(QString &ErrorText, QString &Err
         return KvRule::RunTradeCodeLookup(
             this, &FXMLDoc, &FStrQuery, edtOrganName->Code(), corp,
             [&](const TKvStrQuery &rows) {
-                KvRule::ReactionPause pauseTrade(edtTradeCode);
-                KvRule::ReactionPause pauseFlags(edtTradeAttribute);
+                KvReactionPause pauseTrade(edtTradeCode);
+                KvReactionPause pauseFlags(edtTradeAttribute);
                 edtTradeCode->ClearItems();
                 edtTradeAttribute->ClearItems();
                 edtTradeCode->AddItem(all, all);
@@ -468,7 +469,7 @@ int TfrmFallAuditingRoleSetEdit::QueryAccount(QString &ErrorText, QString &Error
     try {
         const QString all = cbbAccNo->ItemAllText();
         {
-            KvRule::ReactionPause pause(edtAccNo);
+            KvReactionPause pause(edtAccNo);
             edtAccNo->Clear();
             mmoListData->Clear();
             edtAccNo->AddItem(all, all);
@@ -482,7 +483,7 @@ int TfrmFallAuditingRoleSetEdit::QueryAccount(QString &ErrorText, QString &Error
         return KvRule::RunAccountLookup(
             this, &FXMLDoc, &FStrQuery, edtOrganName->Code(), corp,
             [&](const TKvStrQuery &rows) {
-                KvRule::ReactionPause pause(edtAccNo);
+                KvReactionPause pause(edtAccNo);
                 edtAccNo->Clear();
                 // An account held in several currencies is listed once per currency.
                 for (int row = 1; row <= rows.RecordCount(); ++row)
@@ -521,7 +522,7 @@ int TfrmFallAuditingRoleSetEdit::LoadFallOrgan(QString &ErrorText, QString &Erro
         doc.AppendChildNode(kBody, QStringLiteral("cur_code"), cbbCurrType->Value());
     };
     steps.Answer = [this](TKvXMLDoc &, TKvStrQuery &rows, QString &, QString &) {
-        KvRule::ReactionPause pause(edtFallOrgName);
+        KvReactionPause pause(edtFallOrgName);
         edtFallOrgName->ClearItems();
         for (int row = 1; row <= rows.RecordCount(); ++row)
             edtFallOrgName->AddItem(rows.GetFieldValue(QStringLiteral("org_code"), row),
@@ -554,7 +555,7 @@ int TfrmFallAuditingRoleSetEdit::QueryUser(QString &ErrorText, QString &ErrorCau
         // The same tellers in all three lists: an equal index is the same teller.
         for (int teller = 1; teller <= 3; ++teller) {
             TKvCodeSelect *edit = UserCode(teller);
-            KvRule::ReactionPause pause(edit);
+            KvReactionPause pause(edit);
             edit->ClearItems();
             for (int row = 1; row <= rows.RecordCount(); ++row)
                 edit->AddItem(rows.GetFieldValue(QStringLiteral("user_no"), row),

@@ -8,6 +8,7 @@
 #include "KvExchange.h"
 #include "KvPublic.h"
 #include "KvRuleCommon.h"
+#include "KvScreenKit.h"
 #include "TKvCodeSelect.h"
 #include "TNextGrid.h"
 #include "TNxColumns.h"
@@ -237,9 +238,9 @@ void TfrmFallAuditingRoleSetList::buildConditions()
 
     for (TRzEdit *edit : {static_cast<TRzEdit *>(edtOrganName), static_cast<TRzEdit *>(edtCorpName),
                           edtAccNo, edtAccName, edtTradeCode, edtTradeName})
-        edit->setRefusedChars(KvRule::RefusedEditChars);
+        edit->setRefusedChars(KvRefusedChars::Edit);
     for (TKvCodeSelect *edit : {edtAccNo2, edtTradeCode2})
-        edit->setRefusedChars(KvRule::RefusedCodeSelectChars);
+        edit->setRefusedChars(KvRefusedChars::CodeSelect);
 
     // Hidden holders.
     cbbAccNo = new TRzComboBox(p);
@@ -403,14 +404,14 @@ QString TfrmFallAuditingRoleSetList::StartupSteps(const KvStartup &setup)
         KvRule::OfferDimensions(cbbFallType, isPlatformUser());
         cbbFallTypeChange();
         cbbFallType->setRequiredMarker(!cbbFallType->ReadOnly());
-        KvRule::FocusIfCan(cbbFallType);
+        KvFocusIfCan(cbbFallType);
         FQueryFlag.clear();
         break;
     case KvActionKind::Change:
         FQueryFlag = QStringLiteral("1");
         cbbFallTypeChange();
         cbbFallType->setRequiredMarker(!cbbFallType->ReadOnly());
-        KvRule::FocusIfCan(cbbFallType);
+        KvFocusIfCan(cbbFallType);
         break;
     default:
         closeConditions();
@@ -447,7 +448,7 @@ void TfrmFallAuditingRoleSetList::refillCurrencies()
 void TfrmFallAuditingRoleSetList::loadTradeList()
 {
     {
-        KvRule::ReactionPause pause(edtTradeCode2);
+        KvReactionPause pause(edtTradeCode2);
         edtTradeCode2->Clear();
     }
     QString text, cause;
@@ -455,7 +456,7 @@ void TfrmFallAuditingRoleSetList::loadTradeList()
     if (result < 0)
         KvMessageError(text, cause);
     {
-        KvRule::ReactionPause pause(edtTradeCode2);
+        KvReactionPause pause(edtTradeCode2);
         edtTradeCode2->setText(QString());
     }
     if (result >= 0) {
@@ -467,14 +468,14 @@ void TfrmFallAuditingRoleSetList::loadTradeList()
 bool TfrmFallAuditingRoleSetList::loadAccountList()
 {
     {
-        KvRule::ReactionPause pause(edtAccNo2);
+        KvReactionPause pause(edtAccNo2);
         edtAccNo2->Clear();
     }
     QString text, cause;
     const int result = QueryAccount(text, cause);
     if (result < 0)
         KvMessageError(text, cause);
-    KvRule::ReactionPause pause(edtAccNo2);
+    KvReactionPause pause(edtAccNo2);
     edtAccNo2->setText(QString());
     return result >= 0;
 }
@@ -579,7 +580,7 @@ int TfrmFallAuditingRoleSetList::QueryTradeCode(QString &ErrorText, QString &Err
     try {
         const QString all = cbbTradeCode->ItemAllText();
         auto restart = [&] {
-            KvRule::ReactionPause pause(edtTradeCode2);
+            KvReactionPause pause(edtTradeCode2);
             edtTradeCode2->Clear();
             edtTradeCode2->AddItem(QString(), QString());
             edtTradeCode2->AddItem(all, all);
@@ -594,7 +595,7 @@ int TfrmFallAuditingRoleSetList::QueryTradeCode(QString &ErrorText, QString &Err
         return KvRule::RunTradeCodeLookup(
             this, &FXMLDoc, &FStrQuery, edtOrganName->Code(), corp,
             [&](const TKvStrQuery &rows) {
-                KvRule::ReactionPause pause(edtTradeCode2);
+                KvReactionPause pause(edtTradeCode2);
                 edtTradeCode2->ClearItems();
                 edtTradeCode2->AddItem(QString(), QString());
                 edtTradeCode2->AddItem(all, all);
@@ -624,7 +625,7 @@ int TfrmFallAuditingRoleSetList::QueryAccount(QString &ErrorText, QString &Error
     try {
         const QString all = cbbAccNo->ItemAllText();
         {
-            KvRule::ReactionPause pause(edtAccNo2);
+            KvReactionPause pause(edtAccNo2);
             edtAccNo2->Clear();
             mmoListData->Clear();
             edtAccNo2->AddItem(QString(), QString());
@@ -640,7 +641,7 @@ int TfrmFallAuditingRoleSetList::QueryAccount(QString &ErrorText, QString &Error
         return KvRule::RunAccountLookup(
             this, &FXMLDoc, &FStrQuery, edtOrganName->Code(), corp,
             [&](const TKvStrQuery &rows) {
-                KvRule::ReactionPause pause(edtAccNo2);
+                KvReactionPause pause(edtAccNo2);
                 edtAccNo2->Clear();
                 edtAccNo2->AddItem(QString(), QString());
                 // An account held in several currencies is listed once per currency.
@@ -700,7 +701,7 @@ void TfrmFallAuditingRoleSetList::reloadTradeCodes()
     edtTradeCode->clear();
     int result = 0;
     {
-        KvRule::ReactionPause pause(edtTradeCode2);
+        KvReactionPause pause(edtTradeCode2);
         QString text, cause;
         result = QueryTradeCode(text, cause);
         if (result < 0)
@@ -719,7 +720,7 @@ bool TfrmFallAuditingRoleSetList::reloadAccounts()
 {
     int result = 0;
     {
-        KvRule::ReactionPause pause(edtAccNo2);
+        KvReactionPause pause(edtAccNo2);
         edtAccNo2->Clear();
         QString text, cause;
         result = QueryAccount(text, cause);
@@ -821,29 +822,22 @@ void TfrmFallAuditingRoleSetList::grdListDblClick()
 
 // ---- query ------------------------------------------------------------------------------------------
 
-bool TfrmFallAuditingRoleSetList::infoAndFocus(const QString &message, QWidget *control)
-{
-    KvMessageInformation(message, 0, false);
-    KvRule::FocusIfCan(control);
-    return false;
-}
-
 bool TfrmFallAuditingRoleSetList::CheckCondition()
 {
     // Leaving the code-select edits first runs their exit handlers.
-    KvRule::FocusIfCan(edtTradeName);
+    KvFocusIfCan(edtTradeName);
     const QString choose = QStringLiteral("请先选择%s");
-    if (KvRule::IsShown(cbbFallType) && cbbFallType->ItemIndex() < 0)
-        return infoAndFocus(KvFormat(choose, {KvGetControlCaption(cbbFallType)}), cbbFallType);
+    if (KvIsShown(cbbFallType) && cbbFallType->ItemIndex() < 0)
+        return KvNotice(KvFormat(choose, {KvGetControlCaption(cbbFallType)}), cbbFallType);
     if (cbbFallType->ItemIndex() >= 0 && cbbFallType->Value() == QLatin1String("2")
         && edtCorpName->text().trimmed().isEmpty())
-        return infoAndFocus(KvFormat(QStringLiteral("%s不能为空"), {KvGetControlCaption(edtCorpName)}),
+        return KvNotice(KvFormat(QStringLiteral("%s不能为空"), {KvGetControlCaption(edtCorpName)}),
                             edtCorpName);
-    if (KvRule::IsShown(edtAccNo2) && !edtAccNo2->text().isEmpty() && edtAccNo2->GetItemIndex() < 0)
-        return infoAndFocus(KvFormat(choose, {KvGetControlCaption(edtAccNo2)}), edtAccNo2);
-    if (KvRule::IsShown(edtTradeCode2) && !edtTradeCode2->text().isEmpty()
+    if (KvIsShown(edtAccNo2) && !edtAccNo2->text().isEmpty() && edtAccNo2->GetItemIndex() < 0)
+        return KvNotice(KvFormat(choose, {KvGetControlCaption(edtAccNo2)}), edtAccNo2);
+    if (KvIsShown(edtTradeCode2) && !edtTradeCode2->text().isEmpty()
         && edtTradeCode2->GetItemIndex() < 0)
-        return infoAndFocus(KvFormat(choose, {KvGetControlCaption(edtTradeCode2)}), edtTradeCode2);
+        return KvNotice(KvFormat(choose, {KvGetControlCaption(edtTradeCode2)}), edtTradeCode2);
     return true;
 }
 
@@ -865,8 +859,8 @@ void TfrmFallAuditingRoleSetList::AppendQueryFields(TKvXMLDoc &doc)
         if (currency == QLatin1String("00"))
             currency = KvRule::StoredAllCurrency;
     }
-    const QLineEdit *account = KvRule::IsShown(edtAccNo2) ? static_cast<QLineEdit *>(edtAccNo2) : edtAccNo;
-    const QLineEdit *trade = KvRule::IsShown(edtTradeCode2) ? static_cast<QLineEdit *>(edtTradeCode2)
+    const QLineEdit *account = KvIsShown(edtAccNo2) ? static_cast<QLineEdit *>(edtAccNo2) : edtAccNo;
+    const QLineEdit *trade = KvIsShown(edtTradeCode2) ? static_cast<QLineEdit *>(edtTradeCode2)
                                                              : edtTradeCode;
     doc.AppendChildNode(kBody, QStringLiteral("luodi_type"), cbbFallType->Value());
     doc.AppendChildNode(kBody, QStringLiteral("org_code"), edtOrganName->Code().trimmed());

@@ -167,7 +167,6 @@ private:
     void reloadTradeCodes();
     bool reloadAccounts();
     void closeConditions();
-    bool infoAndFocus(const QString &message, QWidget *control);
     void writeRowFromRecord(int row, bool whole);
     // A company user may not change or delete a rule the bank set: says so at once and answers
     // true for such a row, leaving it as it is.

@@ -10,6 +10,7 @@
 #include "KvGridModel.h"
 #include "KvPublic.h"
 #include "KvRuleCommon.h"
+#include "KvScreenKit.h"
 #include "KvRuleContract.h"
 #include "KvRuleDataFile.h"
 #include "KvServices.h"
@@ -372,7 +373,7 @@ bool TfrmFallAuditingRoleSetList::CheckData()
             return true;
     }
     KvMessageInformation(QStringLiteral("没有需要提交的数据！"), 0, false);
-    KvRule::FocusIfCan(grdList);
+    KvFocusIfCan(grdList);
     return false;
 }
 
@@ -396,7 +397,7 @@ int TfrmFallAuditingRoleSetList::SaveDataToFile(int &FieldCount, int &RecordCoun
         QString error;
         if (!writer.begin(KvGetTempPath() + FileName, KvDefaultEncoding(0), &error))
             throw std::runtime_error(error.toStdString());
-        KvRule::UiBreather breathe;
+        KvUiBreather breathe;
         // A row marked through MarkRow has its line ready, and the lines of rows marked one
         // after the other lie one after the other: such a run goes out as one piece. Other
         // rows (restored from a batch, or changed since) are encoded here from their cells,
@@ -545,7 +546,7 @@ void TfrmFallAuditingRoleSetList::ExecPrintClick()
     const QWidget *conditions[] = {cbbFallType, edtOrganName, edtCorpName, edtAccNo, edtAccNo2,
                                    cbbCurrType, edtAccName, edtTradeCode, edtTradeCode2, edtTradeName};
     for (const QWidget *control : conditions) {
-        if (!KvRule::IsShown(control))
+        if (!KvIsShown(control))
             continue;
         const QLabel *label = KvBoundLabelOf(control);
         QString value;
