@@ -104,16 +104,6 @@ qint64 centsOf(double value)
 {
     return std::llround(value * 100);
 }
-
-template <class Edit>
-Edit *place(Edit *edit, const char *name, const QString &caption, int x, int y, int width)
-{
-    edit->setObjectName(QLatin1String(name));
-    edit->setGeometry(x, y, width, 25);
-    if (!caption.isEmpty())
-        edit->setBoundLabelCaption(caption);
-    return edit;
-}
 } // namespace
 
 TfrmPaymentEdit::TfrmPaymentEdit(const TModuleInfo &info, TActionKind kind, QWidget *parent)
@@ -142,25 +132,23 @@ void TfrmPaymentEdit::BuildControls()
 {
     // Two columns, payer above payee, in the order the keyboard visits them.
     constexpr int left = 100, right = 440, wide = 230;
-    edtTradeCode = place(new TRzEdit(pnlData), "edtTradeCode", QStringLiteral("交易："), left, 12, 70);
-    edtTradeName = place(new TRzEdit(pnlData), "edtTradeName", QString(), left + 75, 12, wide - 75);
-    cbbTransferType = place(new TRzComboBox(pnlData), "cbbTransferType", QStringLiteral("转账类型："), right, 12, wide);
-    edtAccNo = place(new TKvCodeSelect(pnlData), "edtAccNo", QStringLiteral("付款账号："), left, 47, wide);
-    edtAccName = place(new TRzEdit(pnlData), "edtAccName", QStringLiteral("付款户名："), right, 47, wide);
-    cbbCurrType = place(new TRzComboBox(pnlData), "cbbCurrType", QStringLiteral("币种："), left, 82, wide);
-    edtAmount = place(new TRzNumericEdit(pnlData), "edtAmount", QStringLiteral("交易金额："), right, 82, wide);
+    const KvControlPlacer place(pnlData);
+    edtTradeCode = place.add<TRzEdit>("edtTradeCode", QStringLiteral("交易："), left, 12, 70);
+    edtTradeName = place.add<TRzEdit>("edtTradeName", QString(), left + 75, 12, wide - 75);
+    cbbTransferType = place.add<TRzComboBox>("cbbTransferType", QStringLiteral("转账类型："), right, 12, wide);
+    edtAccNo = place.add<TKvCodeSelect>("edtAccNo", QStringLiteral("付款账号："), left, 47, wide);
+    edtAccName = place.add<TRzEdit>("edtAccName", QStringLiteral("付款户名："), right, 47, wide);
+    cbbCurrType = place.add<TRzComboBox>("cbbCurrType", QStringLiteral("币种："), left, 82, wide);
+    edtAmount = place.add<TRzNumericEdit>("edtAmount", QStringLiteral("交易金额："), right, 82, wide);
     lblAmountWords = new QLabel(pnlData);
     lblAmountWords->setObjectName(QStringLiteral("lblAmountWords"));
     lblAmountWords->setGeometry(right, 109, wide + 120, 18);
-    edtOppAccNo = place(new TRzEdit(pnlData), "edtOppAccNo", QStringLiteral("收款账号："), left, 135, wide);
-    edtOppAccName = place(new TRzEdit(pnlData), "edtOppAccName", QStringLiteral("收款户名："), right, 135, wide);
-    cbbOppCurrType = place(new TRzComboBox(pnlData), "cbbOppCurrType", QStringLiteral("收款币种："), left, 170, wide);
-    edtOppBankName = place(new TRzEdit(pnlData), "edtOppBankName", QStringLiteral("收款行名称："), right, 170, wide);
-    edtPurpose = place(new TRzEdit(pnlData), "edtPurpose", QStringLiteral("用途："), left, 205, right + wide - left);
-    mmoPostScript = new TRzMemo(pnlData);
-    mmoPostScript->setObjectName(QStringLiteral("mmoPostScript"));
-    mmoPostScript->setGeometry(left, 262, right + wide - left, 60);
-    mmoPostScript->setBoundLabelCaption(QStringLiteral("附言："));
+    edtOppAccNo = place.add<TRzEdit>("edtOppAccNo", QStringLiteral("收款账号："), left, 135, wide);
+    edtOppAccName = place.add<TRzEdit>("edtOppAccName", QStringLiteral("收款户名："), right, 135, wide);
+    cbbOppCurrType = place.add<TRzComboBox>("cbbOppCurrType", QStringLiteral("收款币种："), left, 170, wide);
+    edtOppBankName = place.add<TRzEdit>("edtOppBankName", QStringLiteral("收款行名称："), right, 170, wide);
+    edtPurpose = place.add<TRzEdit>("edtPurpose", QStringLiteral("用途："), left, 205, right + wide - left);
+    mmoPostScript = place.add<TRzMemo>("mmoPostScript", QStringLiteral("附言："), left, 262, right + wide - left, 60);
 
     // Shown, never typed into: the keyboard passes them by.
     for (TRzEdit *shown : {edtTradeCode, edtTradeName, edtAccName})

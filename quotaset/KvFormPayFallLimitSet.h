@@ -46,7 +46,6 @@ protected:
     QString StartupSteps(const KvStartup &setup) override;
 
 private:
-    TRzNumericEdit *CreateLimitEdit(const char *name, const QString &caption, int top);
     QLabel *CreateInForceLabel(const char *name, int top);
     void ShowLimitsInForce();
 };

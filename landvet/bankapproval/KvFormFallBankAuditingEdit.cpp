@@ -120,13 +120,16 @@ TfrmFallBankAuditingEdit::TfrmFallBankAuditingEdit(const TModuleInfo &info, TAct
     dataLayout->setContentsMargins(0, 0, 0, 0);
     dataLayout->addWidget(sbxData);
 
-    edtSerialNo = AddField("edtSerialNo", QStringLiteral("流水号："), 90, 15, 180);
-    edtTradeDate = AddField("edtTradeDate", QStringLiteral("交易日期："), 380, 15, 180);
+    // What the task is, shown and never typed into; the decision opens at start-up.
+    const KvControlPlacer field(pnlPage, {.Height = 24, .ReadOnly = true,
+                                          .RefusedChars = KvRefusedChars::Edit});
+    edtSerialNo = field.add<TRzEdit>("edtSerialNo", QStringLiteral("流水号："), 90, 15, 180);
+    edtTradeDate = field.add<TRzEdit>("edtTradeDate", QStringLiteral("交易日期："), 380, 15, 180);
     edtTradeDate->setRefusedChars(KvRefusedChars::Date);
-    edtTradeCode = AddField("edtTradeCode", QStringLiteral("交易码："), 90, 47, 180);
+    edtTradeCode = field.add<TRzEdit>("edtTradeCode", QStringLiteral("交易码："), 90, 47, 180);
     edtTradeCode->setMaxLength(35);
-    edtTradeName = AddField("edtTradeName", QStringLiteral("交易名称："), 380, 47, 180);
-    edtCorpName = AddField("edtCorpName", QStringLiteral("企业名称："), 90, 79, 470);
+    edtTradeName = field.add<TRzEdit>("edtTradeName", QStringLiteral("交易名称："), 380, 47, 180);
+    edtCorpName = field.add<TRzEdit>("edtCorpName", QStringLiteral("企业名称："), 90, 79, 470);
     edtCorpName->setMaxLength(70);
 
     btnSerialInfoView = new QPushButton(QStringLiteral("原流水查看(&Q)"), pnlPage);
@@ -135,27 +138,18 @@ TfrmFallBankAuditingEdit::TfrmFallBankAuditingEdit(const TModuleInfo &info, TAct
     connect(btnSerialInfoView, &QPushButton::clicked, this,
             &TfrmFallBankAuditingEdit::btnSerialInfoViewClick);
 
-    cbbOperFlag = new TRzComboBox(pnlPage);
-    cbbOperFlag->setObjectName(QStringLiteral("cbbOperFlag"));
-    cbbOperFlag->setGeometry(90, 111, 180, 24);
-    cbbOperFlag->setBoundLabelCaption(QStringLiteral("处理类型："));
+    cbbOperFlag = field.add<TRzComboBox>("cbbOperFlag", QStringLiteral("处理类型："), 90, 111, 180);
     cbbOperFlag->setItemKeyValue(QStringLiteral("2025"));
     cbbOperFlag->setItemShowAll(false);
-    cbbOperFlag->setReadOnly(true);
     KvFillPubCodeToComboBox(cbbOperFlag);
     connect(cbbOperFlag, &TRzComboBox::OnChange, this, &TfrmFallBankAuditingEdit::cbbOperFlagChange);
 
-    mmoComment = new TRzMemo(pnlPage);
-    mmoComment->setObjectName(QStringLiteral("mmoComment"));
-    mmoComment->setGeometry(90, 166, 470, 80);
-    mmoComment->setBoundLabelCaption(QStringLiteral("处理意见："));
-    mmoComment->setRefusedChars(KvRefusedChars::Edit);
-    mmoComment->setReadOnly(true);
+    mmoComment = field.add<TRzMemo>("mmoComment", QStringLiteral("处理意见："), 90, 166, 470, 80);
     // The comment travels as one line without control characters: Tab moves on instead.
     mmoComment->setTabChangesFocus(true);
     connect(mmoComment, &TRzMemo::OnChange, this, &TfrmFallBankAuditingEdit::CustomOnChange);
 
-    BuildTaskDetail();
+    BuildTaskDetail(field);
 
     for (auto [field, name] : {std::pair{&edtTradeTime, "edtTradeTime"}, {&edtReqNo, "edtReqNo"},
                                {&edtStatCode, "edtStatCode"}, {&edtFlowOrderNo, "edtFlowOrderNo"},
@@ -168,18 +162,6 @@ TfrmFallBankAuditingEdit::TfrmFallBankAuditingEdit(const TModuleInfo &info, TAct
 }
 
 TfrmFallBankAuditingEdit::~TfrmFallBankAuditingEdit() = default;
-
-TRzEdit *TfrmFallBankAuditingEdit::AddField(const char *name, const QString &caption, int x, int y,
-                                            int width)
-{
-    auto *edit = new TRzEdit(pnlPage);
-    edit->setObjectName(QLatin1String(name));
-    edit->setGeometry(x, y, width, 24);
-    edit->setBoundLabelCaption(caption);
-    edit->setRefusedChars(KvRefusedChars::Edit);
-    edit->setReadOnly(true);
-    return edit;
-}
 
 KvStartupTable TfrmFallBankAuditingEdit::StartupTable() const
 {

@@ -189,29 +189,24 @@ void TfrmFallBankAuditingList::BuildConditions()
     pnlCondition->setBorderSides(Qt::BottomEdge);
     pnlCondition->setFixedHeight(76);
 
-    auto place = [this](auto *control, const char *name, const QString &caption, int x, int y, int w) {
-        control->setObjectName(QLatin1String(name));
-        control->setGeometry(x, y, w, 24);
-        control->setBoundLabelCaption(caption);
-        return control;
-    };
-    edtCorpName = place(new TRzButtonEdit(pnlCondition), "edtCorpName", QStringLiteral("企业："), 75, 10, 220);
+    const KvControlPlacer place(pnlCondition, {.Height = 24});
+    edtCorpName = place.add<TRzButtonEdit>("edtCorpName", QStringLiteral("企业："), 75, 10, 220);
     edtCorpName->setMaxLength(70);
     edtCorpName->setRefusedChars(KvRefusedChars::Edit);
     edtCorpName->setReadOnly(true);   // changes only through its two buttons
-    edtSerialNo = place(new TRzEdit(pnlCondition), "edtSerialNo", QStringLiteral("流水号："), 375, 10, 140);
+    edtSerialNo = place.add<TRzEdit>("edtSerialNo", QStringLiteral("流水号："), 375, 10, 140);
     edtSerialNo->setMaxLength(70);
     edtSerialNo->setRefusedChars(KvRefusedChars::Edit);
-    edtTradeCode = place(new TKvCodeSelect(pnlCondition), "edtTradeCode", QStringLiteral("交易码："), 590, 10, 120);
+    edtTradeCode = place.add<TKvCodeSelect>("edtTradeCode", QStringLiteral("交易码："), 590, 10, 120);
     edtTradeCode->setRefusedChars(KvRefusedChars::CodeSelect);
     edtTradeCode->setShowMode(TKvCodeSelect::ShowMode::Code);
     edtTradeCode->setItemSeparator(QStringLiteral(" | "));
     edtTradeCode->setPopupWidth(240);
 
-    dteStartDate = place(new TRzDateEdit(pnlCondition), "dteStartDate", QStringLiteral("交易日期："), 75, 42, 100);
-    dteEndDate = place(new TRzDateEdit(pnlCondition), "dteEndDate", QStringLiteral("-"), 195, 42, 100);
-    edtStartAmount = place(new TRzNumericEdit(pnlCondition), "edtStartAmount", QStringLiteral("交易金额："), 375, 42, 120);
-    edtEndAmount = place(new TRzNumericEdit(pnlCondition), "edtEndAmount", QStringLiteral("-"), 515, 42, 120);
+    dteStartDate = place.add<TRzDateEdit>("dteStartDate", QStringLiteral("交易日期："), 75, 42, 100);
+    dteEndDate = place.add<TRzDateEdit>("dteEndDate", QStringLiteral("-"), 195, 42, 100);
+    edtStartAmount = place.add<TRzNumericEdit>("edtStartAmount", QStringLiteral("交易金额："), 375, 42, 120);
+    edtEndAmount = place.add<TRzNumericEdit>("edtEndAmount", QStringLiteral("-"), 515, 42, 120);
     for (TRzNumericEdit *amount : {edtStartAmount, edtEndAmount}) {
         amount->setAllowBlank(true);
         amount->setIntegersOnly(false);

@@ -36,19 +36,6 @@ constexpr KvStartup kStartup[] = {
 constexpr int kClientWidth = 546;
 constexpr int kClientHeight = 490;
 constexpr int kControlPanelHeight = 50;
-
-template <class Control>
-Control *place(QWidget *parent, const QString &name, const QString &caption, int left, int top,
-               int width)
-{
-    auto *control = new Control(parent);
-    control->setObjectName(name);
-    control->setGeometry(left, top, width, 25);
-    if (!caption.isEmpty())
-        control->setBoundLabelCaption(caption);
-    control->setEnterMovesFocus(true);
-    return control;
-}
 } // namespace
 
 TfrmFallAuditingRoleSetEdit::TfrmFallAuditingRoleSetEdit(QWidget *parent)
@@ -67,23 +54,24 @@ void TfrmFallAuditingRoleSetEdit::buildControls()
 {
     QWidget *d = pnlData;
     using Edit = TfrmFallAuditingRoleSetEdit;
+    const KvControlPlacer place(d, {.Height = 25, .EnterMovesFocus = true});
 
-    cbbFallType = place<TRzComboBox>(d, QStringLiteral("cbbFallType"), QStringLiteral("落地维度："), 91, 10, 150);
+    cbbFallType = place.add<TRzComboBox>("cbbFallType", QStringLiteral("落地维度："), 91, 10, 150);
     cbbFallType->setItemKeyValue(QStringLiteral("2020"));
-    edtOrganName = place<TRzButtonEdit>(d, QStringLiteral("edtOrganName"), QStringLiteral("机构："), 91, 45, 435);
-    edtCorpName = place<TRzButtonEdit>(d, QStringLiteral("edtCorpName"), QStringLiteral("企业："), 91, 80, 435);
-    edtTradeCode = place<TKvCodeSelect>(d, QStringLiteral("edtTradeCode"), QStringLiteral("交易码："), 91, 115, 200);
+    edtOrganName = place.add<TRzButtonEdit>("edtOrganName", QStringLiteral("机构："), 91, 45, 435);
+    edtCorpName = place.add<TRzButtonEdit>("edtCorpName", QStringLiteral("企业："), 91, 80, 435);
+    edtTradeCode = place.add<TKvCodeSelect>("edtTradeCode", QStringLiteral("交易码："), 91, 115, 200);
     edtTradeCode->setItemSeparator(QStringLiteral(" | "));
-    cbbTransferType = place<TRzComboBox>(d, QStringLiteral("cbbTransferType"), QStringLiteral("转账类型："), 376, 115, 150);
+    cbbTransferType = place.add<TRzComboBox>("cbbTransferType", QStringLiteral("转账类型："), 376, 115, 150);
     cbbTransferType->setItemKeyValue(QStringLiteral("2021"));
-    edtAccNo = place<TKvCodeSelect>(d, QStringLiteral("edtAccNo"), QStringLiteral("账号："), 91, 150, 200);
+    edtAccNo = place.add<TKvCodeSelect>("edtAccNo", QStringLiteral("账号："), 91, 150, 200);
     edtAccNo->setItemSeparator(QStringLiteral(" - "));
     edtAccNo->setPopupWidth(500);
-    cbbCurrType = place<TRzComboBox>(d, QStringLiteral("cbbCurrType"), QStringLiteral("币种："), 376, 150, 150);
+    cbbCurrType = place.add<TRzComboBox>("cbbCurrType", QStringLiteral("币种："), 376, 150, 150);
     cbbCurrType->setItemKeyValue(QStringLiteral("12"));
-    edtAccName = place<TRzEdit>(d, QStringLiteral("edtAccName"), QStringLiteral("户名："), 91, 185, 435);
+    edtAccName = place.add<TRzEdit>("edtAccName", QStringLiteral("户名："), 91, 185, 435);
     edtAccName->setMaxLength(70);
-    edtStartAmount = place<TRzNumericEdit>(d, QStringLiteral("edtStartAmount"), QStringLiteral("当交易金额大于等于(>=)"),
+    edtStartAmount = place.add<TRzNumericEdit>("edtStartAmount", QStringLiteral("当交易金额大于等于(>=)"),
                                            165, 220, 150);
     edtStartAmount->setValidChars(QStringLiteral("0123456789,.+-Ee"));
     // Negative amounts stay as typed so that the check before OK can name them.
@@ -97,26 +85,24 @@ void TfrmFallAuditingRoleSetEdit::buildControls()
     rbSplitBorder = new TRzLine(d);
     rbSplitBorder->setObjectName(QStringLiteral("rbSplitBorder"));
     rbSplitBorder->setGeometry(10, 255, 526, 1);
-    edtFallOrgName = place<TKvCodeSelect>(d, QStringLiteral("edtFallOrgName"), QStringLiteral("落地机构："), 91, 265, 435);
+    edtFallOrgName = place.add<TKvCodeSelect>("edtFallOrgName", QStringLiteral("落地机构："), 91, 265, 435);
     edtFallOrgName->setItemSeparator(QStringLiteral(" - "));
     edtFallOrgName->setPopupWidth(500);
     edtFallOrgName->setShowMode(TKvCodeSelect::ShowMode::Text);
-    cbbActionMode = place<TRzComboBox>(d, QStringLiteral("cbbActionMode"), QStringLiteral("操作模式："), 91, 300, 150);
+    cbbActionMode = place.add<TRzComboBox>("cbbActionMode", QStringLiteral("操作模式："), 91, 300, 150);
     cbbActionMode->setItemKeyValue(QStringLiteral("2022"));
-    edtActionCount = place<TRzEdit>(d, QStringLiteral("edtActionCount"), QStringLiteral("操作人数："), 332, 300, 194);
+    edtActionCount = place.add<TRzEdit>("edtActionCount", QStringLiteral("操作人数："), 332, 300, 194);
     edtActionCount->setMaxLength(1);
     edtActionCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    const int tellerTops[] = {335, 370, 405};
-    TKvCodeSelect **codes[] = {&edtUserCode1, &edtUserCode2, &edtUserCode3};
-    TRzEdit **names[] = {&edtUserName1, &edtUserName2, &edtUserName3};
-    for (int i = 0; i < 3; ++i) {
-        const QString n = QString::number(i + 1);
-        *codes[i] = place<TKvCodeSelect>(d, QStringLiteral("edtUserCode") + n,
-                                         QStringLiteral("柜员代码%1：").arg(n), 91, tellerTops[i], 150);
-        (*codes[i])->setItemSeparator(QStringLiteral(" | "));
-        *names[i] = place<TRzEdit>(d, QStringLiteral("edtUserName") + n,
-                                   QStringLiteral("柜员名称%1：").arg(n), 332, tellerTops[i], 194);
-        (*names[i])->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    edtUserCode1 = place.add<TKvCodeSelect>("edtUserCode1", QStringLiteral("柜员代码1："), 91, 335, 150);
+    edtUserName1 = place.add<TRzEdit>("edtUserName1", QStringLiteral("柜员名称1："), 332, 335, 194);
+    edtUserCode2 = place.add<TKvCodeSelect>("edtUserCode2", QStringLiteral("柜员代码2："), 91, 370, 150);
+    edtUserName2 = place.add<TRzEdit>("edtUserName2", QStringLiteral("柜员名称2："), 332, 370, 194);
+    edtUserCode3 = place.add<TKvCodeSelect>("edtUserCode3", QStringLiteral("柜员代码3："), 91, 405, 150);
+    edtUserName3 = place.add<TRzEdit>("edtUserName3", QStringLiteral("柜员名称3："), 332, 405, 194);
+    for (int teller = 1; teller <= 3; ++teller) {
+        UserCode(teller)->setItemSeparator(QStringLiteral(" | "));
+        UserName(teller)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
 
     // Character filters: nothing that would break the request values or the data file.

@@ -162,18 +162,6 @@ QList<QIcon> markImages()
         images[mark] = markPicture(mark);
     return images;
 }
-
-template <class Edit>
-Edit *conditionEdit(QWidget *parent, const char *name, const QString &caption, int left, int top,
-                    int width)
-{
-    auto *edit = new Edit(parent);
-    edit->setObjectName(QLatin1String(name));
-    edit->setGeometry(left, top, width, 25);
-    edit->setBoundLabelCaption(caption);
-    edit->setEnterMovesFocus(true);
-    return edit;
-}
 } // namespace
 
 TfrmFallAuditingRoleSetList::TfrmFallAuditingRoleSetList(const TModuleInfo &info,
@@ -207,33 +195,34 @@ void TfrmFallAuditingRoleSetList::buildConditions()
     pnlCondition->setFixedHeight(185);
     pnlCondition->setBorderSides(Qt::BottomEdge);
     QWidget *p = pnlCondition;
+    const KvControlPlacer place(p, {.Height = 25, .EnterMovesFocus = true});
 
-    cbbFallType = conditionEdit<TRzComboBox>(p, "cbbFallType", QStringLiteral("落地维度："), 80, 15, 170);
+    cbbFallType = place.add<TRzComboBox>("cbbFallType", QStringLiteral("落地维度："), 80, 15, 170);
     cbbFallType->setItemKeyValue(QStringLiteral("2020"));
     cbbFallType->setItemShowAll(true);
     cbbFallType->setItemAllText(KvRule::AllText);
-    edtOrganName = conditionEdit<TRzButtonEdit>(p, "edtOrganName", QStringLiteral("机构："), 340, 15, 220);
-    edtCorpName = conditionEdit<TRzButtonEdit>(p, "edtCorpName", QStringLiteral("企业："), 640, 15, 270);
+    edtOrganName = place.add<TRzButtonEdit>("edtOrganName", QStringLiteral("机构："), 340, 15, 220);
+    edtCorpName = place.add<TRzButtonEdit>("edtCorpName", QStringLiteral("企业："), 640, 15, 270);
     edtCorpName->setMaxLength(70);
 
-    edtAccNo = conditionEdit<TRzEdit>(p, "edtAccNo", QStringLiteral("账号："), 80, 50, 170);
+    edtAccNo = place.add<TRzEdit>("edtAccNo", QStringLiteral("账号："), 80, 50, 170);
     edtAccNo->setMaxLength(70);
-    edtAccNo2 = conditionEdit<TKvCodeSelect>(p, "edtAccNo2", QStringLiteral("账号："), 80, 50, 170);
+    edtAccNo2 = place.add<TKvCodeSelect>("edtAccNo2", QStringLiteral("账号："), 80, 50, 170);
     edtAccNo2->setItemSeparator(QStringLiteral(" - "));
     edtAccNo2->setPopupWidth(500);
     edtAccNo2->hide();
-    cbbCurrType = conditionEdit<TRzComboBox>(p, "cbbCurrType", QStringLiteral("币种："), 340, 50, 220);
+    cbbCurrType = place.add<TRzComboBox>("cbbCurrType", QStringLiteral("币种："), 340, 50, 220);
     cbbCurrType->setItemKeyValue(QStringLiteral("2066"));
     cbbCurrType->setItemShowAll(true);
     cbbCurrType->setItemAllText(KvRule::AllText);
-    edtAccName = conditionEdit<TRzEdit>(p, "edtAccName", QStringLiteral("户名："), 640, 50, 270);
+    edtAccName = place.add<TRzEdit>("edtAccName", QStringLiteral("户名："), 640, 50, 270);
     edtAccName->setMaxLength(70);
 
-    edtTradeCode = conditionEdit<TRzEdit>(p, "edtTradeCode", QStringLiteral("交易码："), 80, 85, 170);
-    edtTradeCode2 = conditionEdit<TKvCodeSelect>(p, "edtTradeCode2", QStringLiteral("交易码："), 80, 85, 170);
+    edtTradeCode = place.add<TRzEdit>("edtTradeCode", QStringLiteral("交易码："), 80, 85, 170);
+    edtTradeCode2 = place.add<TKvCodeSelect>("edtTradeCode2", QStringLiteral("交易码："), 80, 85, 170);
     edtTradeCode2->setItemSeparator(QStringLiteral(" | "));
     edtTradeCode2->hide();
-    edtTradeName = conditionEdit<TRzEdit>(p, "edtTradeName", QStringLiteral("交易名称："), 340, 85, 220);
+    edtTradeName = place.add<TRzEdit>("edtTradeName", QStringLiteral("交易名称："), 340, 85, 220);
     edtTradeName->setMaxLength(70);
 
     for (TRzEdit *edit : {static_cast<TRzEdit *>(edtOrganName), static_cast<TRzEdit *>(edtCorpName),
