@@ -58,26 +58,16 @@ void TfrmFallBankAuditingEdit::BuildTaskDetail(const KvControlPlacer &field)
     grdDeals->setGeometry(kLeft, 600, kWhole, 120);
     grdDeals->setShowFooter(false);
     dealsCaption->setBuddy(grdDeals);
-    struct Column
-    {
-        const char *name, *header, *field;
-        int width;
-        const char *dictionary;
-        bool time;
+    using K = TNxCustomColumn::Kind;
+    const KvColumnSpec columns[] = {
+        {"colDealTellerNo", K::Text, "柜员号", "TELLER_NO", KvShown::Yes, 70},
+        {"colDealTellerName", K::Text, "柜员", "TELLER_NAME", KvShown::Yes, 90},
+        {"colDealTime", K::Date, "处理时间", "OP_TIME", KvShown::Yes, 150},
+        {"colDealFlag", K::Text, "处理类型", "DEAL_FLAG", KvShown::Yes, 70, "2025"},
+        {"colDealMessage", K::Text, "处理意见", "MESSAGE", KvShown::Yes, 190},
+        {"colDealState", K::Text, "状态", "DEAL_STATE", KvShown::Yes, 100},
     };
-    for (const Column &c : {Column{"colDealTellerNo", "柜员号", "TELLER_NO", 70, "", false},
-                            {"colDealTellerName", "柜员", "TELLER_NAME", 90, "", false},
-                            {"colDealTime", "处理时间", "OP_TIME", 150, "", true},
-                            {"colDealFlag", "处理类型", "DEAL_FLAG", 70, "2025", false},
-                            {"colDealMessage", "处理意见", "MESSAGE", 190, "", false},
-                            {"colDealState", "状态", "DEAL_STATE", 100, "", false}}) {
-        TNxCustomColumn *column = c.time ? static_cast<TNxCustomColumn *>(grdDeals->AddColumn<TNxDateColumn>(QLatin1String(c.name)))
-                                         : grdDeals->AddColumn<TNxTextColumn>(QLatin1String(c.name));
-        column->setHeader(QString::fromUtf8(c.header));
-        column->setFieldName(QLatin1String(c.field));
-        column->setFieldKeyValue(QLatin1String(c.dictionary));
-        column->setWidth(c.width);
-    }
+    KvAddGridColumns(grdDeals, columns);
 
     // Shown, never typed into: the keyboard passes them by (the grid still takes it, to scroll).
     for (QWidget *shown : std::initializer_list<QWidget *>{

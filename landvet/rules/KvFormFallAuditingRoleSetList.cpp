@@ -30,7 +30,6 @@ using B = KvButton;
 
 const QString kBody = QStringLiteral("body");
 const QString kGridSettingsKey = QStringLiteral("KvFormFallAuditingRoleSetList");
-const QString kAmountMask = QStringLiteral(",0.00");
 
 // What start-up does for maintaining and querying the rules and for each step of a batch's
 // flow. The kinds that work on new rules open the conditions (SetFieldsEditable); the own
@@ -67,24 +66,15 @@ constexpr KvStartup kStartup[] = {
      .RestoreScreenData = true, .PrintVoucher = true},
 };
 
-// The grid's columns as data, in screen order.
-enum class Shown { Yes, Never, Hidden };
-struct ColumnSpec
-{
-    TNxCustomColumn *TfrmFallAuditingRoleSetList::*member;
-    const char *name;
-    TNxCustomColumn::Kind kind;
-    const char *header;
-    const char *field;
-    Shown shown;
-    int width;
-    const char *dictionary;
-};
+// The grid's columns after the row mark, in screen order.
 using L = TfrmFallAuditingRoleSetList;
 using K = TNxCustomColumn::Kind;
-const ColumnSpec kColumns[] = {
+using Shown = KvShown;
+const auto kRight = Qt::AlignRight | Qt::AlignVCenter;
+const KvGridColumn<L> kColumns[] = {
     {&L::colFallTypeCode, "colFallTypeCode", K::Text, "落地维度代码", "LUODI_TYPE", Shown::Never, 0, nullptr},
-    {&L::colFallType, "colFallType", K::Text, "落地维度", "LUODI_TYPE", Shown::Yes, 100, "2020"},
+    {&L::colFallType, "colFallType", K::Text, "落地维度", "LUODI_TYPE", Shown::Yes, 100, "2020",
+     nullptr, Qt::Alignment(), TNxCustomColumn::FooterType::Count, "记录数："},
     {&L::colOrgCode, "colOrgCode", K::Text, "机构代码", "ORG_CODE", Shown::Never, 0, nullptr},
     {&L::colOrgName, "colOrgName", K::Text, "机构", "ORG_NAME", Shown::Yes, 200, nullptr},
     {&L::colCorpCode, "colCorpCode", K::Text, "企业代码", "VLT_CORP_NO", Shown::Never, 0, nullptr},
@@ -98,13 +88,16 @@ const ColumnSpec kColumns[] = {
     {&L::colCurrCode, "colCurrCode", K::Text, "币种代码", "CUR_CODE", Shown::Never, 0, nullptr},
     {&L::colCurrName, "colCurrName", K::Text, "币种", "CUR_NAME", Shown::Yes, 120, nullptr},
     {&L::colAccName, "colAccName", K::Text, "户名", "ACNAME", Shown::Yes, 200, nullptr},
-    {&L::colAmount, "colAmount", K::Number, "起始金额", "AMT", Shown::Hidden, 120, nullptr},
-    {&L::colStartAmount, "colStartAmount", K::Text, "起始金额(>=)", "START_AMT", Shown::Yes, 200, nullptr},
+    {&L::colAmount, "colAmount", K::Number, "起始金额", "AMT", Shown::Hidden, 120, nullptr, ",0.00",
+     Qt::Alignment(), TNxCustomColumn::FooterType::Sum, nullptr, true},
+    {&L::colStartAmount, "colStartAmount", K::Text, "起始金额(>=)", "START_AMT", Shown::Yes, 200, nullptr,
+     nullptr, kRight},
     {&L::colFallOrganCode, "colFallOrganCode", K::Text, "落地机构代码", "LUODI_ORGCODE", Shown::Never, 0, nullptr},
     {&L::colFallOrganName, "colFallOrganName", K::Text, "落地机构", "LUODI_ORGNAME", Shown::Yes, 200, nullptr},
     {&L::colActionModeCode, "colActionModeCode", K::Text, "操作模式代码", "AUTH_MODE", Shown::Never, 0, nullptr},
     {&L::colActionModeName, "colActionModeName", K::Text, "操作模式", "AUTH_MODE", Shown::Yes, 100, "2022"},
-    {&L::colActionCount, "colActionCount", K::Text, "操作人数", "AUTH_NUM", Shown::Yes, 100, nullptr},
+    {&L::colActionCount, "colActionCount", K::Text, "操作人数", "AUTH_NUM", Shown::Yes, 100, nullptr,
+     nullptr, Qt::AlignCenter},
     {&L::colUserCode1, "colUserCode1", K::Text, "柜员代码1", "AUTH_USERNO1", Shown::Yes, 100, nullptr},
     {&L::colUserName1, "colUserName1", K::Text, "柜员名称1", "AUTH_USERNAME1", Shown::Yes, 150, nullptr},
     {&L::colUserCode2, "colUserCode2", K::Text, "柜员代码2", "AUTH_USERNO2", Shown::Yes, 100, nullptr},
@@ -286,32 +279,7 @@ void TfrmFallAuditingRoleSetList::buildGrid()
     colControlFlag->setDefaultValue(QString::number(KvRowMark::Unchanged));
     colControlFlag->setAlignment(Qt::AlignCenter);
     colControlFlag->setImages(markImages());
-    for (const ColumnSpec &def : kColumns) {
-        TNxCustomColumn *column = nullptr;
-        const QString name = QLatin1String(def.name);
-        if (def.kind == K::Number)
-            column = grdList->AddColumn<TNxNumberColumn>(name);
-        else
-            column = grdList->AddColumn<TNxTextColumn>(name);
-        column->setHeader(QString::fromUtf8(def.header));
-        column->setFieldName(QLatin1String(def.field));
-        if (def.dictionary)
-            column->setFieldKeyValue(QLatin1String(def.dictionary));
-        if (def.width > 0)
-            column->setWidth(def.width);
-        column->setAlwaysHide(def.shown == Shown::Never);
-        column->setVisible(def.shown == Shown::Yes);
-        this->*def.member = column;
-    }
-    colFallType->setFooter(TNxCustomColumn::FooterType::Count);
-    colFallType->setFooterCaption(QStringLiteral("记录数："));
-    colAmount->setFormatMask(kAmountMask);
-    colAmount->setHideWhenEmpty(true);
-    colAmount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    colAmount->setFooter(TNxCustomColumn::FooterType::Sum);
-    colAmount->setFooterFormatMask(kAmountMask);
-    colStartAmount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    colActionCount->setAlignment(Qt::AlignCenter);
+    KvAddGridColumns(grdList, this, kColumns);
     connect(grdList, &TNextGrid::OnDblClick, this, &L::grdListDblClick);
 }
 
@@ -895,9 +863,10 @@ int TfrmFallAuditingRoleSetList::ReadQueryAnswer(QString &text, QString &cause)
             update("acname", row, all);
         update("set_by_name", row, setByText(field("set_by", row)));
         const QString attribute = field("attribute", row).leftJustified(16, QLatin1Char('0'));
+        const double amount = KvNumbericTextToFloat(field("amt", row));
         update("start_amt", row,
                attribute.at(9) == QLatin1Char('0')
-                   ? KvComponents::formatNumber(KvNumbericTextToFloat(field("amt", row)), kAmountMask)
+                   ? KvComponents::formatNumber(amount, colAmount->FormatMask())
                    : QString());
     }
     if (KvFillGridFromAnswer(FStrQuery, grdList, text, cause) < 0)

@@ -31,7 +31,6 @@
 namespace {
 const QString kHead = QStringLiteral("head");
 const QString kBody = QStringLiteral("body");
-const QString kAmountMask = QStringLiteral(",0.00");
 const QString kDataFileError = QStringLiteral("生成交易数据文件出错！");
 
 // Sets FBusy while a modal sub-action runs, so the screen cannot close under it.
@@ -263,7 +262,8 @@ void TfrmFallAuditingRoleSetList::writeRowFromRecord(int row, bool whole)
     const bool hadStartAmount = !grdList->Cell(colStartAmount, row).isEmpty();
     set(colAmount, KvComponents::formatNumber(r.Amount, QStringLiteral("0.00")));
     const bool startAmount = whole ? r.TradeAttribute != QLatin1String("1") : hadStartAmount;
-    set(colStartAmount, startAmount ? KvComponents::formatNumber(r.Amount, kAmountMask) : QString());
+    set(colStartAmount,
+        startAmount ? KvComponents::formatNumber(r.Amount, colAmount->FormatMask()) : QString());
     set(colActionModeCode, r.FallModeCode);
     set(colActionModeName, r.FallModeName);
     set(colActionCount, QString::number(r.FallCount));
