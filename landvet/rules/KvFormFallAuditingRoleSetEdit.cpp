@@ -5,7 +5,7 @@
 
 #include "KvExchange.h"
 #include "KvPublic.h"
-#include "KvRuleCommon.h"
+#include "KvRuleScope.h"
 #include "KvScreenKit.h"
 #include "TKvCodeSelect.h"
 #include "TRzButtonEdit.h"
@@ -46,6 +46,20 @@ TfrmFallAuditingRoleSetEdit::TfrmFallAuditingRoleSetEdit(QWidget *parent)
     // Fixed single border: the dialog keeps its size.
     setFixedSize(kClientWidth, kClientHeight);
     buildControls();
+
+    // The rule's scope: "all" is a value of the rule; the chain goes on to the landing
+    // organisations and their tellers.
+    FScope = std::make_unique<KvRuleScope>(
+        this, &FXMLDoc, &FStrQuery, KvRuleScope::Use::Rule,
+        KvRuleScope::Controls{.Dimensions = cbbFallType, .Organisation = edtOrganName,
+                              .Company = edtCorpName, .Trades = edtTradeCode,
+                              .TradeFlags = edtTradeAttribute, .Accounts = edtAccNo,
+                              .Currencies = cbbCurrType, .AccountName = edtAccName,
+                              .AccountRows = mmoListData, .AllTrades = cbbTradeCode,
+                              .AllAccounts = cbbAccNo, .LandingOrgans = edtFallOrgName,
+                              .Tellers = {edtUserCode1, edtUserCode2, edtUserCode3}},
+        KvRuleScope::Steps{.TradeChosen = [this] { edtTradeCodeMatchClick(); },
+                           .LandingOrganChosen = [this] { edtFallOrgNameMatchClick(); }});
 }
 
 TfrmFallAuditingRoleSetEdit::~TfrmFallAuditingRoleSetEdit() = default;
@@ -119,10 +133,10 @@ void TfrmFallAuditingRoleSetEdit::buildControls()
     // Hidden holders.
     cbbAccNo = new TRzComboBox(d);
     cbbAccNo->setObjectName(QStringLiteral("cbbAccNo"));
-    cbbAccNo->setItemAllText(KvRule::AllText);
+    cbbAccNo->setItemAllText(KvRuleContract::AllText);
     cbbTradeCode = new TRzComboBox(d);
     cbbTradeCode->setObjectName(QStringLiteral("cbbTradeCode"));
-    cbbTradeCode->setItemAllText(KvRule::AllText);
+    cbbTradeCode->setItemAllText(KvRuleContract::AllText);
     edtAmount = new TRzNumericEdit(d);
     edtAmount->setObjectName(QStringLiteral("edtAmount"));
     edtAmount->setBoundLabelCaption(QStringLiteral("起始金额："));
@@ -213,28 +227,6 @@ bool TfrmFallAuditingRoleSetEdit::adding() const
     return FActionKind == KvActionKind::Add;
 }
 
-bool TfrmFallAuditingRoleSetEdit::isPlatformUser() const
-{
-    return gKvSysConfig.GetCorpCode() == gKvSysParam.PlatformCorpCode;
-}
-
-QString TfrmFallAuditingRoleSetEdit::allText() const
-{
-    return cbbAccNo->ItemAllText();
-}
-
-QString TfrmFallAuditingRoleSetEdit::dimension() const
-{
-    return cbbFallType->ItemIndex() >= 0 ? cbbFallType->Value() : QString();
-}
-
-void TfrmFallAuditingRoleSetEdit::setCurrencies(const QList<QPair<QString, QString>> &textValuePairs)
-{
-    cbbCurrType->ClearItemsValues();
-    for (const auto &pair : textValuePairs)
-        cbbCurrType->AddItemValue(pair.first, pair.second);
-}
-
 // ---- start-up ---------------------------------------------------------------------------------
 
 void TfrmFallAuditingRoleSetEdit::SetFieldsEditable()
@@ -276,7 +268,7 @@ QString TfrmFallAuditingRoleSetEdit::StartupSteps(const KvStartup &setup)
         cbbFallType->setRequiredMarker(!cbbFallType->ReadOnly());
         edtFallOrgName->setRequiredMarker(!edtFallOrgName->isReadOnly());
         cbbActionMode->setRequiredMarker(!cbbActionMode->ReadOnly());
-        KvRule::OfferDimensions(cbbFallType, isPlatformUser());
+        FScope->offerDimensions();
         cbbFallTypeChange();
         break;
     case KvActionKind::New:
@@ -324,8 +316,8 @@ int TfrmFallAuditingRoleSetEdit::UnPackRecord()
         // The account's item carries the currency's name beside the number.
         KvSetSingleItem(edtAccNo, r.AccNo, r.CurrName);
         cbbCurrType->ClearItemsValues();
-        if (r.AccNo == allText())
-            cbbCurrType->AddItemValue(allText(), allText());
+        if (r.AccNo == FScope->allAccounts())
+            cbbCurrType->AddItemValue(FScope->allAccounts(), FScope->allAccounts());
         else
             cbbCurrType->AddItemValue(KvGetPubCodeText(QStringLiteral("12"), r.CurrCode), r.CurrCode);
         cbbCurrType->selectByValue(r.CurrCode);
@@ -390,16 +382,9 @@ int TfrmFallAuditingRoleSetEdit::PackRecord()
             r.CorpName = edtCorpName->text().trimmed();
             r.TradeCode = edtTradeCode->GetCode();
             r.TradeName = edtTradeCode->GetValue();
-            // The rule has a start amount unless its trade has none (rules on an account
-            // always have one).
-            r.TradeAttribute = QStringLiteral("0");
-            if (dimension() != QLatin1String("2") && edtTradeCode->GetItemIndex() >= 0
-                && !edtTradeAttribute->Texts().isEmpty()
-                && edtTradeCode->GetCode() != cbbTradeCode->ItemAllText()) {
-                const int at = edtTradeAttribute->IndexOfCode(edtTradeCode->GetCode());
-                if (at >= 0 && edtTradeAttribute->Texts().at(at) == QLatin1String("1"))
-                    r.TradeAttribute = QStringLiteral("1");
-            }
+            // The rule has a start amount unless its trade has none.
+            r.TradeAttribute =
+                FScope->tradeHasNoStartAmount() ? QStringLiteral("1") : QStringLiteral("0");
             r.TransTypeCode = cbbTransferType->Value();
             r.TransTypeName = cbbTransferType->ItemIndex() >= 0 ? cbbTransferType->currentText() : QString();
             r.AccNo = edtAccNo->text().trimmed();

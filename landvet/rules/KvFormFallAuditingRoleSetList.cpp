@@ -7,7 +7,7 @@
 #include "KvDockedLoader.h"
 #include "KvExchange.h"
 #include "KvPublic.h"
-#include "KvRuleCommon.h"
+#include "KvRuleScope.h"
 #include "KvScreenKit.h"
 #include "TKvCodeSelect.h"
 #include "TNextGrid.h"
@@ -175,6 +175,16 @@ TfrmFallAuditingRoleSetList::TfrmFallAuditingRoleSetList(const TModuleInfo &info
     buildGrid();
     layout->addWidget(grdList, 1);
 
+    // The conditions as a rule's scope: "all" is no condition there.
+    FScope = std::make_unique<KvRuleScope>(
+        this, &FXMLDoc, &FStrQuery, KvRuleScope::Use::Conditions,
+        KvRuleScope::Controls{.Dimensions = cbbFallType, .Organisation = edtOrganName,
+                              .Company = edtCorpName, .Trades = edtTradeCode2, .Accounts = edtAccNo2,
+                              .Currencies = cbbCurrType, .AccountName = edtAccName,
+                              .AccountRows = mmoListData, .AllTrades = cbbTradeCode,
+                              .AllAccounts = cbbAccNo},
+        KvRuleScope::Steps{.TradeChosen = [this] { edtTradeCode2MatchClick(); }});
+
     // FormCreate: the query kind has no operation column.
     colControlFlag->setAlwaysHide(FActionKind == KvActionKind::Query);
 }
@@ -193,7 +203,7 @@ void TfrmFallAuditingRoleSetList::buildConditions()
     cbbFallType = place.add<TRzComboBox>("cbbFallType", QStringLiteral("落地维度："), 80, 15, 170);
     cbbFallType->setItemKeyValue(QStringLiteral("2020"));
     cbbFallType->setItemShowAll(true);
-    cbbFallType->setItemAllText(KvRule::AllText);
+    cbbFallType->setItemAllText(KvRuleContract::AllText);
     edtOrganName = place.add<TRzButtonEdit>("edtOrganName", QStringLiteral("机构："), 340, 15, 220);
     edtCorpName = place.add<TRzButtonEdit>("edtCorpName", QStringLiteral("企业："), 640, 15, 270);
     edtCorpName->setMaxLength(70);
@@ -207,7 +217,7 @@ void TfrmFallAuditingRoleSetList::buildConditions()
     cbbCurrType = place.add<TRzComboBox>("cbbCurrType", QStringLiteral("币种："), 340, 50, 220);
     cbbCurrType->setItemKeyValue(QStringLiteral("2066"));
     cbbCurrType->setItemShowAll(true);
-    cbbCurrType->setItemAllText(KvRule::AllText);
+    cbbCurrType->setItemAllText(KvRuleContract::AllText);
     edtAccName = place.add<TRzEdit>("edtAccName", QStringLiteral("户名："), 640, 50, 270);
     edtAccName->setMaxLength(70);
 
@@ -227,10 +237,10 @@ void TfrmFallAuditingRoleSetList::buildConditions()
     // Hidden holders.
     cbbAccNo = new TRzComboBox(p);
     cbbAccNo->setObjectName(QStringLiteral("cbbAccNo"));
-    cbbAccNo->setItemAllText(KvRule::AllText);
+    cbbAccNo->setItemAllText(KvRuleContract::AllText);
     cbbTradeCode = new TRzComboBox(p);
     cbbTradeCode->setObjectName(QStringLiteral("cbbTradeCode"));
-    cbbTradeCode->setItemAllText(KvRule::AllText);
+    cbbTradeCode->setItemAllText(KvRuleContract::AllText);
     edtAmount = new TRzNumericEdit(p);
     edtAmount->setObjectName(QStringLiteral("edtAmount"));
     edtAmount->setDisplayFormat(QStringLiteral("0.00"));
@@ -254,8 +264,8 @@ void TfrmFallAuditingRoleSetList::buildConditions()
                             static_cast<QLineEdit *>(edtAccName), static_cast<QLineEdit *>(edtTradeCode),
                             static_cast<QLineEdit *>(edtTradeCode2), static_cast<QLineEdit *>(edtTradeName)})
         edit->setReadOnly(true);
-    edtOrganName->setText(allText(edtOrganName));
-    edtCorpName->setText(allText(edtCorpName));
+    edtOrganName->setText(KvRuleScope::allOf(edtOrganName));
+    edtCorpName->setText(KvRuleScope::allOf(edtCorpName));
 
     connect(cbbFallType, &TRzComboBox::OnChange, this, &L::cbbFallTypeChange);
     connect(edtOrganName, &TRzButtonEdit::OnAltBtnClick, this, &L::edtOrganNameAltBtnClick);
@@ -304,32 +314,13 @@ bool TfrmFallAuditingRoleSetList::conditionsOpen() const
            || FActionKind == KvActionKind::Change;
 }
 
-bool TfrmFallAuditingRoleSetList::isPlatformUser() const
-{
-    return gKvSysConfig.GetCorpCode() == gKvSysParam.PlatformCorpCode;
-}
-
 QString TfrmFallAuditingRoleSetList::setByText(const QString &setBy) const
 {
-    if (setBy == KvRule::SetByBank)
+    if (setBy == SetByBank)
         return QStringLiteral("银行");
-    if (setBy == KvRule::SetByCompany)
-        return isPlatformUser() ? QStringLiteral("企业") : QStringLiteral("本企业");
+    if (setBy == SetByCompany)
+        return FScope->platformUser() ? QStringLiteral("企业") : QStringLiteral("本企业");
     return {};
-}
-
-QString TfrmFallAuditingRoleSetList::allText(const QWidget *edit) const
-{
-    return QStringLiteral("所有") + KvGetControlCaption(edit);
-}
-
-void TfrmFallAuditingRoleSetList::setButtonEdit(TRzButtonEdit *edit, bool find, bool clear,
-                                                const QString &code, const QString &text)
-{
-    edit->setAltBtnEnabled(find);
-    edit->setButtonEnabled(clear);
-    edit->setCode(code);
-    edit->setText(text);
 }
 
 // ---- start-up ---------------------------------------------------------------------------------
@@ -340,7 +331,7 @@ void TfrmFallAuditingRoleSetList::SetFieldsEditable()
     cbbFallType->setReadOnly(false);
     edtOrganName->setAltBtnEnabled(true);
     edtOrganName->setButtonEnabled(true);
-    const bool platform = isPlatformUser();
+    const bool platform = FScope->platformUser();
     edtCorpName->setAltBtnEnabled(platform);
     edtCorpName->setButtonEnabled(platform);
     for (QLineEdit *edit : {static_cast<QLineEdit *>(edtAccNo), static_cast<QLineEdit *>(edtAccNo2),
@@ -358,7 +349,7 @@ QString TfrmFallAuditingRoleSetList::StartupSteps(const KvStartup &setup)
     switch (setup.Kind) {
     case KvActionKind::New:
     case KvActionKind::Query:
-        KvRule::OfferDimensions(cbbFallType, isPlatformUser());
+        FScope->offerDimensions();
         cbbFallTypeChange();
         cbbFallType->setRequiredMarker(!cbbFallType->ReadOnly());
         KvFocusIfCan(cbbFallType);
@@ -385,9 +376,9 @@ void TfrmFallAuditingRoleSetList::closeConditions()
         edit->setAltBtnEnabled(false);
         edit->setButtonEnabled(false);
     }
-    const QString dimension = cbbFallType->Value();
-    const bool tradeList = dimension == QLatin1String("1") || dimension == QLatin1String("2");
-    const bool accountList = dimension == QLatin1String("2");
+    const KvRuleScope::Dimension dimension = KvRuleScope::dimensionOf(cbbFallType->Value());
+    const bool tradeList = KvRuleScope::listsTrades(dimension);
+    const bool accountList = KvRuleScope::listsAccounts(dimension);
     edtTradeCode2->setVisible(tradeList);
     edtTradeCode->setVisible(!tradeList);
     edtAccNo2->setVisible(accountList);
@@ -396,45 +387,13 @@ void TfrmFallAuditingRoleSetList::closeConditions()
 
 // ---- dimension rules ------------------------------------------------------------------------------
 
-void TfrmFallAuditingRoleSetList::refillCurrencies()
+void TfrmFallAuditingRoleSetList::showFreeTextOrList(QLineEdit *freeText, TKvCodeSelect *list,
+                                                     bool useList, bool open)
 {
-    KvFillPubCodeToComboBox(cbbCurrType);
-    cbbCurrType->selectByValue(QString());
-}
-
-void TfrmFallAuditingRoleSetList::loadTradeList()
-{
-    {
-        KvReactionPause pause(edtTradeCode2);
-        edtTradeCode2->Clear();
-    }
-    QString text, cause;
-    const int result = QueryTradeCode(text, cause);
-    if (result < 0)
-        KvMessageError(text, cause);
-    {
-        KvReactionPause pause(edtTradeCode2);
-        edtTradeCode2->setText(QString());
-    }
-    if (result >= 0) {
-        edtTradeName->setReadOnly(true);
-        edtTradeCode2MatchClick();
-    }
-}
-
-bool TfrmFallAuditingRoleSetList::loadAccountList()
-{
-    {
-        KvReactionPause pause(edtAccNo2);
-        edtAccNo2->Clear();
-    }
-    QString text, cause;
-    const int result = QueryAccount(text, cause);
-    if (result < 0)
-        KvMessageError(text, cause);
-    KvReactionPause pause(edtAccNo2);
-    edtAccNo2->setText(QString());
-    return result >= 0;
+    freeText->setVisible(!useList);
+    freeText->setReadOnly(useList || !open);
+    freeText->clear();
+    list->setVisible(useList);
 }
 
 void TfrmFallAuditingRoleSetList::cbbFallTypeChange()
@@ -442,87 +401,38 @@ void TfrmFallAuditingRoleSetList::cbbFallTypeChange()
     if (!conditionsOpen())
         return;
     edtCorpName->setRequiredMarker(false);
-    const bool platform = isPlatformUser();
-    const QString allOrgan = allText(edtOrganName);
-    const QString allCorp = allText(edtCorpName);
-    const QString dimension = cbbFallType->ItemIndex() >= 0 ? cbbFallType->Value() : QString();
-
-    auto ownOrgan = [&](bool find, bool clear) {
-        setButtonEdit(edtOrganName, find, clear, gKvSysConfig.GetOrganCode(), gKvSysConfig.OrganName);
-    };
-    auto ownCorp = [&] {
-        setButtonEdit(edtCorpName, false, false, gKvSysConfig.GetCorpCode(), gKvSysConfig.CorpName);
-    };
-    // Account, currency and trade as free text, locked or open.
-    auto freeText = [&](bool open) {
-        edtAccNo->show();
-        edtAccNo->setReadOnly(!open);
-        edtAccNo->clear();
-        edtAccNo2->hide();
-        cbbCurrType->setReadOnly(!open);
-        refillCurrencies();
-        edtAccName->setReadOnly(!open);
-        edtAccName->clear();
-    };
-    auto freeTrade = [&](bool open) {
-        edtTradeCode->show();
-        edtTradeCode->setReadOnly(!open);
-        edtTradeCode->clear();
-        edtTradeCode2->hide();
-        edtTradeName->setReadOnly(!open);
-        edtTradeName->clear();
-    };
-    auto tradeList = [&] {
-        edtTradeCode->hide();
-        edtTradeCode->setReadOnly(true);
-        edtTradeCode->clear();
-        edtTradeCode2->show();
-        edtTradeName->setReadOnly(true);
-        loadTradeList();
-    };
-
-    if (dimension == QLatin1String("0")) {
-        setButtonEdit(edtOrganName, true, true, QString(), allOrgan);
-        setButtonEdit(edtCorpName, false, false, QString(), allCorp);
-        freeText(false);
-        freeTrade(false);
-    } else if (dimension == QLatin1String("1")) {
-        if (platform) {
-            setButtonEdit(edtOrganName, false, false, QString(), allOrgan);
-            setButtonEdit(edtCorpName, true, true, QString(), allCorp);
-        } else {
-            ownOrgan(false, false);
-            ownCorp();
-        }
-        freeText(false);
-        tradeList();
-    } else if (dimension == QLatin1String("2")) {
-        ownOrgan(false, false);
-        if (platform)
-            setButtonEdit(edtCorpName, true, false, QString(), QString());
-        else
-            ownCorp();
-        edtAccNo->hide();
-        edtAccNo->setReadOnly(true);
-        edtAccNo->clear();
-        edtAccNo2->show();
-        if (loadAccountList()) {
+    FScope->setParties();
+    // Each of account and trade has a free-text edit and a list: the list where the dimension
+    // takes the field from the company's, else the free text, open to typing where no dimension
+    // is chosen and locked and empty where the dimension fixes the field.
+    const KvRuleScope::Dimension dimension = FScope->dimension();
+    const bool open = dimension == KvRuleScope::Dimension::None;
+    const bool accountList = KvRuleScope::listsAccounts(dimension);
+    const bool tradeList = KvRuleScope::listsTrades(dimension);
+    showFreeTextOrList(edtAccNo, edtAccNo2, accountList, open);
+    bool accountsLoaded = true;
+    if (accountList) {
+        // The currencies follow the account chosen; the name follows both.
+        accountsLoaded = FScope->loadAccounts();
+        if (accountsLoaded) {
             cbbCurrType->setReadOnly(false);
-            edtAccNo2MatchClick();
             edtAccName->setReadOnly(true);
-            tradeList();
-            edtCorpName->setRequiredMarker(true);
         }
     } else {
-        if (platform) {
-            setButtonEdit(edtOrganName, true, true, QString(), allOrgan);
-            setButtonEdit(edtCorpName, true, true, QString(), allCorp);
-        } else {
-            ownOrgan(false, false);
-            ownCorp();
-        }
-        freeText(true);
-        freeTrade(true);
+        cbbCurrType->setReadOnly(!open);
+        KvFillPubCodeToComboBox(cbbCurrType);
+        cbbCurrType->selectByValue(QString());
+        edtAccName->setReadOnly(!open);
+        edtAccName->clear();
+    }
+    if (accountsLoaded) {
+        showFreeTextOrList(edtTradeCode, edtTradeCode2, tradeList, open);
+        edtTradeName->setReadOnly(tradeList || !open);
+        if (tradeList)
+            FScope->loadTrades();
+        else
+            edtTradeName->clear();
+        edtCorpName->setRequiredMarker(accountList);
     }
     if (isVisible())
         KvRefreshFormControlReadOnly(this, gKvSysParam.ReadOnlyColor);
@@ -532,164 +442,48 @@ void TfrmFallAuditingRoleSetList::cbbFallTypeChange()
 
 int TfrmFallAuditingRoleSetList::QueryTradeCode(QString &ErrorText, QString &ErrorCause)
 {
-    ErrorText.clear();
-    ErrorCause.clear();
-    try {
-        const QString all = cbbTradeCode->ItemAllText();
-        auto restart = [&] {
-            KvReactionPause pause(edtTradeCode2);
-            edtTradeCode2->Clear();
-            edtTradeCode2->AddItem(QString(), QString());
-            edtTradeCode2->AddItem(all, all);
-            edtTradeCode2->DeleteInValidChar();
-        };
-        restart();
-        const QString corp = edtCorpName->Code();
-        if (corp.isEmpty() || corp == all)
-            return 0;
-        const bool accountDimension = cbbFallType->ItemIndex() >= 0
-                                      && cbbFallType->Value() == QLatin1String("2");
-        return KvRule::RunTradeCodeLookup(
-            this, &FXMLDoc, &FStrQuery, edtOrganName->Code(), corp,
-            [&](const TKvStrQuery &rows) {
-                KvReactionPause pause(edtTradeCode2);
-                edtTradeCode2->ClearItems();
-                edtTradeCode2->AddItem(QString(), QString());
-                edtTradeCode2->AddItem(all, all);
-                for (int row = 1; row <= rows.RecordCount(); ++row) {
-                    // Rules on an account need a trade with a start amount.
-                    if (accountDimension
-                        && KvRule::StartAmountFlag(rows.GetFieldValue(QStringLiteral("attribute"), row))
-                               == QLatin1String("1"))
-                        continue;
-                    edtTradeCode2->AddItem(rows.GetFieldValue(QStringLiteral("tr_code"), row),
-                                           rows.GetFieldValue(QStringLiteral("tr_name"), row));
-                }
-                edtTradeCode2->DeleteInValidChar();
-            },
-            ErrorText, ErrorCause);
-    } catch (...) {
-        ErrorText = KvRule::TradeLookupError;
-        ErrorCause = KvExceptionMessage(std::current_exception());
-        return -1;
-    }
+    return FScope->queryTrades(ErrorText, ErrorCause);
 }
 
 int TfrmFallAuditingRoleSetList::QueryAccount(QString &ErrorText, QString &ErrorCause)
 {
-    ErrorText.clear();
-    ErrorCause.clear();
-    try {
-        const QString all = cbbAccNo->ItemAllText();
-        {
-            KvReactionPause pause(edtAccNo2);
-            edtAccNo2->Clear();
-            mmoListData->Clear();
-            edtAccNo2->AddItem(QString(), QString());
-            edtAccNo2->AddItem(all, all);
-            edtAccNo2->DeleteInValidChar();
-        }
-        cbbCurrType->ClearItemsValues();
-        cbbCurrType->AddItemValue(QString(), QString());
-        cbbCurrType->setItemIndex(0);
-        const QString corp = edtCorpName->Code();
-        if (edtOrganName->Code().isEmpty() || corp.isEmpty() || corp == all)
-            return 0;
-        return KvRule::RunAccountLookup(
-            this, &FXMLDoc, &FStrQuery, edtOrganName->Code(), corp,
-            [&](const TKvStrQuery &rows) {
-                KvReactionPause pause(edtAccNo2);
-                edtAccNo2->Clear();
-                edtAccNo2->AddItem(QString(), QString());
-                // An account held in several currencies is listed once per currency.
-                for (int row = 1; row <= rows.RecordCount(); ++row)
-                    edtAccNo2->AddItem(rows.GetFieldValue(QStringLiteral("acno"), row),
-                                       rows.GetFieldValue(QStringLiteral("acname"), row));
-                KvRule::FillAccountMemo(mmoListData, rows);
-                edtAccNo2->DeleteInValidChar();
-            },
-            ErrorText, ErrorCause);
-    } catch (...) {
-        ErrorText = KvRule::AccountLookupError;
-        ErrorCause = KvExceptionMessage(std::current_exception());
-        return -1;
-    }
+    return FScope->queryAccounts(ErrorText, ErrorCause);
 }
 
 void TfrmFallAuditingRoleSetList::edtOrganNameAltBtnClick()
 {
-    KvLoadOrganSelect(edtOrganName, false, true);
+    FScope->pickOrganisation();
 }
 
 void TfrmFallAuditingRoleSetList::edtOrganNameButtonClick()
 {
     edtOrganName->setCode(QString());
-    edtOrganName->setText(allText(edtOrganName));
+    edtOrganName->setText(KvRuleScope::allOf(edtOrganName));
 }
 
 void TfrmFallAuditingRoleSetList::edtCorpNameAltBtnClick()
 {
-    QString corpCode, corpName, organCode, organName, extra;
-    if (KvLoadCorprationSelect(corpCode, corpName, organCode, organName, extra, false, -1) < 0)
+    if (!FScope->pickCompany() || !conditionsOpen())
         return;
-    edtCorpName->setCode(corpCode);
-    edtCorpName->setText(corpName);
-    edtOrganName->setCode(organCode);
-    edtOrganName->setText(organName);
-    if (!conditionsOpen())
-        return;
-    reloadTradeCodes();
+    companyChanged();
 }
 
 void TfrmFallAuditingRoleSetList::edtCorpNameButtonClick()
 {
     edtOrganName->setCode(QString());
-    edtOrganName->setText(allText(edtOrganName));
+    edtOrganName->setText(KvRuleScope::allOf(edtOrganName));
     edtCorpName->setCode(QString());
-    edtCorpName->setText(allText(edtCorpName));
+    edtCorpName->setText(KvRuleScope::allOf(edtCorpName));
     if (!conditionsOpen())
         return;
-    reloadTradeCodes();
+    companyChanged();
 }
 
-void TfrmFallAuditingRoleSetList::reloadTradeCodes()
+void TfrmFallAuditingRoleSetList::companyChanged()
 {
-    // A new company brings its own trades, and in dimension "2" its own accounts.
+    // A trade typed for the company before is not one of the new company's.
     edtTradeCode->clear();
-    int result = 0;
-    {
-        KvReactionPause pause(edtTradeCode2);
-        QString text, cause;
-        result = QueryTradeCode(text, cause);
-        if (result < 0)
-            KvMessageError(text, cause);
-        if (edtTradeCode2->GetItemIndex() < 0)
-            edtTradeCode2->setText(QString());
-    }
-    if (result < 0)
-        return;
-    edtTradeCode2MatchClick();
-    if (cbbFallType->ItemIndex() >= 0 && cbbFallType->Value() == QLatin1String("2"))
-        reloadAccounts();
-}
-
-bool TfrmFallAuditingRoleSetList::reloadAccounts()
-{
-    int result = 0;
-    {
-        KvReactionPause pause(edtAccNo2);
-        edtAccNo2->Clear();
-        QString text, cause;
-        result = QueryAccount(text, cause);
-        if (result < 0)
-            KvMessageError(text, cause);
-        if (edtAccNo2->GetItemIndex() < 0)
-            edtAccNo2->setText(QString());
-    }
-    if (result < 0)
-        return false;
-    edtAccNo2MatchClick();
-    return true;
+    FScope->companyChosen();
 }
 
 void TfrmFallAuditingRoleSetList::edtTradeCode2MatchClick()
@@ -706,68 +500,20 @@ void TfrmFallAuditingRoleSetList::edtTradeCode2Exit()
 
 void TfrmFallAuditingRoleSetList::edtAccNo2MatchClick()
 {
-    if (!conditionsOpen())
-        return;
-    cbbCurrType->ClearItemsValues();
-    const QString account = edtAccNo2->text().trimmed();
-    if (edtAccNo2->GetItemIndex() < 0 || account.isEmpty()) {
-        cbbCurrType->AddItemValue(QString(), QString());
-    } else if (edtAccNo2->GetCode() == cbbAccNo->ItemAllText()) {
-        cbbCurrType->AddItemValue(cbbAccNo->ItemAllText(), cbbAccNo->ItemAllText());
-    } else {
-        TKvStrQuery rows;
-        KvRule::ReadAccountMemo(mmoListData, rows);
-        for (int row = 1; row <= rows.RecordCount(); ++row) {
-            if (rows.GetFieldValue(QStringLiteral("acno"), row) != account)
-                continue;
-            const QString currency = rows.GetFieldValue(QStringLiteral("cur_code"), row);
-            cbbCurrType->AddItemValue(KvGetPubCodeText(QStringLiteral("2066"), currency), currency);
-        }
-    }
-    if (cbbCurrType->count() > 0)
-        cbbCurrType->setItemIndex(0);
-    cbbCurrTypeChange();
+    if (conditionsOpen())
+        FScope->accountChosen();
 }
 
 void TfrmFallAuditingRoleSetList::edtAccNo2Exit()
 {
-    if (!conditionsOpen())
-        return;
-    if (edtAccNo2->GetItemIndex() >= 0 && !edtAccNo2->text().trimmed().isEmpty())
-        return;
-    cbbCurrType->ClearItemsValues();
-    cbbCurrType->AddItemValue(QString(), QString());
-    cbbCurrType->setItemIndex(0);
-    cbbCurrTypeChange();
+    if (conditionsOpen())
+        FScope->accountLeft();
 }
 
 void TfrmFallAuditingRoleSetList::cbbCurrTypeChange()
 {
-    if (!conditionsOpen())
-        return;
-    if (cbbFallType->ItemIndex() < 0 || cbbFallType->Value() != QLatin1String("2"))
-        return;
-    edtAccName->clear();
-    if (cbbCurrType->ItemIndex() < 0)
-        return;
-    const QString account = edtAccNo2->text().trimmed();
-    if (edtAccNo2->GetItemIndex() < 0 || account.isEmpty())
-        return;
-    const QString all = cbbAccNo->ItemAllText();
-    const QString currency = cbbCurrType->Value();
-    if (account == all && currency == all) {
-        edtAccName->setText(all);
-        return;
-    }
-    TKvStrQuery rows;
-    KvRule::ReadAccountMemo(mmoListData, rows);
-    for (int row = 1; row <= rows.RecordCount(); ++row) {
-        if (rows.GetFieldValue(QStringLiteral("acno"), row) == account
-            && rows.GetFieldValue(QStringLiteral("cur_code"), row) == currency) {
-            edtAccName->setText(rows.GetFieldValue(QStringLiteral("acname"), row));
-            return;
-        }
-    }
+    if (conditionsOpen())
+        FScope->currencyChosen();
 }
 
 void TfrmFallAuditingRoleSetList::grdListDblClick()
@@ -786,10 +532,10 @@ bool TfrmFallAuditingRoleSetList::CheckCondition()
     const QString choose = QStringLiteral("请先选择%s");
     if (KvIsShown(cbbFallType) && cbbFallType->ItemIndex() < 0)
         return KvNotice(KvFormat(choose, {KvGetControlCaption(cbbFallType)}), cbbFallType);
-    if (cbbFallType->ItemIndex() >= 0 && cbbFallType->Value() == QLatin1String("2")
+    if (FScope->dimension() == KvRuleScope::Dimension::Account
         && edtCorpName->text().trimmed().isEmpty())
         return KvNotice(KvFormat(QStringLiteral("%s不能为空"), {KvGetControlCaption(edtCorpName)}),
-                            edtCorpName);
+                        edtCorpName);
     if (KvIsShown(edtAccNo2) && !edtAccNo2->text().isEmpty() && edtAccNo2->GetItemIndex() < 0)
         return KvNotice(KvFormat(choose, {KvGetControlCaption(edtAccNo2)}), edtAccNo2);
     if (KvIsShown(edtTradeCode2) && !edtTradeCode2->text().isEmpty()
@@ -814,7 +560,7 @@ void TfrmFallAuditingRoleSetList::AppendQueryFields(TKvXMLDoc &doc)
     if (cbbCurrType->ItemIndex() >= 0) {
         currency = cbbCurrType->Value();
         if (currency == QLatin1String("00"))
-            currency = KvRule::StoredAllCurrency;
+            currency = KvRuleContract::StoredAllCurrency;
     }
     const QLineEdit *account = KvIsShown(edtAccNo2) ? static_cast<QLineEdit *>(edtAccNo2) : edtAccNo;
     const QLineEdit *trade = KvIsShown(edtTradeCode2) ? static_cast<QLineEdit *>(edtTradeCode2)
@@ -844,22 +590,22 @@ int TfrmFallAuditingRoleSetList::ReadQueryAnswer(QString &text, QString &cause)
         return value.isEmpty() || value == stored;
     };
     for (int row = 1; row <= FStrQuery.RecordCount(); ++row) {
-        if (isAll(field("vlt_corp_no", row), KvRule::StoredAll))
+        if (isAll(field("vlt_corp_no", row), KvRuleContract::StoredAll))
             update("corp_cn_name", row, QStringLiteral("所有企业"));
-        if (isAll(field("tr_code", row), KvRule::StoredAll)) {
+        if (isAll(field("tr_code", row), KvRuleContract::StoredAll)) {
             update("tr_code", row, all);
             update("tr_name", row, all);
         }
-        if (isAll(field("acno", row), KvRule::StoredAll))
+        if (isAll(field("acno", row), KvRuleContract::StoredAll))
             update("acno", row, all);
         const QString currency = field("cur_code", row);
-        if (isAll(currency, KvRule::StoredAllCurrency)) {
+        if (isAll(currency, KvRuleContract::StoredAllCurrency)) {
             update("cur_code", row, all);
             update("cur_name", row, all);
         } else {
             update("cur_name", row, KvGetPubCodeText(QStringLiteral("12"), currency));
         }
-        if (isAll(field("acname", row), KvRule::StoredAll))
+        if (isAll(field("acname", row), KvRuleContract::StoredAll))
             update("acname", row, all);
         update("set_by_name", row, setByText(field("set_by", row)));
         const QString attribute = field("attribute", row).leftJustified(16, QLatin1Char('0'));

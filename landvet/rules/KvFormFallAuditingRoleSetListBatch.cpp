@@ -9,7 +9,7 @@
 #include "KvExchange.h"
 #include "KvGridModel.h"
 #include "KvPublic.h"
-#include "KvRuleCommon.h"
+#include "KvRuleScope.h"
 #include "KvScreenKit.h"
 #include "KvRuleContract.h"
 #include "KvRuleDataFile.h"
@@ -195,7 +195,7 @@ int TfrmFallAuditingRoleSetList::FindDuplicateRow(const TFallAuditingInfo &rule)
     // one added in the dialog says "全部". Both mean the same rule (the server stores one
     // form), so either spelling of the company matches the other; every other code, and any
     // real company code, is compared exactly.
-    const QString &allText = KvRule::AllText, &storedAll = KvRule::StoredAll;
+    const QString &allText = KvRuleContract::AllText, &storedAll = KvRuleContract::StoredAll;
     const QStringView corpAlias = rule.CorpCode == allText     ? QStringView(storedAll)
                                   : rule.CorpCode == storedAll ? QStringView(allText)
                                                                : QStringView();
@@ -255,7 +255,7 @@ void TfrmFallAuditingRoleSetList::writeRowFromRecord(int row, bool whole)
         set(colFallOrganCode, r.FallOrgCode);
         set(colFallOrganName, r.FallOrgName);
         // A new rule is its maker's side's.
-        const QString setBy = isPlatformUser() ? KvRule::SetByBank : KvRule::SetByCompany;
+        const QString setBy = FScope->platformUser() ? SetByBank : SetByCompany;
         set(colSetByCode, setBy);
         set(colSetByName, setByText(setBy));
     }
@@ -278,9 +278,9 @@ void TfrmFallAuditingRoleSetList::writeRowFromRecord(int row, bool whole)
 bool TfrmFallAuditingRoleSetList::refuseBankRule(int row)
 {
     // The server refuses such a line too; here the user learns it before typing anything.
-    if (isPlatformUser() || grdList->Cell(colSetByCode, row) != KvRule::SetByBank)
+    if (FScope->platformUser() || grdList->Cell(colSetByCode, row) != SetByBank)
         return false;
-    KvMessageInformation(KvRule::BankRuleRefusal, 0, false);
+    KvMessageInformation(QStringLiteral("该规则由银行设置，企业不能修改或删除"), 0, false);
     return true;
 }
 
