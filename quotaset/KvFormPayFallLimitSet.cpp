@@ -121,7 +121,7 @@ void TfrmPayFallLimitSet::ShowLimitsInForce()
     TKvXMLDoc doc;
     TKvStrQuery rows;
     KvExchangeSteps steps;
-    steps.TradeCode = QueryTradeCode();
+    steps.TradeCode = TradeCodeOfQuery();
     QString text, cause;
     const int result = KvRunExchange(doc, rows, steps, text, cause);
     const QList<QPair<QLabel *, QPair<TRzNumericEdit *, QString>>> shown = {

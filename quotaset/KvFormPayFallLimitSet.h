@@ -38,7 +38,7 @@ public:
 protected:
     KvStartupTable StartupTable() const override;
     void SetFieldsEditable() override;
-    QString QueryTradeCode() const override { return KvLimitContract::Query; }
+    QString TradeCodeOfQuery() const override { return KvLimitContract::Query; }
     int ReadQueryAnswer(QString &text, QString &cause) override;
     void AppendSubmitFields(TKvXMLDoc &doc) override;
     QString VoucherTradeCode() const override { return KvLimitContract::Submit; }

@@ -113,7 +113,7 @@ public:
 protected:
     KvStartupTable StartupTable() const override;
     QString StartupSteps(const KvStartup &setup) override;
-    QString QueryTradeCode() const override { return QStringLiteral("100329"); }
+    QString TradeCodeOfQuery() const override { return QStringLiteral("100329"); }
     void AppendQueryFields(TKvXMLDoc &doc) override;
     int ReadQueryAnswer(QString &text, QString &cause) override;
     void showEvent(QShowEvent *event) override;

@@ -153,7 +153,7 @@ protected:
     KvStartupTable StartupTable() const override;
     void SetFieldsEditable() override;
     QString StartupSteps(const KvStartup &setup) override;
-    QString QueryTradeCode() const override { return QStringLiteral("100320"); }
+    QString TradeCodeOfQuery() const override { return QStringLiteral("100320"); }
     void AppendQueryFields(TKvXMLDoc &doc) override;
     int ReadQueryAnswer(QString &text, QString &cause) override;
     int PrepareSubmitRequest(QString &text, QString &cause) override;
