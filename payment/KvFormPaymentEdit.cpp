@@ -7,6 +7,7 @@
 #include "KvLandingContract.h"
 #include "KvPaymentContract.h"
 #include "KvPublic.h"
+#include "KvScreenKit.h"
 #include "TKvCodeSelect.h"
 #include "TKvStrQuery.h"
 #include "TKvXMLDoc.h"
@@ -102,16 +103,6 @@ qint64 centsOf(double value)
 {
     return std::llround(value * 100);
 }
-
-template <class Edit>
-Edit *place(Edit *edit, const char *name, const QString &caption, int x, int y, int width)
-{
-    edit->setObjectName(QLatin1String(name));
-    edit->setGeometry(x, y, width, 25);
-    if (!caption.isEmpty())
-        edit->setBoundLabelCaption(caption);
-    return edit;
-}
 } // namespace
 
 TfrmPaymentEdit::TfrmPaymentEdit(const TModuleInfo &info, TActionKind kind, QWidget *parent)
@@ -140,25 +131,23 @@ void TfrmPaymentEdit::BuildControls()
 {
     // Two columns, payer above payee, in the order the keyboard visits them.
     constexpr int left = 100, right = 440, wide = 230;
-    edtTradeCode = place(new TRzEdit(pnlData), "edtTradeCode", QStringLiteral("交易："), left, 12, 70);
-    edtTradeName = place(new TRzEdit(pnlData), "edtTradeName", QString(), left + 75, 12, wide - 75);
-    cbbTransferType = place(new TRzComboBox(pnlData), "cbbTransferType", QStringLiteral("转账类型："), right, 12, wide);
-    edtAccNo = place(new TKvCodeSelect(pnlData), "edtAccNo", QStringLiteral("付款账号："), left, 47, wide);
-    edtAccName = place(new TRzEdit(pnlData), "edtAccName", QStringLiteral("付款户名："), right, 47, wide);
-    cbbCurrType = place(new TRzComboBox(pnlData), "cbbCurrType", QStringLiteral("币种："), left, 82, wide);
-    edtAmount = place(new TRzNumericEdit(pnlData), "edtAmount", QStringLiteral("交易金额："), right, 82, wide);
+    const KvControlPlacer place(pnlData);
+    edtTradeCode = place.add<TRzEdit>("edtTradeCode", QStringLiteral("交易："), left, 12, 70);
+    edtTradeName = place.add<TRzEdit>("edtTradeName", QString(), left + 75, 12, wide - 75);
+    cbbTransferType = place.add<TRzComboBox>("cbbTransferType", QStringLiteral("转账类型："), right, 12, wide);
+    edtAccNo = place.add<TKvCodeSelect>("edtAccNo", QStringLiteral("付款账号："), left, 47, wide);
+    edtAccName = place.add<TRzEdit>("edtAccName", QStringLiteral("付款户名："), right, 47, wide);
+    cbbCurrType = place.add<TRzComboBox>("cbbCurrType", QStringLiteral("币种："), left, 82, wide);
+    edtAmount = place.add<TRzNumericEdit>("edtAmount", QStringLiteral("交易金额："), right, 82, wide);
     lblAmountWords = new QLabel(pnlData);
     lblAmountWords->setObjectName(QStringLiteral("lblAmountWords"));
     lblAmountWords->setGeometry(right, 109, wide + 120, 18);
-    edtOppAccNo = place(new TRzEdit(pnlData), "edtOppAccNo", QStringLiteral("收款账号："), left, 135, wide);
-    edtOppAccName = place(new TRzEdit(pnlData), "edtOppAccName", QStringLiteral("收款户名："), right, 135, wide);
-    cbbOppCurrType = place(new TRzComboBox(pnlData), "cbbOppCurrType", QStringLiteral("收款币种："), left, 170, wide);
-    edtOppBankName = place(new TRzEdit(pnlData), "edtOppBankName", QStringLiteral("收款行名称："), right, 170, wide);
-    edtPurpose = place(new TRzEdit(pnlData), "edtPurpose", QStringLiteral("用途："), left, 205, right + wide - left);
-    mmoPostScript = new TRzMemo(pnlData);
-    mmoPostScript->setObjectName(QStringLiteral("mmoPostScript"));
-    mmoPostScript->setGeometry(left, 262, right + wide - left, 60);
-    mmoPostScript->setBoundLabelCaption(QStringLiteral("附言："));
+    edtOppAccNo = place.add<TRzEdit>("edtOppAccNo", QStringLiteral("收款账号："), left, 135, wide);
+    edtOppAccName = place.add<TRzEdit>("edtOppAccName", QStringLiteral("收款户名："), right, 135, wide);
+    cbbOppCurrType = place.add<TRzComboBox>("cbbOppCurrType", QStringLiteral("收款币种："), left, 170, wide);
+    edtOppBankName = place.add<TRzEdit>("edtOppBankName", QStringLiteral("收款行名称："), right, 170, wide);
+    edtPurpose = place.add<TRzEdit>("edtPurpose", QStringLiteral("用途："), left, 205, right + wide - left);
+    mmoPostScript = place.add<TRzMemo>("mmoPostScript", QStringLiteral("附言："), left, 262, right + wide - left, 60);
 
     // Shown, never typed into: the keyboard passes them by.
     for (TRzEdit *shown : {edtTradeCode, edtTradeName, edtAccName})
@@ -314,16 +303,16 @@ int TfrmPaymentEdit::QueryAccount(QString &errorText, QString &errorCause)
 
     FAccounts = accounts;
     const QString chosen = edtAccNo->GetItemIndex() >= 0 ? edtAccNo->GetCode() : edtAccNo->text().trimmed();
-    const bool react = edtAccNo->ReactOnChange();
-    edtAccNo->setReactOnChange(false);
-    edtAccNo->ClearItems();
-    for (const Account &account : std::as_const(FAccounts)) {
-        if (edtAccNo->IndexOfCode(account.acno) < 0)
-            edtAccNo->AddItem(account.acno, account.acname);
+    {
+        KvReactionPause pause(edtAccNo);
+        edtAccNo->ClearItems();
+        for (const Account &account : std::as_const(FAccounts)) {
+            if (edtAccNo->IndexOfCode(account.acno) < 0)
+                edtAccNo->AddItem(account.acno, account.acname);
+        }
+        edtAccNo->DeleteInValidChar();
+        edtAccNo->SetItemIndex(edtAccNo->IndexOfCode(chosen));
     }
-    edtAccNo->DeleteInValidChar();
-    edtAccNo->SetItemIndex(edtAccNo->IndexOfCode(chosen));
-    edtAccNo->setReactOnChange(react);
     ShowChosenAccount();   // its name and currencies as the fresh list has them
     return 0;
 }
@@ -523,14 +512,6 @@ void TfrmPaymentEdit::AppendSubmitFields(TKvXMLDoc &doc)
         doc.AppendChildNode(KvSection::Body, KvPaymentContract::PayType, PayType());
 }
 
-bool TfrmPaymentEdit::Refuse(const QString &message, QWidget *control)
-{
-    KvMessageInformation(message, 0, false);
-    if (control && control->isVisible() && control->isEnabled() && control->focusPolicy() != Qt::NoFocus)
-        control->setFocus();
-    return false;
-}
-
 bool TfrmPaymentEdit::CheckData()
 {
     if (FActionKind != KvActionKind::New && FActionKind != KvActionKind::Change)
@@ -539,10 +520,10 @@ bool TfrmPaymentEdit::CheckData()
     edtAccNoChange();
     auto caption = [](QWidget *control) { return KvGetControlCaption(control); };
     auto choose = [&](QWidget *control) {
-        return Refuse(KvFormat(QStringLiteral("请先选择%s！"), {caption(control)}), control);
+        return KvNotice(KvFormat(QStringLiteral("请先选择%s！"), {caption(control)}), control);
     };
     auto empty = [&](QWidget *control) {
-        return Refuse(KvFormat(QStringLiteral("%s不能为空！"), {caption(control)}), control);
+        return KvNotice(KvFormat(QStringLiteral("%s不能为空！"), {caption(control)}), control);
     };
 
     if (edtAccNo->GetItemIndex() < 0)
@@ -552,7 +533,7 @@ bool TfrmPaymentEdit::CheckData()
     if (edtAmount->IsBlank())
         return empty(edtAmount);
     if (centsOf(edtAmount->Value()) <= 0)
-        return Refuse(KvFormat(QStringLiteral("%s必须大于零！"), {caption(edtAmount)}), edtAmount);
+        return KvNotice(KvFormat(QStringLiteral("%s必须大于零！"), {caption(edtAmount)}), edtAmount);
     if (PayType().isEmpty())
         return choose(cbbTransferType);
     const QString oppAcno = edtOppAccNo->text().trimmed();
@@ -560,9 +541,9 @@ bool TfrmPaymentEdit::CheckData()
         return empty(edtOppAccNo);
     static const QRegularExpression accountNumber(QStringLiteral("^[0-9A-Za-z]+$"));
     if (!accountNumber.match(oppAcno).hasMatch())
-        return Refuse(KvFormat(QStringLiteral("%s只能由数字和字母组成！"), {caption(edtOppAccNo)}), edtOppAccNo);
+        return KvNotice(KvFormat(QStringLiteral("%s只能由数字和字母组成！"), {caption(edtOppAccNo)}), edtOppAccNo);
     if (oppAcno == edtAccNo->GetCode())
-        return Refuse(KvFormat(QStringLiteral("%s不能与%s相同！"), {caption(edtOppAccNo), caption(edtAccNo)}),
+        return KvNotice(KvFormat(QStringLiteral("%s不能与%s相同！"), {caption(edtOppAccNo), caption(edtAccNo)}),
                       edtOppAccNo);
     if (edtOppAccName->text().trimmed().isEmpty())
         return empty(edtOppAccName);
@@ -572,7 +553,7 @@ bool TfrmPaymentEdit::CheckData()
         return empty(edtOppBankName);
     // The postscript travels as one line.
     if (mmoPostScript->toPlainText().trimmed().contains(QLatin1Char('\n')))
-        return Refuse(KvFormat(QStringLiteral("%s不能换行！"), {caption(mmoPostScript)}), mmoPostScript);
+        return KvNotice(KvFormat(QStringLiteral("%s不能换行！"), {caption(mmoPostScript)}), mmoPostScript);
     return true;
 }
 

@@ -96,7 +96,6 @@ private:
     void HintTimerFired();
     void ShowHint(const QString &text, bool lands = false);
     void ClearForNextPayment();
-    bool Refuse(const QString &message, QWidget *control);
     QString PayType() const;
     bool HintShown() const;
 

@@ -5,6 +5,7 @@
 #include "KvExchange.h"
 #include "KvLimitContract.h"
 #include "KvPublic.h"
+#include "KvScreenKit.h"
 #include "TRzNumericEdit.h"
 #include "TKvStrQuery.h"
 #include "TKvXMLDoc.h"
@@ -63,8 +64,21 @@ TfrmPayFallLimitSet::TfrmPayFallLimitSet(const TModuleInfo &info, TActionKind ki
     SetToolButtonsVisible(B::Add | B::Edit | B::Delete | B::Print | B::Display, false);
     SetToolButtonsVisible(B::Undo | B::Abort | B::Flow, true);
 
-    edtInPayLimit = CreateLimitEdit("edtInPayLimit", QStringLiteral("行内落地限额："), 10);
-    edtOutPayLimit = CreateLimitEdit("edtOutPayLimit", QStringLiteral("行外落地限额："), 45);
+    // The limits are read-only until start-up opens them for a change; the required mark shows
+    // only where a value can be entered.
+    const KvControlPlacer place(pnlData, {.Height = 25, .EnterMovesFocus = true, .ReadOnly = true});
+    edtInPayLimit = place.add<TRzNumericEdit>("edtInPayLimit", QStringLiteral("行内落地限额："), 109, 10, 150);
+    edtOutPayLimit = place.add<TRzNumericEdit>("edtOutPayLimit", QStringLiteral("行外落地限额："), 109, 45, 150);
+    for (TRzNumericEdit *edit : {edtInPayLimit, edtOutPayLimit}) {
+        edit->setIntegersOnly(false);
+        edit->setMax(9999999999999.99);
+        edit->setDisplayFormat(QStringLiteral(",0.00"));
+        edit->setMaxLength(16);
+        edit->setValidChars(QStringLiteral("0123456789,.+-Ee"));
+        edit->setValue(0);
+        edit->setRequiredMarker(false);
+        connect(edit, &TRzNumericEdit::OnChange, this, &TfrmPayFallLimitSet::CustomOnChange);
+    }
     lblInPayLimitNow = CreateInForceLabel("lblInPayLimitNow", 10);
     lblOutPayLimitNow = CreateInForceLabel("lblOutPayLimitNow", 45);
 
@@ -83,28 +97,6 @@ TfrmPayFallLimitSet::TfrmPayFallLimitSet(const TModuleInfo &info, TActionKind ki
 }
 
 TfrmPayFallLimitSet::~TfrmPayFallLimitSet() = default;
-
-TRzNumericEdit *TfrmPayFallLimitSet::CreateLimitEdit(const char *name, const QString &caption,
-                                                     int top)
-{
-    auto *edit = new TRzNumericEdit(pnlData);
-    edit->setObjectName(QLatin1String(name));
-    edit->setGeometry(109, top, 150, 25);
-    edit->setBoundLabelCaption(caption);
-    edit->setIntegersOnly(false);
-    edit->setMax(9999999999999.99);
-    edit->setDisplayFormat(QStringLiteral(",0.00"));
-    edit->setMaxLength(16);
-    edit->setValidChars(QStringLiteral("0123456789,.+-Ee"));
-    edit->setEnterMovesFocus(true);
-    edit->setValue(0);
-    // Read-only until start-up opens the limits for a change; the required mark shows only
-    // where a value can be entered.
-    edit->setReadOnly(true);
-    edit->setRequiredMarker(false);
-    connect(edit, &TRzNumericEdit::OnChange, this, &TfrmPayFallLimitSet::CustomOnChange);
-    return edit;
-}
 
 QLabel *TfrmPayFallLimitSet::CreateInForceLabel(const char *name, int top)
 {
@@ -128,7 +120,7 @@ void TfrmPayFallLimitSet::ShowLimitsInForce()
     TKvXMLDoc doc;
     TKvStrQuery rows;
     KvExchangeSteps steps;
-    steps.TradeCode = QueryTradeCode();
+    steps.TradeCode = TradeCodeOfQuery();
     QString text, cause;
     const int result = KvRunExchange(doc, rows, steps, text, cause);
     const QList<QPair<QLabel *, QPair<TRzNumericEdit *, QString>>> shown = {

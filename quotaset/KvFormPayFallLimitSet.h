@@ -38,7 +38,7 @@ public:
 protected:
     KvStartupTable StartupTable() const override;
     void SetFieldsEditable() override;
-    QString QueryTradeCode() const override { return KvLimitContract::Query; }
+    QString TradeCodeOfQuery() const override { return KvLimitContract::Query; }
     int ReadQueryAnswer(QString &text, QString &cause) override;
     void AppendSubmitFields(TKvXMLDoc &doc) override;
     QString VoucherTradeCode() const override { return KvLimitContract::Submit; }
@@ -46,7 +46,6 @@ protected:
     QString StartupSteps(const KvStartup &setup) override;
 
 private:
-    TRzNumericEdit *CreateLimitEdit(const char *name, const QString &caption, int top);
     QLabel *CreateInForceLabel(const char *name, int top);
     void ShowLimitsInForce();
 };

@@ -8,6 +8,7 @@
 #include "KvPickDialog.h"
 #include "KvProtocol.h"
 #include "KvPublic.h"
+#include "KvScreenKit.h"
 #include "TNextGrid.h"
 #include "TNxColumns.h"
 
@@ -99,17 +100,16 @@ int KvClientServices::showFlowView(const TTradeSerialInfo &serial)
     auto *grid = new TNextGrid(&dialog);
     grid->setObjectName(QStringLiteral("grdFlow"));
     grid->setShowFooter(false);
-    struct Column { const char *name; const char *caption; int width; };
-    const Column columns[] = {{"colOrderNo", "步骤", 50}, {"colStep", "操作", 80}, {"colUser", "操作员", 110},
-                              {"colOpTime", "操作时间", 150}, {"colStat", "交易状态", 90}, {"colMessage", "意见", 200}};
-    for (const Column &c : columns) {
-        TNxCustomColumn *column = QLatin1String(c.name) == QLatin1String("colOpTime")
-                                      ? static_cast<TNxCustomColumn *>(grid->AddColumn<TNxDateColumn>(QLatin1String(c.name)))
-                                      : grid->AddColumn<TNxTextColumn>(QLatin1String(c.name));
-        column->setHeader(QString::fromUtf8(c.caption));
-        column->setWidth(c.width);
-    }
-    grid->ColumnByName(QStringLiteral("colOpTime"))->setFormatMask(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    using K = TNxCustomColumn::Kind;
+    const KvColumnSpec columns[] = {
+        {"colOrderNo", K::Text, "步骤", "", KvShown::Yes, 50},
+        {"colStep", K::Text, "操作", "", KvShown::Yes, 80},
+        {"colUser", K::Text, "操作员", "", KvShown::Yes, 110},
+        {"colOpTime", K::Date, "操作时间", "", KvShown::Yes, 150, nullptr, "yyyy-MM-dd HH:mm:ss"},
+        {"colStat", K::Text, "交易状态", "", KvShown::Yes, 90},
+        {"colMessage", K::Text, "意见", "", KvShown::Yes, 200},
+    };
+    KvAddGridColumns(grid, columns);
     static const QHash<QString, QString> stepNames = {
         {QStringLiteral("submit"), QStringLiteral("提交")}, {QStringLiteral("change"), QStringLiteral("修改")},
         {QStringLiteral("check"), QStringLiteral("复核")}, {QStringLiteral("uncheck"), QStringLiteral("复核退回")},

@@ -4,6 +4,7 @@
 #include "KvClientSession.h"
 #include "KvProtocol.h"
 #include "KvPublic.h"
+#include "KvScreenKit.h"
 #include "TNextGrid.h"
 #include "TNxColumns.h"
 
@@ -30,19 +31,18 @@ KvInboxView::KvInboxView(KvClientSession &session, KvClientServices &services, Q
     m_grid = new TNextGrid(this);
     m_grid->setObjectName(QStringLiteral("grdInbox"));
     m_grid->setShowFooter(false);
-    struct Column { const char *name; const char *caption; int width; bool date; };
-    const Column columns[] = {
-        {"colAction", "待办", 60, false},      {"colSerialNo", "流水号", 100, false},
-        {"colTradeDate", "会计日期", 90, true}, {"colTradeName", "交易", 170, false},
-        {"colStatName", "状态", 80, false},     {"colMaker", "提交人", 100, false},
-        {"colCorpName", "企业", 160, false},    {"colFuncCode", "功能号", 80, false},
+    using K = TNxCustomColumn::Kind;
+    const KvColumnSpec columns[] = {
+        {"colAction", K::Text, "待办", "", KvShown::Yes, 60},
+        {"colSerialNo", K::Text, "流水号", "", KvShown::Yes, 100},
+        {"colTradeDate", K::Date, "会计日期", "", KvShown::Yes, 90},
+        {"colTradeName", K::Text, "交易", "", KvShown::Yes, 170},
+        {"colStatName", K::Text, "状态", "", KvShown::Yes, 80},
+        {"colMaker", K::Text, "提交人", "", KvShown::Yes, 100},
+        {"colCorpName", K::Text, "企业", "", KvShown::Yes, 160},
+        {"colFuncCode", K::Text, "功能号", "", KvShown::Yes, 80},
     };
-    for (const Column &c : columns) {
-        TNxCustomColumn *column = c.date ? static_cast<TNxCustomColumn *>(m_grid->AddColumn<TNxDateColumn>(QLatin1String(c.name)))
-                                         : m_grid->AddColumn<TNxTextColumn>(QLatin1String(c.name));
-        column->setHeader(QString::fromUtf8(c.caption));
-        column->setWidth(c.width);
-    }
+    KvAddGridColumns(m_grid, columns);
     m_grid->setTabKeyNavigation(false);
     KvLoadGridColumnDefaultSet(QStringLiteral("KvInboxView"), m_grid->objectName(), m_grid);
 

@@ -17,7 +17,7 @@
 //   class TfrmLimits : public TfrmDockTradeModuleBase {
 //       KvStartupTable StartupTable() const override;  // what start-up does per action kind
 //       void SetFieldsEditable() override;              // the kinds that change the limits
-//       QString QueryTradeCode() const override { return "542007"; }
+//       QString TradeCodeOfQuery() const override { return "542007"; }
 //       int ReadQueryAnswer(QString &text, QString &cause) override;   // FXMLDoc / FStrQuery
 //       void AppendSubmitFields(TKvXMLDoc &doc) override;             // body fields in order
 //       QString VoucherTradeCode() const override { return "542009"; }
@@ -201,7 +201,7 @@ public:
     // ---- what a screen supplies to the shared flows ----------------------------------------
     virtual bool CheckCondition() { return true; }       // before a query; shows its messages
     virtual bool CheckData() { return true; }            // before a submission
-    virtual QString QueryTradeCode() const { return QString(); }
+    virtual QString TradeCodeOfQuery() const { return QString(); }
     virtual void AppendQueryFields(TKvXMLDoc &doc) { Q_UNUSED(doc) }
     // Reads a successful query's answer from FXMLDoc / FStrQuery; negative with text to fail
     // (KvFillGridFromAnswer gives "加载表格数据出错！").
@@ -230,7 +230,7 @@ public:
     virtual TNextGrid *CreateVoucherGrid() { return nullptr; }
 
     // ---- the exchange and its flows ----------------------------------------------------------
-    // The screen exchange of the screen's query (QueryTradeCode, AppendQueryFields,
+    // The screen exchange of the screen's query (TradeCodeOfQuery, AppendQueryFields,
     // ReadQueryAnswer).
     virtual int QueryData(QString &text, QString &cause);
     // The submission: kinds New and Change build a request (tr_code = first six characters of

@@ -88,7 +88,7 @@ void TfrmModuleBase::SubmitFollowUp()
 int TfrmModuleBase::QueryData(QString &text, QString &cause)
 {
     KvExchangeSteps steps;
-    steps.TradeCode = QueryTradeCode();
+    steps.TradeCode = TradeCodeOfQuery();
     steps.Body = [this](TKvXMLDoc &doc) { AppendQueryFields(doc); };
     steps.Answer = [this](TKvXMLDoc &, TKvStrQuery &, QString &t, QString &c) {
         return ReadQueryAnswer(t, c);

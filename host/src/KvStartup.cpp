@@ -2,6 +2,7 @@
 #include "KvBaseForms.h"
 
 #include "KvPublic.h"
+#include "KvScreenKit.h"
 #include "KvShownCheck.h"
 
 #include <QToolButton>
@@ -101,9 +102,7 @@ QString TfrmModuleBase::Init()
     if (setup->QueryAtStart)
         ExecQueryClick();
     if (setup->Focus) {
-        QWidget *focus = findChild<QWidget *>(QString::fromUtf8(setup->Focus));
-        if (focus && focus->isVisible() && focus->isEnabled() && focus->focusPolicy() != Qt::NoFocus)
-            focus->setFocus();
+        KvFocusIfCan(findChild<QWidget *>(QString::fromUtf8(setup->Focus)));
     }
     if (setup->PrintVoucher && IsPrintOnly())
         ExecVoucherClick();

@@ -49,7 +49,7 @@ public:
             ExecVoucherClick();
         return QString();
     }
-    QString QueryTradeCode() const override { return QStringLiteral("999007"); }
+    QString TradeCodeOfQuery() const override { return QStringLiteral("999007"); }
     int ReadQueryAnswer(QString &, QString &) override
     {
         edtName->setText(FXMLDoc.GetChildNodeText(KvSection::Body, QStringLiteral("name")));

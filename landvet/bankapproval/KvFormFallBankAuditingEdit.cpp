@@ -5,6 +5,7 @@
 #include "KvFallScreenData.h"
 #include "KvLandingContract.h"
 #include "KvPublic.h"
+#include "KvScreenKit.h"
 #include "TRzComboBox.h"
 #include "TRzEdit.h"
 #include "TRzMemo.h"
@@ -24,9 +25,6 @@ const QString kTimeShown = QStringLiteral("HH:mm:ss");
 // The system's date and time separators as the fields show them.
 const QChar kDateSeparator = QLatin1Char('-');
 const QChar kTimeSeparator = QLatin1Char(':');
-// Characters that would break the request or the server's bar-separated rows.
-const QString kRefused = QStringLiteral("&\"<>[]|-/");
-const QString kDateRefused = QStringLiteral("&\"<>[]|/");
 
 using B = KvButton;
 
@@ -121,13 +119,16 @@ TfrmFallBankAuditingEdit::TfrmFallBankAuditingEdit(const TModuleInfo &info, TAct
     dataLayout->setContentsMargins(0, 0, 0, 0);
     dataLayout->addWidget(sbxData);
 
-    edtSerialNo = AddField("edtSerialNo", QStringLiteral("流水号："), 90, 15, 180);
-    edtTradeDate = AddField("edtTradeDate", QStringLiteral("交易日期："), 380, 15, 180);
-    edtTradeDate->setRefusedChars(kDateRefused);
-    edtTradeCode = AddField("edtTradeCode", QStringLiteral("交易码："), 90, 47, 180);
+    // What the task is, shown and never typed into; the decision opens at start-up.
+    const KvControlPlacer field(pnlPage, {.Height = 24, .ReadOnly = true,
+                                          .RefusedChars = KvRefusedChars::Edit});
+    edtSerialNo = field.add<TRzEdit>("edtSerialNo", QStringLiteral("流水号："), 90, 15, 180);
+    edtTradeDate = field.add<TRzEdit>("edtTradeDate", QStringLiteral("交易日期："), 380, 15, 180);
+    edtTradeDate->setRefusedChars(KvRefusedChars::Date);
+    edtTradeCode = field.add<TRzEdit>("edtTradeCode", QStringLiteral("交易码："), 90, 47, 180);
     edtTradeCode->setMaxLength(35);
-    edtTradeName = AddField("edtTradeName", QStringLiteral("交易名称："), 380, 47, 180);
-    edtCorpName = AddField("edtCorpName", QStringLiteral("企业名称："), 90, 79, 470);
+    edtTradeName = field.add<TRzEdit>("edtTradeName", QStringLiteral("交易名称："), 380, 47, 180);
+    edtCorpName = field.add<TRzEdit>("edtCorpName", QStringLiteral("企业名称："), 90, 79, 470);
     edtCorpName->setMaxLength(70);
 
     btnSerialInfoView = new QPushButton(QStringLiteral("原流水查看(&Q)"), pnlPage);
@@ -136,27 +137,18 @@ TfrmFallBankAuditingEdit::TfrmFallBankAuditingEdit(const TModuleInfo &info, TAct
     connect(btnSerialInfoView, &QPushButton::clicked, this,
             &TfrmFallBankAuditingEdit::btnSerialInfoViewClick);
 
-    cbbOperFlag = new TRzComboBox(pnlPage);
-    cbbOperFlag->setObjectName(QStringLiteral("cbbOperFlag"));
-    cbbOperFlag->setGeometry(90, 111, 180, 24);
-    cbbOperFlag->setBoundLabelCaption(QStringLiteral("处理类型："));
+    cbbOperFlag = field.add<TRzComboBox>("cbbOperFlag", QStringLiteral("处理类型："), 90, 111, 180);
     cbbOperFlag->setItemKeyValue(QStringLiteral("2025"));
     cbbOperFlag->setItemShowAll(false);
-    cbbOperFlag->setReadOnly(true);
     KvFillPubCodeToComboBox(cbbOperFlag);
     connect(cbbOperFlag, &TRzComboBox::OnChange, this, &TfrmFallBankAuditingEdit::cbbOperFlagChange);
 
-    mmoComment = new TRzMemo(pnlPage);
-    mmoComment->setObjectName(QStringLiteral("mmoComment"));
-    mmoComment->setGeometry(90, 166, 470, 80);
-    mmoComment->setBoundLabelCaption(QStringLiteral("处理意见："));
-    mmoComment->setRefusedChars(kRefused);
-    mmoComment->setReadOnly(true);
+    mmoComment = field.add<TRzMemo>("mmoComment", QStringLiteral("处理意见："), 90, 166, 470, 80);
     // The comment travels as one line without control characters: Tab moves on instead.
     mmoComment->setTabChangesFocus(true);
     connect(mmoComment, &TRzMemo::OnChange, this, &TfrmFallBankAuditingEdit::CustomOnChange);
 
-    BuildTaskDetail();
+    BuildTaskDetail(field);
 
     for (auto [field, name] : {std::pair{&edtTradeTime, "edtTradeTime"}, {&edtReqNo, "edtReqNo"},
                                {&edtStatCode, "edtStatCode"}, {&edtFlowOrderNo, "edtFlowOrderNo"},
@@ -169,18 +161,6 @@ TfrmFallBankAuditingEdit::TfrmFallBankAuditingEdit(const TModuleInfo &info, TAct
 }
 
 TfrmFallBankAuditingEdit::~TfrmFallBankAuditingEdit() = default;
-
-TRzEdit *TfrmFallBankAuditingEdit::AddField(const char *name, const QString &caption, int x, int y,
-                                            int width)
-{
-    auto *edit = new TRzEdit(pnlPage);
-    edit->setObjectName(QLatin1String(name));
-    edit->setGeometry(x, y, width, 24);
-    edit->setBoundLabelCaption(caption);
-    edit->setRefusedChars(kRefused);
-    edit->setReadOnly(true);
-    return edit;
-}
 
 KvStartupTable TfrmFallBankAuditingEdit::StartupTable() const
 {
@@ -252,23 +232,14 @@ void TfrmFallBankAuditingEdit::cbbOperFlagChange()
                                  : gKvSysParam.DefaultAuditComment2);
 }
 
-void TfrmFallBankAuditingEdit::Notice(const QString &text, QWidget *focus)
-{
-    KvMessageInformation(text, 0);
-    if (focus->isVisible() && focus->isEnabled() && focus->focusPolicy() != Qt::NoFocus)
-        focus->setFocus();
-}
-
 bool TfrmFallBankAuditingEdit::CheckData()
 {
-    if (cbbOperFlag->ItemIndex() < 0) {
-        Notice(KvFormat(QStringLiteral("请先选择%s！"), {KvGetControlCaption(cbbOperFlag)}), cbbOperFlag);
-        return false;
-    }
-    if (mmoComment->toPlainText().trimmed().isEmpty()) {
-        Notice(KvFormat(QStringLiteral("%s不能为空！"), {KvGetControlCaption(mmoComment)}), mmoComment);
-        return false;
-    }
+    if (cbbOperFlag->ItemIndex() < 0)
+        return KvNotice(KvFormat(QStringLiteral("请先选择%s！"), {KvGetControlCaption(cbbOperFlag)}),
+                        cbbOperFlag);
+    if (mmoComment->toPlainText().trimmed().isEmpty())
+        return KvNotice(KvFormat(QStringLiteral("%s不能为空！"), {KvGetControlCaption(mmoComment)}),
+                        mmoComment);
     // Nobody decides on a payment the screen could not show.
     if (!FTaskShown) {
         KvMessageInformation(QStringLiteral("未能读取落地任务详情，不能提交！请关闭后重新打开。"), 0);

@@ -11,6 +11,7 @@
 
 #include <QPointer>
 
+class KvControlPlacer;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -99,13 +100,12 @@ protected:
     TRepVariables VoucherVariables() override;
 
 private:
-    TRzEdit *AddField(const char *name, const QString &caption, int x, int y, int width);
-    void BuildTaskDetail();
+    // The task's part below the decision, its fields placed as those above.
+    void BuildTaskDetail(const KvControlPlacer &field);
     void ClearTaskDetail();
     void ShowTaskDetail(const TKvXMLDoc &doc, TKvStrQuery &rows);
     QString CommentOnWire() const;
     QString TradeDateOnWire() const;
-    void Notice(const QString &text, QWidget *focus);
 
     // Whether the task's part shows what the server answered for it.
     bool FTaskShown = false;

@@ -6,6 +6,7 @@
 #include "KvDecimal.h"
 #include "KvExchange.h"
 #include "KvPublic.h"
+#include "KvScreenKit.h"
 #include "TKvStrQuery.h"
 #include "TKvXMLDoc.h"
 #include "TNextGrid.h"
@@ -21,37 +22,31 @@ namespace {
 constexpr int kLeft = 90, kRight = 380, kHalf = 180, kWhole = 690;
 } // namespace
 
-void TfrmFallBankAuditingEdit::BuildTaskDetail()
+void TfrmFallBankAuditingEdit::BuildTaskDetail(const KvControlPlacer &field)
 {
     auto *title = new QLabel(QStringLiteral("落地交易信息"), pnlPage);
     title->setObjectName(QStringLiteral("lblTaskDetail"));
     title->setGeometry(10, 258, kLeft + kWhole - 10, 22);
     title->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; border-bottom: 1px solid #C8D4E6; }"));
 
-    edtAmount = new TRzNumericEdit(pnlPage);
-    edtAmount->setObjectName(QStringLiteral("edtAmount"));
-    edtAmount->setGeometry(kLeft, 286, kHalf, 24);
-    edtAmount->setBoundLabelCaption(QStringLiteral("交易金额："));
+    // The amount and the reason take no filter: only the server's text is shown in them.
+    const KvControlPlacer shown(pnlPage, {.Height = 24, .ReadOnly = true});
+    edtAmount = shown.add<TRzNumericEdit>("edtAmount", QStringLiteral("交易金额："), kLeft, 286, kHalf);
     edtAmount->setMax(9999999999999.99);
     edtAmount->setAllowBlank(true);
     edtAmount->setBlank();
-    edtAmount->setReadOnly(true);
-    edtCurrName = AddField("edtCurrName", QStringLiteral("币种："), kRight, 286, kHalf);
-    edtAmountWords = AddField("edtAmountWords", QStringLiteral("金额大写："), kLeft, 316, kRight + kHalf - kLeft);
-    edtAccNo = AddField("edtAccNo", QStringLiteral("付款账号："), kLeft, 346, kHalf);
-    edtAccName = AddField("edtAccName", QStringLiteral("付款户名："), kRight, 346, kHalf);
-    edtOppAccNo = AddField("edtOppAccNo", QStringLiteral("收款账号："), kLeft, 376, kHalf);
-    edtOppAccName = AddField("edtOppAccName", QStringLiteral("收款户名："), kRight, 376, kHalf);
-    edtOppBankName = AddField("edtOppBankName", QStringLiteral("收款行名称："), kLeft, 406, kHalf);
-    edtTransferType = AddField("edtTransferType", QStringLiteral("转账类型："), kRight, 406, kHalf);
-    edtPurpose = AddField("edtPurpose", QStringLiteral("用途："), kLeft, 436, kRight + kHalf - kLeft);
-    edtPostScript = AddField("edtPostScript", QStringLiteral("附言："), kLeft, 466, kRight + kHalf - kLeft);
-    mmoFallReason = new TRzMemo(pnlPage);
-    mmoFallReason->setObjectName(QStringLiteral("mmoFallReason"));
-    mmoFallReason->setGeometry(kLeft, 514, kWhole, 44);
-    mmoFallReason->setBoundLabelCaption(QStringLiteral("落地原因："));
-    mmoFallReason->setReadOnly(true);
-    edtFallAuth = AddField("edtFallAuth", QStringLiteral("审批要求："), kLeft, 568, kWhole);
+    edtCurrName = field.add<TRzEdit>("edtCurrName", QStringLiteral("币种："), kRight, 286, kHalf);
+    edtAmountWords = field.add<TRzEdit>("edtAmountWords", QStringLiteral("金额大写："), kLeft, 316, kRight + kHalf - kLeft);
+    edtAccNo = field.add<TRzEdit>("edtAccNo", QStringLiteral("付款账号："), kLeft, 346, kHalf);
+    edtAccName = field.add<TRzEdit>("edtAccName", QStringLiteral("付款户名："), kRight, 346, kHalf);
+    edtOppAccNo = field.add<TRzEdit>("edtOppAccNo", QStringLiteral("收款账号："), kLeft, 376, kHalf);
+    edtOppAccName = field.add<TRzEdit>("edtOppAccName", QStringLiteral("收款户名："), kRight, 376, kHalf);
+    edtOppBankName = field.add<TRzEdit>("edtOppBankName", QStringLiteral("收款行名称："), kLeft, 406, kHalf);
+    edtTransferType = field.add<TRzEdit>("edtTransferType", QStringLiteral("转账类型："), kRight, 406, kHalf);
+    edtPurpose = field.add<TRzEdit>("edtPurpose", QStringLiteral("用途："), kLeft, 436, kRight + kHalf - kLeft);
+    edtPostScript = field.add<TRzEdit>("edtPostScript", QStringLiteral("附言："), kLeft, 466, kRight + kHalf - kLeft);
+    mmoFallReason = shown.add<TRzMemo>("mmoFallReason", QStringLiteral("落地原因："), kLeft, 514, kWhole, 44);
+    edtFallAuth = field.add<TRzEdit>("edtFallAuth", QStringLiteral("审批要求："), kLeft, 568, kWhole);
 
     auto *dealsCaption = new QLabel(QStringLiteral("已有处理："), pnlPage);
     dealsCaption->setObjectName(QStringLiteral("lblDeals"));
@@ -62,26 +57,16 @@ void TfrmFallBankAuditingEdit::BuildTaskDetail()
     grdDeals->setGeometry(kLeft, 600, kWhole, 120);
     grdDeals->setShowFooter(false);
     dealsCaption->setBuddy(grdDeals);
-    struct Column
-    {
-        const char *name, *header, *field;
-        int width;
-        const char *dictionary;
-        bool time;
+    using K = TNxCustomColumn::Kind;
+    const KvColumnSpec columns[] = {
+        {"colDealTellerNo", K::Text, "柜员号", "TELLER_NO", KvShown::Yes, 70},
+        {"colDealTellerName", K::Text, "柜员", "TELLER_NAME", KvShown::Yes, 90},
+        {"colDealTime", K::Date, "处理时间", "OP_TIME", KvShown::Yes, 150},
+        {"colDealFlag", K::Text, "处理类型", "DEAL_FLAG", KvShown::Yes, 70, "2025"},
+        {"colDealMessage", K::Text, "处理意见", "MESSAGE", KvShown::Yes, 190},
+        {"colDealState", K::Text, "状态", "DEAL_STATE", KvShown::Yes, 100},
     };
-    for (const Column &c : {Column{"colDealTellerNo", "柜员号", "TELLER_NO", 70, "", false},
-                            {"colDealTellerName", "柜员", "TELLER_NAME", 90, "", false},
-                            {"colDealTime", "处理时间", "OP_TIME", 150, "", true},
-                            {"colDealFlag", "处理类型", "DEAL_FLAG", 70, "2025", false},
-                            {"colDealMessage", "处理意见", "MESSAGE", 190, "", false},
-                            {"colDealState", "状态", "DEAL_STATE", 100, "", false}}) {
-        TNxCustomColumn *column = c.time ? static_cast<TNxCustomColumn *>(grdDeals->AddColumn<TNxDateColumn>(QLatin1String(c.name)))
-                                         : grdDeals->AddColumn<TNxTextColumn>(QLatin1String(c.name));
-        column->setHeader(QString::fromUtf8(c.header));
-        column->setFieldName(QLatin1String(c.field));
-        column->setFieldKeyValue(QLatin1String(c.dictionary));
-        column->setWidth(c.width);
-    }
+    KvAddGridColumns(grdDeals, columns);
 
     // Shown, never typed into: the keyboard passes them by (the grid still takes it, to scroll).
     for (QWidget *shown : std::initializer_list<QWidget *>{

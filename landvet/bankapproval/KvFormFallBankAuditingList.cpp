@@ -7,6 +7,7 @@
 #include "KvFallScreenData.h"
 #include "KvPnlPageCtl.h"
 #include "KvPublic.h"
+#include "KvScreenKit.h"
 #include "TKvCodeSelect.h"
 #include "TNextGrid.h"
 #include "TNxColumns.h"
@@ -30,9 +31,6 @@ const QString kGridName = QStringLiteral("grdList");
 const QString kDateWire = QStringLiteral("yyyyMMdd");
 const QString kTimeWire = QStringLiteral("HHmmss");
 const QString kAmountMask = QStringLiteral(",0.00");
-// Characters that would break the request or the server's bar-separated rows.
-const QString kRefused = QStringLiteral("&\"<>[]|-/");
-const QString kTradeCodeRefused = QStringLiteral("&\"<>[]-/ ");
 
 using B = KvButton;
 using C = TfrmFallBankAuditingList;
@@ -44,58 +42,51 @@ constexpr KvStartup kStartup[] = {
 };
 
 // The grid's columns, in position order.
-enum class Col : quint8 { Text, Date, Time, Number };
-enum class Foot : quint8 { None, Count, Sum };
-struct ColumnSpec
-{
-    TNxCustomColumn *C::*Member;
-    const char *Name;
-    const char *Header;
-    const char *Field;
-    Col Kind;
-    int Width;              // 0: the grid's default
-    bool Centred;
-    const char *Dictionary;
-    bool Hidden;
-    bool AlwaysHide;
-    Foot Footer;
-    bool Processing;        // shown only where decisions are listed
-};
-constexpr ColumnSpec kColumns[] = {
-    {&C::colFlowOrderNo, "colFlowOrderNo", "流程序号", "ORDER_NO", Col::Text, 0, false, nullptr, true, true, Foot::None, false},
-    {&C::colFlowSubOrderNo, "colFlowSubOrderNo", "流程子序号", "sub_order_no", Col::Text, 0, false, nullptr, true, true, Foot::None, false},
-    {&C::colSerialNo, "colSerialNo", "流水号", "SERIAL_NO", Col::Text, 100, false, nullptr, false, false, Foot::Count, false},
-    {&C::colTradeDate, "colTradeDate", "交易日期", "TR_ACDT", Col::Date, 0, true, nullptr, false, false, Foot::None, false},
-    {&C::colTradeTime, "colTradeTime", "交易时间", "TR_TIME", Col::Time, 0, true, nullptr, false, false, Foot::None, false},
-    {&C::colDealSerialNo, "colDealSerialNo", "处理流水号", "DEAL_SERIAL_NO", Col::Text, 100, false, nullptr, false, false, Foot::None, true},
-    {&C::colDealCorpNo, "colDealCorpNo", "处理企业", "deal_corp_no", Col::Text, 100, false, nullptr, true, true, Foot::None, false},
-    {&C::colDealReqNo, "colDealReqNo", "处理请求号", "deal_req_no", Col::Text, 100, false, nullptr, true, true, Foot::None, false},
-    {&C::colDealName, "colDealName", "处理人", "OP_USERNAME", Col::Text, 200, false, nullptr, false, false, Foot::None, true},
-    {&C::colDealTime, "colDealTime", "处理时间", "OP_TIME", Col::Date, 150, true, nullptr, false, false, Foot::None, true},
-    {&C::colDealFlagCode, "colDealFlagCode", "处理类型代码", "DEAL_FLAG", Col::Text, 0, false, nullptr, true, false, Foot::None, false},
-    {&C::colDealFlagName, "colDealFlagName", "处理类型", "DEAL_FLAG", Col::Text, 100, false, "2025", false, false, Foot::None, true},
-    {&C::colMessage, "colMessage", "处理意见", "MESSAGE", Col::Text, 200, false, nullptr, false, false, Foot::None, true},
-    {&C::colStatCode, "colStatCode", "交易状态代码", "STAT", Col::Text, 0, false, nullptr, true, true, Foot::None, false},
-    {&C::colStatName, "colStatName", "交易状态", "STAT", Col::Text, 100, false, "13", false, true, Foot::None, false},
-    {&C::colTradeCode, "colTradeCode", "交易码", "TR_CODE", Col::Text, 0, false, nullptr, false, false, Foot::None, false},
-    {&C::colTradeName, "colTradeName", "交易名称", "TR_NAME", Col::Text, 150, false, nullptr, false, false, Foot::None, false},
-    {&C::colCorpCode, "colCorpCode", "企业代码", "VLT_CORP_NO", Col::Text, 150, false, nullptr, true, true, Foot::None, false},
-    {&C::colCorpName, "colCorpName", "企业名称", "CORP_CN_NAME", Col::Text, 150, false, nullptr, false, false, Foot::None, false},
-    {&C::colAccNo, "colAccNo", "账号", "ACNO", Col::Text, 200, false, nullptr, false, false, Foot::None, false},
-    {&C::colCurrCode, "colCurrCode", "币种代码", "CUR_CODE", Col::Text, 0, false, nullptr, true, true, Foot::None, false},
-    {&C::colCurrName, "colCurrName", "币种", "CUR_CODE", Col::Text, 100, false, "12", false, false, Foot::None, false},
-    {&C::colAccName, "colAccName", "户名", "ACNAME", Col::Text, 200, false, nullptr, false, false, Foot::None, false},
-    {&C::colCrDrFlagCode, "colCrDrFlagCode", "借贷标志代码", "CRDR_FLAG", Col::Text, 0, false, nullptr, true, true, Foot::None, false},
-    {&C::colCrDrFlag, "colCrDrFlag", "借贷标志", "CRDR_FLAG", Col::Text, 100, true, "97", false, false, Foot::None, false},
-    {&C::colAmount, "colAmount", "交易金额", "AMT", Col::Number, 100, false, nullptr, false, false, Foot::Sum, false},
-    {&C::colChargeAmount, "colChargeAmount", "手续费", "FEE_AMT", Col::Number, 100, false, nullptr, false, false, Foot::Sum, false},
-    {&C::colOppAccNo, "colOppAccNo", "对方账号", "OPP_ACNO", Col::Text, 200, false, nullptr, false, false, Foot::None, false},
-    {&C::colOppCurrCode, "colOppCurrCode", "对方币种代码", "OPP_CUR_CODE", Col::Text, 0, false, nullptr, true, true, Foot::None, false},
-    {&C::colOppCurrName, "colOppCurrName", "对方币种", "OPP_CUR_CODE", Col::Text, 100, false, "12", false, false, Foot::None, false},
-    {&C::colOppAccName, "colOppAccName", "对方户名", "OPP_ACNAME", Col::Text, 200, false, nullptr, false, false, Foot::None, false},
-    {&C::colPurpose, "colPurpose", "用途", "PURPOSE", Col::Text, 200, false, nullptr, false, false, Foot::None, false},
-    {&C::colPostScript, "colPostScript", "附言", "POSTSCRIPT", Col::Text, 200, false, nullptr, false, false, Foot::None, false},
-    {&C::colReqNo, "colReqNo", "请求号", "REQ_NO", Col::Text, 150, false, nullptr, true, true, Foot::None, false},
+using K = TNxCustomColumn::Kind;
+using S = KvShown;
+using F = TNxCustomColumn::FooterType;
+const KvGridColumn<C> kColumns[] = {
+    {&C::colFlowOrderNo, "colFlowOrderNo", K::Text, "流程序号", "ORDER_NO", S::Never},
+    {&C::colFlowSubOrderNo, "colFlowSubOrderNo", K::Text, "流程子序号", "sub_order_no", S::Never},
+    {&C::colSerialNo, "colSerialNo", K::Text, "流水号", "SERIAL_NO", S::Yes, 100,
+     nullptr, nullptr, Qt::Alignment(), F::Count, "记录数: "},
+    {&C::colTradeDate, "colTradeDate", K::Date, "交易日期", "TR_ACDT", S::Yes, 0,
+     nullptr, nullptr, Qt::AlignCenter},
+    {&C::colTradeTime, "colTradeTime", K::Time, "交易时间", "TR_TIME", S::Yes, 0,
+     nullptr, nullptr, Qt::AlignCenter},
+    {&C::colDealSerialNo, "colDealSerialNo", K::Text, "处理流水号", "DEAL_SERIAL_NO", S::Yes, 100},
+    {&C::colDealCorpNo, "colDealCorpNo", K::Text, "处理企业", "deal_corp_no", S::Never, 100},
+    {&C::colDealReqNo, "colDealReqNo", K::Text, "处理请求号", "deal_req_no", S::Never, 100},
+    {&C::colDealName, "colDealName", K::Text, "处理人", "OP_USERNAME", S::Yes, 200},
+    {&C::colDealTime, "colDealTime", K::Date, "处理时间", "OP_TIME", S::Yes, 150,
+     nullptr, nullptr, Qt::AlignCenter},
+    {&C::colDealFlagCode, "colDealFlagCode", K::Text, "处理类型代码", "DEAL_FLAG", S::Hidden},
+    {&C::colDealFlagName, "colDealFlagName", K::Text, "处理类型", "DEAL_FLAG", S::Yes, 100, "2025"},
+    {&C::colMessage, "colMessage", K::Text, "处理意见", "MESSAGE", S::Yes, 200},
+    {&C::colStatCode, "colStatCode", K::Text, "交易状态代码", "STAT", S::Never},
+    {&C::colStatName, "colStatName", K::Text, "交易状态", "STAT", S::Never, 100, "13"},
+    {&C::colTradeCode, "colTradeCode", K::Text, "交易码", "TR_CODE", S::Yes},
+    {&C::colTradeName, "colTradeName", K::Text, "交易名称", "TR_NAME", S::Yes, 150},
+    {&C::colCorpCode, "colCorpCode", K::Text, "企业代码", "VLT_CORP_NO", S::Never, 150},
+    {&C::colCorpName, "colCorpName", K::Text, "企业名称", "CORP_CN_NAME", S::Yes, 150},
+    {&C::colAccNo, "colAccNo", K::Text, "账号", "ACNO", S::Yes, 200},
+    {&C::colCurrCode, "colCurrCode", K::Text, "币种代码", "CUR_CODE", S::Never},
+    {&C::colCurrName, "colCurrName", K::Text, "币种", "CUR_CODE", S::Yes, 100, "12"},
+    {&C::colAccName, "colAccName", K::Text, "户名", "ACNAME", S::Yes, 200},
+    {&C::colCrDrFlagCode, "colCrDrFlagCode", K::Text, "借贷标志代码", "CRDR_FLAG", S::Never},
+    {&C::colCrDrFlag, "colCrDrFlag", K::Text, "借贷标志", "CRDR_FLAG", S::Yes, 100,
+     "97", nullptr, Qt::AlignCenter},
+    {&C::colAmount, "colAmount", K::Number, "交易金额", "AMT", S::Yes, 100,
+     nullptr, ",0.00", Qt::Alignment(), F::Sum},
+    {&C::colChargeAmount, "colChargeAmount", K::Number, "手续费", "FEE_AMT", S::Yes, 100,
+     nullptr, ",0.00", Qt::Alignment(), F::Sum},
+    {&C::colOppAccNo, "colOppAccNo", K::Text, "对方账号", "OPP_ACNO", S::Yes, 200},
+    {&C::colOppCurrCode, "colOppCurrCode", K::Text, "对方币种代码", "OPP_CUR_CODE", S::Never},
+    {&C::colOppCurrName, "colOppCurrName", K::Text, "对方币种", "OPP_CUR_CODE", S::Yes, 100, "12"},
+    {&C::colOppAccName, "colOppAccName", K::Text, "对方户名", "OPP_ACNAME", S::Yes, 200},
+    {&C::colPurpose, "colPurpose", K::Text, "用途", "PURPOSE", S::Yes, 200},
+    {&C::colPostScript, "colPostScript", K::Text, "附言", "POSTSCRIPT", S::Yes, 200},
+    {&C::colReqNo, "colReqNo", K::Text, "请求号", "REQ_NO", S::Never, 150},
 };
 static_assert(std::size(kColumns) == 34);
 
@@ -190,29 +181,24 @@ void TfrmFallBankAuditingList::BuildConditions()
     pnlCondition->setBorderSides(Qt::BottomEdge);
     pnlCondition->setFixedHeight(76);
 
-    auto place = [this](auto *control, const char *name, const QString &caption, int x, int y, int w) {
-        control->setObjectName(QLatin1String(name));
-        control->setGeometry(x, y, w, 24);
-        control->setBoundLabelCaption(caption);
-        return control;
-    };
-    edtCorpName = place(new TRzButtonEdit(pnlCondition), "edtCorpName", QStringLiteral("企业："), 75, 10, 220);
+    const KvControlPlacer place(pnlCondition, {.Height = 24});
+    edtCorpName = place.add<TRzButtonEdit>("edtCorpName", QStringLiteral("企业："), 75, 10, 220);
     edtCorpName->setMaxLength(70);
-    edtCorpName->setRefusedChars(kRefused);
+    edtCorpName->setRefusedChars(KvRefusedChars::Edit);
     edtCorpName->setReadOnly(true);   // changes only through its two buttons
-    edtSerialNo = place(new TRzEdit(pnlCondition), "edtSerialNo", QStringLiteral("流水号："), 375, 10, 140);
+    edtSerialNo = place.add<TRzEdit>("edtSerialNo", QStringLiteral("流水号："), 375, 10, 140);
     edtSerialNo->setMaxLength(70);
-    edtSerialNo->setRefusedChars(kRefused);
-    edtTradeCode = place(new TKvCodeSelect(pnlCondition), "edtTradeCode", QStringLiteral("交易码："), 590, 10, 120);
-    edtTradeCode->setRefusedChars(kTradeCodeRefused);
+    edtSerialNo->setRefusedChars(KvRefusedChars::Edit);
+    edtTradeCode = place.add<TKvCodeSelect>("edtTradeCode", QStringLiteral("交易码："), 590, 10, 120);
+    edtTradeCode->setRefusedChars(KvRefusedChars::CodeSelect);
     edtTradeCode->setShowMode(TKvCodeSelect::ShowMode::Code);
     edtTradeCode->setItemSeparator(QStringLiteral(" | "));
     edtTradeCode->setPopupWidth(240);
 
-    dteStartDate = place(new TRzDateEdit(pnlCondition), "dteStartDate", QStringLiteral("交易日期："), 75, 42, 100);
-    dteEndDate = place(new TRzDateEdit(pnlCondition), "dteEndDate", QStringLiteral("-"), 195, 42, 100);
-    edtStartAmount = place(new TRzNumericEdit(pnlCondition), "edtStartAmount", QStringLiteral("交易金额："), 375, 42, 120);
-    edtEndAmount = place(new TRzNumericEdit(pnlCondition), "edtEndAmount", QStringLiteral("-"), 515, 42, 120);
+    dteStartDate = place.add<TRzDateEdit>("dteStartDate", QStringLiteral("交易日期："), 75, 42, 100);
+    dteEndDate = place.add<TRzDateEdit>("dteEndDate", QStringLiteral("-"), 195, 42, 100);
+    edtStartAmount = place.add<TRzNumericEdit>("edtStartAmount", QStringLiteral("交易金额："), 375, 42, 120);
+    edtEndAmount = place.add<TRzNumericEdit>("edtEndAmount", QStringLiteral("-"), 515, 42, 120);
     for (TRzNumericEdit *amount : {edtStartAmount, edtEndAmount}) {
         amount->setAllowBlank(true);
         amount->setIntegersOnly(false);
@@ -233,46 +219,13 @@ void TfrmFallBankAuditingList::BuildGrid()
     grdList = new TNextGrid(pnlData);
     grdList->setObjectName(kGridName);
     grdList->setShowFooter(true);
+    KvAddGridColumns(grdList, this, kColumns);
     // Decided tasks show who decided them and how; waiting tasks have nothing there yet.
     const bool listsDecisions = FActionKind != KvActionKind::New;
-    for (const ColumnSpec &def : kColumns) {
-        const QString name = QLatin1String(def.Name);
-        TNxCustomColumn *column = nullptr;
-        switch (def.Kind) {
-        case Col::Text: column = grdList->AddColumn<TNxTextColumn>(name); break;
-        case Col::Date: column = grdList->AddColumn<TNxDateColumn>(name); break;
-        case Col::Time: column = grdList->AddColumn<TNxTimeColumn>(name); break;
-        case Col::Number: column = grdList->AddColumn<TNxNumberColumn>(name); break;
-        }
-        column->setHeader(QString::fromUtf8(def.Header));
-        column->setFieldName(QLatin1String(def.Field));
-        if (def.Width > 0)
-            column->setWidth(def.Width);
-        if (def.Centred)
-            column->setAlignment(Qt::AlignCenter);
-        if (def.Dictionary)
-            column->setFieldKeyValue(QLatin1String(def.Dictionary));
-        if (def.Kind == Col::Number)
-            column->setFormatMask(kAmountMask);
-        switch (def.Footer) {
-        case Foot::None: break;
-        case Foot::Count:
-            column->setFooter(TNxCustomColumn::FooterType::Count);
-            column->setFooterCaption(QStringLiteral("记录数: "));
-            break;
-        case Foot::Sum:
-            column->setFooter(TNxCustomColumn::FooterType::Sum);
-            column->setFooterFormatMask(kAmountMask);
-            break;
-        }
-        if (def.Processing) {
-            column->setAlwaysHide(!listsDecisions);
-            column->setVisible(listsDecisions);
-        } else {
-            column->setAlwaysHide(def.AlwaysHide);
-            column->setVisible(!def.Hidden);
-        }
-        this->*def.Member = column;
+    for (TNxCustomColumn *column :
+         {colDealSerialNo, colDealName, colDealTime, colDealFlagName, colMessage}) {
+        column->setAlwaysHide(!listsDecisions);
+        column->setVisible(listsDecisions);
     }
 }
 
@@ -352,43 +305,24 @@ QString TfrmFallBankAuditingList::StartupSteps(const KvStartup &)
 
 // ---- conditions and the query ---------------------------------------------------------------
 
-void TfrmFallBankAuditingList::Notice(const QString &text, QWidget *focus)
-{
-    KvMessageInformation(text, 0);
-    if (focus && focus->isVisible() && focus->isEnabled() && focus->focusPolicy() != Qt::NoFocus)
-        focus->setFocus();
-}
-
 bool TfrmFallBankAuditingList::CheckCondition()
 {
     const QDate start = dteStartDate->Date();
     const QDate end = dteEndDate->Date();
-    if (!start.isValid()) {
-        Notice(QStringLiteral("请先选择交易开始日期！"), dteStartDate);
-        return false;
-    }
-    if (!end.isValid()) {
-        Notice(QStringLiteral("请先选择交易结束日期！"), dteEndDate);
-        return false;
-    }
-    if (end > gKvSysConfig.AccountDate) {
-        Notice(QStringLiteral("交易结束日期不能大于当前会计日期！"), dteEndDate);
-        return false;
-    }
-    if (end < start) {
-        Notice(QStringLiteral("交易开始日期不能大于交易结束日期！"), dteStartDate);
-        return false;
-    }
-    if (end > start.addMonths(3)) {
-        Notice(QStringLiteral("日期间隔不能大于3个月！"), dteEndDate);
-        return false;
-    }
+    if (!start.isValid())
+        return KvNotice(QStringLiteral("请先选择交易开始日期！"), dteStartDate);
+    if (!end.isValid())
+        return KvNotice(QStringLiteral("请先选择交易结束日期！"), dteEndDate);
+    if (end > gKvSysConfig.AccountDate)
+        return KvNotice(QStringLiteral("交易结束日期不能大于当前会计日期！"), dteEndDate);
+    if (end < start)
+        return KvNotice(QStringLiteral("交易开始日期不能大于交易结束日期！"), dteStartDate);
+    if (end > start.addMonths(3))
+        return KvNotice(QStringLiteral("日期间隔不能大于3个月！"), dteEndDate);
     const double startAmount = edtStartAmount->Value();
     const double endAmount = edtEndAmount->Value();
-    if (startAmount != 0 && endAmount != 0 && endAmount < startAmount) {
-        Notice(QStringLiteral("交易截止金额不能小于起始金额！"), edtEndAmount);
-        return false;
-    }
+    if (startAmount != 0 && endAmount != 0 && endAmount < startAmount)
+        return KvNotice(QStringLiteral("交易截止金额不能小于起始金额！"), edtEndAmount);
     return true;
 }
 
@@ -448,8 +382,7 @@ void TfrmFallBankAuditingList::pnlPageCtrlButtonLick()
 
 void TfrmFallBankAuditingList::ResetTradeCodes(bool reload)
 {
-    const bool react = edtTradeCode->ReactOnChange();
-    edtTradeCode->setReactOnChange(false);
+    KvReactionPause pause(edtTradeCode);
     edtTradeCode->Clear();
     if (reload) {
         QString text, cause;
@@ -458,7 +391,6 @@ void TfrmFallBankAuditingList::ResetTradeCodes(bool reload)
         if (edtTradeCode->GetItemIndex() < 0)
             edtTradeCode->clear();
     }
-    edtTradeCode->setReactOnChange(react);
 }
 
 void TfrmFallBankAuditingList::edtCorpNameAltBtnClick()
@@ -551,7 +483,7 @@ void TfrmFallBankAuditingList::ExecAddClick()
 {
     TfrmDockModuleBase::ExecAddClick();
     if (grdList->SelectedRow() < 0) {
-        Notice(QStringLiteral("请先选择需要落地的记录！"), nullptr);
+        KvNotice(QStringLiteral("请先选择需要落地的记录！"), nullptr);
         return;
     }
     if (PackRecord() < 0)
@@ -566,7 +498,7 @@ void TfrmFallBankAuditingList::ExecEditClick()
 {
     TfrmDockModuleBase::ExecEditClick();
     if (grdList->SelectedRow() < 0) {
-        Notice(QStringLiteral("请先选择需要查看详情的记录！"), grdList);
+        KvNotice(QStringLiteral("请先选择需要查看详情的记录！"), grdList);
         return;
     }
     QString text;
@@ -597,7 +529,7 @@ void TfrmFallBankAuditingList::tbnFlowClick()
         if (PackRecord() == 0)
             KvLoadFallFlowInfoView(FDataRecord);
     } else {
-        Notice(QStringLiteral("请先选择需要查看流程详情的记录！"), grdList);
+        KvNotice(QStringLiteral("请先选择需要查看流程详情的记录！"), grdList);
     }
     FBusy = false;
 }

@@ -113,7 +113,7 @@ public:
 protected:
     KvStartupTable StartupTable() const override;
     QString StartupSteps(const KvStartup &setup) override;
-    QString QueryTradeCode() const override { return QStringLiteral("100329"); }
+    QString TradeCodeOfQuery() const override { return QStringLiteral("100329"); }
     void AppendQueryFields(TKvXMLDoc &doc) override;
     int ReadQueryAnswer(QString &text, QString &cause) override;
     void showEvent(QShowEvent *event) override;
@@ -124,7 +124,6 @@ private:
     void BuildGrid();
     void ResetTradeCodes(bool reload);
     bool PackRow(bool deal);
-    void Notice(const QString &text, QWidget *focus);
 
     QString FGridKey;
     bool FColumnsLoaded = false;

@@ -5,7 +5,8 @@
 
 #include "KvExchange.h"
 #include "KvPublic.h"
-#include "KvRuleCommon.h"
+#include "KvRuleScope.h"
+#include "KvScreenKit.h"
 #include "TKvCodeSelect.h"
 #include "TRzButtonEdit.h"
 #include "TRzComboBox.h"
@@ -35,19 +36,6 @@ constexpr KvStartup kStartup[] = {
 constexpr int kClientWidth = 546;
 constexpr int kClientHeight = 490;
 constexpr int kControlPanelHeight = 50;
-
-template <class Control>
-Control *place(QWidget *parent, const QString &name, const QString &caption, int left, int top,
-               int width)
-{
-    auto *control = new Control(parent);
-    control->setObjectName(name);
-    control->setGeometry(left, top, width, 25);
-    if (!caption.isEmpty())
-        control->setBoundLabelCaption(caption);
-    control->setEnterMovesFocus(true);
-    return control;
-}
 } // namespace
 
 TfrmFallAuditingRoleSetEdit::TfrmFallAuditingRoleSetEdit(QWidget *parent)
@@ -58,6 +46,20 @@ TfrmFallAuditingRoleSetEdit::TfrmFallAuditingRoleSetEdit(QWidget *parent)
     // Fixed single border: the dialog keeps its size.
     setFixedSize(kClientWidth, kClientHeight);
     buildControls();
+
+    // The rule's scope: "all" is a value of the rule; the chain goes on to the landing
+    // organisations and their tellers.
+    FScope = std::make_unique<KvRuleScope>(
+        this, &FXMLDoc, &FStrQuery, KvRuleScope::Use::Rule,
+        KvRuleScope::Controls{.Dimensions = cbbFallType, .Organisation = edtOrganName,
+                              .Company = edtCorpName, .Trades = edtTradeCode,
+                              .TradeFlags = edtTradeAttribute, .Accounts = edtAccNo,
+                              .Currencies = cbbCurrType, .AccountName = edtAccName,
+                              .AccountRows = mmoListData, .AllTrades = cbbTradeCode,
+                              .AllAccounts = cbbAccNo, .LandingOrgans = edtFallOrgName,
+                              .Tellers = {edtUserCode1, edtUserCode2, edtUserCode3}},
+        KvRuleScope::Steps{.TradeChosen = [this] { edtTradeCodeMatchClick(); },
+                           .LandingOrganChosen = [this] { edtFallOrgNameMatchClick(); }});
 }
 
 TfrmFallAuditingRoleSetEdit::~TfrmFallAuditingRoleSetEdit() = default;
@@ -66,23 +68,24 @@ void TfrmFallAuditingRoleSetEdit::buildControls()
 {
     QWidget *d = pnlData;
     using Edit = TfrmFallAuditingRoleSetEdit;
+    const KvControlPlacer place(d, {.Height = 25, .EnterMovesFocus = true});
 
-    cbbFallType = place<TRzComboBox>(d, QStringLiteral("cbbFallType"), QStringLiteral("落地维度："), 91, 10, 150);
+    cbbFallType = place.add<TRzComboBox>("cbbFallType", QStringLiteral("落地维度："), 91, 10, 150);
     cbbFallType->setItemKeyValue(QStringLiteral("2020"));
-    edtOrganName = place<TRzButtonEdit>(d, QStringLiteral("edtOrganName"), QStringLiteral("机构："), 91, 45, 435);
-    edtCorpName = place<TRzButtonEdit>(d, QStringLiteral("edtCorpName"), QStringLiteral("企业："), 91, 80, 435);
-    edtTradeCode = place<TKvCodeSelect>(d, QStringLiteral("edtTradeCode"), QStringLiteral("交易码："), 91, 115, 200);
+    edtOrganName = place.add<TRzButtonEdit>("edtOrganName", QStringLiteral("机构："), 91, 45, 435);
+    edtCorpName = place.add<TRzButtonEdit>("edtCorpName", QStringLiteral("企业："), 91, 80, 435);
+    edtTradeCode = place.add<TKvCodeSelect>("edtTradeCode", QStringLiteral("交易码："), 91, 115, 200);
     edtTradeCode->setItemSeparator(QStringLiteral(" | "));
-    cbbTransferType = place<TRzComboBox>(d, QStringLiteral("cbbTransferType"), QStringLiteral("转账类型："), 376, 115, 150);
+    cbbTransferType = place.add<TRzComboBox>("cbbTransferType", QStringLiteral("转账类型："), 376, 115, 150);
     cbbTransferType->setItemKeyValue(QStringLiteral("2021"));
-    edtAccNo = place<TKvCodeSelect>(d, QStringLiteral("edtAccNo"), QStringLiteral("账号："), 91, 150, 200);
+    edtAccNo = place.add<TKvCodeSelect>("edtAccNo", QStringLiteral("账号："), 91, 150, 200);
     edtAccNo->setItemSeparator(QStringLiteral(" - "));
     edtAccNo->setPopupWidth(500);
-    cbbCurrType = place<TRzComboBox>(d, QStringLiteral("cbbCurrType"), QStringLiteral("币种："), 376, 150, 150);
+    cbbCurrType = place.add<TRzComboBox>("cbbCurrType", QStringLiteral("币种："), 376, 150, 150);
     cbbCurrType->setItemKeyValue(QStringLiteral("12"));
-    edtAccName = place<TRzEdit>(d, QStringLiteral("edtAccName"), QStringLiteral("户名："), 91, 185, 435);
+    edtAccName = place.add<TRzEdit>("edtAccName", QStringLiteral("户名："), 91, 185, 435);
     edtAccName->setMaxLength(70);
-    edtStartAmount = place<TRzNumericEdit>(d, QStringLiteral("edtStartAmount"), QStringLiteral("当交易金额大于等于(>=)"),
+    edtStartAmount = place.add<TRzNumericEdit>("edtStartAmount", QStringLiteral("当交易金额大于等于(>=)"),
                                            165, 220, 150);
     edtStartAmount->setValidChars(QStringLiteral("0123456789,.+-Ee"));
     // Negative amounts stay as typed so that the check before OK can name them.
@@ -96,34 +99,32 @@ void TfrmFallAuditingRoleSetEdit::buildControls()
     rbSplitBorder = new TRzLine(d);
     rbSplitBorder->setObjectName(QStringLiteral("rbSplitBorder"));
     rbSplitBorder->setGeometry(10, 255, 526, 1);
-    edtFallOrgName = place<TKvCodeSelect>(d, QStringLiteral("edtFallOrgName"), QStringLiteral("落地机构："), 91, 265, 435);
+    edtFallOrgName = place.add<TKvCodeSelect>("edtFallOrgName", QStringLiteral("落地机构："), 91, 265, 435);
     edtFallOrgName->setItemSeparator(QStringLiteral(" - "));
     edtFallOrgName->setPopupWidth(500);
     edtFallOrgName->setShowMode(TKvCodeSelect::ShowMode::Text);
-    cbbActionMode = place<TRzComboBox>(d, QStringLiteral("cbbActionMode"), QStringLiteral("操作模式："), 91, 300, 150);
+    cbbActionMode = place.add<TRzComboBox>("cbbActionMode", QStringLiteral("操作模式："), 91, 300, 150);
     cbbActionMode->setItemKeyValue(QStringLiteral("2022"));
-    edtActionCount = place<TRzEdit>(d, QStringLiteral("edtActionCount"), QStringLiteral("操作人数："), 332, 300, 194);
+    edtActionCount = place.add<TRzEdit>("edtActionCount", QStringLiteral("操作人数："), 332, 300, 194);
     edtActionCount->setMaxLength(1);
     edtActionCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    const int tellerTops[] = {335, 370, 405};
-    TKvCodeSelect **codes[] = {&edtUserCode1, &edtUserCode2, &edtUserCode3};
-    TRzEdit **names[] = {&edtUserName1, &edtUserName2, &edtUserName3};
-    for (int i = 0; i < 3; ++i) {
-        const QString n = QString::number(i + 1);
-        *codes[i] = place<TKvCodeSelect>(d, QStringLiteral("edtUserCode") + n,
-                                         QStringLiteral("柜员代码%1：").arg(n), 91, tellerTops[i], 150);
-        (*codes[i])->setItemSeparator(QStringLiteral(" | "));
-        *names[i] = place<TRzEdit>(d, QStringLiteral("edtUserName") + n,
-                                   QStringLiteral("柜员名称%1：").arg(n), 332, tellerTops[i], 194);
-        (*names[i])->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    edtUserCode1 = place.add<TKvCodeSelect>("edtUserCode1", QStringLiteral("柜员代码1："), 91, 335, 150);
+    edtUserName1 = place.add<TRzEdit>("edtUserName1", QStringLiteral("柜员名称1："), 332, 335, 194);
+    edtUserCode2 = place.add<TKvCodeSelect>("edtUserCode2", QStringLiteral("柜员代码2："), 91, 370, 150);
+    edtUserName2 = place.add<TRzEdit>("edtUserName2", QStringLiteral("柜员名称2："), 332, 370, 194);
+    edtUserCode3 = place.add<TKvCodeSelect>("edtUserCode3", QStringLiteral("柜员代码3："), 91, 405, 150);
+    edtUserName3 = place.add<TRzEdit>("edtUserName3", QStringLiteral("柜员名称3："), 332, 405, 194);
+    for (int teller = 1; teller <= 3; ++teller) {
+        UserCode(teller)->setItemSeparator(QStringLiteral(" | "));
+        UserName(teller)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
 
     // Character filters: nothing that would break the request values or the data file.
     for (TRzEdit *edit : {static_cast<TRzEdit *>(edtOrganName), static_cast<TRzEdit *>(edtCorpName),
                           edtAccName, edtActionCount, edtUserName1, edtUserName2, edtUserName3})
-        edit->setRefusedChars(KvRule::RefusedEditChars);
+        edit->setRefusedChars(KvRefusedChars::Edit);
     for (TKvCodeSelect *edit : {edtTradeCode, edtAccNo, edtUserCode1, edtUserCode2, edtUserCode3})
-        edit->setRefusedChars(KvRule::RefusedCodeSelectChars);
+        edit->setRefusedChars(KvRefusedChars::CodeSelect);
     for (TRzButtonEdit *edit : {edtOrganName, edtCorpName}) {
         edit->setButtonVisible(false);   // a find button only
         edit->setReadOnly(true);
@@ -132,10 +133,10 @@ void TfrmFallAuditingRoleSetEdit::buildControls()
     // Hidden holders.
     cbbAccNo = new TRzComboBox(d);
     cbbAccNo->setObjectName(QStringLiteral("cbbAccNo"));
-    cbbAccNo->setItemAllText(KvRule::AllText);
+    cbbAccNo->setItemAllText(KvRuleContract::AllText);
     cbbTradeCode = new TRzComboBox(d);
     cbbTradeCode->setObjectName(QStringLiteral("cbbTradeCode"));
-    cbbTradeCode->setItemAllText(KvRule::AllText);
+    cbbTradeCode->setItemAllText(KvRuleContract::AllText);
     edtAmount = new TRzNumericEdit(d);
     edtAmount->setObjectName(QStringLiteral("edtAmount"));
     edtAmount->setBoundLabelCaption(QStringLiteral("起始金额："));
@@ -226,53 +227,6 @@ bool TfrmFallAuditingRoleSetEdit::adding() const
     return FActionKind == KvActionKind::Add;
 }
 
-bool TfrmFallAuditingRoleSetEdit::isPlatformUser() const
-{
-    return gKvSysConfig.GetCorpCode() == gKvSysParam.PlatformCorpCode;
-}
-
-QString TfrmFallAuditingRoleSetEdit::allText() const
-{
-    return cbbAccNo->ItemAllText();
-}
-
-QString TfrmFallAuditingRoleSetEdit::dimension() const
-{
-    return cbbFallType->ItemIndex() >= 0 ? cbbFallType->Value() : QString();
-}
-
-void TfrmFallAuditingRoleSetEdit::setCurrencies(const QList<QPair<QString, QString>> &textValuePairs)
-{
-    cbbCurrType->ClearItemsValues();
-    for (const auto &pair : textValuePairs)
-        cbbCurrType->AddItemValue(pair.first, pair.second);
-}
-
-void TfrmFallAuditingRoleSetEdit::clearCodeSelect(TKvCodeSelect *edit)
-{
-    KvRule::ReactionPause pause(edit);
-    edit->Clear();
-}
-
-void TfrmFallAuditingRoleSetEdit::setSingleItem(TKvCodeSelect *edit, const QString &code,
-                                                const QString &text)
-{
-    KvRule::ReactionPause pause(edit);
-    edit->Clear();
-    edit->AddItem(code, text);
-    edit->DeleteInValidChar();
-    if (edit->Count() > 0)
-        edit->SetItemIndex(0);
-}
-
-void TfrmFallAuditingRoleSetEdit::emptyTextIfNoSelection(TKvCodeSelect *edit)
-{
-    if (edit->GetItemIndex() >= 0)
-        return;
-    KvRule::ReactionPause pause(edit);
-    edit->setText(QString());
-}
-
 // ---- start-up ---------------------------------------------------------------------------------
 
 void TfrmFallAuditingRoleSetEdit::SetFieldsEditable()
@@ -314,7 +268,7 @@ QString TfrmFallAuditingRoleSetEdit::StartupSteps(const KvStartup &setup)
         cbbFallType->setRequiredMarker(!cbbFallType->ReadOnly());
         edtFallOrgName->setRequiredMarker(!edtFallOrgName->isReadOnly());
         cbbActionMode->setRequiredMarker(!cbbActionMode->ReadOnly());
-        KvRule::OfferDimensions(cbbFallType, isPlatformUser());
+        FScope->offerDimensions();
         cbbFallTypeChange();
         break;
     case KvActionKind::New:
@@ -344,7 +298,7 @@ void TfrmFallAuditingRoleSetEdit::selectTeller(int teller, const QString &code)
 {
     // An empty code names no teller: nothing is selected for it.
     TKvCodeSelect *edit = UserCode(teller);
-    KvRule::ReactionPause pause(edit);
+    KvReactionPause pause(edit);
     edit->SetItemIndex(code.isEmpty() ? -1 : edit->IndexOfCode(code));
 }
 
@@ -357,13 +311,13 @@ int TfrmFallAuditingRoleSetEdit::UnPackRecord()
         edtOrganName->setText(r.OrganName);
         edtCorpName->setCode(r.CorpCode);
         edtCorpName->setText(r.CorpName);
-        setSingleItem(edtTradeCode, r.TradeCode, r.TradeName);
+        KvSetSingleItem(edtTradeCode, r.TradeCode, r.TradeName);
         cbbTransferType->selectByValue(r.TransTypeCode);
         // The account's item carries the currency's name beside the number.
-        setSingleItem(edtAccNo, r.AccNo, r.CurrName);
+        KvSetSingleItem(edtAccNo, r.AccNo, r.CurrName);
         cbbCurrType->ClearItemsValues();
-        if (r.AccNo == allText())
-            cbbCurrType->AddItemValue(allText(), allText());
+        if (r.AccNo == FScope->allAccounts())
+            cbbCurrType->AddItemValue(FScope->allAccounts(), FScope->allAccounts());
         else
             cbbCurrType->AddItemValue(KvGetPubCodeText(QStringLiteral("12"), r.CurrCode), r.CurrCode);
         cbbCurrType->selectByValue(r.CurrCode);
@@ -372,30 +326,30 @@ int TfrmFallAuditingRoleSetEdit::UnPackRecord()
         if (FActionKind == KvActionKind::New)
             edtStartAmount->setReadOnly(r.TradeAttribute == QLatin1String("1"));
         edtStartAmount->setRequiredMarker(!edtStartAmount->isReadOnly());
-        setSingleItem(edtFallOrgName, r.FallOrgCode, r.FallOrgName);
+        KvSetSingleItem(edtFallOrgName, r.FallOrgCode, r.FallOrgName);
 
         for (int teller = 1; teller <= 3; ++teller)
-            clearCodeSelect(UserCode(teller));
+            KvClearCodeSelect(UserCode(teller));
         if (FActionKind == KvActionKind::New) {
             // The tellers may change: every teller of the landing organisation is offered.
             QString text, cause;
             if (QueryUser(text, cause) < 0) {
                 KvMessageError(text, cause);
                 for (int teller = 1; teller <= 3; ++teller)
-                    emptyTextIfNoSelection(UserCode(teller));
+                    KvEmptyTextIfNone(UserCode(teller));
                 return -1;
             }
         } else {
             const QString codes[] = {r.FallUserCode1, r.FallUserCode2, r.FallUserCode3};
             const QString names[] = {r.FallUserName1, r.FallUserName2, r.FallUserName3};
             for (int teller = 1; teller <= 3; ++teller) {
-                KvRule::ReactionPause pause(UserCode(teller));
+                KvReactionPause pause(UserCode(teller));
                 UserCode(teller)->AddItem(codes[teller - 1], names[teller - 1]);
                 UserCode(teller)->DeleteInValidChar();
             }
         }
         for (int teller = 1; teller <= 3; ++teller)
-            emptyTextIfNoSelection(UserCode(teller));
+            KvEmptyTextIfNone(UserCode(teller));
 
         cbbActionMode->selectByValue(r.FallModeCode);
         edtActionCount->setText(QString::number(r.FallCount));
@@ -405,7 +359,7 @@ int TfrmFallAuditingRoleSetEdit::UnPackRecord()
         const QString codes[] = {r.FallUserCode1, r.FallUserCode2, r.FallUserCode3};
         for (int teller = 1; teller <= 3; ++teller) {
             selectTeller(teller, codes[teller - 1]);
-            emptyTextIfNoSelection(UserCode(teller));
+            KvEmptyTextIfNone(UserCode(teller));
             edtUserCodeMatchClick(teller);
         }
         return 0;
@@ -428,16 +382,9 @@ int TfrmFallAuditingRoleSetEdit::PackRecord()
             r.CorpName = edtCorpName->text().trimmed();
             r.TradeCode = edtTradeCode->GetCode();
             r.TradeName = edtTradeCode->GetValue();
-            // The rule has a start amount unless its trade has none (rules on an account
-            // always have one).
-            r.TradeAttribute = QStringLiteral("0");
-            if (dimension() != QLatin1String("2") && edtTradeCode->GetItemIndex() >= 0
-                && !edtTradeAttribute->Texts().isEmpty()
-                && edtTradeCode->GetCode() != cbbTradeCode->ItemAllText()) {
-                const int at = edtTradeAttribute->IndexOfCode(edtTradeCode->GetCode());
-                if (at >= 0 && edtTradeAttribute->Texts().at(at) == QLatin1String("1"))
-                    r.TradeAttribute = QStringLiteral("1");
-            }
+            // The rule has a start amount unless its trade has none.
+            r.TradeAttribute =
+                FScope->tradeHasNoStartAmount() ? QStringLiteral("1") : QStringLiteral("0");
             r.TransTypeCode = cbbTransferType->Value();
             r.TransTypeName = cbbTransferType->ItemIndex() >= 0 ? cbbTransferType->currentText() : QString();
             r.AccNo = edtAccNo->text().trimmed();
@@ -468,44 +415,39 @@ int TfrmFallAuditingRoleSetEdit::PackRecord()
 
 // ---- checks before OK -----------------------------------------------------------------------------
 
-bool TfrmFallAuditingRoleSetEdit::check(bool failed, const QString &message, QWidget *focus)
-{
-    if (!failed)
-        return true;
-    KvMessageInformation(message, 0, false);
-    KvRule::FocusIfCan(focus);
-    return false;
-}
-
 bool TfrmFallAuditingRoleSetEdit::CheckData()
 {
     if (FActionKind != KvActionKind::Add && FActionKind != KvActionKind::New)
         return true;
     // Leaving the field being edited runs its exit handler first.
-    KvRule::FocusIfCan(edtUserName3);
+    KvFocusIfCan(edtUserName3);
 
+    // A failed check names its control and stops there.
+    auto check = [](bool failed, const QString &message, QWidget *focus) {
+        return !failed || KvNotice(message, focus);
+    };
     auto caption = [](const QWidget *control) { return KvGetControlCaption(control); };
     const QString choose = QStringLiteral("请先选择%s");
     const QString empty = QStringLiteral("%s不能为空");
     if (adding()) {
         const bool ok =
-            check(KvRule::IsShown(cbbFallType) && cbbFallType->ItemIndex() < 0,
+            check(KvIsShown(cbbFallType) && cbbFallType->ItemIndex() < 0,
                   KvFormat(choose, {caption(cbbFallType)}), cbbFallType)
             && check(edtOrganName->text().trimmed().isEmpty(), KvFormat(empty, {caption(edtOrganName)}),
                      edtOrganName)
             && check(edtCorpName->text().trimmed().isEmpty(), KvFormat(empty, {caption(edtCorpName)}),
                      edtCorpName)
-            && check(KvRule::IsShown(edtTradeCode) && edtTradeCode->GetItemIndex() < 0,
+            && check(KvIsShown(edtTradeCode) && edtTradeCode->GetItemIndex() < 0,
                      KvFormat(choose, {caption(edtTradeCode)}), edtTradeCode)
-            && check(KvRule::IsShown(cbbTransferType) && cbbTransferType->ItemIndex() < 0,
+            && check(KvIsShown(cbbTransferType) && cbbTransferType->ItemIndex() < 0,
                      KvFormat(choose, {caption(cbbTransferType)}), cbbTransferType)
-            && check(KvRule::IsShown(edtAccNo) && edtAccNo->GetItemIndex() < 0,
+            && check(KvIsShown(edtAccNo) && edtAccNo->GetItemIndex() < 0,
                      KvFormat(choose, {caption(edtAccNo)}), edtAccNo)
-            && check(KvRule::IsShown(cbbCurrType) && cbbCurrType->ItemIndex() < 0,
+            && check(KvIsShown(cbbCurrType) && cbbCurrType->ItemIndex() < 0,
                      KvFormat(choose, {caption(cbbCurrType)}), cbbCurrType)
-            && check(KvRule::IsShown(edtStartAmount) && edtStartAmount->Value() < 0,
+            && check(KvIsShown(edtStartAmount) && edtStartAmount->Value() < 0,
                      KvFormat(QStringLiteral("%s不能小于零"), {caption(edtAmount)}), edtStartAmount)
-            && check(KvRule::IsShown(edtFallOrgName) && edtFallOrgName->GetItemIndex() < 0,
+            && check(KvIsShown(edtFallOrgName) && edtFallOrgName->GetItemIndex() < 0,
                      KvFormat(choose, {caption(edtFallOrgName)}), edtFallOrgName);
         if (!ok)
             return false;

@@ -12,6 +12,9 @@
 
 #include <QPointer>
 
+#include <memory>
+
+class KvRuleScope;
 class QLabel;
 class QPushButton;
 class TKvCodeSelect;
@@ -106,18 +109,12 @@ protected:
 private:
     void buildControls();
     bool adding() const;
-    bool isPlatformUser() const;
-    QString allText() const;
-    QString dimension() const;   // value of the selected landing dimension, empty for none
-    void setCurrencies(const QList<QPair<QString, QString>> &textValuePairs);
-    void clearCodeSelect(TKvCodeSelect *edit);
-    void setSingleItem(TKvCodeSelect *edit, const QString &code, const QString &text);
-    void emptyTextIfNoSelection(TKvCodeSelect *edit);
     void clearTellers();
     void refreshMarkers();
-    bool loadFallOrganAndTellers();
     void selectTeller(int teller, const QString &code);
-    bool check(bool failed, const QString &message, QWidget *focus);
+
+    // The rule's scope: the dimension's rules and the lookup chain to the tellers.
+    std::unique_ptr<KvRuleScope> FScope;
 };
 
 // The dialog while it runs (null otherwise: the loader destroys it when it closes).

@@ -7,7 +7,8 @@
 #include "KvDockedLoader.h"
 #include "KvExchange.h"
 #include "KvPublic.h"
-#include "KvRuleCommon.h"
+#include "KvRuleScope.h"
+#include "KvScreenKit.h"
 #include "TKvCodeSelect.h"
 #include "TNextGrid.h"
 #include "TNxColumns.h"
@@ -28,7 +29,6 @@ namespace {
 using B = KvButton;
 
 const QString kGridSettingsKey = QStringLiteral("KvFormFallAuditingRoleSetList");
-const QString kAmountMask = QStringLiteral(",0.00");
 
 // What start-up does for maintaining and querying the rules and for each step of a batch's
 // flow. The kinds that work on new rules open the conditions (SetFieldsEditable); the own
@@ -65,24 +65,15 @@ constexpr KvStartup kStartup[] = {
      .RestoreScreenData = true, .PrintVoucher = true},
 };
 
-// The grid's columns as data, in screen order.
-enum class Shown { Yes, Never, Hidden };
-struct ColumnSpec
-{
-    TNxCustomColumn *TfrmFallAuditingRoleSetList::*member;
-    const char *name;
-    TNxCustomColumn::Kind kind;
-    const char *header;
-    const char *field;
-    Shown shown;
-    int width;
-    const char *dictionary;
-};
+// The grid's columns after the row mark, in screen order.
 using L = TfrmFallAuditingRoleSetList;
 using K = TNxCustomColumn::Kind;
-const ColumnSpec kColumns[] = {
+using Shown = KvShown;
+const auto kRight = Qt::AlignRight | Qt::AlignVCenter;
+const KvGridColumn<L> kColumns[] = {
     {&L::colFallTypeCode, "colFallTypeCode", K::Text, "落地维度代码", "LUODI_TYPE", Shown::Never, 0, nullptr},
-    {&L::colFallType, "colFallType", K::Text, "落地维度", "LUODI_TYPE", Shown::Yes, 100, "2020"},
+    {&L::colFallType, "colFallType", K::Text, "落地维度", "LUODI_TYPE", Shown::Yes, 100, "2020",
+     nullptr, Qt::Alignment(), TNxCustomColumn::FooterType::Count, "记录数："},
     {&L::colOrgCode, "colOrgCode", K::Text, "机构代码", "ORG_CODE", Shown::Never, 0, nullptr},
     {&L::colOrgName, "colOrgName", K::Text, "机构", "ORG_NAME", Shown::Yes, 200, nullptr},
     {&L::colCorpCode, "colCorpCode", K::Text, "企业代码", "VLT_CORP_NO", Shown::Never, 0, nullptr},
@@ -96,13 +87,16 @@ const ColumnSpec kColumns[] = {
     {&L::colCurrCode, "colCurrCode", K::Text, "币种代码", "CUR_CODE", Shown::Never, 0, nullptr},
     {&L::colCurrName, "colCurrName", K::Text, "币种", "CUR_NAME", Shown::Yes, 120, nullptr},
     {&L::colAccName, "colAccName", K::Text, "户名", "ACNAME", Shown::Yes, 200, nullptr},
-    {&L::colAmount, "colAmount", K::Number, "起始金额", "AMT", Shown::Hidden, 120, nullptr},
-    {&L::colStartAmount, "colStartAmount", K::Text, "起始金额(>=)", "START_AMT", Shown::Yes, 200, nullptr},
+    {&L::colAmount, "colAmount", K::Number, "起始金额", "AMT", Shown::Hidden, 120, nullptr, ",0.00",
+     Qt::Alignment(), TNxCustomColumn::FooterType::Sum, nullptr, true},
+    {&L::colStartAmount, "colStartAmount", K::Text, "起始金额(>=)", "START_AMT", Shown::Yes, 200, nullptr,
+     nullptr, kRight},
     {&L::colFallOrganCode, "colFallOrganCode", K::Text, "落地机构代码", "LUODI_ORGCODE", Shown::Never, 0, nullptr},
     {&L::colFallOrganName, "colFallOrganName", K::Text, "落地机构", "LUODI_ORGNAME", Shown::Yes, 200, nullptr},
     {&L::colActionModeCode, "colActionModeCode", K::Text, "操作模式代码", "AUTH_MODE", Shown::Never, 0, nullptr},
     {&L::colActionModeName, "colActionModeName", K::Text, "操作模式", "AUTH_MODE", Shown::Yes, 100, "2022"},
-    {&L::colActionCount, "colActionCount", K::Text, "操作人数", "AUTH_NUM", Shown::Yes, 100, nullptr},
+    {&L::colActionCount, "colActionCount", K::Text, "操作人数", "AUTH_NUM", Shown::Yes, 100, nullptr,
+     nullptr, Qt::AlignCenter},
     {&L::colUserCode1, "colUserCode1", K::Text, "柜员代码1", "AUTH_USERNO1", Shown::Yes, 100, nullptr},
     {&L::colUserName1, "colUserName1", K::Text, "柜员名称1", "AUTH_USERNAME1", Shown::Yes, 150, nullptr},
     {&L::colUserCode2, "colUserCode2", K::Text, "柜员代码2", "AUTH_USERNO2", Shown::Yes, 100, nullptr},
@@ -160,18 +154,6 @@ QList<QIcon> markImages()
         images[mark] = markPicture(mark);
     return images;
 }
-
-template <class Edit>
-Edit *conditionEdit(QWidget *parent, const char *name, const QString &caption, int left, int top,
-                    int width)
-{
-    auto *edit = new Edit(parent);
-    edit->setObjectName(QLatin1String(name));
-    edit->setGeometry(left, top, width, 25);
-    edit->setBoundLabelCaption(caption);
-    edit->setEnterMovesFocus(true);
-    return edit;
-}
 } // namespace
 
 TfrmFallAuditingRoleSetList::TfrmFallAuditingRoleSetList(const TModuleInfo &info,
@@ -192,6 +174,16 @@ TfrmFallAuditingRoleSetList::TfrmFallAuditingRoleSetList(const TModuleInfo &info
     buildGrid();
     layout->addWidget(grdList, 1);
 
+    // The conditions as a rule's scope: "all" is no condition there.
+    FScope = std::make_unique<KvRuleScope>(
+        this, &FXMLDoc, &FStrQuery, KvRuleScope::Use::Conditions,
+        KvRuleScope::Controls{.Dimensions = cbbFallType, .Organisation = edtOrganName,
+                              .Company = edtCorpName, .Trades = edtTradeCode2, .Accounts = edtAccNo2,
+                              .Currencies = cbbCurrType, .AccountName = edtAccName,
+                              .AccountRows = mmoListData, .AllTrades = cbbTradeCode,
+                              .AllAccounts = cbbAccNo},
+        KvRuleScope::Steps{.TradeChosen = [this] { edtTradeCode2MatchClick(); }});
+
     // FormCreate: the query kind has no operation column.
     colControlFlag->setAlwaysHide(FActionKind == KvActionKind::Query);
 }
@@ -205,48 +197,49 @@ void TfrmFallAuditingRoleSetList::buildConditions()
     pnlCondition->setFixedHeight(185);
     pnlCondition->setBorderSides(Qt::BottomEdge);
     QWidget *p = pnlCondition;
+    const KvControlPlacer place(p, {.Height = 25, .EnterMovesFocus = true});
 
-    cbbFallType = conditionEdit<TRzComboBox>(p, "cbbFallType", QStringLiteral("落地维度："), 80, 15, 170);
+    cbbFallType = place.add<TRzComboBox>("cbbFallType", QStringLiteral("落地维度："), 80, 15, 170);
     cbbFallType->setItemKeyValue(QStringLiteral("2020"));
     cbbFallType->setItemShowAll(true);
-    cbbFallType->setItemAllText(KvRule::AllText);
-    edtOrganName = conditionEdit<TRzButtonEdit>(p, "edtOrganName", QStringLiteral("机构："), 340, 15, 220);
-    edtCorpName = conditionEdit<TRzButtonEdit>(p, "edtCorpName", QStringLiteral("企业："), 640, 15, 270);
+    cbbFallType->setItemAllText(KvRuleContract::AllText);
+    edtOrganName = place.add<TRzButtonEdit>("edtOrganName", QStringLiteral("机构："), 340, 15, 220);
+    edtCorpName = place.add<TRzButtonEdit>("edtCorpName", QStringLiteral("企业："), 640, 15, 270);
     edtCorpName->setMaxLength(70);
 
-    edtAccNo = conditionEdit<TRzEdit>(p, "edtAccNo", QStringLiteral("账号："), 80, 50, 170);
+    edtAccNo = place.add<TRzEdit>("edtAccNo", QStringLiteral("账号："), 80, 50, 170);
     edtAccNo->setMaxLength(70);
-    edtAccNo2 = conditionEdit<TKvCodeSelect>(p, "edtAccNo2", QStringLiteral("账号："), 80, 50, 170);
+    edtAccNo2 = place.add<TKvCodeSelect>("edtAccNo2", QStringLiteral("账号："), 80, 50, 170);
     edtAccNo2->setItemSeparator(QStringLiteral(" - "));
     edtAccNo2->setPopupWidth(500);
     edtAccNo2->hide();
-    cbbCurrType = conditionEdit<TRzComboBox>(p, "cbbCurrType", QStringLiteral("币种："), 340, 50, 220);
+    cbbCurrType = place.add<TRzComboBox>("cbbCurrType", QStringLiteral("币种："), 340, 50, 220);
     cbbCurrType->setItemKeyValue(QStringLiteral("2066"));
     cbbCurrType->setItemShowAll(true);
-    cbbCurrType->setItemAllText(KvRule::AllText);
-    edtAccName = conditionEdit<TRzEdit>(p, "edtAccName", QStringLiteral("户名："), 640, 50, 270);
+    cbbCurrType->setItemAllText(KvRuleContract::AllText);
+    edtAccName = place.add<TRzEdit>("edtAccName", QStringLiteral("户名："), 640, 50, 270);
     edtAccName->setMaxLength(70);
 
-    edtTradeCode = conditionEdit<TRzEdit>(p, "edtTradeCode", QStringLiteral("交易码："), 80, 85, 170);
-    edtTradeCode2 = conditionEdit<TKvCodeSelect>(p, "edtTradeCode2", QStringLiteral("交易码："), 80, 85, 170);
+    edtTradeCode = place.add<TRzEdit>("edtTradeCode", QStringLiteral("交易码："), 80, 85, 170);
+    edtTradeCode2 = place.add<TKvCodeSelect>("edtTradeCode2", QStringLiteral("交易码："), 80, 85, 170);
     edtTradeCode2->setItemSeparator(QStringLiteral(" | "));
     edtTradeCode2->hide();
-    edtTradeName = conditionEdit<TRzEdit>(p, "edtTradeName", QStringLiteral("交易名称："), 340, 85, 220);
+    edtTradeName = place.add<TRzEdit>("edtTradeName", QStringLiteral("交易名称："), 340, 85, 220);
     edtTradeName->setMaxLength(70);
 
     for (TRzEdit *edit : {static_cast<TRzEdit *>(edtOrganName), static_cast<TRzEdit *>(edtCorpName),
                           edtAccNo, edtAccName, edtTradeCode, edtTradeName})
-        edit->setRefusedChars(KvRule::RefusedEditChars);
+        edit->setRefusedChars(KvRefusedChars::Edit);
     for (TKvCodeSelect *edit : {edtAccNo2, edtTradeCode2})
-        edit->setRefusedChars(KvRule::RefusedCodeSelectChars);
+        edit->setRefusedChars(KvRefusedChars::CodeSelect);
 
     // Hidden holders.
     cbbAccNo = new TRzComboBox(p);
     cbbAccNo->setObjectName(QStringLiteral("cbbAccNo"));
-    cbbAccNo->setItemAllText(KvRule::AllText);
+    cbbAccNo->setItemAllText(KvRuleContract::AllText);
     cbbTradeCode = new TRzComboBox(p);
     cbbTradeCode->setObjectName(QStringLiteral("cbbTradeCode"));
-    cbbTradeCode->setItemAllText(KvRule::AllText);
+    cbbTradeCode->setItemAllText(KvRuleContract::AllText);
     edtAmount = new TRzNumericEdit(p);
     edtAmount->setObjectName(QStringLiteral("edtAmount"));
     edtAmount->setDisplayFormat(QStringLiteral("0.00"));
@@ -270,8 +263,8 @@ void TfrmFallAuditingRoleSetList::buildConditions()
                             static_cast<QLineEdit *>(edtAccName), static_cast<QLineEdit *>(edtTradeCode),
                             static_cast<QLineEdit *>(edtTradeCode2), static_cast<QLineEdit *>(edtTradeName)})
         edit->setReadOnly(true);
-    edtOrganName->setText(allText(edtOrganName));
-    edtCorpName->setText(allText(edtCorpName));
+    edtOrganName->setText(KvRuleScope::allOf(edtOrganName));
+    edtCorpName->setText(KvRuleScope::allOf(edtCorpName));
 
     connect(cbbFallType, &TRzComboBox::OnChange, this, &L::cbbFallTypeChange);
     connect(edtOrganName, &TRzButtonEdit::OnAltBtnClick, this, &L::edtOrganNameAltBtnClick);
@@ -295,32 +288,7 @@ void TfrmFallAuditingRoleSetList::buildGrid()
     colControlFlag->setDefaultValue(QString::number(KvRowMark::Unchanged));
     colControlFlag->setAlignment(Qt::AlignCenter);
     colControlFlag->setImages(markImages());
-    for (const ColumnSpec &def : kColumns) {
-        TNxCustomColumn *column = nullptr;
-        const QString name = QLatin1String(def.name);
-        if (def.kind == K::Number)
-            column = grdList->AddColumn<TNxNumberColumn>(name);
-        else
-            column = grdList->AddColumn<TNxTextColumn>(name);
-        column->setHeader(QString::fromUtf8(def.header));
-        column->setFieldName(QLatin1String(def.field));
-        if (def.dictionary)
-            column->setFieldKeyValue(QLatin1String(def.dictionary));
-        if (def.width > 0)
-            column->setWidth(def.width);
-        column->setAlwaysHide(def.shown == Shown::Never);
-        column->setVisible(def.shown == Shown::Yes);
-        this->*def.member = column;
-    }
-    colFallType->setFooter(TNxCustomColumn::FooterType::Count);
-    colFallType->setFooterCaption(QStringLiteral("记录数："));
-    colAmount->setFormatMask(kAmountMask);
-    colAmount->setHideWhenEmpty(true);
-    colAmount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    colAmount->setFooter(TNxCustomColumn::FooterType::Sum);
-    colAmount->setFooterFormatMask(kAmountMask);
-    colStartAmount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    colActionCount->setAlignment(Qt::AlignCenter);
+    KvAddGridColumns(grdList, this, kColumns);
     connect(grdList, &TNextGrid::OnDblClick, this, &L::grdListDblClick);
 }
 
@@ -345,32 +313,13 @@ bool TfrmFallAuditingRoleSetList::conditionsOpen() const
            || FActionKind == KvActionKind::Change;
 }
 
-bool TfrmFallAuditingRoleSetList::isPlatformUser() const
-{
-    return gKvSysConfig.GetCorpCode() == gKvSysParam.PlatformCorpCode;
-}
-
 QString TfrmFallAuditingRoleSetList::setByText(const QString &setBy) const
 {
-    if (setBy == KvRule::SetByBank)
+    if (setBy == SetByBank)
         return QStringLiteral("银行");
-    if (setBy == KvRule::SetByCompany)
-        return isPlatformUser() ? QStringLiteral("企业") : QStringLiteral("本企业");
+    if (setBy == SetByCompany)
+        return FScope->platformUser() ? QStringLiteral("企业") : QStringLiteral("本企业");
     return {};
-}
-
-QString TfrmFallAuditingRoleSetList::allText(const QWidget *edit) const
-{
-    return QStringLiteral("所有") + KvGetControlCaption(edit);
-}
-
-void TfrmFallAuditingRoleSetList::setButtonEdit(TRzButtonEdit *edit, bool find, bool clear,
-                                                const QString &code, const QString &text)
-{
-    edit->setAltBtnEnabled(find);
-    edit->setButtonEnabled(clear);
-    edit->setCode(code);
-    edit->setText(text);
 }
 
 // ---- start-up ---------------------------------------------------------------------------------
@@ -381,7 +330,7 @@ void TfrmFallAuditingRoleSetList::SetFieldsEditable()
     cbbFallType->setReadOnly(false);
     edtOrganName->setAltBtnEnabled(true);
     edtOrganName->setButtonEnabled(true);
-    const bool platform = isPlatformUser();
+    const bool platform = FScope->platformUser();
     edtCorpName->setAltBtnEnabled(platform);
     edtCorpName->setButtonEnabled(platform);
     for (QLineEdit *edit : {static_cast<QLineEdit *>(edtAccNo), static_cast<QLineEdit *>(edtAccNo2),
@@ -399,17 +348,17 @@ QString TfrmFallAuditingRoleSetList::StartupSteps(const KvStartup &setup)
     switch (setup.Kind) {
     case KvActionKind::New:
     case KvActionKind::Query:
-        KvRule::OfferDimensions(cbbFallType, isPlatformUser());
+        FScope->offerDimensions();
         cbbFallTypeChange();
         cbbFallType->setRequiredMarker(!cbbFallType->ReadOnly());
-        KvRule::FocusIfCan(cbbFallType);
+        KvFocusIfCan(cbbFallType);
         FQueryFlag.clear();
         break;
     case KvActionKind::Change:
         FQueryFlag = QStringLiteral("1");
         cbbFallTypeChange();
         cbbFallType->setRequiredMarker(!cbbFallType->ReadOnly());
-        KvRule::FocusIfCan(cbbFallType);
+        KvFocusIfCan(cbbFallType);
         break;
     default:
         closeConditions();
@@ -426,9 +375,9 @@ void TfrmFallAuditingRoleSetList::closeConditions()
         edit->setAltBtnEnabled(false);
         edit->setButtonEnabled(false);
     }
-    const QString dimension = cbbFallType->Value();
-    const bool tradeList = dimension == QLatin1String("1") || dimension == QLatin1String("2");
-    const bool accountList = dimension == QLatin1String("2");
+    const KvRuleScope::Dimension dimension = KvRuleScope::dimensionOf(cbbFallType->Value());
+    const bool tradeList = KvRuleScope::listsTrades(dimension);
+    const bool accountList = KvRuleScope::listsAccounts(dimension);
     edtTradeCode2->setVisible(tradeList);
     edtTradeCode->setVisible(!tradeList);
     edtAccNo2->setVisible(accountList);
@@ -437,45 +386,13 @@ void TfrmFallAuditingRoleSetList::closeConditions()
 
 // ---- dimension rules ------------------------------------------------------------------------------
 
-void TfrmFallAuditingRoleSetList::refillCurrencies()
+void TfrmFallAuditingRoleSetList::showFreeTextOrList(QLineEdit *freeText, TKvCodeSelect *list,
+                                                     bool useList, bool open)
 {
-    KvFillPubCodeToComboBox(cbbCurrType);
-    cbbCurrType->selectByValue(QString());
-}
-
-void TfrmFallAuditingRoleSetList::loadTradeList()
-{
-    {
-        KvRule::ReactionPause pause(edtTradeCode2);
-        edtTradeCode2->Clear();
-    }
-    QString text, cause;
-    const int result = QueryTradeCode(text, cause);
-    if (result < 0)
-        KvMessageError(text, cause);
-    {
-        KvRule::ReactionPause pause(edtTradeCode2);
-        edtTradeCode2->setText(QString());
-    }
-    if (result >= 0) {
-        edtTradeName->setReadOnly(true);
-        edtTradeCode2MatchClick();
-    }
-}
-
-bool TfrmFallAuditingRoleSetList::loadAccountList()
-{
-    {
-        KvRule::ReactionPause pause(edtAccNo2);
-        edtAccNo2->Clear();
-    }
-    QString text, cause;
-    const int result = QueryAccount(text, cause);
-    if (result < 0)
-        KvMessageError(text, cause);
-    KvRule::ReactionPause pause(edtAccNo2);
-    edtAccNo2->setText(QString());
-    return result >= 0;
+    freeText->setVisible(!useList);
+    freeText->setReadOnly(useList || !open);
+    freeText->clear();
+    list->setVisible(useList);
 }
 
 void TfrmFallAuditingRoleSetList::cbbFallTypeChange()
@@ -483,87 +400,38 @@ void TfrmFallAuditingRoleSetList::cbbFallTypeChange()
     if (!conditionsOpen())
         return;
     edtCorpName->setRequiredMarker(false);
-    const bool platform = isPlatformUser();
-    const QString allOrgan = allText(edtOrganName);
-    const QString allCorp = allText(edtCorpName);
-    const QString dimension = cbbFallType->ItemIndex() >= 0 ? cbbFallType->Value() : QString();
-
-    auto ownOrgan = [&](bool find, bool clear) {
-        setButtonEdit(edtOrganName, find, clear, gKvSysConfig.GetOrganCode(), gKvSysConfig.OrganName);
-    };
-    auto ownCorp = [&] {
-        setButtonEdit(edtCorpName, false, false, gKvSysConfig.GetCorpCode(), gKvSysConfig.CorpName);
-    };
-    // Account, currency and trade as free text, locked or open.
-    auto freeText = [&](bool open) {
-        edtAccNo->show();
-        edtAccNo->setReadOnly(!open);
-        edtAccNo->clear();
-        edtAccNo2->hide();
-        cbbCurrType->setReadOnly(!open);
-        refillCurrencies();
-        edtAccName->setReadOnly(!open);
-        edtAccName->clear();
-    };
-    auto freeTrade = [&](bool open) {
-        edtTradeCode->show();
-        edtTradeCode->setReadOnly(!open);
-        edtTradeCode->clear();
-        edtTradeCode2->hide();
-        edtTradeName->setReadOnly(!open);
-        edtTradeName->clear();
-    };
-    auto tradeList = [&] {
-        edtTradeCode->hide();
-        edtTradeCode->setReadOnly(true);
-        edtTradeCode->clear();
-        edtTradeCode2->show();
-        edtTradeName->setReadOnly(true);
-        loadTradeList();
-    };
-
-    if (dimension == QLatin1String("0")) {
-        setButtonEdit(edtOrganName, true, true, QString(), allOrgan);
-        setButtonEdit(edtCorpName, false, false, QString(), allCorp);
-        freeText(false);
-        freeTrade(false);
-    } else if (dimension == QLatin1String("1")) {
-        if (platform) {
-            setButtonEdit(edtOrganName, false, false, QString(), allOrgan);
-            setButtonEdit(edtCorpName, true, true, QString(), allCorp);
-        } else {
-            ownOrgan(false, false);
-            ownCorp();
-        }
-        freeText(false);
-        tradeList();
-    } else if (dimension == QLatin1String("2")) {
-        ownOrgan(false, false);
-        if (platform)
-            setButtonEdit(edtCorpName, true, false, QString(), QString());
-        else
-            ownCorp();
-        edtAccNo->hide();
-        edtAccNo->setReadOnly(true);
-        edtAccNo->clear();
-        edtAccNo2->show();
-        if (loadAccountList()) {
+    FScope->setParties();
+    // Each of account and trade has a free-text edit and a list: the list where the dimension
+    // takes the field from the company's, else the free text, open to typing where no dimension
+    // is chosen and locked and empty where the dimension fixes the field.
+    const KvRuleScope::Dimension dimension = FScope->dimension();
+    const bool open = dimension == KvRuleScope::Dimension::None;
+    const bool accountList = KvRuleScope::listsAccounts(dimension);
+    const bool tradeList = KvRuleScope::listsTrades(dimension);
+    showFreeTextOrList(edtAccNo, edtAccNo2, accountList, open);
+    bool accountsLoaded = true;
+    if (accountList) {
+        // The currencies follow the account chosen; the name follows both.
+        accountsLoaded = FScope->loadAccounts();
+        if (accountsLoaded) {
             cbbCurrType->setReadOnly(false);
-            edtAccNo2MatchClick();
             edtAccName->setReadOnly(true);
-            tradeList();
-            edtCorpName->setRequiredMarker(true);
         }
     } else {
-        if (platform) {
-            setButtonEdit(edtOrganName, true, true, QString(), allOrgan);
-            setButtonEdit(edtCorpName, true, true, QString(), allCorp);
-        } else {
-            ownOrgan(false, false);
-            ownCorp();
-        }
-        freeText(true);
-        freeTrade(true);
+        cbbCurrType->setReadOnly(!open);
+        KvFillPubCodeToComboBox(cbbCurrType);
+        cbbCurrType->selectByValue(QString());
+        edtAccName->setReadOnly(!open);
+        edtAccName->clear();
+    }
+    if (accountsLoaded) {
+        showFreeTextOrList(edtTradeCode, edtTradeCode2, tradeList, open);
+        edtTradeName->setReadOnly(tradeList || !open);
+        if (tradeList)
+            FScope->loadTrades();
+        else
+            edtTradeName->clear();
+        edtCorpName->setRequiredMarker(accountList);
     }
     if (isVisible())
         KvRefreshFormControlReadOnly(this, gKvSysParam.ReadOnlyColor);
@@ -573,164 +441,48 @@ void TfrmFallAuditingRoleSetList::cbbFallTypeChange()
 
 int TfrmFallAuditingRoleSetList::QueryTradeCode(QString &ErrorText, QString &ErrorCause)
 {
-    ErrorText.clear();
-    ErrorCause.clear();
-    try {
-        const QString all = cbbTradeCode->ItemAllText();
-        auto restart = [&] {
-            KvRule::ReactionPause pause(edtTradeCode2);
-            edtTradeCode2->Clear();
-            edtTradeCode2->AddItem(QString(), QString());
-            edtTradeCode2->AddItem(all, all);
-            edtTradeCode2->DeleteInValidChar();
-        };
-        restart();
-        const QString corp = edtCorpName->Code();
-        if (corp.isEmpty() || corp == all)
-            return 0;
-        const bool accountDimension = cbbFallType->ItemIndex() >= 0
-                                      && cbbFallType->Value() == QLatin1String("2");
-        return KvRule::RunTradeCodeLookup(
-            this, &FXMLDoc, &FStrQuery, edtOrganName->Code(), corp,
-            [&](const TKvStrQuery &rows) {
-                KvRule::ReactionPause pause(edtTradeCode2);
-                edtTradeCode2->ClearItems();
-                edtTradeCode2->AddItem(QString(), QString());
-                edtTradeCode2->AddItem(all, all);
-                for (int row = 1; row <= rows.RecordCount(); ++row) {
-                    // Rules on an account need a trade with a start amount.
-                    if (accountDimension
-                        && KvRule::StartAmountFlag(rows.GetFieldValue(QStringLiteral("attribute"), row))
-                               == QLatin1String("1"))
-                        continue;
-                    edtTradeCode2->AddItem(rows.GetFieldValue(QStringLiteral("tr_code"), row),
-                                           rows.GetFieldValue(QStringLiteral("tr_name"), row));
-                }
-                edtTradeCode2->DeleteInValidChar();
-            },
-            ErrorText, ErrorCause);
-    } catch (...) {
-        ErrorText = KvRule::TradeLookupError;
-        ErrorCause = KvExceptionMessage(std::current_exception());
-        return -1;
-    }
+    return FScope->queryTrades(ErrorText, ErrorCause);
 }
 
 int TfrmFallAuditingRoleSetList::QueryAccount(QString &ErrorText, QString &ErrorCause)
 {
-    ErrorText.clear();
-    ErrorCause.clear();
-    try {
-        const QString all = cbbAccNo->ItemAllText();
-        {
-            KvRule::ReactionPause pause(edtAccNo2);
-            edtAccNo2->Clear();
-            mmoListData->Clear();
-            edtAccNo2->AddItem(QString(), QString());
-            edtAccNo2->AddItem(all, all);
-            edtAccNo2->DeleteInValidChar();
-        }
-        cbbCurrType->ClearItemsValues();
-        cbbCurrType->AddItemValue(QString(), QString());
-        cbbCurrType->setItemIndex(0);
-        const QString corp = edtCorpName->Code();
-        if (edtOrganName->Code().isEmpty() || corp.isEmpty() || corp == all)
-            return 0;
-        return KvRule::RunAccountLookup(
-            this, &FXMLDoc, &FStrQuery, edtOrganName->Code(), corp,
-            [&](const TKvStrQuery &rows) {
-                KvRule::ReactionPause pause(edtAccNo2);
-                edtAccNo2->Clear();
-                edtAccNo2->AddItem(QString(), QString());
-                // An account held in several currencies is listed once per currency.
-                for (int row = 1; row <= rows.RecordCount(); ++row)
-                    edtAccNo2->AddItem(rows.GetFieldValue(QStringLiteral("acno"), row),
-                                       rows.GetFieldValue(QStringLiteral("acname"), row));
-                KvRule::FillAccountMemo(mmoListData, rows);
-                edtAccNo2->DeleteInValidChar();
-            },
-            ErrorText, ErrorCause);
-    } catch (...) {
-        ErrorText = KvRule::AccountLookupError;
-        ErrorCause = KvExceptionMessage(std::current_exception());
-        return -1;
-    }
+    return FScope->queryAccounts(ErrorText, ErrorCause);
 }
 
 void TfrmFallAuditingRoleSetList::edtOrganNameAltBtnClick()
 {
-    KvLoadOrganSelect(edtOrganName, false, true);
+    FScope->pickOrganisation();
 }
 
 void TfrmFallAuditingRoleSetList::edtOrganNameButtonClick()
 {
     edtOrganName->setCode(QString());
-    edtOrganName->setText(allText(edtOrganName));
+    edtOrganName->setText(KvRuleScope::allOf(edtOrganName));
 }
 
 void TfrmFallAuditingRoleSetList::edtCorpNameAltBtnClick()
 {
-    QString corpCode, corpName, organCode, organName, extra;
-    if (KvLoadCorprationSelect(corpCode, corpName, organCode, organName, extra, false, -1) < 0)
+    if (!FScope->pickCompany() || !conditionsOpen())
         return;
-    edtCorpName->setCode(corpCode);
-    edtCorpName->setText(corpName);
-    edtOrganName->setCode(organCode);
-    edtOrganName->setText(organName);
-    if (!conditionsOpen())
-        return;
-    reloadTradeCodes();
+    companyChanged();
 }
 
 void TfrmFallAuditingRoleSetList::edtCorpNameButtonClick()
 {
     edtOrganName->setCode(QString());
-    edtOrganName->setText(allText(edtOrganName));
+    edtOrganName->setText(KvRuleScope::allOf(edtOrganName));
     edtCorpName->setCode(QString());
-    edtCorpName->setText(allText(edtCorpName));
+    edtCorpName->setText(KvRuleScope::allOf(edtCorpName));
     if (!conditionsOpen())
         return;
-    reloadTradeCodes();
+    companyChanged();
 }
 
-void TfrmFallAuditingRoleSetList::reloadTradeCodes()
+void TfrmFallAuditingRoleSetList::companyChanged()
 {
-    // A new company brings its own trades, and in dimension "2" its own accounts.
+    // A trade typed for the company before is not one of the new company's.
     edtTradeCode->clear();
-    int result = 0;
-    {
-        KvRule::ReactionPause pause(edtTradeCode2);
-        QString text, cause;
-        result = QueryTradeCode(text, cause);
-        if (result < 0)
-            KvMessageError(text, cause);
-        if (edtTradeCode2->GetItemIndex() < 0)
-            edtTradeCode2->setText(QString());
-    }
-    if (result < 0)
-        return;
-    edtTradeCode2MatchClick();
-    if (cbbFallType->ItemIndex() >= 0 && cbbFallType->Value() == QLatin1String("2"))
-        reloadAccounts();
-}
-
-bool TfrmFallAuditingRoleSetList::reloadAccounts()
-{
-    int result = 0;
-    {
-        KvRule::ReactionPause pause(edtAccNo2);
-        edtAccNo2->Clear();
-        QString text, cause;
-        result = QueryAccount(text, cause);
-        if (result < 0)
-            KvMessageError(text, cause);
-        if (edtAccNo2->GetItemIndex() < 0)
-            edtAccNo2->setText(QString());
-    }
-    if (result < 0)
-        return false;
-    edtAccNo2MatchClick();
-    return true;
+    FScope->companyChosen();
 }
 
 void TfrmFallAuditingRoleSetList::edtTradeCode2MatchClick()
@@ -747,68 +499,20 @@ void TfrmFallAuditingRoleSetList::edtTradeCode2Exit()
 
 void TfrmFallAuditingRoleSetList::edtAccNo2MatchClick()
 {
-    if (!conditionsOpen())
-        return;
-    cbbCurrType->ClearItemsValues();
-    const QString account = edtAccNo2->text().trimmed();
-    if (edtAccNo2->GetItemIndex() < 0 || account.isEmpty()) {
-        cbbCurrType->AddItemValue(QString(), QString());
-    } else if (edtAccNo2->GetCode() == cbbAccNo->ItemAllText()) {
-        cbbCurrType->AddItemValue(cbbAccNo->ItemAllText(), cbbAccNo->ItemAllText());
-    } else {
-        TKvStrQuery rows;
-        KvRule::ReadAccountMemo(mmoListData, rows);
-        for (int row = 1; row <= rows.RecordCount(); ++row) {
-            if (rows.GetFieldValue(QStringLiteral("acno"), row) != account)
-                continue;
-            const QString currency = rows.GetFieldValue(QStringLiteral("cur_code"), row);
-            cbbCurrType->AddItemValue(KvGetPubCodeText(QStringLiteral("2066"), currency), currency);
-        }
-    }
-    if (cbbCurrType->count() > 0)
-        cbbCurrType->setItemIndex(0);
-    cbbCurrTypeChange();
+    if (conditionsOpen())
+        FScope->accountChosen();
 }
 
 void TfrmFallAuditingRoleSetList::edtAccNo2Exit()
 {
-    if (!conditionsOpen())
-        return;
-    if (edtAccNo2->GetItemIndex() >= 0 && !edtAccNo2->text().trimmed().isEmpty())
-        return;
-    cbbCurrType->ClearItemsValues();
-    cbbCurrType->AddItemValue(QString(), QString());
-    cbbCurrType->setItemIndex(0);
-    cbbCurrTypeChange();
+    if (conditionsOpen())
+        FScope->accountLeft();
 }
 
 void TfrmFallAuditingRoleSetList::cbbCurrTypeChange()
 {
-    if (!conditionsOpen())
-        return;
-    if (cbbFallType->ItemIndex() < 0 || cbbFallType->Value() != QLatin1String("2"))
-        return;
-    edtAccName->clear();
-    if (cbbCurrType->ItemIndex() < 0)
-        return;
-    const QString account = edtAccNo2->text().trimmed();
-    if (edtAccNo2->GetItemIndex() < 0 || account.isEmpty())
-        return;
-    const QString all = cbbAccNo->ItemAllText();
-    const QString currency = cbbCurrType->Value();
-    if (account == all && currency == all) {
-        edtAccName->setText(all);
-        return;
-    }
-    TKvStrQuery rows;
-    KvRule::ReadAccountMemo(mmoListData, rows);
-    for (int row = 1; row <= rows.RecordCount(); ++row) {
-        if (rows.GetFieldValue(QStringLiteral("acno"), row) == account
-            && rows.GetFieldValue(QStringLiteral("cur_code"), row) == currency) {
-            edtAccName->setText(rows.GetFieldValue(QStringLiteral("acname"), row));
-            return;
-        }
-    }
+    if (conditionsOpen())
+        FScope->currencyChosen();
 }
 
 void TfrmFallAuditingRoleSetList::grdListDblClick()
@@ -820,29 +524,22 @@ void TfrmFallAuditingRoleSetList::grdListDblClick()
 
 // ---- query ------------------------------------------------------------------------------------------
 
-bool TfrmFallAuditingRoleSetList::infoAndFocus(const QString &message, QWidget *control)
-{
-    KvMessageInformation(message, 0, false);
-    KvRule::FocusIfCan(control);
-    return false;
-}
-
 bool TfrmFallAuditingRoleSetList::CheckCondition()
 {
     // Leaving the code-select edits first runs their exit handlers.
-    KvRule::FocusIfCan(edtTradeName);
+    KvFocusIfCan(edtTradeName);
     const QString choose = QStringLiteral("请先选择%s");
-    if (KvRule::IsShown(cbbFallType) && cbbFallType->ItemIndex() < 0)
-        return infoAndFocus(KvFormat(choose, {KvGetControlCaption(cbbFallType)}), cbbFallType);
-    if (cbbFallType->ItemIndex() >= 0 && cbbFallType->Value() == QLatin1String("2")
+    if (KvIsShown(cbbFallType) && cbbFallType->ItemIndex() < 0)
+        return KvNotice(KvFormat(choose, {KvGetControlCaption(cbbFallType)}), cbbFallType);
+    if (FScope->dimension() == KvRuleScope::Dimension::Account
         && edtCorpName->text().trimmed().isEmpty())
-        return infoAndFocus(KvFormat(QStringLiteral("%s不能为空"), {KvGetControlCaption(edtCorpName)}),
-                            edtCorpName);
-    if (KvRule::IsShown(edtAccNo2) && !edtAccNo2->text().isEmpty() && edtAccNo2->GetItemIndex() < 0)
-        return infoAndFocus(KvFormat(choose, {KvGetControlCaption(edtAccNo2)}), edtAccNo2);
-    if (KvRule::IsShown(edtTradeCode2) && !edtTradeCode2->text().isEmpty()
+        return KvNotice(KvFormat(QStringLiteral("%s不能为空"), {KvGetControlCaption(edtCorpName)}),
+                        edtCorpName);
+    if (KvIsShown(edtAccNo2) && !edtAccNo2->text().isEmpty() && edtAccNo2->GetItemIndex() < 0)
+        return KvNotice(KvFormat(choose, {KvGetControlCaption(edtAccNo2)}), edtAccNo2);
+    if (KvIsShown(edtTradeCode2) && !edtTradeCode2->text().isEmpty()
         && edtTradeCode2->GetItemIndex() < 0)
-        return infoAndFocus(KvFormat(choose, {KvGetControlCaption(edtTradeCode2)}), edtTradeCode2);
+        return KvNotice(KvFormat(choose, {KvGetControlCaption(edtTradeCode2)}), edtTradeCode2);
     return true;
 }
 
@@ -862,10 +559,10 @@ void TfrmFallAuditingRoleSetList::AppendQueryFields(TKvXMLDoc &doc)
     if (cbbCurrType->ItemIndex() >= 0) {
         currency = cbbCurrType->Value();
         if (currency == QLatin1String("00"))
-            currency = KvRule::StoredAllCurrency;
+            currency = KvRuleContract::StoredAllCurrency;
     }
-    const QLineEdit *account = KvRule::IsShown(edtAccNo2) ? static_cast<QLineEdit *>(edtAccNo2) : edtAccNo;
-    const QLineEdit *trade = KvRule::IsShown(edtTradeCode2) ? static_cast<QLineEdit *>(edtTradeCode2)
+    const QLineEdit *account = KvIsShown(edtAccNo2) ? static_cast<QLineEdit *>(edtAccNo2) : edtAccNo;
+    const QLineEdit *trade = KvIsShown(edtTradeCode2) ? static_cast<QLineEdit *>(edtTradeCode2)
                                                              : edtTradeCode;
     doc.AppendChildNode(KvSection::Body, QStringLiteral("luodi_type"), cbbFallType->Value());
     doc.AppendChildNode(KvSection::Body, QStringLiteral("org_code"), edtOrganName->Code().trimmed());
@@ -892,28 +589,29 @@ int TfrmFallAuditingRoleSetList::ReadQueryAnswer(QString &text, QString &cause)
         return value.isEmpty() || value == stored;
     };
     for (int row = 1; row <= FStrQuery.RecordCount(); ++row) {
-        if (isAll(field("vlt_corp_no", row), KvRule::StoredAll))
+        if (isAll(field("vlt_corp_no", row), KvRuleContract::StoredAll))
             update("corp_cn_name", row, QStringLiteral("所有企业"));
-        if (isAll(field("tr_code", row), KvRule::StoredAll)) {
+        if (isAll(field("tr_code", row), KvRuleContract::StoredAll)) {
             update("tr_code", row, all);
             update("tr_name", row, all);
         }
-        if (isAll(field("acno", row), KvRule::StoredAll))
+        if (isAll(field("acno", row), KvRuleContract::StoredAll))
             update("acno", row, all);
         const QString currency = field("cur_code", row);
-        if (isAll(currency, KvRule::StoredAllCurrency)) {
+        if (isAll(currency, KvRuleContract::StoredAllCurrency)) {
             update("cur_code", row, all);
             update("cur_name", row, all);
         } else {
             update("cur_name", row, KvGetPubCodeText(QStringLiteral("12"), currency));
         }
-        if (isAll(field("acname", row), KvRule::StoredAll))
+        if (isAll(field("acname", row), KvRuleContract::StoredAll))
             update("acname", row, all);
         update("set_by_name", row, setByText(field("set_by", row)));
         const QString attribute = field("attribute", row).leftJustified(16, QLatin1Char('0'));
+        const double amount = KvNumbericTextToFloat(field("amt", row));
         update("start_amt", row,
                attribute.at(9) == QLatin1Char('0')
-                   ? KvComponents::formatNumber(KvNumbericTextToFloat(field("amt", row)), kAmountMask)
+                   ? KvComponents::formatNumber(amount, colAmount->FormatMask())
                    : QString());
     }
     if (KvFillGridFromAnswer(FStrQuery, grdList, text, cause) < 0)

@@ -14,6 +14,10 @@
 
 #include <QPointer>
 
+#include <memory>
+
+class KvRuleScope;
+class QLineEdit;
 class TKvCodeSelect;
 class TNextGrid;
 class TNxCustomColumn;
@@ -88,6 +92,11 @@ public:
     TNxCustomColumn *colSetByCode = nullptr;
     TNxCustomColumn *colSetByName = nullptr;
 
+    // Who set a rule, as the server answers it: the bank, or the company whose rule it is. A
+    // company changes and deletes only its own rules.
+    static inline const QString SetByBank = QStringLiteral("0");
+    static inline const QString SetByCompany = QStringLiteral("1");
+
     // ---- state ------------------------------------------------------------------------------
     QString FQueryFlag;             // "1" once the grid holds a query result or a restored batch
     TFallAuditingInfo FDataRecord;  // the rule handed to the edit dialog
@@ -144,7 +153,7 @@ protected:
     KvStartupTable StartupTable() const override;
     void SetFieldsEditable() override;
     QString StartupSteps(const KvStartup &setup) override;
-    QString QueryTradeCode() const override { return QStringLiteral("100320"); }
+    QString TradeCodeOfQuery() const override { return QStringLiteral("100320"); }
     void AppendQueryFields(TKvXMLDoc &doc) override;
     int ReadQueryAnswer(QString &text, QString &cause) override;
     int PrepareSubmitRequest(QString &text, QString &cause) override;
@@ -157,17 +166,12 @@ private:
     void buildConditions();
     void buildGrid();
     bool conditionsOpen() const;
-    bool isPlatformUser() const;
-    QString allText(const QWidget *edit) const;
-    void setButtonEdit(TRzButtonEdit *edit, bool find, bool clear, const QString &code,
-                       const QString &text);
-    void refillCurrencies();
-    void loadTradeList();
-    bool loadAccountList();
-    void reloadTradeCodes();
-    bool reloadAccounts();
+    // Of the free-text edit and the list of a field, shows the one in use: the free text open
+    // to typing or locked and empty.
+    void showFreeTextOrList(QLineEdit *freeText, TKvCodeSelect *list, bool useList, bool open);
+    // A company chosen or cleared: its trades, and in the account dimension its accounts.
+    void companyChanged();
     void closeConditions();
-    bool infoAndFocus(const QString &message, QWidget *control);
     void writeRowFromRecord(int row, bool whole);
     // A company user may not change or delete a rule the bank set: says so at once and answers
     // true for such a row, leaving it as it is.
@@ -175,6 +179,8 @@ private:
     // "银行", or for the company's own rules "本企业" to a company user and "企业" to the bank.
     QString setByText(const QString &setBy) const;
 
+    // The conditions as a rule's scope: the dimension's rules and the lookup chain.
+    std::unique_ptr<KvRuleScope> FScope;
     // Between PrepareSubmitRequest and AppendSubmitFields.
     QString FSubmitFileName;
     int FSubmitRecordCount = 0;

@@ -9,7 +9,8 @@
 #include "KvExchange.h"
 #include "KvGridModel.h"
 #include "KvPublic.h"
-#include "KvRuleCommon.h"
+#include "KvRuleScope.h"
+#include "KvScreenKit.h"
 #include "KvRuleContract.h"
 #include "KvRuleDataFile.h"
 #include "KvServices.h"
@@ -193,7 +194,7 @@ int TfrmFallAuditingRoleSetList::FindDuplicateRow(const TFallAuditingInfo &rule)
     // one added in the dialog says "全部". Both mean the same rule (the server stores one
     // form), so either spelling of the company matches the other; every other code, and any
     // real company code, is compared exactly.
-    const QString &allText = KvRule::AllText, &storedAll = KvRule::StoredAll;
+    const QString &allText = KvRuleContract::AllText, &storedAll = KvRuleContract::StoredAll;
     const QStringView corpAlias = rule.CorpCode == allText     ? QStringView(storedAll)
                                   : rule.CorpCode == storedAll ? QStringView(allText)
                                                                : QStringView();
@@ -253,14 +254,15 @@ void TfrmFallAuditingRoleSetList::writeRowFromRecord(int row, bool whole)
         set(colFallOrganCode, r.FallOrgCode);
         set(colFallOrganName, r.FallOrgName);
         // A new rule is its maker's side's.
-        const QString setBy = isPlatformUser() ? KvRule::SetByBank : KvRule::SetByCompany;
+        const QString setBy = FScope->platformUser() ? SetByBank : SetByCompany;
         set(colSetByCode, setBy);
         set(colSetByName, setByText(setBy));
     }
     const bool hadStartAmount = !grdList->Cell(colStartAmount, row).isEmpty();
     set(colAmount, KvComponents::formatNumber(r.Amount, QStringLiteral("0.00")));
     const bool startAmount = whole ? r.TradeAttribute != QLatin1String("1") : hadStartAmount;
-    set(colStartAmount, startAmount ? KvComponents::formatNumber(r.Amount, kAmountMask) : QString());
+    set(colStartAmount,
+        startAmount ? KvComponents::formatNumber(r.Amount, colAmount->FormatMask()) : QString());
     set(colActionModeCode, r.FallModeCode);
     set(colActionModeName, r.FallModeName);
     set(colActionCount, QString::number(r.FallCount));
@@ -275,9 +277,9 @@ void TfrmFallAuditingRoleSetList::writeRowFromRecord(int row, bool whole)
 bool TfrmFallAuditingRoleSetList::refuseBankRule(int row)
 {
     // The server refuses such a line too; here the user learns it before typing anything.
-    if (isPlatformUser() || grdList->Cell(colSetByCode, row) != KvRule::SetByBank)
+    if (FScope->platformUser() || grdList->Cell(colSetByCode, row) != SetByBank)
         return false;
-    KvMessageInformation(KvRule::BankRuleRefusal, 0, false);
+    KvMessageInformation(QStringLiteral("该规则由银行设置，企业不能修改或删除"), 0, false);
     return true;
 }
 
@@ -370,7 +372,7 @@ bool TfrmFallAuditingRoleSetList::CheckData()
             return true;
     }
     KvMessageInformation(QStringLiteral("没有需要提交的数据！"), 0, false);
-    KvRule::FocusIfCan(grdList);
+    KvFocusIfCan(grdList);
     return false;
 }
 
@@ -394,7 +396,7 @@ int TfrmFallAuditingRoleSetList::SaveDataToFile(int &FieldCount, int &RecordCoun
         QString error;
         if (!writer.begin(KvGetTempPath() + FileName, KvDefaultEncoding(0), &error))
             throw std::runtime_error(error.toStdString());
-        KvRule::UiBreather breathe;
+        KvUiBreather breathe;
         // A row marked through MarkRow has its line ready, and the lines of rows marked one
         // after the other lie one after the other: such a run goes out as one piece. Other
         // rows (restored from a batch, or changed since) are encoded here from their cells,
@@ -543,7 +545,7 @@ void TfrmFallAuditingRoleSetList::ExecPrintClick()
     const QWidget *conditions[] = {cbbFallType, edtOrganName, edtCorpName, edtAccNo, edtAccNo2,
                                    cbbCurrType, edtAccName, edtTradeCode, edtTradeCode2, edtTradeName};
     for (const QWidget *control : conditions) {
-        if (!KvRule::IsShown(control))
+        if (!KvIsShown(control))
             continue;
         const QLabel *label = KvBoundLabelOf(control);
         QString value;

@@ -1,0 +1,148 @@
+#include "KvScreenKit.h"
+
+#include "KvBoundLabel.h"
+#include "KvPublic.h"
+#include "TKvCodeSelect.h"
+#include "TNextGrid.h"
+#include "TNxColumns.h"
+
+#include <QCoreApplication>
+#include <QWidget>
+
+// ---- captioned controls ------------------------------------------------------------------------
+
+KvControlPlacer::KvControlPlacer(QWidget *parent, KvPlacement placement)
+    : m_parent(parent), m_placement(std::move(placement))
+{
+}
+
+void KvControlPlacer::place(QWidget *control, const char *name, const QString &caption, int left,
+                            int top, int width, int height) const
+{
+    control->setObjectName(QLatin1String(name));
+    control->setGeometry(left, top, width, height > 0 ? height : m_placement.Height);
+    if (!caption.isEmpty()) {
+        if (KvBoundLabelHost *label = KvBoundLabelHostOf(control))
+            label->setBoundLabelCaption(caption);
+    }
+}
+
+// ---- grid columns ----------------------------------------------------------------------------
+
+TNxCustomColumn *KvAddGridColumn(TNextGrid *grid, const KvColumnSpec &spec)
+{
+    using Kind = TNxCustomColumn::Kind;
+    const QString name = QLatin1String(spec.Name);
+    TNxCustomColumn *column = nullptr;
+    switch (spec.Kind) {
+    case Kind::Text: column = grid->AddColumn<TNxTextColumn>(name); break;
+    case Kind::Number: column = grid->AddColumn<TNxNumberColumn>(name); break;
+    case Kind::Date: column = grid->AddColumn<TNxDateColumn>(name); break;
+    case Kind::Time: column = grid->AddColumn<TNxTimeColumn>(name); break;
+    case Kind::Image: column = grid->AddColumn<TNxImageColumn>(name); break;
+    case Kind::CheckBox: column = grid->AddColumn<TNxCheckBoxColumn>(name); break;
+    }
+    column->setHeader(QString::fromUtf8(spec.Header));
+    column->setFieldName(QLatin1String(spec.Field));
+    if (spec.Dictionary)
+        column->setFieldKeyValue(QLatin1String(spec.Dictionary));
+    if (spec.Format)
+        column->setFormatMask(QString::fromUtf8(spec.Format));
+    if (spec.Width > 0)
+        column->setWidth(spec.Width);
+    if (spec.Align.toInt() != 0)
+        column->setAlignment(spec.Align);
+    if (spec.Footer != TNxCustomColumn::FooterType::None) {
+        column->setFooter(spec.Footer);
+        if (spec.FooterCaption)
+            column->setFooterCaption(QString::fromUtf8(spec.FooterCaption));
+        if (spec.Footer == TNxCustomColumn::FooterType::Sum && spec.Format)
+            column->setFooterFormatMask(QString::fromUtf8(spec.Format));
+    }
+    column->setHideWhenEmpty(spec.HideWhenEmpty);
+    column->setAlwaysHide(spec.Shown == KvShown::Never);
+    column->setVisible(spec.Shown == KvShown::Yes);
+    return column;
+}
+
+void KvAddGridColumns(TNextGrid *grid, std::span<const KvColumnSpec> columns)
+{
+    for (const KvColumnSpec &column : columns)
+        KvAddGridColumn(grid, column);
+}
+
+// ---- focus and notices -------------------------------------------------------------------------
+
+bool KvCanFocus(const QWidget *control)
+{
+    return control && control->isVisible() && control->isEnabled()
+           && control->focusPolicy() != Qt::NoFocus;
+}
+
+void KvFocusIfCan(QWidget *control)
+{
+    if (KvCanFocus(control))
+        control->setFocus(Qt::OtherFocusReason);
+}
+
+bool KvIsShown(const QWidget *control)
+{
+    return control && !control->isHidden();
+}
+
+bool KvNotice(const QString &text, QWidget *focus)
+{
+    KvMessageInformation(text, 0, false);
+    KvFocusIfCan(focus);
+    return false;
+}
+
+// ---- the code-select edit's reaction switch ----------------------------------------------------
+
+KvReactionPause::KvReactionPause(TKvCodeSelect *edit)
+    : m_edit(edit), m_was(edit->ReactOnChange())
+{
+    m_edit->setReactOnChange(false);
+}
+
+KvReactionPause::~KvReactionPause()
+{
+    m_edit->setReactOnChange(m_was);
+}
+
+void KvClearCodeSelect(TKvCodeSelect *edit)
+{
+    KvReactionPause pause(edit);
+    edit->Clear();
+}
+
+void KvSetSingleItem(TKvCodeSelect *edit, const QString &code, const QString &text)
+{
+    KvReactionPause pause(edit);
+    edit->Clear();
+    edit->AddItem(code, text);
+    edit->DeleteInValidChar();
+    if (edit->Count() > 0)
+        edit->SetItemIndex(0);
+}
+
+void KvEmptyTextIfNone(TKvCodeSelect *edit)
+{
+    if (edit->GetItemIndex() >= 0)
+        return;
+    KvReactionPause pause(edit);
+    edit->setText(QString());
+}
+
+// ---- long loops ----------------------------------------------------------------------------------
+
+KvUiBreather::KvUiBreather()
+{
+    m_timer.start();
+}
+
+void KvUiBreather::breathe()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    m_timer.restart();
+}
