@@ -424,7 +424,6 @@ TEST_P(FlowSteps, SubmitTheSavedDecisionWithThePressedStep)
     EXPECT_TRUE(edit->mmoComment->isReadOnly());
     host.queueSerialAnswer(DecisionAnswer(QStringLiteral("1"), QStringLiteral("0")));
     host.answerQuestions({KV_ID_YES});
-    const qsizetype atStart = host.requests.size();   // start-up reads the stored transaction
 
     (edit->*c.button)->click();
     Settle();
