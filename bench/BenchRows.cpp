@@ -9,11 +9,11 @@ namespace Bench {
 const QStringList &approvalColumns()
 {
     static const QStringList columns = {
-        "ORDER_NO", "sub_order_no", "SERIAL_NO", "TR_ACDT", "TR_TIME", "DEAL_SERIAL_NO",
-        "deal_corp_no", "deal_req_no", "OP_USERNAME", "OP_TIME", "DEAL_FLAG", "DEAL_FLAG",
-        "MESSAGE", "STAT", "STAT", "TR_CODE", "TR_NAME", "VLT_CORP_NO", "CORP_CN_NAME", "ACNO",
-        "CUR_CODE", "CUR_CODE", "ACNAME", "CRDR_FLAG", "CRDR_FLAG", "AMT", "FEE_AMT", "OPP_ACNO",
-        "OPP_CUR_CODE", "OPP_CUR_CODE", "OPP_ACNAME", "PURPOSE", "POSTSCRIPT", "REQ_NO"};
+        "ORDER_NO",     "sub_order_no", "SERIAL_NO",  "TR_ACDT",     "TR_TIME",      "DEAL_SERIAL_NO", "deal_corp_no",
+        "deal_req_no",  "OP_USERNAME",  "OP_TIME",    "DEAL_FLAG",   "DEAL_FLAG",    "MESSAGE",        "STAT",
+        "STAT",         "TR_CODE",      "TR_NAME",    "VLT_CORP_NO", "CORP_CN_NAME", "ACNO",           "CUR_CODE",
+        "CUR_CODE",     "ACNAME",       "CRDR_FLAG",  "CRDR_FLAG",   "AMT",          "FEE_AMT",        "OPP_ACNO",
+        "OPP_CUR_CODE", "OPP_CUR_CODE", "OPP_ACNAME", "PURPOSE",     "POSTSCRIPT",   "REQ_NO"};
     return columns;
 }
 
@@ -44,14 +44,14 @@ QString pick(std::mt19937 &rng, const char *const (&list)[N])
 {
     return QString::fromUtf8(list[rng() % N]);
 }
-}
+} // namespace
 
 TKvStrQuery approvalRows(int rows)
 {
     static const char *const companies[] = {
         "上海浦江国际贸易有限公司", "北京华信科技股份有限公司", "深圳市前海供应链管理有限公司",
         "广州白云机械制造有限公司", "杭州西湖电子商务有限公司", "成都天府物流集团有限公司",
-        "A&B进出口有限公司", "南京紫金建设工程有限公司"};
+        "A&B进出口有限公司",        "南京紫金建设工程有限公司"};
     static const char *const names[] = {"张伟", "王芳", "李娜", "刘洋", "陈静", "杨磊", "赵敏", "欧阳晓明"};
     static const char *const tradeNames[] = {"单笔对外支付", "批量代发工资", "内部资金划拨", "跨行转账"};
     static const char *const tradeCodes[] = {"542001", "542101", "542201", "542301"};
@@ -73,35 +73,35 @@ TKvStrQuery approvalRows(int rows)
         const bool processed = rng() % 3 != 0;
         const QString cents = QString::number(rng() % 100).rightJustified(2, u'0');
         const QStringList values = {
-            QString::number(1 + rng() % 3),                                   // ORDER_NO
-            QString::number(1 + rng() % 2),                                   // sub_order_no
-            date + digits(rng, 8),                                            // SERIAL_NO
-            date,                                                             // TR_ACDT
-            time,                                                             // TR_TIME
-            processed ? date + digits(rng, 8) : QString(),                    // DEAL_SERIAL_NO
-            QStringLiteral("10000") + digits(rng, 5),                         // deal_corp_no
-            processed ? date + time + digits(rng, 9) : QString(),             // deal_req_no
-            processed ? pick(rng, names) : QString(),                         // OP_USERNAME
-            processed ? date + time : QString(),                              // OP_TIME
-            processed ? QString::number(1 + rng() % 3) : QString(),           // DEAL_FLAG
-            processed ? pick(rng, messages) : QString(),                      // MESSAGE
-            pick(rng, stats),                                                 // STAT
-            pick(rng, tradeCodes),                                            // TR_CODE
-            pick(rng, tradeNames),                                            // TR_NAME
-            QStringLiteral("10000") + digits(rng, 5),                         // VLT_CORP_NO
-            pick(rng, companies),                                             // CORP_CN_NAME
-            QStringLiteral("3100") + digits(rng, 15),                         // ACNO
-            QStringLiteral("01"),                                             // CUR_CODE
-            pick(rng, companies),                                             // ACNAME
-            QString::number(1 + rng() % 2),                                   // CRDR_FLAG
-            QString::number(rng() % 5000000) + u'.' + cents,                  // AMT
-            QString::number(rng() % 200) + QStringLiteral(".00"),             // FEE_AMT
-            QStringLiteral("6222") + digits(rng, 15),                         // OPP_ACNO
-            QStringLiteral("01"),                                             // OPP_CUR_CODE
-            pick(rng, companies),                                             // OPP_ACNAME
-            pick(rng, purposes),                                              // PURPOSE
+            QString::number(1 + rng() % 3),                                            // ORDER_NO
+            QString::number(1 + rng() % 2),                                            // sub_order_no
+            date + digits(rng, 8),                                                     // SERIAL_NO
+            date,                                                                      // TR_ACDT
+            time,                                                                      // TR_TIME
+            processed ? date + digits(rng, 8) : QString(),                             // DEAL_SERIAL_NO
+            QStringLiteral("10000") + digits(rng, 5),                                  // deal_corp_no
+            processed ? date + time + digits(rng, 9) : QString(),                      // deal_req_no
+            processed ? pick(rng, names) : QString(),                                  // OP_USERNAME
+            processed ? date + time : QString(),                                       // OP_TIME
+            processed ? QString::number(1 + rng() % 3) : QString(),                    // DEAL_FLAG
+            processed ? pick(rng, messages) : QString(),                               // MESSAGE
+            pick(rng, stats),                                                          // STAT
+            pick(rng, tradeCodes),                                                     // TR_CODE
+            pick(rng, tradeNames),                                                     // TR_NAME
+            QStringLiteral("10000") + digits(rng, 5),                                  // VLT_CORP_NO
+            pick(rng, companies),                                                      // CORP_CN_NAME
+            QStringLiteral("3100") + digits(rng, 15),                                  // ACNO
+            QStringLiteral("01"),                                                      // CUR_CODE
+            pick(rng, companies),                                                      // ACNAME
+            QString::number(1 + rng() % 2),                                            // CRDR_FLAG
+            QString::number(rng() % 5000000) + u'.' + cents,                           // AMT
+            QString::number(rng() % 200) + QStringLiteral(".00"),                      // FEE_AMT
+            QStringLiteral("6222") + digits(rng, 15),                                  // OPP_ACNO
+            QStringLiteral("01"),                                                      // OPP_CUR_CODE
+            pick(rng, companies),                                                      // OPP_ACNAME
+            pick(rng, purposes),                                                       // PURPOSE
             rng() % 4 == 0 ? QStringLiteral("合同号HT-") + digits(rng, 6) : QString(), // POSTSCRIPT
-            date + time + digits(rng, 9),                                     // REQ_NO
+            date + time + digits(rng, 9),                                              // REQ_NO
         };
         const int row = table.appendRow();
         for (int f = 0; f < values.size(); ++f)
@@ -124,8 +124,7 @@ QByteArray elementPerFieldXml(const TKvStrQuery &rows)
         for (int f = 0; f < t.fieldCount(); ++f) {
             QByteArray value = t.cell(f, r).toUtf8();
             value.replace('&', "&amp;").replace('<', "&lt;").replace('>', "&gt;");
-            out.append('<').append(tags[f]).append('>').append(value)
-                .append("</").append(tags[f]).append('>');
+            out.append('<').append(tags[f]).append('>').append(value).append("</").append(tags[f]).append('>');
         }
         out.append("</row>");
     }

@@ -26,11 +26,11 @@ constexpr int kRuns = 15;
 // accounts of a company (dimension "1"), a few for all companies (dimension "0").
 TKvStrQuery ruleRows(int rows)
 {
-    const QStringList fields = {"LUODI_TYPE", "ORG_CODE", "ORG_NAME", "VLT_CORP_NO", "CORP_CN_NAME",
-                                "TR_CODE", "TR_NAME", "PAY_TYPE", "ACNO", "CUR_CODE", "CUR_NAME",
-                                "ACNAME", "AMT", "START_AMT", "LUODI_ORGCODE", "LUODI_ORGNAME",
-                                "AUTH_MODE", "AUTH_NUM", "AUTH_USERNO1", "AUTH_USERNAME1",
-                                "AUTH_USERNO2", "AUTH_USERNAME2", "AUTH_USERNO3", "AUTH_USERNAME3"};
+    const QStringList fields = {"LUODI_TYPE",    "ORG_CODE",       "ORG_NAME",     "VLT_CORP_NO",   "CORP_CN_NAME",
+                                "TR_CODE",       "TR_NAME",        "PAY_TYPE",     "ACNO",          "CUR_CODE",
+                                "CUR_NAME",      "ACNAME",         "AMT",          "START_AMT",     "LUODI_ORGCODE",
+                                "LUODI_ORGNAME", "AUTH_MODE",      "AUTH_NUM",     "AUTH_USERNO1",  "AUTH_USERNAME1",
+                                "AUTH_USERNO2",  "AUTH_USERNAME2", "AUTH_USERNO3", "AUTH_USERNAME3"};
     TKvStrQuery query;
     KvTable &table = query.Table();
     for (const QString &f : fields)
@@ -39,21 +39,32 @@ TKvStrQuery ruleRows(int rows)
     const QString all = QStringLiteral("全部");
     for (int r = 0; r < rows; ++r) {
         const int kind = r % 50 == 0 ? 0 : r % 10 == 0 ? 1 : 2;
-        const QString corp = kind == 0 ? QStringLiteral("ALL") : QStringLiteral("1%1").arg(r % 997, 7, 10, QLatin1Char('0'));
-        const QStringList values = {
-            QString::number(kind), QStringLiteral("01%1").arg(r % 89, 2, 10, QLatin1Char('0')),
-            QStringLiteral("上海分行营业部"), corp,
-            kind == 0 ? QStringLiteral("所有企业") : QStringLiteral("华东贸易有限公司"),
-            kind == 0 ? all : QStringLiteral("3000%1").arg(r % 20, 2, 10, QLatin1Char('0')),
-            kind == 0 ? all : QStringLiteral("对外支付"), QString::number(r % 3),
-            kind == 2 ? QStringLiteral("6222%1").arg(r, 10, 10, QLatin1Char('0')) : all,
-            kind == 2 ? QStringLiteral("01") : all, kind == 2 ? QStringLiteral("人民币") : all,
-            kind == 2 ? QStringLiteral("华东贸易有限公司") : all,
-            QStringLiteral("%1.%2").arg(1000 + r).arg(r % 100, 2, 10, QLatin1Char('0')),
-            QStringLiteral("1,000.00"), QStringLiteral("0101"), QStringLiteral("上海分行营业部"),
-            QString::number(1 + r % 2), QString::number(1 + r % 3), QStringLiteral("T101"),
-            QStringLiteral("郑柜员"), r % 3 ? QStringLiteral("T102") : QString(),
-            r % 3 ? QStringLiteral("钱柜员") : QString(), QString(), QString()};
+        const QString corp = kind == 0 ? QStringLiteral("ALL")
+                                       : QStringLiteral("1%1").arg(r % 997, 7, 10, QLatin1Char('0'));
+        const QStringList values = {QString::number(kind),
+                                    QStringLiteral("01%1").arg(r % 89, 2, 10, QLatin1Char('0')),
+                                    QStringLiteral("上海分行营业部"),
+                                    corp,
+                                    kind == 0 ? QStringLiteral("所有企业") : QStringLiteral("华东贸易有限公司"),
+                                    kind == 0 ? all : QStringLiteral("3000%1").arg(r % 20, 2, 10, QLatin1Char('0')),
+                                    kind == 0 ? all : QStringLiteral("对外支付"),
+                                    QString::number(r % 3),
+                                    kind == 2 ? QStringLiteral("6222%1").arg(r, 10, 10, QLatin1Char('0')) : all,
+                                    kind == 2 ? QStringLiteral("01") : all,
+                                    kind == 2 ? QStringLiteral("人民币") : all,
+                                    kind == 2 ? QStringLiteral("华东贸易有限公司") : all,
+                                    QStringLiteral("%1.%2").arg(1000 + r).arg(r % 100, 2, 10, QLatin1Char('0')),
+                                    QStringLiteral("1,000.00"),
+                                    QStringLiteral("0101"),
+                                    QStringLiteral("上海分行营业部"),
+                                    QString::number(1 + r % 2),
+                                    QString::number(1 + r % 3),
+                                    QStringLiteral("T101"),
+                                    QStringLiteral("郑柜员"),
+                                    r % 3 ? QStringLiteral("T102") : QString(),
+                                    r % 3 ? QStringLiteral("钱柜员") : QString(),
+                                    QString(),
+                                    QString()};
         for (int f = 0; f < values.size(); ++f)
             table.setCell(f, r, values.at(f));
     }
@@ -96,7 +107,8 @@ RuleFigures ruleFigures(int rows)
         }
         written = KvGetTempPath() + name;
     };
-    const double saveBest = bestSeconds(kRuns, [] {}, save);
+    const double saveBest = bestSeconds(
+        kRuns, [] {}, save);
     QFile file(written);
     if (!file.open(QIODevice::ReadOnly)) {
         std::fprintf(stderr, "cannot read %s\n", qPrintable(written));
@@ -105,19 +117,22 @@ RuleFigures ruleFigures(int rows)
     const QByteArray bytes = file.readAll();
     file.close();
     const QByteArray reference = QDir(dir.path()).filePath(QStringLiteral("reference.dat")).toLocal8Bit();
-    const double fwriteBest = bestSeconds(kRuns, [] {}, [&] {
-        FILE *out = std::fopen(reference.constData(), "wb");
-        if (!out || std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out) != size_t(bytes.size())
-            || std::fclose(out) != 0) {
-            std::fprintf(stderr, "fwrite failed\n");
-            std::exit(1);
-        }
-    });
+    const double fwriteBest = bestSeconds(
+        kRuns, [] {},
+        [&] {
+            FILE *out = std::fopen(reference.constData(), "wb");
+            if (!out || std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out) != size_t(bytes.size())
+                || std::fclose(out) != 0) {
+                std::fprintf(stderr, "fwrite failed\n");
+                std::exit(1);
+            }
+        });
     // The same rows with no line kept (as a batch restored for a change has them): the save
     // encodes every row itself.
     for (int r = 0; r < rows; ++r)
         grid->SetCell(screen.colControlFlag, r, QString::number(marks[r % 3]));
-    const double unkeptBest = bestSeconds(kRuns, [] {}, save);
+    const double unkeptBest = bestSeconds(
+        kRuns, [] {}, save);
     QFile unkept(written);
     if (!unkept.open(QIODevice::ReadOnly) || unkept.readAll() != bytes) {
         std::fprintf(stderr, "the file differs when no line is kept\n");

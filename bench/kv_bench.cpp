@@ -45,14 +45,16 @@ QByteArray encodedAnswer(const TKvStrQuery &rows)
 
 double loadSeconds(const QByteArray &bytes, int runs)
 {
-    return bestSeconds(runs, [] {}, [&] {
-        KvAnswer answer;
-        QString error;
-        if (!KvWire::decodeAnswer(bytes, answer, &error)) {
-            std::fprintf(stderr, "decode failed: %s\n", qPrintable(error));
-            std::exit(1);
-        }
-    });
+    return bestSeconds(
+        runs, [] {},
+        [&] {
+            KvAnswer answer;
+            QString error;
+            if (!KvWire::decodeAnswer(bytes, answer, &error)) {
+                std::fprintf(stderr, "decode failed: %s\n", qPrintable(error));
+                std::exit(1);
+            }
+        });
 }
 
 // The list grid as the bank approval list builds it: 34 columns in position order, five
@@ -100,7 +102,7 @@ void fillGrid(TKvStrQuery &rows, TNextGrid *grid)
         std::fprintf(stderr, "grid fill failed: %s\n", qPrintable(cause));
         std::exit(1);
     }
-    QCoreApplication::processEvents();   // the view's deferred layout belongs to the fill
+    QCoreApplication::processEvents(); // the view's deferred layout belongs to the fill
 }
 
 // The bank approval list as the teller sees it, holding `rows` as its query's answer.
@@ -139,9 +141,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     KvComponents::setDictionaryResolver([](const QString &dictNo, const QString &code) {
         static const QHash<QString, QString> texts = {
-            {"2025/1", "同意"}, {"2025/2", "退回"}, {"2025/3", "补充材料"},
-            {"13/0", "待复核"}, {"13/1", "待审批"}, {"13/5", "已退回"}, {"13/9", "交易成功"},
-            {"12/01", "人民币"}, {"97/1", "借"}, {"97/2", "贷"}};
+            {"2025/1", "同意"}, {"2025/2", "退回"},   {"2025/3", "补充材料"}, {"13/0", "待复核"}, {"13/1", "待审批"},
+            {"13/5", "已退回"}, {"13/9", "交易成功"}, {"12/01", "人民币"},    {"97/1", "借"},     {"97/2", "贷"}};
         return texts.value(dictNo + u'/' + code, code);
     });
 
@@ -155,15 +156,18 @@ int main(int argc, char **argv)
     // outside the timing), document kept in memory until the next run.
     std::vector<char> buffer;
     pugi::xml_document refDoc;
-    const double refSeconds = bestSeconds(7, [&] {
-        refDoc.reset();
-        buffer.assign(reference.begin(), reference.end());
-    }, [&] {
-        if (!refDoc.load_buffer_inplace(buffer.data(), buffer.size())) {
-            std::fprintf(stderr, "reference parse failed\n");
-            std::exit(1);
-        }
-    });
+    const double refSeconds = bestSeconds(
+        7,
+        [&] {
+            refDoc.reset();
+            buffer.assign(reference.begin(), reference.end());
+        },
+        [&] {
+            if (!refDoc.load_buffer_inplace(buffer.data(), buffer.size())) {
+                std::fprintf(stderr, "reference parse failed\n");
+                std::exit(1);
+            }
+        });
     refDoc.reset();
     std::vector<char>().swap(buffer);
 
@@ -176,10 +180,13 @@ int main(int argc, char **argv)
     if (!KvWire::decodeAnswer(encoded, loaded, nullptr))
         return 1;
     std::unique_ptr<TNextGrid> grid;
-    const double fillSeconds = bestSeconds(7, [&] {
-        grid.reset();
-        grid = approvalGrid();
-    }, [&] { fillGrid(loaded.rows, grid.get()); });
+    const double fillSeconds = bestSeconds(
+        7,
+        [&] {
+            grid.reset();
+            grid = approvalGrid();
+        },
+        [&] { fillGrid(loaded.rows, grid.get()); });
     grid.reset();
     loaded = KvAnswer();
 
@@ -207,7 +214,8 @@ int main(int argc, char **argv)
         const int lastPage = paged->pnlPageCtrl->PageCount();
         int turn = 0;
         // Alternating between the last two pages, so that every turn shows other rows.
-        lastPageSeconds = bestSeconds(41, [] {}, [&] { turnPage(paged.get(), lastPage - (turn++ % 2)); });
+        lastPageSeconds = bestSeconds(
+            41, [] {}, [&] { turnPage(paged.get(), lastPage - (turn++ % 2)); });
         if (paged->grdList->RowCount() != 20) {
             std::fprintf(stderr, "last page holds %d rows\n", paged->grdList->RowCount());
             return 1;
@@ -217,10 +225,13 @@ int main(int argc, char **argv)
         // The same list, each run given a fresh answer of one page, as a new query leaves it.
         std::unique_ptr<TfrmFallBankAuditingList> small = approvalList(Bench::approvalRows(20));
         turnPage(small.get(), 1);
-        onePageSeconds = bestSeconds(41, [&] {
-            small->FStrQuery = Bench::approvalRows(20);
-            small->pnlPageCtrl->SetTotalCnt(small->FStrQuery.RecordCount());
-        }, [&] { turnPage(small.get(), 1); });
+        onePageSeconds = bestSeconds(
+            41,
+            [&] {
+                small->FStrQuery = Bench::approvalRows(20);
+                small->pnlPageCtrl->SetTotalCnt(small->FStrQuery.RecordCount());
+            },
+            [&] { turnPage(small.get(), 1); });
     }
 
     std::printf("answer_rows: %d\n", rows);

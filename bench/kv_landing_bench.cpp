@@ -29,7 +29,7 @@ namespace {
 
 constexpr int kRules = 100000;
 constexpr int kTasks = 100000;
-constexpr int kScreenRules = 10000;   // a large batch from the rule list
+constexpr int kScreenRules = 10000; // a large batch from the rule list
 
 [[noreturn]] void die(const QString &what)
 {
@@ -52,10 +52,9 @@ KvRequest trade(const QString &trCode, const QList<QPair<QString, QString>> &bod
 
 QString logIn(KvServer &server, const QString &userNo)
 {
-    const KvAnswer answer = server.handle(trade(QStringLiteral("900001"),
-                                                {{QStringLiteral("user_no"), userNo},
-                                                 {QStringLiteral("password"), QStringLiteral("123456")}},
-                                                {}));
+    const KvAnswer answer = server.handle(
+        trade(QStringLiteral("900001"),
+              {{QStringLiteral("user_no"), userNo}, {QStringLiteral("password"), QStringLiteral("123456")}}, {}));
     if (!answer.ok())
         die(QStringLiteral("log-in of %1 failed: %2").arg(userNo, answer.errorText()));
     return answer.doc.GetChildNodeText(KvSection::Head, QStringLiteral("session"));
@@ -128,19 +127,23 @@ void insertTasks(QSqlDatabase &db)
                               " file_name, has_form, org_serial_no, org_tr_acdt, created_at, updated_at)"
                               " VALUES (?, ?, ?, ?, '5', '0001', '3', '1', ?, ?, ?, ?, ?, ?, '', 1, '', '', ?, ?)"));
     task.prepare(QStringLiteral(
-        "INSERT INTO landing_tasks (serial_no, tr_acdt, tr_time, req_no, tr_code, corp_code, org_code, pay_type, acno, cur_code, acname,"
+        "INSERT INTO landing_tasks (serial_no, tr_acdt, tr_time, req_no, tr_code, corp_code, org_code, pay_type, acno, "
+        "cur_code, acname,"
         " amt_cents, opp_acno, opp_acname, opp_cur_code, opp_bank_name, purpose, postscript, reason, limit_cents,"
         " rule_id, luodi_type, rule_org_code, rule_corp_no, rule_tr_code, rule_pay_type, rule_acno, rule_cur_code,"
         " rule_amt_cents, luodi_orgcode, auth_mode, auth_num, auth_userno1, auth_userno2, auth_userno3, order_no,"
         " sub_order_no, state, passed, version, last_deal_serial_no, last_deal_tr_acdt, landed_at, done_at)"
-        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'outbank_limit', 50000000, 0, '', '', '', '', '',"
+        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'outbank_limit', 50000000, 0, '', '', '', '', "
+        "'',"
         " '', '', 0, '0101', '1', 1, '', '', '', '3', '1', 'W', 0, 0, '', '', ?, '')"));
     for (int i = 0; i < kTasks; ++i) {
         const bool huadong = i % 3 != 0;
         const QString serial = QStringLiteral("B%1").arg(i, 9, 10, QLatin1Char('0'));
         const QString acdt = today.addDays(-int(random() % 60)).toString(QStringLiteral("yyyyMMdd"));
-        const QString time = QStringLiteral("%1%2%3").arg(8 + random() % 10, 2, 10, QLatin1Char('0'))
-                                 .arg(random() % 60, 2, 10, QLatin1Char('0')).arg(random() % 60, 2, 10, QLatin1Char('0'));
+        const QString time = QStringLiteral("%1%2%3")
+                                 .arg(8 + random() % 10, 2, 10, QLatin1Char('0'))
+                                 .arg(random() % 60, 2, 10, QLatin1Char('0'))
+                                 .arg(random() % 60, 2, 10, QLatin1Char('0'));
         const QString trCode = QStringLiteral("30000%1").arg(1 + i % 3);
         const QString corp = huadong ? QStringLiteral("10000001") : QStringLiteral("10000003");
         const QString stamp = acdt + time;
@@ -153,13 +156,14 @@ void insertTasks(QSqlDatabase &db)
         exec(tx);
         const QString payee = payees.at(i % payees.size());
         for (const QVariant &v : QVariantList{
-                 serial, acdt, time, QStringLiteral("R%1").arg(i), trCode, corp, huadong ? QStringLiteral("0101") : QStringLiteral("0102"),
+                 serial, acdt, time, QStringLiteral("R%1").arg(i), trCode, corp,
+                 huadong ? QStringLiteral("0101") : QStringLiteral("0102"),
                  trCode == QLatin1String("300002") ? QStringLiteral("1") : QStringLiteral("2"),
                  huadong ? QStringLiteral("310100100001") : QStringLiteral("110100300001"), QStringLiteral("01"),
                  huadong ? QStringLiteral("华东贸易有限公司") : QStringLiteral("北方物流有限公司"),
-                 qint64(50000000 + random() % 900000000), QStringLiteral("62220%1").arg(random() % 100000000),
-                 payee, QStringLiteral("01"), QStringLiteral("中国工商银行上海分行"),
-                 purposes.at(i % purposes.size()), QStringLiteral("合同号HT%1").arg(i), stamp})
+                 qint64(50000000 + random() % 900000000), QStringLiteral("62220%1").arg(random() % 100000000), payee,
+                 QStringLiteral("01"), QStringLiteral("中国工商银行上海分行"), purposes.at(i % purposes.size()),
+                 QStringLiteral("合同号HT%1").arg(i), stamp})
             task.addBindValue(v);
         exec(task);
     }
@@ -185,12 +189,21 @@ ScreenCheckFigures screenCheckFigures(int rules)
     QList<KvRuleDataRow> lines;
     KvRuleDataWriter file;
     for (int i = 0; i < rules; ++i) {
-        const KvRuleDataRow line{QString::number(i % 3), QStringLiteral("2"), QStringLiteral("0101"),
+        const KvRuleDataRow line{QString::number(i % 3),
+                                 QStringLiteral("2"),
+                                 QStringLiteral("0101"),
                                  QStringLiteral("1%1").arg(i / 20, 7, 10, QLatin1Char('0')),
-                                 QStringLiteral("3101%1").arg(i, 8, 10, QLatin1Char('0')), QStringLiteral("01"),
-                                 QStringLiteral("300001"), QStringLiteral("2"), QStringLiteral("%1.00").arg(1000 + i),
-                                 QStringLiteral("0101"), QStringLiteral("1"), QStringLiteral("2"),
-                                 QStringLiteral("T101"), QStringLiteral("T102"), QString()};
+                                 QStringLiteral("3101%1").arg(i, 8, 10, QLatin1Char('0')),
+                                 QStringLiteral("01"),
+                                 QStringLiteral("300001"),
+                                 QStringLiteral("2"),
+                                 QStringLiteral("%1.00").arg(1000 + i),
+                                 QStringLiteral("0101"),
+                                 QStringLiteral("1"),
+                                 QStringLiteral("2"),
+                                 QStringLiteral("T101"),
+                                 QStringLiteral("T102"),
+                                 QString()};
         lines.append(line);
         file.append(line);
     }
@@ -198,22 +211,33 @@ ScreenCheckFigures screenCheckFigures(int rules)
     const KvScreenContract &batch = KvRuleContract::screen();
     const QByteArray screen = KvScreenCheck::screenFor(batch, {}, lines);
     ScreenCheckFigures f;
-    f.dataFileSeconds = Bench::bestSeconds(5, [] {}, [&] {
-        QList<KvRuleDataRow> read;
-        KvRuleDataFault fault;
-        if (!KvRuleData::read(data, KvRuleData::FieldCount, rules, read, fault))
-            die(fault.Message);
-    });
-    f.rulesSeconds = Bench::bestSeconds(5, [] {}, [&] {
-        KvScreenData shown;
-        if (!KvScreenData::read(screen, shown) || KvScreenCheck::compare(batch, shown, {}, lines))
-            die(QStringLiteral("the batch's screen does not agree"));
-    });
+    f.dataFileSeconds = Bench::bestSeconds(
+        5, [] {},
+        [&] {
+            QList<KvRuleDataRow> read;
+            KvRuleDataFault fault;
+            if (!KvRuleData::read(data, KvRuleData::FieldCount, rules, read, fault))
+                die(fault.Message);
+        });
+    f.rulesSeconds = Bench::bestSeconds(
+        5, [] {},
+        [&] {
+            KvScreenData shown;
+            if (!KvScreenData::read(screen, shown) || KvScreenCheck::compare(batch, shown, {}, lines))
+                die(QStringLiteral("the batch's screen does not agree"));
+        });
 
-    const QHash<QString, QString> payment = {
-        {"tr_code", "300001"}, {"acno", "310100100001"}, {"cur_code", "01"}, {"amt", "1200000.00"},
-        {"opp_acno", "622200001111"}, {"opp_acname", "上海某某科技有限公司"}, {"opp_cur_code", "01"},
-        {"opp_bank_name", "某某银行上海分行"}, {"purpose", "货款"}, {"postscript", "合同号HT202401"}, {"pay_type", "2"}};
+    const QHash<QString, QString> payment = {{"tr_code", "300001"},
+                                             {"acno", "310100100001"},
+                                             {"cur_code", "01"},
+                                             {"amt", "1200000.00"},
+                                             {"opp_acno", "622200001111"},
+                                             {"opp_acname", "上海某某科技有限公司"},
+                                             {"opp_cur_code", "01"},
+                                             {"opp_bank_name", "某某银行上海分行"},
+                                             {"purpose", "货款"},
+                                             {"postscript", "合同号HT202401"},
+                                             {"pay_type", "2"}};
     const QByteArray packed = KvFiles::gzip(KvScreenCheck::screenFor(KvPaymentContract::screen(), payment));
     std::vector<double> micros;
     for (int i = 0; i < 1001; ++i) {
@@ -228,7 +252,6 @@ ScreenCheckFigures screenCheckFigures(int rules)
     f.paymentMicros = median(micros);
     return f;
 }
-
 
 } // namespace
 
@@ -268,14 +291,14 @@ int main(int argc, char **argv)
                                   QStringLiteral("310100100002/13")};
     for (int i = 0; i < 2001; ++i) {
         const QStringList account = accounts.at(i % accounts.size()).split(QLatin1Char('/'));
-        const KvRequest request = trade(QStringLiteral("100334"),
-                                        {{QStringLiteral("tr_code"), QStringLiteral("30000%1").arg(1 + i % 3)},
-                                         {QStringLiteral("acno"), account.at(0)},
-                                         {QStringLiteral("cur_code"), account.at(1)},
-                                         {QStringLiteral("amt"), QStringLiteral("%1.00").arg(1 + random() % 8000000)},
-                                         {QStringLiteral("pay_type"),
-                                          i % 3 == 0 && i % 2 ? QStringLiteral("1") : QString()}},
-                                        maker);
+        const KvRequest request = trade(
+            QStringLiteral("100334"),
+            {{QStringLiteral("tr_code"), QStringLiteral("30000%1").arg(1 + i % 3)},
+             {QStringLiteral("acno"), account.at(0)},
+             {QStringLiteral("cur_code"), account.at(1)},
+             {QStringLiteral("amt"), QStringLiteral("%1.00").arg(1 + random() % 8000000)},
+             {QStringLiteral("pay_type"), i % 3 == 0 && i % 2 ? QStringLiteral("1") : QString()}},
+            maker);
         const double t0 = Bench::threadSeconds();
         const KvAnswer answer = server.handle(request);
         evalMicros.push_back((Bench::threadSeconds() - t0) * 1e6);
@@ -298,23 +321,28 @@ int main(int argc, char **argv)
                {QStringLiteral("end_amt"), QString()}},
               teller));
     KvAnswer listed;
-    const double querySeconds = Bench::bestSeconds(5, [&] { listed = KvAnswer(); }, [&] {
-        if (!KvWire::decodeAnswer(server.handle(request), listed, &error) || !listed.ok())
-            die(QStringLiteral("100329: %1 %2").arg(error, listed.errorText()));
-    });
+    const double querySeconds = Bench::bestSeconds(
+        5, [&] { listed = KvAnswer(); },
+        [&] {
+            if (!KvWire::decodeAnswer(server.handle(request), listed, &error) || !listed.ok())
+                die(QStringLiteral("100329: %1 %2").arg(error, listed.errorText()));
+        });
     if (listed.rows.RecordCount() != kTasks)
         die(QStringLiteral("100329 answered %1 rows").arg(listed.rows.RecordCount()));
 
     const QByteArray reference = Bench::elementPerFieldXml(listed.rows);
     std::vector<char> buffer;
     pugi::xml_document refDoc;
-    const double refSeconds = Bench::bestSeconds(7, [&] {
-        refDoc.reset();
-        buffer.assign(reference.begin(), reference.end());
-    }, [&] {
-        if (!refDoc.load_buffer_inplace(buffer.data(), buffer.size()))
-            die(QStringLiteral("reference parse failed"));
-    });
+    const double refSeconds = Bench::bestSeconds(
+        7,
+        [&] {
+            refDoc.reset();
+            buffer.assign(reference.begin(), reference.end());
+        },
+        [&] {
+            if (!refDoc.load_buffer_inplace(buffer.data(), buffer.size()))
+                die(QStringLiteral("reference parse failed"));
+        });
 
     const ScreenCheckFigures screens = screenCheckFigures(kScreenRules);
 

@@ -58,7 +58,7 @@ using Fields = QList<QPair<QString, QString>>;
 class Client
 {
 public:
-    explicit Client(const QUrl &url) : m_url(url) {}
+    explicit Client(const QUrl &url) : m_url(url) { }
 
     // The answer to one trade; false with `error` when there was none (transport, status).
     bool trade(const QString &trCode, const Fields &body, const QString &session, const QString &reqNo,
@@ -100,8 +100,8 @@ private:
                 break;
             }
             QByteArray head = "POST " + m_url.path().toLatin1() + " HTTP/1.1\r\nHost: " + m_url.host().toLatin1()
-                              + "\r\nContent-Type: application/xml; charset=utf-8\r\nContent-Length: "
-                              + QByteArray::number(payload.size()) + "\r\n\r\n";
+                + "\r\nContent-Type: application/xml; charset=utf-8\r\nContent-Length: "
+                + QByteArray::number(payload.size()) + "\r\n\r\n";
             m_socket.write(head + payload);
             if (readReply(status, reply, error))
                 return true;
@@ -127,7 +127,7 @@ private:
         const QByteArray head = m_in.left(headEnd);
         status = head.mid(9, 3).toInt();
         static const QRegularExpression lengthField(QStringLiteral("\\r\\ncontent-length:\\s*([0-9]+)"),
-                                                     QRegularExpression::CaseInsensitiveOption);
+                                                    QRegularExpression::CaseInsensitiveOption);
         const QRegularExpressionMatch match = lengthField.match(QString::fromLatin1(head));
         if (!match.hasMatch()) {
             error = QStringLiteral("answer without Content-Length");
@@ -219,14 +219,16 @@ void runClient(const QUrl &url, int index, int trades, const std::vector<Company
             out.firstError = what;
     };
     for (int i = 0; i < trades; ++i) {
-        const QString reqNo = QStringLiteral("L%1N%2").arg(index, 3, 10, QLatin1Char('0')).arg(i, 5, 10, QLatin1Char('0'));
-        const Fields serial = {{QStringLiteral("serial_no"), current.serialNo}, {QStringLiteral("tr_acdt"), current.trAcdt}};
+        const QString reqNo =
+            QStringLiteral("L%1N%2").arg(index, 3, 10, QLatin1Char('0')).arg(i, 5, 10, QLatin1Char('0'));
+        const Fields serial = {{QStringLiteral("serial_no"), current.serialNo},
+                               {QStringLiteral("tr_acdt"), current.trAcdt}};
         QString trCode, session;
         Fields body;
         QByteArray formData;
         const int step = i % 5;
         if (step > 0 && step < 4 && current.serialNo.isEmpty())
-            continue;   // the submission of this round failed; counted already
+            continue; // the submission of this round failed; counted already
         switch (step) {
         case 0:
             trCode = KvPaymentContract::InBankTransfer;
@@ -255,14 +257,16 @@ void runClient(const QUrl &url, int index, int trades, const std::vector<Company
         QString error;
         const auto start = std::chrono::steady_clock::now();
         const bool answered = client.trade(trCode, body, session, reqNo, formData, answer, error);
-        out.latenciesMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        out.latenciesMs.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         if (!answered) {
             fail(QStringLiteral("%1: %2").arg(trCode, error));
             current = {};
             continue;
         }
         if (!answer.ok()) {
-            fail(QStringLiteral("%1: %2 %3 %4").arg(trCode, headOf(answer, "ret_code"), answer.errorText(), answer.errorCause()));
+            fail(QStringLiteral("%1: %2 %3 %4")
+                     .arg(trCode, headOf(answer, "ret_code"), answer.errorText(), answer.errorCause()));
             if (step < 3)
                 current = {};
             continue;
@@ -271,7 +275,8 @@ void runClient(const QUrl &url, int index, int trades, const std::vector<Company
             current = {companyIndex, headOf(answer, "serial_no"), headOf(answer, "tr_acdt")};
             out.submitted.push_back(current);
         } else if (step == 3 && bodyOf(answer, "stat") != QLatin1String("9")) {
-            fail(QStringLiteral("payment %1 in status %2 after its approval").arg(current.serialNo, bodyOf(answer, "stat")));
+            fail(QStringLiteral("payment %1 in status %2 after its approval")
+                     .arg(current.serialNo, bodyOf(answer, "stat")));
         }
     }
 }
@@ -289,9 +294,10 @@ int countLost(const QUrl &url, const std::vector<Company> &companies, const std:
                 KvAnswer answer;
                 QString error;
                 const bool answered = client.trade(
-                    QStringLiteral("900013"), {{QStringLiteral("serial_no"), s.serialNo}, {QStringLiteral("tr_acdt"), s.trAcdt}},
-                    companies[size_t(s.company)].makerSession, QStringLiteral("K%1N%2").arg(c, 3, 10, QLatin1Char('0')).arg(++n),
-                    {}, answer, error);
+                    QStringLiteral("900013"),
+                    {{QStringLiteral("serial_no"), s.serialNo}, {QStringLiteral("tr_acdt"), s.trAcdt}},
+                    companies[size_t(s.company)].makerSession,
+                    QStringLiteral("K%1N%2").arg(c, 3, 10, QLatin1Char('0')).arg(++n), {}, answer, error);
                 if (!answered || !answer.ok() || bodyOf(answer, "stat") != QLatin1String("9"))
                     ++lost;
             }
@@ -390,13 +396,18 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    const QCommandLineOption serverOption(QStringLiteral("server"), QStringLiteral("kvserver program"), QStringLiteral("PROGRAM"));
-    const QCommandLineOption dbOption(QStringLiteral("db"), QStringLiteral("database (file, or PostgreSQL URL)"), QStringLiteral("DB"));
-    const QCommandLineOption labelOption(QStringLiteral("label"), QStringLiteral("figure suffix"), QStringLiteral("NAME"));
-    const QCommandLineOption clientsOption(QStringLiteral("clients"), QStringLiteral("clients"), QStringLiteral("N"), QStringLiteral("50"));
-    const QCommandLineOption tradesOption(QStringLiteral("trades"), QStringLiteral("trades per client"), QStringLiteral("N"),
-                                          QStringLiteral("1000"));
-    const QCommandLineOption argOption(QStringLiteral("server-arg"), QStringLiteral("extra kvserver argument"), QStringLiteral("ARG"));
+    const QCommandLineOption serverOption(QStringLiteral("server"), QStringLiteral("kvserver program"),
+                                          QStringLiteral("PROGRAM"));
+    const QCommandLineOption dbOption(QStringLiteral("db"), QStringLiteral("database (file, or PostgreSQL URL)"),
+                                      QStringLiteral("DB"));
+    const QCommandLineOption labelOption(QStringLiteral("label"), QStringLiteral("figure suffix"),
+                                         QStringLiteral("NAME"));
+    const QCommandLineOption clientsOption(QStringLiteral("clients"), QStringLiteral("clients"), QStringLiteral("N"),
+                                           QStringLiteral("50"));
+    const QCommandLineOption tradesOption(QStringLiteral("trades"), QStringLiteral("trades per client"),
+                                          QStringLiteral("N"), QStringLiteral("1000"));
+    const QCommandLineOption argOption(QStringLiteral("server-arg"), QStringLiteral("extra kvserver argument"),
+                                       QStringLiteral("ARG"));
     const QCommandLineOption slowlorisOption(QStringLiteral("slowloris"),
                                              QStringLiteral("half-open connections from 127.0.0.2 meanwhile"),
                                              QStringLiteral("N"), QStringLiteral("0"));
@@ -436,8 +447,20 @@ int main(int argc, char *argv[])
 
     // Each user logs in once; the clients of a company share its sessions.
     std::vector<Company> companies = {
-        {QStringLiteral("C101"), QStringLiteral("C102"), QStringLiteral("C103"), QStringLiteral("310100100001"), {}, {}, {}},
-        {QStringLiteral("C201"), QStringLiteral("C202"), QStringLiteral("C203"), QStringLiteral("440300200001"), {}, {}, {}},
+        {QStringLiteral("C101"),
+         QStringLiteral("C102"),
+         QStringLiteral("C103"),
+         QStringLiteral("310100100001"),
+         {},
+         {},
+         {}},
+        {QStringLiteral("C201"),
+         QStringLiteral("C202"),
+         QStringLiteral("C203"),
+         QStringLiteral("440300200001"),
+         {},
+         {},
+         {}},
     };
     {
         Client client(url);
@@ -465,7 +488,7 @@ int main(int argc, char *argv[])
         files.rlim_cur = files.rlim_max;
         setrlimit(RLIMIT_NOFILE, &files);
         attack = std::make_unique<Slowloris>(url, slowloris);
-        std::this_thread::sleep_for(std::chrono::seconds(2));   // the attack in place first
+        std::this_thread::sleep_for(std::chrono::seconds(2)); // the attack in place first
     }
     std::vector<Outcome> outcomes(static_cast<size_t>(clients));
     std::vector<std::thread> threads;
@@ -490,7 +513,9 @@ int main(int argc, char *argv[])
         errors += outcome.errors;
     }
     std::sort(latencies.begin(), latencies.end());
-    const double p99 = latencies.empty() ? 0 : latencies[std::min(latencies.size() - 1, size_t(double(latencies.size()) * 0.99))];
+    const double p99 = latencies.empty()
+        ? 0
+        : latencies[std::min(latencies.size() - 1, size_t(double(latencies.size()) * 0.99))];
     const int lost = countLost(url, companies, outcomes, clients);
 
     server.terminate();

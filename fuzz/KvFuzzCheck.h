@@ -17,10 +17,10 @@
     std::abort();
 }
 
-#define KV_FUZZ_CHECK(condition, what)                     \
-    do {                                                   \
-        if (!(condition))                                  \
-            kvFuzzFailed(what, __FILE__, __LINE__);        \
+#define KV_FUZZ_CHECK(condition, what)                                                                                 \
+    do {                                                                                                               \
+        if (!(condition))                                                                                              \
+            kvFuzzFailed(what, __FILE__, __LINE__);                                                                    \
     } while (false)
 
 inline QByteArray kvFuzzBytes(const uint8_t *data, size_t size)

@@ -44,26 +44,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const KvHttp::Admission admission = KvHttp::admit(head, MaxHead, MaxBody);
     if (admission.status != 0) {
-        KV_FUZZ_CHECK(QList<int>({400, 404, 405, 411, 413, 431}).contains(admission.status), "a status the protocol does not list");
-        KV_FUZZ_CHECK(!admission.text.isEmpty() && !admission.cause.isEmpty(), "a refusal without its message or detail");
+        KV_FUZZ_CHECK(QList<int>({400, 404, 405, 411, 413, 431}).contains(admission.status),
+                      "a status the protocol does not list");
+        KV_FUZZ_CHECK(!admission.text.isEmpty() && !admission.cause.isEmpty(),
+                      "a refusal without its message or detail");
         KV_FUZZ_CHECK(admission.contentLength == -1, "a refusal with a length");
         KV_FUZZ_CHECK((admission.status == 405) == !admission.allow.isEmpty(), "Allow on another status than 405");
         return 0;
     }
     KV_FUZZ_CHECK(head.method == "POST" && head.path == KvHttp::TradePath, "admitted another route");
-    KV_FUZZ_CHECK(admission.contentLength >= 0 && admission.contentLength <= MaxBody, "admitted a length out of bounds");
+    KV_FUZZ_CHECK(admission.contentLength >= 0 && admission.contentLength <= MaxBody,
+                  "admitted a length out of bounds");
     KV_FUZZ_CHECK(head.headBytes <= MaxHead, "admitted a head too long");
     int hosts = 0, lengths = 0;
     for (const KvHttp::HeadField &field : head.fields) {
         KV_FUZZ_CHECK(isToken(field.name), "admitted a field name that is no token");
         for (char c : field.value)
-            KV_FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20 ? c != 0x7f : c == '\t', "admitted a control character");
+            KV_FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20 ? c != 0x7f : c == '\t',
+                          "admitted a control character");
         const QByteArray name = field.name.toLower();
         KV_FUZZ_CHECK(name != "transfer-encoding", "admitted a transfer coding");
         hosts += name == "host";
         if (name == "content-length") {
             ++lengths;
-            KV_FUZZ_CHECK(field.value.trimmed().toLongLong() == admission.contentLength, "admitted lengths that disagree");
+            KV_FUZZ_CHECK(field.value.trimmed().toLongLong() == admission.contentLength,
+                          "admitted lengths that disagree");
         }
     }
     KV_FUZZ_CHECK(lengths > 0, "admitted a body of no declared length");

@@ -14,8 +14,8 @@ bool sameScreen(const KvScreenData &a, const KvScreenData &b)
         return false;
     for (qsizetype i = 0; i < a.Controls.size(); ++i) {
         const KvScreenControl &x = a.Controls[i], &y = b.Controls[i];
-        if (x.Name != y.Name || x.Kind != y.Kind || x.Values != y.Values || x.Items != y.Items
-            || x.Columns != y.Columns || x.Rows != y.Rows)
+        if (x.Name != y.Name || x.Kind != y.Kind || x.Values != y.Values || x.Items != y.Items || x.Columns != y.Columns
+            || x.Rows != y.Rows)
             return false;
     }
     return true;
@@ -24,8 +24,8 @@ bool sameScreen(const KvScreenData &a, const KvScreenData &b)
 QString verdict(const KvScreenContract &contract, const KvScreenData &screen)
 {
     static const QHash<QString, QString> applied = {
-        {"tr_code", "300001"}, {"acno", "310100100001"}, {"cur_code", "01"}, {"amt", "100.00"},
-        {"inbank_amt", "1.00"}, {"outbank_amt", "2.00"}, {"old_tr_acdt", "20240105"}, {"message", "同意"}};
+        {"tr_code", "300001"},  {"acno", "310100100001"}, {"cur_code", "01"},          {"amt", "100.00"},
+        {"inbank_amt", "1.00"}, {"outbank_amt", "2.00"},  {"old_tr_acdt", "20240105"}, {"message", "同意"}};
     static const QList<KvRuleDataRow> lines = {
         {"0", "1", "0101", "ALL", "ALL", "AL", "ALL", "0", "100.00", "0101", "1", "1", "T101", "", ""}};
     const auto mismatch = KvScreenCheck::compare(contract, screen, applied, lines);

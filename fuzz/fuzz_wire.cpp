@@ -15,8 +15,10 @@ void request(const QByteArray &bytes)
     const QByteArray once = KvWire::encodeRequest(first);
     KvRequest second;
     KV_FUZZ_CHECK(KvWire::decodeRequest(once, second, nullptr), "a request we wrote does not read back");
-    KV_FUZZ_CHECK(second.doc.ChildNodes(KvSection::Head) == first.doc.ChildNodes(KvSection::Head), "request head changed");
-    KV_FUZZ_CHECK(second.doc.ChildNodes(KvSection::Body) == first.doc.ChildNodes(KvSection::Body), "request body changed");
+    KV_FUZZ_CHECK(second.doc.ChildNodes(KvSection::Head) == first.doc.ChildNodes(KvSection::Head),
+                  "request head changed");
+    KV_FUZZ_CHECK(second.doc.ChildNodes(KvSection::Body) == first.doc.ChildNodes(KvSection::Body),
+                  "request body changed");
     KV_FUZZ_CHECK(second.fileName == first.fileName && second.fileData == first.fileData, "request file changed");
     KV_FUZZ_CHECK(second.formData == first.formData, "request screen data changed");
     KV_FUZZ_CHECK(KvWire::encodeRequest(second) == once, "a request encodes differently the second time");
@@ -32,8 +34,10 @@ void answer(const QByteArray &bytes)
     const QByteArray once = KvWire::encodeAnswer(first);
     KvAnswer second;
     KV_FUZZ_CHECK(KvWire::decodeAnswer(once, second, nullptr), "an answer we wrote does not read back");
-    KV_FUZZ_CHECK(second.doc.ChildNodes(KvSection::Head) == first.doc.ChildNodes(KvSection::Head), "answer head changed");
-    KV_FUZZ_CHECK(second.doc.ChildNodes(KvSection::Body) == first.doc.ChildNodes(KvSection::Body), "answer body changed");
+    KV_FUZZ_CHECK(second.doc.ChildNodes(KvSection::Head) == first.doc.ChildNodes(KvSection::Head),
+                  "answer head changed");
+    KV_FUZZ_CHECK(second.doc.ChildNodes(KvSection::Body) == first.doc.ChildNodes(KvSection::Body),
+                  "answer body changed");
     KV_FUZZ_CHECK(kvSameRows(second.rows, first.rows), "answer rows changed");
     KV_FUZZ_CHECK(second.fileName == first.fileName && second.fileData == first.fileData, "answer file changed");
     KV_FUZZ_CHECK(KvWire::encodeAnswer(second) == once, "an answer encodes differently the second time");

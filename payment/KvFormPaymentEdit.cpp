@@ -28,45 +28,59 @@
 QPointer<TfrmPaymentEdit> frmPaymentEdit;
 
 namespace {
-const QString kAmountFormat = QStringLiteral("0.00");   // amounts on the wire: no grouping
+const QString kAmountFormat = QStringLiteral("0.00"); // amounts on the wire: no grouping
 const QString kInBank = QStringLiteral("1");
 const QString kOutOfBank = QStringLiteral("2");
-const QString &kChoosableType = KvPaymentContract::OutgoingPayment;   // the maker chooses its transfer type
+const QString &kChoosableType = KvPaymentContract::OutgoingPayment; // the maker chooses its transfer type
 const QString &kInBankTrade = KvPaymentContract::InBankTransfer;
 constexpr int kHintPauseMs = 600;
 
-const QString kHintPrompt =
-    QStringLiteral("选择付款账号、币种并输入交易金额后，这里提示本笔支付审批通过后是否需要落地审批。");
+const QString kHintPrompt = QStringLiteral(
+    "选择付款账号、币种并输入交易金额后，这里提示本笔支付审批通过后是否需要落地审批。");
 
 using B = KvButton;
 
 // What start-up does for each step of the company's flow. The query button has nothing to
 // query here; abort is the checker's and the approver's, where the host offers it.
 constexpr KvStartup kStartup[] = {
-    {.Kind = KvActionKind::New, .HelpKeyword = "PaymentEdit",
+    {.Kind = KvActionKind::New,
+     .HelpKeyword = "PaymentEdit",
      .Hidden = KvButtonGroup::Approval | B::Abort | B::Flow,
-     .Editable = true, .Focus = "edtAccNo"},
-    {.Kind = KvActionKind::Check, .HelpKeyword = "PaymentEdit",
+     .Editable = true,
+     .Focus = "edtAccNo"},
+    {.Kind = KvActionKind::Check,
+     .HelpKeyword = "PaymentEdit",
      .Hidden = B::Submit | B::Undo | KvButtonGroup::Approve,
-     .ShownOnlyIf = B::Abort, .When = KvShowIf::AbortSwitch,
+     .ShownOnlyIf = B::Abort,
+     .When = KvShowIf::AbortSwitch,
      .RestoreScreenData = true},
-    {.Kind = KvActionKind::Approve, .HelpKeyword = "PaymentEdit",
+    {.Kind = KvActionKind::Approve,
+     .HelpKeyword = "PaymentEdit",
      .Hidden = B::Submit | B::Undo | KvButtonGroup::Check,
-     .ShownOnlyIf = B::Abort, .When = KvShowIf::AbortSwitch,
+     .ShownOnlyIf = B::Abort,
+     .When = KvShowIf::AbortSwitch,
      .RestoreScreenData = true},
-    {.Kind = KvActionKind::Change, .HelpKeyword = "PaymentEdit",
+    {.Kind = KvActionKind::Change,
+     .HelpKeyword = "PaymentEdit",
      .Hidden = KvButtonGroup::Approval | B::Abort,
-     .RestoreScreenData = true, .Editable = true, .Focus = "edtAmount"},
-    {.Kind = KvActionKind::Send, .HelpKeyword = "PaymentEdit",
+     .RestoreScreenData = true,
+     .Editable = true,
+     .Focus = "edtAmount"},
+    {.Kind = KvActionKind::Send,
+     .HelpKeyword = "PaymentEdit",
      .Hidden = KvButtonGroup::Approval | B::Abort,
      .RestoreScreenData = true},
-    {.Kind = KvActionKind::Undo, .HelpKeyword = "PaymentEdit",
+    {.Kind = KvActionKind::Undo,
+     .HelpKeyword = "PaymentEdit",
      .Hidden = B::Submit | KvButtonGroup::Check | KvButtonGroup::Approve | B::Abort,
      .RestoreScreenData = true},
-    {.Kind = KvActionKind::View, .HelpKeyword = "PaymentEdit",
+    {.Kind = KvActionKind::View,
+     .HelpKeyword = "PaymentEdit",
      .Hidden = B::Submit | KvButtonGroup::Approval | B::Abort,
-     .ShownOnlyIf = B::Voucher, .When = KvShowIf::VoucherPrintable,
-     .RestoreScreenData = true, .PrintVoucher = true},
+     .ShownOnlyIf = B::Voucher,
+     .When = KvShowIf::VoucherPrintable,
+     .RestoreScreenData = true,
+     .PrintVoucher = true},
 };
 
 // "300201" approves a "300001", "300103" checks a "300003": the hundreds digit names the step.
@@ -209,8 +223,8 @@ void TfrmPaymentEdit::BuildControls()
 
     // The hint strip along the bottom of the data panel: the text, wrapped and centred in
     // height, grows the strip when it takes more lines.
-    const HintStrip strip = AddHintStrip({.TextMargins = QMargins(54, 10, 12, 10),
-                                          .TextAlignment = Qt::AlignVCenter, .FixedHeight = false});
+    const HintStrip strip = AddHintStrip(
+        {.TextMargins = QMargins(54, 10, 12, 10), .TextAlignment = Qt::AlignVCenter, .FixedHeight = false});
     pnlHint = strip.Panel;
     imgHint = strip.Picture;
     lblHint = strip.Text;
@@ -252,7 +266,7 @@ bool TfrmPaymentEdit::HintShown() const
     case KvActionKind::Send:
         return true;
     default:
-        return false;   // a view or an undo: what would happen at approval no longer matters
+        return false; // a view or an undo: what would happen at approval no longer matters
     }
 }
 
@@ -295,8 +309,8 @@ int TfrmPaymentEdit::QueryAccount(QString &errorText, QString &errorCause)
     };
     const bool wasExchanging = FExchanging;
     FExchanging = true;
-    const int result = KvRunLookup(nullptr, nullptr, steps, QStringLiteral("查询企业账户信息出错！"),
-                                   errorText, errorCause);
+    const int result = KvRunLookup(nullptr, nullptr, steps, QStringLiteral("查询企业账户信息出错！"), errorText,
+                                   errorCause);
     FExchanging = wasExchanging;
     if (result < 0)
         return -1;
@@ -313,7 +327,7 @@ int TfrmPaymentEdit::QueryAccount(QString &errorText, QString &errorCause)
         edtAccNo->DeleteInValidChar();
         edtAccNo->SetItemIndex(edtAccNo->IndexOfCode(chosen));
     }
-    ShowChosenAccount();   // its name and currencies as the fresh list has them
+    ShowChosenAccount(); // its name and currencies as the fresh list has them
     return 0;
 }
 
@@ -442,9 +456,9 @@ void TfrmPaymentEdit::RefreshHint()
         AppendSubmitFields(doc);
     };
     steps.Answer = [&answer](TKvXMLDoc &doc, TKvStrQuery &, QString &, QString &) {
-        for (const char *name : {"land", "reason", "reason_text", "luodi_orgcode", "luodi_orgname", "auth_mode",
-                                 "auth_num", "auth_userno1", "auth_username1", "auth_userno2", "auth_username2",
-                                 "auth_userno3", "auth_username3"}) {
+        for (const char *name :
+             {"land", "reason", "reason_text", "luodi_orgcode", "luodi_orgname", "auth_mode", "auth_num",
+              "auth_userno1", "auth_username1", "auth_userno2", "auth_username2", "auth_userno3", "auth_username3"}) {
             answer.insert(QLatin1String(name), doc.GetChildNodeText(KvSection::Body, QLatin1String(name)).trimmed());
         }
         return 0;
@@ -475,10 +489,10 @@ void TfrmPaymentEdit::RefreshHint()
                 tellers << (name.isEmpty() ? no : name + QStringLiteral("（") + no + QStringLiteral("）"));
         }
         how = codeText(QStringLiteral("2022"), mode, QStringLiteral("指定柜员")) + QStringLiteral("，")
-              + tellers.join(QStringLiteral("、")) + QStringLiteral("逐一同意");
+            + tellers.join(QStringLiteral("、")) + QStringLiteral("逐一同意");
     } else {
         how = codeText(QStringLiteral("2022"), mode, QStringLiteral("按人数")) + QStringLiteral("，")
-              + QStringLiteral("%1名柜员同意").arg(field(QStringLiteral("auth_num")));
+            + QStringLiteral("%1名柜员同意").arg(field(QStringLiteral("auth_num")));
     }
     QString where = field(QStringLiteral("luodi_orgname"));
     if (!field(QStringLiteral("luodi_orgcode")).isEmpty())
@@ -486,8 +500,9 @@ void TfrmPaymentEdit::RefreshHint()
     QString why = field(QStringLiteral("reason_text"));
     if (why.isEmpty())
         why = field(QStringLiteral("reason"));
-    ShowHint(QStringLiteral("本笔支付审批通过后需落地审批。落地机构：%1；审批方式：%2；依据：%3。").arg(where, how, why),
-             true);
+    ShowHint(
+        QStringLiteral("本笔支付审批通过后需落地审批。落地机构：%1；审批方式：%2；依据：%3。").arg(where, how, why),
+        true);
 }
 
 void TfrmPaymentEdit::AppendSubmitFields(TKvXMLDoc &doc)
@@ -544,7 +559,7 @@ bool TfrmPaymentEdit::CheckData()
         return KvNotice(KvFormat(QStringLiteral("%s只能由数字和字母组成！"), {caption(edtOppAccNo)}), edtOppAccNo);
     if (oppAcno == edtAccNo->GetCode())
         return KvNotice(KvFormat(QStringLiteral("%s不能与%s相同！"), {caption(edtOppAccNo), caption(edtAccNo)}),
-                      edtOppAccNo);
+                        edtOppAccNo);
     if (edtOppAccName->text().trimmed().isEmpty())
         return empty(edtOppAccName);
     if (cbbOppCurrType->Value().isEmpty())

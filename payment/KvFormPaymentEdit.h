@@ -33,12 +33,12 @@ public:
 
     TRzEdit *edtTradeCode = nullptr;
     TRzEdit *edtTradeName = nullptr;
-    TRzComboBox *cbbTransferType = nullptr;   // "1" in-bank, "2" out-of-bank
-    TKvCodeSelect *edtAccNo = nullptr;        // the company's accounts: number, name
+    TRzComboBox *cbbTransferType = nullptr; // "1" in-bank, "2" out-of-bank
+    TKvCodeSelect *edtAccNo = nullptr;      // the company's accounts: number, name
     TRzEdit *edtAccName = nullptr;
-    TRzComboBox *cbbCurrType = nullptr;       // the currencies the chosen account is held in
+    TRzComboBox *cbbCurrType = nullptr; // the currencies the chosen account is held in
     TRzNumericEdit *edtAmount = nullptr;
-    QLabel *lblAmountWords = nullptr;         // the amount in capitals
+    QLabel *lblAmountWords = nullptr; // the amount in capitals
     TRzEdit *edtOppAccNo = nullptr;
     TRzEdit *edtOppAccName = nullptr;
     TRzComboBox *cbbOppCurrType = nullptr;
@@ -48,7 +48,7 @@ public:
     TsPanel *pnlHint = nullptr;
     QLabel *imgHint = nullptr;
     QLabel *lblHint = nullptr;
-    QTimer *tmrHint = nullptr;                // the pause after a change before the hint is asked
+    QTimer *tmrHint = nullptr; // the pause after a change before the hint is asked
 
     // The payment trade of the screen's function code ("300201" approves a "300001").
     QString TradeCode() const { return FTradeCode; }
@@ -63,9 +63,9 @@ public:
 
     // Change handlers of the controls.
     void CustomOnChange();
-    void edtAccNoChange();         // an account picked, typed or left
+    void edtAccNoChange(); // an account picked, typed or left
     void cbbCurrTypeChange();
-    void cbbOppCurrTypeChange();   // the user's own choice of the payee's currency
+    void cbbOppCurrTypeChange(); // the user's own choice of the payee's currency
     void cbbTransferTypeChange();
     void edtAmountChange();
 
@@ -101,11 +101,11 @@ private:
 
     QString FTradeCode;
     QList<Account> FAccounts;
-    QString FShownAccount;        // the account whose name and currencies are shown
-    bool FOppCurrChosen = false;  // the payee's currency was chosen, it no longer follows
-    bool FHintLive = false;       // start-up is over: changes refresh the hint
-    QString FHintKey;             // the inputs of the hint shown, empty for none
-    bool FExchanging = false;     // a request of this screen is under way
+    QString FShownAccount;       // the account whose name and currencies are shown
+    bool FOppCurrChosen = false; // the payee's currency was chosen, it no longer follows
+    bool FHintLive = false;      // start-up is over: changes refresh the hint
+    QString FHintKey;            // the inputs of the hint shown, empty for none
+    bool FExchanging = false;    // a request of this screen is under way
 };
 
 // The payment screen opened last (null once it is closed).

@@ -3,7 +3,7 @@
 #include <QtCore/qglobal.h>
 
 #if defined(PAYMENT_LIBRARY)
-#  define PAYMENT_EXPORT Q_DECL_EXPORT
+#define PAYMENT_EXPORT Q_DECL_EXPORT
 #else
-#  define PAYMENT_EXPORT Q_DECL_IMPORT
+#define PAYMENT_EXPORT Q_DECL_IMPORT
 #endif

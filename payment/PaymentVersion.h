@@ -10,9 +10,9 @@
 #define PAYMENT_FILE_DESCRIPTION "企业支付(演示)"
 #define PAYMENT_FILE_VERSION "2.0.0.0"
 #define PAYMENT_PRODUCT_VERSION "2.0"
-#define PAYMENT_COMMENTS                                                                        \
-    "300001|300101|300201|300001E|300001U|300001S|300001V|"                                    \
-    "300002|300102|300202|300002E|300002U|300002S|300002V|"                                    \
+#define PAYMENT_COMMENTS                                                                                               \
+    "300001|300101|300201|300001E|300001U|300001S|300001V|"                                                            \
+    "300002|300102|300202|300002E|300002U|300002S|300002V|"                                                            \
     "300003|300103|300203|300003E|300003U|300003S|300003V"
 
 #endif

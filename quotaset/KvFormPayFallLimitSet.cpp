@@ -16,45 +16,61 @@
 QPointer<TfrmPayFallLimitSet> frmPayFallLimitSet;
 
 namespace {
-const QString kAmountFormat = QStringLiteral("0.00");   // amounts on the wire: no grouping
+const QString kAmountFormat = QStringLiteral("0.00"); // amounts on the wire: no grouping
 
 using B = KvButton;
 
 // What start-up does for each step of the flow; other kinds do nothing.
 constexpr KvStartup kStartup[] = {
-    {.Kind = KvActionKind::New, .HelpKeyword = "PayFallLimitSet",
+    {.Kind = KvActionKind::New,
+     .HelpKeyword = "PayFallLimitSet",
      .Hidden = KvButtonGroup::Approval | B::Abort | B::Flow,
-     .Editable = true, .QueryAtStart = true, .Focus = "edtInPayLimit"},
-    {.Kind = KvActionKind::Check, .HelpKeyword = "PayFallLimitSet",
+     .Editable = true,
+     .QueryAtStart = true,
+     .Focus = "edtInPayLimit"},
+    {.Kind = KvActionKind::Check,
+     .HelpKeyword = "PayFallLimitSet",
      .Hidden = B::Query | B::Submit | B::Undo | KvButtonGroup::Approve,
-     .ShownOnlyIf = B::Abort, .When = KvShowIf::AbortSwitch,
+     .ShownOnlyIf = B::Abort,
+     .When = KvShowIf::AbortSwitch,
      .RestoreScreenData = true},
-    {.Kind = KvActionKind::Approve, .HelpKeyword = "PayFallLimitSet",
+    {.Kind = KvActionKind::Approve,
+     .HelpKeyword = "PayFallLimitSet",
      .Hidden = B::Query | B::Submit | B::Undo | KvButtonGroup::Check,
-     .ShownOnlyIf = B::Abort, .When = KvShowIf::AbortSwitch,
+     .ShownOnlyIf = B::Abort,
+     .When = KvShowIf::AbortSwitch,
      .RestoreScreenData = true},
-    {.Kind = KvActionKind::Change, .HelpKeyword = "PayFallLimitSet",
+    {.Kind = KvActionKind::Change,
+     .HelpKeyword = "PayFallLimitSet",
      .Hidden = KvButtonGroup::Approval,
-     .RestoreScreenData = true, .Editable = true, .Focus = "edtInPayLimit"},
-    {.Kind = KvActionKind::Send, .HelpKeyword = "PayFallLimitSet",
+     .RestoreScreenData = true,
+     .Editable = true,
+     .Focus = "edtInPayLimit"},
+    {.Kind = KvActionKind::Send,
+     .HelpKeyword = "PayFallLimitSet",
      .Hidden = B::Query | KvButtonGroup::Approval,
      .RestoreScreenData = true},
-    {.Kind = KvActionKind::Undo, .HelpKeyword = "PayFallLimitSet",
+    {.Kind = KvActionKind::Undo,
+     .HelpKeyword = "PayFallLimitSet",
      .Hidden = B::Query | B::Submit | KvButtonGroup::Check | KvButtonGroup::Approve,
      .RestoreScreenData = true},
-    {.Kind = KvActionKind::View, .HelpKeyword = "PayFallLimitSet",
+    {.Kind = KvActionKind::View,
+     .HelpKeyword = "PayFallLimitSet",
      .Hidden = B::Query | B::Submit | KvButtonGroup::Approval | B::Abort,
-     .ShownOnlyIf = B::Voucher, .When = KvShowIf::VoucherPrintable,
-     .RestoreScreenData = true, .PrintVoucher = true},
-    {.Kind = KvActionKind::Query, .HelpKeyword = "PayFallLimitQuery",
+     .ShownOnlyIf = B::Voucher,
+     .When = KvShowIf::VoucherPrintable,
+     .RestoreScreenData = true,
+     .PrintVoucher = true},
+    {.Kind = KvActionKind::Query,
+     .HelpKeyword = "PayFallLimitQuery",
      .Hidden = B::Submit | KvButtonGroup::Approval | B::Abort | B::Flow,
-     .QueryAtStart = true, .Focus = "edtInPayLimit"},
+     .QueryAtStart = true,
+     .Focus = "edtInPayLimit"},
 };
 
 } // namespace
 
-TfrmPayFallLimitSet::TfrmPayFallLimitSet(const TModuleInfo &info, TActionKind kind,
-                                         QWidget *parent)
+TfrmPayFallLimitSet::TfrmPayFallLimitSet(const TModuleInfo &info, TActionKind kind, QWidget *parent)
     : TfrmDockTradeModuleBase(info, kind, parent)
 {
     setObjectName(QStringLiteral("frmPayFallLimitSet"));
@@ -84,8 +100,8 @@ TfrmPayFallLimitSet::TfrmPayFallLimitSet(const TModuleInfo &info, TActionKind ki
 
     // The hint strip along the bottom of the data panel, 54 high; the text at 54,18 follows
     // the strip's width and shows the help summary in blue (tag -98).
-    const HintStrip strip = AddHintStrip({.TextMargins = QMargins(54, 18, 8, 0),
-                                          .TextAlignment = Qt::AlignTop, .FixedHeight = true});
+    const HintStrip strip = AddHintStrip(
+        {.TextMargins = QMargins(54, 18, 8, 0), .TextAlignment = Qt::AlignTop, .FixedHeight = true});
     pnlHint = strip.Panel;
     imgHint = strip.Picture;
     lblHint = strip.Text;
@@ -131,7 +147,8 @@ void TfrmPayFallLimitSet::ShowLimitsInForce()
         // The decision does not depend on it: a failure is said here, not in a box.
         KvDecimal now;
         if (result < 0 || !KvDecimal::parse(doc.GetChildNodeText(KvSection::Body, source.second), &now)) {
-            label->setText(QStringLiteral("现行限额：无法读取（%1）").arg(result < 0 ? text : QStringLiteral("应答中没有该限额")));
+            label->setText(
+                QStringLiteral("现行限额：无法读取（%1）").arg(result < 0 ? text : QStringLiteral("应答中没有该限额")));
             label->setStyleSheet(QStringLiteral("color: #B00000"));
         } else {
             const bool changes = now != source.first->DecimalValue();

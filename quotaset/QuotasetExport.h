@@ -3,7 +3,7 @@
 #include <QtCore/qglobal.h>
 
 #if defined(QUOTASET_LIBRARY)
-#  define QUOTASET_EXPORT Q_DECL_EXPORT
+#define QUOTASET_EXPORT Q_DECL_EXPORT
 #else
-#  define QUOTASET_EXPORT Q_DECL_IMPORT
+#define QUOTASET_EXPORT Q_DECL_IMPORT
 #endif

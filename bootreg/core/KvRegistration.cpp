@@ -33,7 +33,8 @@ void WriteUpdateLogUnguarded(Platform& platform, const std::wstring& message) {
     const Outcome created = platform.CreateEmptyFile(fileName);
     if (!created.ok) return fail(created.error);
   }
-  const Outcome appended = platform.AppendText(fileName, FormatStamp(now) + L"  " + message + L"\r\n");
+  const Outcome appended =
+      platform.AppendText(fileName, FormatStamp(now) + L"  " + message + L"\r\n");
   if (!appended.ok) fail(appended.error);
 }
 
@@ -45,8 +46,8 @@ std::wstring FormatStamp(const LocalTime& t) {
 }
 
 std::wstring LogFileName(const std::wstring& programFolder, const LocalTime& t) {
-  return programFolder + L"Log\\Update" + Digits(t.year, 4) + Digits(t.month, 2) + Digits(t.day, 2) +
-         L".log";
+  return programFolder + L"Log\\Update" + Digits(t.year, 4) + Digits(t.month, 2) +
+         Digits(t.day, 2) + L".log";
 }
 
 void WriteUpdateLog(Platform& platform, const std::wstring& message) {
@@ -62,7 +63,8 @@ bool RunRegistration(Platform& platform) {
 
   const std::wstring source = platform.ProgramFolder() + kLibrarySource;
   if (const Outcome copied = platform.CopyFileOver(source, kLibraryTarget); !copied.ok)
-    failures.push_back(L"复制" + source + L"到" + kLibraryTarget + L"失败：" + OneLine(copied.error));
+    failures.push_back(L"复制" + source + L"到" + kLibraryTarget + L"失败：" +
+                       OneLine(copied.error));
 
   {
     const std::unique_ptr<Registry> registry = platform.CreateRegistry();
@@ -75,9 +77,10 @@ bool RunRegistration(Platform& platform) {
                          OneLine(written.error));
     }
 
-    if (const Outcome opened = registry->OpenKey(RootKey::ClassesRoot, kMidasServerKey); !opened.ok) {
-      failures.push_back(std::wstring(L"打开注册表项HKEY_CLASSES_ROOT\\") + kMidasServerKey + L"失败：" +
-                         OneLine(opened.error));
+    if (const Outcome opened = registry->OpenKey(RootKey::ClassesRoot, kMidasServerKey);
+        !opened.ok) {
+      failures.push_back(std::wstring(L"打开注册表项HKEY_CLASSES_ROOT\\") + kMidasServerKey +
+                         L"失败：" + OneLine(opened.error));
     } else if (const Outcome written = registry->WriteString(L"", kMidasServerData); !written.ok) {
       failures.push_back(std::wstring(L"写入注册表项HKEY_CLASSES_ROOT\\") + kMidasServerKey +
                          L"的默认值失败：" + OneLine(written.error));

@@ -84,7 +84,8 @@ bool RunRegistration(Platform& platform);
 // Frame sequence of the wait animation: starts at frame 1 and wraps after the last frame.
 class FrameCycle {
  public:
-  explicit FrameCycle(int frameCount) : count_(frameCount > 0 ? frameCount : 1), current_(1 % count_) {}
+  explicit FrameCycle(int frameCount)
+      : count_(frameCount > 0 ? frameCount : 1), current_(1 % count_) {}
   int Current() const { return current_; }
   int Advance() { return current_ = (current_ + 1) % count_; }
 

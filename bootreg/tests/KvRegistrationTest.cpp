@@ -88,7 +88,7 @@ struct FakePlatform : Platform {
   std::set<std::wstring> folders{kFolder + L"Log\\"};
   std::set<std::wstring> readOnly;
   std::map<std::wstring, std::wstring> files;
-  std::map<std::wstring, std::wstring> copies;         // target -> source
+  std::map<std::wstring, std::wstring> copies;          // target -> source
   std::map<std::wstring, std::wstring> registryValues;  // key\name -> data
   std::vector<std::pair<std::wstring, std::wstring>> boxes;
   std::vector<std::wstring> events;
@@ -104,7 +104,8 @@ Outcome FakeRegistry::OpenKey(RootKey root, const std::wstring& path) {
   const bool user = root == RootKey::CurrentUser;
   const std::wstring key = (user ? kHkcu : kHkcr) + path;
   platform.events.push_back(L"open " + key);
-  if (platform.faults & (user ? kOpenUser : kOpenClasses)) return Outcome::Failure(L"拒绝访问。\r\n");
+  if (platform.faults & (user ? kOpenUser : kOpenClasses))
+    return Outcome::Failure(L"拒绝访问。\r\n");
   openKey = key;
   return Outcome::Success();
 }
@@ -128,7 +129,8 @@ void FakeRegistry::CloseKey() {
 const std::wstring kLog = kFolder + L"Log\\Update20240305.log";
 const std::wstring kLayersPath =
     kHkcu + L"Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers";
-const std::wstring kServerPath = kHkcr + L"CLSID\\{9E8D2FA1-591C-11D0-BF52-0020AF32BD64}\\InProcServer32";
+const std::wstring kServerPath =
+    kHkcr + L"CLSID\\{9E8D2FA1-591C-11D0-BF52-0020AF32BD64}\\InProcServer32";
 const std::wstring kCapicomEntry = kLayersPath + L"\\capicom.dll";
 const std::wstring kServerEntry = kServerPath + L"\\";
 
@@ -136,7 +138,8 @@ TEST(Registration, CopiesRegistersAndLogsSuccessInOrder) {
   FakePlatform p;
   EXPECT_TRUE(RunRegistration(p));
 
-  EXPECT_EQ(p.copies, (std::map<std::wstring, std::wstring>{{L"C:\\Windows\\System32\\midas.dll", kSource}}));
+  EXPECT_EQ(p.copies,
+            (std::map<std::wstring, std::wstring>{{L"C:\\Windows\\System32\\midas.dll", kSource}}));
   EXPECT_EQ(p.registryValues, (std::map<std::wstring, std::wstring>{
                                   {kCapicomEntry, L"C:\\Windows\\System32\\capicom.dll"},
                                   {kServerEntry, L"C:\\Windows\\System32\\midas.dll"},
@@ -162,12 +165,14 @@ TEST(Registration, CopiesRegistersAndLogsSuccessInOrder) {
 // system's reason instead of claiming success.
 TEST(Registration, LogNamesEveryFailedStepAndKeepsTheOthers) {
   const std::wstring prefix = L"2024-03-05 08:09:07  capicom.dll,midas.dll未能全部写入注册表：";
-  const std::wstring copyFailed = L"复制" + kSource +
-                                  L"到C:\\Windows\\System32\\midas.dll失败：The system cannot find the file specified.";
+  const std::wstring copyFailed =
+      L"复制" + kSource +
+      L"到C:\\Windows\\System32\\midas.dll失败：The system cannot find the file specified.";
   const std::wstring userOpenFailed = L"打开注册表项" + kLayersPath + L"失败：拒绝访问。";
   const std::wstring userWriteFailed = L"写入注册表值capicom.dll失败：Access denied.";
   const std::wstring classesOpenFailed = L"打开注册表项" + kServerPath + L"失败：拒绝访问。";
-  const std::wstring classesWriteFailed = L"写入注册表项" + kServerPath + L"的默认值失败：Access denied.";
+  const std::wstring classesWriteFailed =
+      L"写入注册表项" + kServerPath + L"的默认值失败：Access denied.";
 
   const struct {
     unsigned faults;
@@ -180,7 +185,9 @@ TEST(Registration, LogNamesEveryFailedStepAndKeepsTheOthers) {
       {kOpenClasses, classesOpenFailed, {kCapicomEntry}},
       {kWriteClasses, classesWriteFailed, {kCapicomEntry}},
       {kCopy | kOpenClasses, copyFailed + L"；" + classesOpenFailed, {kCapicomEntry}},
-      {kCopy | kWriteUser | kWriteClasses, copyFailed + L"；" + userWriteFailed + L"；" + classesWriteFailed, {}},
+      {kCopy | kWriteUser | kWriteClasses,
+       copyFailed + L"；" + userWriteFailed + L"；" + classesWriteFailed,
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.faults);
@@ -215,10 +222,11 @@ TEST(UpdateLog, AppendsPerCallAndStartsANewFileEachDay) {
   p.now = {2024, 12, 31, 23, 59, 58};
   WriteUpdateLog(p, L"三");
 
-  EXPECT_EQ(p.files, (std::map<std::wstring, std::wstring>{
-                         {kLog, L"earlier line\r\n2024-03-05 08:09:07  一\r\n2024-03-05 08:09:59  二\r\n"},
-                         {kFolder + L"Log\\Update20241231.log", L"2024-12-31 23:59:58  三\r\n"},
-                     }));
+  EXPECT_EQ(p.files,
+            (std::map<std::wstring, std::wstring>{
+                {kLog, L"earlier line\r\n2024-03-05 08:09:07  一\r\n2024-03-05 08:09:59  二\r\n"},
+                {kFolder + L"Log\\Update20241231.log", L"2024-12-31 23:59:58  三\r\n"},
+            }));
   EXPECT_TRUE(p.boxes.empty());
 }
 

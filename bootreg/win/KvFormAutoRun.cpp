@@ -14,8 +14,8 @@ constexpr int kAnimatorMs = 20;
 
 HFONT CreateUiFont(bool bold) {
   return CreateFontW(-12, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                     L"微软雅黑");
+                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
+                     DEFAULT_PITCH | FF_DONTCARE, L"微软雅黑");
 }
 
 // One frame of the busy spinner: a ring of dots whose brightest dot sits at `step`, the ones
@@ -60,7 +60,8 @@ bool TfrmAutoRun::RegisterWindowClass(HINSTANCE instance) {
   wc.lpfnWndProc = &TfrmAutoRun::WindowProc;
   wc.hInstance = instance;
   wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
-  wc.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+  wc.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                             GetSystemMetrics(SM_CXSMICON),
                                              GetSystemMetrics(SM_CYSMICON), 0));
   wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
@@ -80,8 +81,8 @@ std::unique_ptr<TfrmAutoRun> TfrmAutoRun::Create(HINSTANCE instance) {
   const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
 
   std::unique_ptr<TfrmAutoRun> form(new TfrmAutoRun);
-  if (!CreateWindowExW(exStyle, kClassName, L"智能升级", style, left, top, width, height, nullptr, nullptr, instance,
-                       form.get()))
+  if (!CreateWindowExW(exStyle, kClassName, L"智能升级", style, left, top, width, height, nullptr,
+                       nullptr, instance, form.get()))
     return nullptr;
   return form;
 }
@@ -112,9 +113,15 @@ LRESULT TfrmAutoRun::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_TIMER:
       switch (wParam) {
-        case tmrRefresh: tmrRefreshTimer(); return 0;
-        case tmrUpdate: tmrUpdateTimer(); return 0;
-        case tmrAnimator: imgAnimatorTimer(); return 0;
+        case tmrRefresh:
+          tmrRefreshTimer();
+          return 0;
+        case tmrUpdate:
+          tmrUpdateTimer();
+          return 0;
+        case tmrAnimator:
+          imgAnimatorTimer();
+          return 0;
       }
       break;
     case WM_ERASEBKGND:
@@ -148,12 +155,12 @@ void TfrmAutoRun::FormCreate() {
   panelBrush_ = CreateSolidBrush(kPanelColor);
   SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
 
-  lblTemp_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 64, 8, 4, 17, handle_,
-                             nullptr, instance, nullptr);
+  lblTemp_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 64,
+                             8, 4, 17, handle_, nullptr, instance, nullptr);
   SendMessageW(lblTemp_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
   stMsgText_ = CreateWindowExW(0, L"STATIC", L"正在注册现金管理产品, 请稍候...",
-                               WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 59, 30, 318, 16, handle_, nullptr,
-                               instance, nullptr);
+                               WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 59, 30, 318, 16,
+                               handle_, nullptr, instance, nullptr);
   SendMessageW(stMsgText_, WM_SETFONT, reinterpret_cast<WPARAM>(boldFont_), FALSE);
 
   BuildAnimatorFrames();
@@ -229,7 +236,8 @@ void TfrmAutoRun::Paint(HDC dc) {
   // pnlData: popup frame on the left, top and right sides only.
   DrawEdge(dc, &client, BDR_RAISEDOUTER, BF_LEFT | BF_TOP | BF_RIGHT);
   if (imlAnimator_)
-    ImageList_Draw(imlAnimator_, animator_.Current(), dc, kAnimatorRect.left, kAnimatorRect.top, ILD_TRANSPARENT);
+    ImageList_Draw(imlAnimator_, animator_.Current(), dc, kAnimatorRect.left, kAnimatorRect.top,
+                   ILD_TRANSPARENT);
 }
 
 }  // namespace bootreg

@@ -15,9 +15,9 @@ class Win32Registry final : public Registry {
     CloseKey();
     // Only what the registration needs: reading back and setting values. Asking for full
     // access would make the open fail on keys the user may write but not administer.
-    const LSTATUS status = RegCreateKeyExW(root == RootKey::CurrentUser ? HKEY_CURRENT_USER : HKEY_CLASSES_ROOT,
-                                           path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                           KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key_, nullptr);
+    const LSTATUS status = RegCreateKeyExW(
+        root == RootKey::CurrentUser ? HKEY_CURRENT_USER : HKEY_CLASSES_ROOT, path.c_str(), 0,
+        nullptr, REG_OPTION_NON_VOLATILE, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key_, nullptr);
     if (status != ERROR_SUCCESS) {
       key_ = nullptr;
       return Outcome::Failure(SystemErrorText(static_cast<DWORD>(status)));
@@ -30,7 +30,8 @@ class Win32Registry final : public Registry {
     const DWORD bytes = static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t));
     const LSTATUS status = RegSetValueExW(key_, name.empty() ? nullptr : name.c_str(), 0, REG_SZ,
                                           reinterpret_cast<const BYTE*>(data.c_str()), bytes);
-    if (status != ERROR_SUCCESS) return Outcome::Failure(SystemErrorText(static_cast<DWORD>(status)));
+    if (status != ERROR_SUCCESS)
+      return Outcome::Failure(SystemErrorText(static_cast<DWORD>(status)));
     return Outcome::Success();
   }
 
@@ -63,8 +64,8 @@ class FileHandle {
 std::wstring SystemErrorText(DWORD code) {
   wchar_t* buffer = nullptr;
   const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-      code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   std::wstring text;
   if (length && buffer) text.assign(buffer, length);
   if (buffer) LocalFree(buffer);
@@ -93,7 +94,9 @@ Outcome Win32Platform::CopyFileOver(const std::wstring& source, const std::wstri
   return Outcome::Success();
 }
 
-std::unique_ptr<Registry> Win32Platform::CreateRegistry() { return std::make_unique<Win32Registry>(); }
+std::unique_ptr<Registry> Win32Platform::CreateRegistry() {
+  return std::make_unique<Win32Registry>();
+}
 
 LocalTime Win32Platform::Now() {
   SYSTEMTIME t;
@@ -122,19 +125,20 @@ Outcome Win32Platform::CreateEmptyFile(const std::wstring& path) {
 Outcome Win32Platform::AppendText(const std::wstring& path, const std::wstring& text) {
   std::string bytes;
   if (!text.empty()) {
-    const int size = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                         nullptr, nullptr);
+    const int size = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0, nullptr, nullptr);
     if (size <= 0) return LastError();
     bytes.resize(static_cast<std::size_t>(size));
-    WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size, nullptr,
-                        nullptr);
+    WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size,
+                        nullptr, nullptr);
   }
   // FILE_APPEND_DATA makes every write land at the current end, even with another writer.
-  FileHandle file(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  FileHandle file(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return LastError();
   DWORD written = 0;
-  if (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) return LastError();
+  if (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr))
+    return LastError();
   if (written != bytes.size()) return Outcome::Failure(SystemErrorText(ERROR_WRITE_FAULT));
   return Outcome::Success();
 }

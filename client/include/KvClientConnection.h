@@ -27,14 +27,12 @@ public:
 
     // Opens (creating and seeding when new) "<folder>/kvdemo.sqlite" with its files in
     // "<folder>/files". `demoPassword` is used only when the database is seeded.
-    bool openEmbedded(const QString &folder, const QString &demoPassword, QString &error,
-                      int passwordIterations = 0);
+    bool openEmbedded(const QString &folder, const QString &demoPassword, QString &error, int passwordIterations = 0);
     // kvserver at `url` ("http://127.0.0.1:8642" or the full ".../trade" address). Plain
     // HTTP is accepted for loopback addresses only unless `allowInsecure`: the password and
     // the session token would otherwise cross the network readable by anyone on the way.
     // `caFile`: PEM certificates an https server's must chain to, instead of the system's.
-    bool openHttp(const QUrl &url, bool allowInsecure, int timeoutSeconds, QString &error,
-                  const QString &caFile = {});
+    bool openHttp(const QUrl &url, bool allowInsecure, int timeoutSeconds, QString &error, const QString &caFile = {});
 
     IKvTransport *transport() const { return m_transport.get(); }
     QString description() const { return m_description; }

@@ -39,8 +39,7 @@ class KVCLIENT_EXPORT KvClientServices : public QObject, public IKvHostServices
 {
     Q_OBJECT
 public:
-    KvClientServices(KvClientSession &session, KvPluginRegistry &plugins,
-                     QObject *parent = nullptr);
+    KvClientServices(KvClientSession &session, KvPluginRegistry &plugins, QObject *parent = nullptr);
     ~KvClientServices() override;
 
     // Installs these services into the host library (and uninstalls them on destruction).
@@ -83,11 +82,10 @@ public:
     int openFunction(const QString &funcCode);
     // Writes the voucher of a finished transaction to a PDF file without showing anything
     // (kvclient --voucher): its view is opened only to print. 0, or -1 with the reason.
-    int writeVoucherPdf(const QString &serialNo, const QString &trAcdt, const QString &fileName,
-                        QString &error);
+    int writeVoucherPdf(const QString &serialNo, const QString &trAcdt, const QString &fileName, QString &error);
     // A grid's content to a file the user picks, offering `preferred` first.
-    int exportAs(const KvGridText &grid, const QString &title, KvExportFile::Format preferred,
-                 QString &text, QString &cause);
+    int exportAs(const KvGridText &grid, const QString &title, KvExportFile::Format preferred, QString &text,
+                 QString &cause);
     QString lastExportFile() const { return m_lastExport; }
     // The help window, once help has been asked for (null before).
     QWidget *helpWindow() const;
@@ -104,8 +102,8 @@ public:
     void messageInformation(const QString &text, TMsgKind kind, bool flag) override;
     int messageQuestion(const QString &text, int flags, TMsgKind kind) override;
     int messageQuestionEx(const QString &text, int flags) override;
-    int processInit(QWidget *owner, const QString &text, QString &cause, bool flag1, bool flag2,
-                    int int1, int int2, bool flag3) override;
+    int processInit(QWidget *owner, const QString &text, QString &cause, bool flag1, bool flag2, int int1, int int2,
+                    bool flag3) override;
     int processFree(QString &cause) override;
     bool completeHead(TKvXMLDoc &doc, QString &cause) override;
     void submit(const KvRequest &request, KvAnswer &answer) override;
@@ -113,18 +111,14 @@ public:
     bool fetchFile(const QString &remotePath, QByteArray &data, QString &text) override;
     int selectCorporation(KvCorpSelection &chosen, bool flag, int mode) override;
     int selectOrgan(KvOrganSelection &chosen, bool flag1, bool flag2) override;
-    bool loadColumnSettings(const QString &key, const QString &gridName,
-                            KvColumnSettings &settings) override;
-    int editColumnSettings(const QString &key, const QString &gridName,
-                           KvColumnSettings &settings) override;
-    int printVoucher(const TTradeSerialInfo &serial, const TRepVariables &variables,
-                     const KvGridText &grid, TFormType formType, QString &text,
-                     QString &cause) override;
-    int printSimpleReport(const TModuleInfo &info, const TRepVariables &variables,
-                          const KvGridText &grid, TReportPrintMode mode,
-                          TFormType formType) override;
-    int exportGrid(const KvGridText &grid, const QString &fileName, const QString &title,
-                   bool flag1, bool flag2, QString &text, QString &cause) override;
+    bool loadColumnSettings(const QString &key, const QString &gridName, KvColumnSettings &settings) override;
+    int editColumnSettings(const QString &key, const QString &gridName, KvColumnSettings &settings) override;
+    int printVoucher(const TTradeSerialInfo &serial, const TRepVariables &variables, const KvGridText &grid,
+                     TFormType formType, QString &text, QString &cause) override;
+    int printSimpleReport(const TModuleInfo &info, const TRepVariables &variables, const KvGridText &grid,
+                          TReportPrintMode mode, TFormType formType) override;
+    int exportGrid(const KvGridText &grid, const QString &fileName, const QString &title, bool flag1, bool flag2,
+                   QString &text, QString &cause) override;
     int loadModule(const TModuleInfo &info) override;
     int showFlowView(const TTradeSerialInfo &serial) override;
     void showDocked(TfrmModuleBase *screen) override;
@@ -142,8 +136,8 @@ Q_SIGNALS:
 private:
     int runDialog(QDialog *dialog);
     bool renewSession();
-    int writeExport(const KvGridText &grid, const QString &title, const KvExportFile::Target &target,
-                    QString &text, QString &cause);
+    int writeExport(const KvGridText &grid, const QString &title, const KvExportFile::Target &target, QString &text,
+                    QString &cause);
     QWidget *dialogParent() const;
     bool rows(const QString &trCode, const KvFields &body, KvAnswer &answer);
     void announceChange();

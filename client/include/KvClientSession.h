@@ -28,11 +28,11 @@ struct KVCLIENT_EXPORT KvDemoUser
 struct KVCLIENT_EXPORT KvFunctionInfo
 {
     QString Code;
-    QString Name;          // by its step: "对外支付落地限额设置 - 复核"
+    QString Name; // by its step: "对外支付落地限额设置 - 复核"
     QString ModuleName;
-    QString Action;        // the flow action: submit, check, approve, change, undo, send, view, query
-    QString OpenedFrom;    // "inbox", the code of the screen that opens it, or empty: the list
-    bool Allowed = true;   // the user's roles open it
+    QString Action;      // the flow action: submit, check, approve, change, undo, send, view, query
+    QString OpenedFrom;  // "inbox", the code of the screen that opens it, or empty: the list
+    bool Allowed = true; // the user's roles open it
 };
 
 class KVCLIENT_EXPORT KvClientSession

@@ -15,8 +15,7 @@ class KVCLIENT_EXPORT KvColumnDialog final : public QDialog
 {
     Q_OBJECT
 public:
-    KvColumnDialog(const QString &gridName, const KvColumnSettings &settings,
-                   QWidget *parent = nullptr);
+    KvColumnDialog(const QString &gridName, const KvColumnSettings &settings, QWidget *parent = nullptr);
     // The settings as the dialog shows them now: positions 0.. in list order.
     KvColumnSettings settings() const;
 

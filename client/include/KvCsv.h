@@ -14,4 +14,4 @@ KVCLIENT_EXPORT QString field(const QString &value);
 KVCLIENT_EXPORT QByteArray fromGrid(const KvGridText &grid);
 // Written through a temporary file, so a failed write never leaves half a file behind.
 KVCLIENT_EXPORT bool write(const KvGridText &grid, const QString &fileName, QString *error);
-}
+} // namespace KvCsv

@@ -20,4 +20,4 @@ struct Target
 // content does not match its suffix. A name without a suffix gets the one of `unsuffixed`;
 // any other suffix is kept (it is what the user typed) and the content is `unsuffixed`.
 KVCLIENT_EXPORT Target resolve(const QString &fileName, Format unsuffixed);
-}
+} // namespace KvExportFile

@@ -22,8 +22,8 @@ struct KVCLIENT_EXPORT KvInboxRow : TTradeSerialInfo
     QString StatName;
     QString MakerNo;
     QString MakerName;
-    QString Action;     // check, approve, send, change, undo, view
-    QString FuncCode;   // the flow function code that opens the step
+    QString Action;   // check, approve, send, change, undo, view
+    QString FuncCode; // the flow function code that opens the step
 };
 
 class KVCLIENT_EXPORT KvInboxView : public QWidget

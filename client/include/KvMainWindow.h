@@ -20,9 +20,8 @@ class KVCLIENT_EXPORT KvMainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    KvMainWindow(KvClientSession &session, KvClientServices &services,
-                 const KvPluginRegistry &plugins, const QString &serverText,
-                 QWidget *parent = nullptr);
+    KvMainWindow(KvClientSession &session, KvClientServices &services, const KvPluginRegistry &plugins,
+                 const QString &serverText, QWidget *parent = nullptr);
     ~KvMainWindow() override;
 
     QTabWidget *tabs() const { return m_tabs; }

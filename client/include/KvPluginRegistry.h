@@ -22,12 +22,12 @@ class QLibrary;
 struct KVCLIENT_EXPORT KvPluginInfo
 {
     QString FilePath;
-    QString FileDescription;   // the group the main window lists its codes under
+    QString FileDescription; // the group the main window lists its codes under
     QString FileVersion;
     QString ProductVersion;
-    QString Comments;          // exactly as the version block gives it
-    QStringList Codes;         // the codes routed to it: Comments split on "|", empty parts
-                               // dropped, less those an earlier package serves
+    QString Comments;  // exactly as the version block gives it
+    QStringList Codes; // the codes routed to it: Comments split on "|", empty parts
+                       // dropped, less those an earlier package serves
     KvLoadModuleFn LoadModule = nullptr;
 };
 

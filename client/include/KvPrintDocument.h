@@ -15,7 +15,7 @@ namespace KvPrintDocument {
 // and status now, its company, and who made, checked and approved it when.
 struct VoucherHead
 {
-    QString Title;          // the module name, printed large
+    QString Title; // the module name, printed large
     QString TradeCode;
     QString TradeName;
     TTradeSerialInfo Serial;
@@ -45,4 +45,4 @@ KVCLIENT_EXPORT QPageLayout pageLayout(QPageLayout::Orientation orientation);
 // The width in points that printing leaves a document's text on that page.
 KVCLIENT_EXPORT double textWidth(QPageLayout::Orientation orientation);
 KVCLIENT_EXPORT bool writePdf(const Printout &printout, const QString &fileName, QString &error);
-}
+} // namespace KvPrintDocument

@@ -13,6 +13,5 @@ namespace KvXlsx {
 // The title made into a name Excel accepts for a worksheet; "Sheet1" when nothing is left.
 KVCLIENT_EXPORT QString sheetName(const QString &title);
 // Written through a temporary file, so a failed write never leaves half a file behind.
-KVCLIENT_EXPORT bool write(const KvGridText &grid, const QString &title, const QString &fileName,
-                           QString *error);
-}
+KVCLIENT_EXPORT bool write(const KvGridText &grid, const QString &title, const QString &fileName, QString *error);
+} // namespace KvXlsx

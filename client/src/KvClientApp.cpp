@@ -68,7 +68,8 @@ int printModules(const KvClientOptions &options)
 bool connectServer(const KvClientOptions &options, KvClientConnection &connection, QString &error)
 {
     if (!options.serverUrl.isEmpty())
-        return connection.openHttp(QUrl(options.serverUrl), options.insecureHttp, options.timeoutSeconds, error, options.caFile);
+        return connection.openHttp(QUrl(options.serverUrl), options.insecureHttp, options.timeoutSeconds, error,
+                                   options.caFile);
     const QString folder = options.dataDir.isEmpty() ? KvClientConnection::defaultDataFolder() : options.dataDir;
     return connection.openEmbedded(folder, KvClientConnection::defaultDemoPassword(), error);
 }
@@ -83,7 +84,8 @@ int writeVoucher(const KvClientOptions &options, KvClientConnection &connection)
     reportFailures(plugins, err);
     QString text, cause;
     if (!session.login(options.user, options.password, text, cause)) {
-        err << "kvclient: " << options.user << " 登录失败：" << text << (cause.isEmpty() ? QString() : QStringLiteral("（") + cause + QStringLiteral("）")) << Qt::endl;
+        err << "kvclient: " << options.user << " 登录失败：" << text
+            << (cause.isEmpty() ? QString() : QStringLiteral("（") + cause + QStringLiteral("）")) << Qt::endl;
         return 1;
     }
     int result = 0;
@@ -161,8 +163,8 @@ bool kvLoadQtTranslations()
 
 void kvSetupFonts()
 {
-    for (const QString &name : {QStringLiteral("微软雅黑"), QStringLiteral("Microsoft YaHei"),
-                                QStringLiteral("宋体"), QStringLiteral("SimSun")})
+    for (const QString &name : {QStringLiteral("微软雅黑"), QStringLiteral("Microsoft YaHei"), QStringLiteral("宋体"),
+                                QStringLiteral("SimSun")})
         QFont::insertSubstitution(name, kCjkFamily);
     if (QFontDatabase::families().contains(kCjkFamily)) {
         QFont font(kCjkFamily);

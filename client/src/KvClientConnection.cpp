@@ -29,8 +29,8 @@ QString KvClientConnection::defaultDemoPassword()
     return fromEnvironment.isEmpty() ? KvServerOptions().demoPassword : fromEnvironment;
 }
 
-bool KvClientConnection::openEmbedded(const QString &folder, const QString &demoPassword,
-                                      QString &error, int passwordIterations)
+bool KvClientConnection::openEmbedded(const QString &folder, const QString &demoPassword, QString &error,
+                                      int passwordIterations)
 {
     QDir dir(folder);
     if (!dir.mkpath(QStringLiteral("files"))) {
@@ -39,8 +39,7 @@ bool KvClientConnection::openEmbedded(const QString &folder, const QString &demo
     }
     // The database holds the users' password hashes and the bank's transactions: readable by
     // this user only.
-    QFile::setPermissions(dir.absolutePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                  | QFileDevice::ExeOwner);
+    QFile::setPermissions(dir.absolutePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     KvServerOptions options;
     options.demoPassword = demoPassword;
     options.passwordIterations = passwordIterations;
@@ -56,8 +55,8 @@ bool KvClientConnection::openEmbedded(const QString &folder, const QString &demo
     return true;
 }
 
-bool KvClientConnection::openHttp(const QUrl &given, bool allowInsecure, int timeoutSeconds,
-                                  QString &error, const QString &caFile)
+bool KvClientConnection::openHttp(const QUrl &given, bool allowInsecure, int timeoutSeconds, QString &error,
+                                  const QString &caFile)
 {
     QUrl url = given;
     if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))
@@ -68,11 +67,11 @@ bool KvClientConnection::openHttp(const QUrl &given, bool allowInsecure, int tim
     if (url.path().isEmpty() || url.path() == QLatin1String("/"))
         url.setPath(QStringLiteral("/trade"));
     const QHostAddress address(url.host());
-    const bool loopback = url.host() == QLatin1String("localhost")
-                          || (!address.isNull() && address.isLoopback());
+    const bool loopback = url.host() == QLatin1String("localhost") || (!address.isNull() && address.isLoopback());
     if (url.scheme() == QLatin1String("http") && !loopback && !allowInsecure) {
         error = QStringLiteral("拒绝以明文 HTTP 连接非本机服务器 %1：密码和会话号会在网络上明文传输。"
-                               "请使用 https，或确认风险后加 --insecure-http。").arg(url.host());
+                               "请使用 https，或确认风险后加 --insecure-http。")
+                    .arg(url.host());
         return false;
     }
     QList<QSslCertificate> authorities;

@@ -39,8 +39,7 @@ int KvClientServices::selectOrgan(KvOrganSelection &chosen, bool, bool)
     if (!rows(KvHostTrade::Organisations, {}, answer))
         return -1;
     KvPickDialog dialog(QStringLiteral("选择机构"), {QStringLiteral("机构号"), QStringLiteral("机构名称")},
-                        table(answer, {QStringLiteral("org_code"), QStringLiteral("org_name")}),
-                        dialogParent());
+                        table(answer, {QStringLiteral("org_code"), QStringLiteral("org_name")}), dialogParent());
     if (runDialog(&dialog) != QDialog::Accepted || dialog.chosen().isEmpty())
         return -1;
     chosen.OrganCode = dialog.chosen().value(0);
@@ -53,12 +52,13 @@ int KvClientServices::selectCorporation(KvCorpSelection &chosen, bool, int)
     KvAnswer answer;
     if (!rows(KvHostTrade::Companies, {}, answer))
         return -1;
-    KvPickDialog dialog(QStringLiteral("选择企业"),
-                        {QStringLiteral("企业号"), QStringLiteral("企业名称"), QStringLiteral("机构号"),
-                         QStringLiteral("机构名称")},
-                        table(answer, {QStringLiteral("vlt_corp_no"), QStringLiteral("corp_cn_name"),
-                                       QStringLiteral("org_code"), QStringLiteral("org_name")}),
-                        dialogParent());
+    KvPickDialog dialog(
+        QStringLiteral("选择企业"),
+        {QStringLiteral("企业号"), QStringLiteral("企业名称"), QStringLiteral("机构号"), QStringLiteral("机构名称")},
+        table(answer,
+              {QStringLiteral("vlt_corp_no"), QStringLiteral("corp_cn_name"), QStringLiteral("org_code"),
+               QStringLiteral("org_name")}),
+        dialogParent());
     if (runDialog(&dialog) != QDialog::Accepted || dialog.chosen().isEmpty())
         return -1;
     chosen.CorpCode = dialog.chosen().value(0);
@@ -69,14 +69,12 @@ int KvClientServices::selectCorporation(KvCorpSelection &chosen, bool, int)
     return 0;
 }
 
-bool KvClientServices::loadColumnSettings(const QString &key, const QString &gridName,
-                                          KvColumnSettings &settings)
+bool KvClientServices::loadColumnSettings(const QString &key, const QString &gridName, KvColumnSettings &settings)
 {
     return KvColumnStore::load(key, gridName, settings);
 }
 
-int KvClientServices::editColumnSettings(const QString &key, const QString &gridName,
-                                         KvColumnSettings &settings)
+int KvClientServices::editColumnSettings(const QString &key, const QString &gridName, KvColumnSettings &settings)
 {
     KvColumnDialog dialog(gridName, settings, dialogParent());
     if (runDialog(&dialog) != QDialog::Accepted)
@@ -89,8 +87,8 @@ int KvClientServices::editColumnSettings(const QString &key, const QString &grid
 int KvClientServices::showFlowView(const TTradeSerialInfo &serial)
 {
     KvAnswer answer;
-    if (!rows(KvHostTrade::FlowView, {{QStringLiteral("serial_no"), serial.SerialNo},
-                                      {QStringLiteral("tr_acdt"), serial.TradeDate}}, answer))
+    if (!rows(KvHostTrade::FlowView,
+              {{QStringLiteral("serial_no"), serial.SerialNo}, {QStringLiteral("tr_acdt"), serial.TradeDate}}, answer))
         return -1;
     QDialog dialog(dialogParent());
     dialog.setObjectName(QStringLiteral("KvFlowViewDialog"));
@@ -111,22 +109,26 @@ int KvClientServices::showFlowView(const TTradeSerialInfo &serial)
     };
     KvAddGridColumns(grid, columns);
     static const QHash<QString, QString> stepNames = {
-        {QStringLiteral("submit"), QStringLiteral("提交")}, {QStringLiteral("change"), QStringLiteral("修改")},
-        {QStringLiteral("check"), QStringLiteral("复核")}, {QStringLiteral("uncheck"), QStringLiteral("复核退回")},
-        {QStringLiteral("approve"), QStringLiteral("审批")}, {QStringLiteral("unapprove"), QStringLiteral("审批退回")},
-        {QStringLiteral("send"), QStringLiteral("发送")}, {QStringLiteral("undo"), QStringLiteral("撤销")},
+        {QStringLiteral("submit"), QStringLiteral("提交")},
+        {QStringLiteral("change"), QStringLiteral("修改")},
+        {QStringLiteral("check"), QStringLiteral("复核")},
+        {QStringLiteral("uncheck"), QStringLiteral("复核退回")},
+        {QStringLiteral("approve"), QStringLiteral("审批")},
+        {QStringLiteral("unapprove"), QStringLiteral("审批退回")},
+        {QStringLiteral("send"), QStringLiteral("发送")},
+        {QStringLiteral("undo"), QStringLiteral("撤销")},
         {QStringLiteral("abort"), QStringLiteral("终止")},
         // A payment's landing: where it landed (no user), then each teller's decision.
-        {QStringLiteral("land"), QStringLiteral("落地")}, {QStringLiteral("land_pass"), QStringLiteral("落地同意")},
+        {QStringLiteral("land"), QStringLiteral("落地")},
+        {QStringLiteral("land_pass"), QStringLiteral("落地同意")},
         {QStringLiteral("land_refuse"), QStringLiteral("落地拒绝")}};
     for (int row = 1; row <= answer.rows.RecordCount(); ++row) {
         auto value = [&](const char *name) { return answer.rows.GetFieldValue(QString::fromLatin1(name), row); };
         const QString step = value("step");
         const QString user = value("user_no") + QLatin1Char(' ') + value("user_name");
-        const QString stat = value("stat_name").isEmpty() ? KvGetTradeStatName(value("stat"))
-                                                          : value("stat_name");
-        const QStringList cells = {value("order_no"), stepNames.value(step, step), user.trimmed(),
-                                   value("op_time"), stat, value("message")};
+        const QString stat = value("stat_name").isEmpty() ? KvGetTradeStatName(value("stat")) : value("stat_name");
+        const QStringList cells = {
+            value("order_no"), stepNames.value(step, step), user.trimmed(), value("op_time"), stat, value("message")};
         const int r = grid->AddRow();
         for (int c = 0; c < cells.size(); ++c)
             grid->SetCell(c, r, cells.at(c));
@@ -138,11 +140,11 @@ int KvClientServices::showFlowView(const TTradeSerialInfo &serial)
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     auto *layout = new QVBoxLayout(&dialog);
     const QDate date = QDate::fromString(serial.TradeDate, QStringLiteral("yyyyMMdd"));
-    layout->addWidget(new QLabel(QStringLiteral("流水号：%1    会计日期：%2    交易：%3")
-                                     .arg(serial.SerialNo,
-                                          date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : serial.TradeDate,
-                                          serial.TradeName.isEmpty() ? serial.TradeCode : serial.TradeName),
-                                 &dialog));
+    layout->addWidget(new QLabel(
+        QStringLiteral("流水号：%1    会计日期：%2    交易：%3")
+            .arg(serial.SerialNo, date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : serial.TradeDate,
+                 serial.TradeName.isEmpty() ? serial.TradeCode : serial.TradeName),
+        &dialog));
     layout->addWidget(grid, 1);
     layout->addWidget(buttons);
     dialog.resize(720, 320);

@@ -4,52 +4,57 @@
 
 #include <QCommandLineParser>
 
-bool KvClientOptions::parse(const QStringList &arguments, KvClientOptions &options,
-                            QString &message, bool &exitNow)
+bool KvClientOptions::parse(const QStringList &arguments, KvClientOptions &options, QString &message, bool &exitNow)
 {
     exitNow = false;
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "落地审批管理客户端。默认在本进程内运行演示服务器（数据在用户数据目录），"
-        "--server 时连接 kvserver。"));
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("显示帮助。"));
+    parser.setApplicationDescription(
+        QStringLiteral("落地审批管理客户端。默认在本进程内运行演示服务器（数据在用户数据目录），"
+                       "--server 时连接 kvserver。"));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("显示帮助。"));
     const QCommandLineOption modules(QStringLiteral("modules"),
-        QStringLiteral("列出每个插件的文件说明、文件版本和功能号（各占一行）后退出。"));
-    const QCommandLineOption screenshot(QStringLiteral("screenshot"),
+                                     QStringLiteral("列出每个插件的文件说明、文件版本和功能号（各占一行）后退出。"));
+    const QCommandLineOption screenshot(
+        QStringLiteral("screenshot"),
         QStringLiteral("登录后打开功能号 CODE 的界面（不给 CODE 时为主窗口），存为 PNG 后退出。"),
         QStringLiteral("FILE"));
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("登录用户号，不弹出登录窗口。"),
                                   QStringLiteral("USER"));
-    const QCommandLineOption password(QStringLiteral("password"),
+    const QCommandLineOption password(
+        QStringLiteral("password"),
         QStringLiteral("密码（其他本机用户可在进程列表中看到，请优先用环境变量 KV_PASSWORD）。"),
         QStringLiteral("PASSWORD"));
-    const QCommandLineOption plugins(QStringLiteral("plugins"),
-        QStringLiteral("插件目录（默认：程序旁的 plugins 目录）。"), QStringLiteral("DIR"));
-    const QCommandLineOption data(QStringLiteral("data"),
+    const QCommandLineOption plugins(
+        QStringLiteral("plugins"), QStringLiteral("插件目录（默认：程序旁的 plugins 目录）。"), QStringLiteral("DIR"));
+    const QCommandLineOption data(
+        QStringLiteral("data"),
         QStringLiteral("内置服务器的数据目录（默认：%1）。").arg(KvClientConnection::defaultDataFolder()),
         QStringLiteral("DIR"));
-    const QCommandLineOption server(QStringLiteral("server"),
-        QStringLiteral("kvserver 地址，例如 http://127.0.0.1:8642。"), QStringLiteral("URL"));
+    const QCommandLineOption server(
+        QStringLiteral("server"), QStringLiteral("kvserver 地址，例如 http://127.0.0.1:8642。"), QStringLiteral("URL"));
     const QCommandLineOption insecure(QStringLiteral("insecure-http"),
-        QStringLiteral("允许以明文 HTTP 连接非本机服务器（密码和会话号不加密）。"));
-    const QCommandLineOption ca(QStringLiteral("ca"),
+                                      QStringLiteral("允许以明文 HTTP 连接非本机服务器（密码和会话号不加密）。"));
+    const QCommandLineOption ca(
+        QStringLiteral("ca"),
         QStringLiteral("https 服务器证书须由此 PEM 文件中的根证书签发（默认：系统信任的根证书）。"),
         QStringLiteral("FILE"));
-    const QCommandLineOption timeout(QStringLiteral("timeout"),
-        QStringLiteral("等待服务器应答的秒数（默认 60）。"), QStringLiteral("SECONDS"));
-    const QCommandLineOption voucher(QStringLiteral("voucher"),
-        QStringLiteral("将已完成交易（流水号:会计日期，如 00000012:20261216）的凭证写入 --pdf 文件后退出，不打开窗口。"),
+    const QCommandLineOption timeout(QStringLiteral("timeout"), QStringLiteral("等待服务器应答的秒数（默认 60）。"),
+                                     QStringLiteral("SECONDS"));
+    const QCommandLineOption voucher(
+        QStringLiteral("voucher"),
+        QStringLiteral(
+            "将已完成交易（流水号:会计日期，如 00000012:20261216）的凭证写入 --pdf 文件后退出，不打开窗口。"),
         QStringLiteral("SERIAL:DATE"));
     const QCommandLineOption pdf(QStringLiteral("pdf"), QStringLiteral("--voucher 写入的 PDF 文件。"),
                                  QStringLiteral("FILE"));
-    const QCommandLineOption serial(QStringLiteral("serial"),
+    const QCommandLineOption serial(
+        QStringLiteral("serial"),
         QStringLiteral("与 --screenshot 和功能号一起：在该交易（流水号:会计日期）上打开界面，如复核、审批。"),
         QStringLiteral("SERIAL:DATE"));
     const QCommandLineOption showHelp(QStringLiteral("show-help"),
-        QStringLiteral("与 --screenshot 和功能号一起：截取该界面的帮助页面。"));
-    parser.addOptions({help, modules, screenshot, user, password, plugins, data, server, insecure, ca, timeout, voucher, pdf,
-                       serial, showHelp});
+                                      QStringLiteral("与 --screenshot 和功能号一起：截取该界面的帮助页面。"));
+    parser.addOptions({help, modules, screenshot, user, password, plugins, data, server, insecure, ca, timeout, voucher,
+                       pdf, serial, showHelp});
     parser.addPositionalArgument(QStringLiteral("CODE"), QStringLiteral("功能号（与 --screenshot 一起用）。"),
                                  QStringLiteral("[CODE]"));
 

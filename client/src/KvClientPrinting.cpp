@@ -51,8 +51,7 @@ int KvClientServices::printHtml(const QString &title, const KvPrintDocument::Pri
 }
 
 int KvClientServices::printVoucher(const TTradeSerialInfo &serial, const TRepVariables &variables,
-                                   const KvGridText &grid, TFormType, QString &text,
-                                   QString &cause)
+                                   const KvGridText &grid, TFormType, QString &text, QString &cause)
 {
     KvPrintDocument::VoucherHead head;
     head.Title = KvGetModuleName(serial.TradeCode);
@@ -79,8 +78,8 @@ int KvClientServices::printVoucher(const TTradeSerialInfo &serial, const TRepVar
     return printHtml(head.Title, KvPrintDocument::voucher(head, variables, grid), text, cause);
 }
 
-int KvClientServices::printSimpleReport(const TModuleInfo &info, const TRepVariables &variables,
-                                        const KvGridText &grid, TReportPrintMode, TFormType)
+int KvClientServices::printSimpleReport(const TModuleInfo &info, const TRepVariables &variables, const KvGridText &grid,
+                                        TReportPrintMode, TFormType)
 {
     QString title = info.ModuleName.isEmpty() ? KvGetModuleName(info.FuncCode) : info.ModuleName;
     QString text, cause;
@@ -91,8 +90,8 @@ int KvClientServices::printSimpleReport(const TModuleInfo &info, const TRepVaria
     return 0;
 }
 
-int KvClientServices::exportGrid(const KvGridText &grid, const QString &fileName,
-                                 const QString &title, bool, bool, QString &text, QString &cause)
+int KvClientServices::exportGrid(const KvGridText &grid, const QString &fileName, const QString &title, bool, bool,
+                                 QString &text, QString &cause)
 {
     // A name a screen gives without a suffix stays CSV, as it always was; when the user picks
     // the file, Excel is offered first and the filter chosen in the dialog decides.
@@ -124,22 +123,23 @@ int KvClientServices::exportAs(const KvGridText &grid, const QString &title, KvE
         QString filter = xlsx ? xlsxFilter : csvFilter;
         const QString filters = xlsx ? xlsxFilter + QStringLiteral(";;") + csvFilter
                                      : csvFilter + QStringLiteral(";;") + xlsxFilter;
-        chosen = QFileDialog::getSaveFileName(dialogParent(), QStringLiteral("导出到文件"), suggested, filters, &filter);
+        chosen = QFileDialog::getSaveFileName(dialogParent(), QStringLiteral("导出到文件"), suggested, filters,
+                                              &filter);
         unsuffixed = filter == csvFilter ? Format::Csv : Format::Xlsx;
     }
     if (chosen.isEmpty())
-        return -1;   // the user cancelled: nothing to report
+        return -1; // the user cancelled: nothing to report
     // The suffix, where there is one, decides the content (see KvExportFile::resolve).
     return writeExport(grid, title, KvExportFile::resolve(chosen, unsuffixed), text, cause);
 }
 
-int KvClientServices::writeExport(const KvGridText &grid, const QString &title,
-                                  const KvExportFile::Target &target, QString &text, QString &cause)
+int KvClientServices::writeExport(const KvGridText &grid, const QString &title, const KvExportFile::Target &target,
+                                  QString &text, QString &cause)
 {
     QString error;
     const bool written = target.format == KvExportFile::Format::Xlsx
-                             ? KvXlsx::write(grid, title, target.fileName, &error)
-                             : KvCsv::write(grid, target.fileName, &error);
+        ? KvXlsx::write(grid, title, target.fileName, &error)
+        : KvCsv::write(grid, target.fileName, &error);
     if (!written) {
         text = QStringLiteral("导出文件出错！");
         cause = QDir::toNativeSeparators(target.fileName) + QStringLiteral(": ") + error;

@@ -44,11 +44,9 @@ QString prompt(const QString &text, const QString &cause)
 }
 } // namespace
 
-KvClientServices::KvClientServices(KvClientSession &session, KvPluginRegistry &plugins,
-                                   QObject *parent)
+KvClientServices::KvClientServices(KvClientSession &session, KvPluginRegistry &plugins, QObject *parent)
     : QObject(parent), m_session(session), m_plugins(plugins)
-{
-}
+{ }
 
 KvClientServices::~KvClientServices()
 {
@@ -97,8 +95,7 @@ void KvClientServices::messageError(const QString &text, const QString &cause)
         promptHook({KvPrompt::Error, text, cause});
         return;
     }
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("错误"), boxText(text), QMessageBox::Ok,
-                    dialogParent());
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("错误"), boxText(text), QMessageBox::Ok, dialogParent());
     if (!cause.isEmpty()) {
         // The cause is for the help desk: kept out of the way but one click from the user.
         box.setInformativeText(QStringLiteral("详细原因见“显示详细信息”。"));
@@ -114,8 +111,8 @@ void KvClientServices::messageInformation(const QString &text, TMsgKind kind, bo
         promptHook({KvPrompt::Information, text, QString()});
         return;
     }
-    QMessageBox box(kind == 2 ? QMessageBox::Warning : QMessageBox::Information,
-                    QStringLiteral("提示"), boxText(text), QMessageBox::Ok, dialogParent());
+    QMessageBox box(kind == 2 ? QMessageBox::Warning : QMessageBox::Information, QStringLiteral("提示"), boxText(text),
+                    QMessageBox::Ok, dialogParent());
     box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
     box.exec();
 }
@@ -126,8 +123,8 @@ int KvClientServices::messageQuestion(const QString &text, int, TMsgKind)
         const int answer = promptHook({KvPrompt::Question, text, QString()});
         return answer == KV_ID_YES ? KV_ID_YES : KV_ID_NO;
     }
-    QMessageBox box(QMessageBox::Question, QStringLiteral("询问"), boxText(text),
-                    QMessageBox::Yes | QMessageBox::No, dialogParent());
+    QMessageBox box(QMessageBox::Question, QStringLiteral("询问"), boxText(text), QMessageBox::Yes | QMessageBox::No,
+                    dialogParent());
     box.button(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
     box.button(QMessageBox::No)->setText(QStringLiteral("否(&N)"));
     box.setDefaultButton(QMessageBox::Yes);
@@ -160,8 +157,7 @@ int KvClientServices::messageQuestionEx(const QString &text, int)
 
 // ---- wait window -------------------------------------------------------------------------------
 
-int KvClientServices::processInit(QWidget *owner, const QString &text, QString &cause, bool, bool,
-                                  int, int, bool)
+int KvClientServices::processInit(QWidget *owner, const QString &text, QString &cause, bool, bool, int, int, bool)
 {
     cause.clear();
     if (!m_wait) {
@@ -232,8 +228,7 @@ void KvClientServices::announceChange()
 
 bool KvClientServices::fetchFile(const QString &remotePath, QByteArray &data, QString &text)
 {
-    const KvAnswer answer = m_session.trade(KvHostTrade::FileDownload,
-                                            {{QStringLiteral("path"), remotePath}});
+    const KvAnswer answer = m_session.trade(KvHostTrade::FileDownload, {{QStringLiteral("path"), remotePath}});
     if (!answer.ok()) {
         text = prompt(answer.errorText(), answer.errorCause());
         return false;
@@ -264,8 +259,7 @@ QString KvClientServices::tempPath()
     if (!user.isEmpty() && KvFiles::isSafeFileName(user))
         base += user + QLatin1Char('/');
     QDir().mkpath(base);
-    QFile::setPermissions(base, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                    | QFileDevice::ExeOwner);
+    QFile::setPermissions(base, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return base;
 }
 
@@ -307,7 +301,9 @@ int KvClientServices::openFunction(const QString &funcCode)
         }
         if (function->OpenedFrom == QLatin1String("inbox")) {
             messageInformation(QStringLiteral("%1是审批流程中的一步，要处理的交易由它带入。\n\n"
-                                              "请在下方“待办交易”中选中该交易，按回车或双击打开。").arg(named), 1, true);
+                                              "请在下方“待办交易”中选中该交易，按回车或双击打开。")
+                                   .arg(named),
+                               1, true);
             return -1;
         }
         if (!function->OpenedFrom.isEmpty()) {
@@ -322,23 +318,22 @@ int KvClientServices::openFunction(const QString &funcCode)
     return loadModule(info);
 }
 
-int KvClientServices::openTransaction(const QString &funcCode, const QString &serialNo,
-                                      const QString &trAcdt, bool printOnly)
+int KvClientServices::openTransaction(const QString &funcCode, const QString &serialNo, const QString &trAcdt,
+                                      bool printOnly)
 {
     KvAnswer answer;
-    if (!rows(KvHostTrade::Transaction, {{QStringLiteral("serial_no"), serialNo},
-                                         {QStringLiteral("tr_acdt"), trAcdt}}, answer))
+    if (!rows(KvHostTrade::Transaction, {{QStringLiteral("serial_no"), serialNo}, {QStringLiteral("tr_acdt"), trAcdt}},
+              answer))
         return -1;
-    TTradeSerialInfo serial = KvTradeSerialFromFields([&answer](const QString &name) {
-        return answer.doc.GetChildNodeText(KvSection::Body, name);
-    });
+    TTradeSerialInfo serial = KvTradeSerialFromFields(
+        [&answer](const QString &name) { return answer.doc.GetChildNodeText(KvSection::Body, name); });
     if (printOnly)
         serial.PrintFlag = QStringLiteral("1");
 
     TModuleInfo info;
     info.FuncCode = funcCode;
     info.InstanceKey = serial.TradeDate + serial.SerialNo;
-    info.TradeSerialInfo = &serial;   // valid for the call; the loader copies it
+    info.TradeSerialInfo = &serial; // valid for the call; the loader copies it
     return loadModule(info);
 }
 
@@ -404,7 +399,8 @@ void KvClientServices::showHelp(const QString &keyword)
         // No page of its own yet: the client's page, saying so first.
         QTextCursor cursor(browser->document());
         cursor.insertHtml(QStringLiteral("<p style=\"color:#a04000\">本界面（帮助主题 %1）还没有单独的帮助页面，"
-                                         "以下为客户端的使用说明。</p>").arg(keyword.toHtmlEscaped()));
+                                         "以下为客户端的使用说明。</p>")
+                              .arg(keyword.toHtmlEscaped()));
     }
     m_help->setWindowTitle(QStringLiteral("帮助 - ") + browser->documentTitle());
     m_help->show();
@@ -426,12 +422,15 @@ QWidget *KvClientServices::helpWindow() const
 
 bool KvClientServices::tradeParties(const TTradeSerialInfo &serial, KvTradeParties &parties)
 {
-    const KvFields key = {{QStringLiteral("serial_no"), serial.SerialNo}, {QStringLiteral("tr_acdt"), serial.TradeDate}};
+    const KvFields key = {{QStringLiteral("serial_no"), serial.SerialNo},
+                          {QStringLiteral("tr_acdt"), serial.TradeDate}};
     const KvAnswer info = m_session.trade(KvHostTrade::Transaction, key);
     const KvAnswer flow = m_session.trade(KvHostTrade::FlowView, key);
     if (!info.ok() || !flow.ok())
         return false;
-    auto body = [&info](const char *name) { return info.doc.GetChildNodeText(KvSection::Body, QString::fromLatin1(name)); };
+    auto body = [&info](const char *name) {
+        return info.doc.GetChildNodeText(KvSection::Body, QString::fromLatin1(name));
+    };
     parties = KvTradeParties();
     parties.Stat = body("stat");
     parties.StatName = body("stat_name");
@@ -467,16 +466,19 @@ bool KvClientServices::tradeParties(const TTradeSerialInfo &serial, KvTradeParti
 int KvClientServices::writeVoucherPdf(const QString &serialNo, const QString &trAcdt, const QString &fileName,
                                       QString &error)
 {
-    const KvAnswer info = m_session.trade(KvHostTrade::Transaction, {{QStringLiteral("serial_no"), serialNo},
-                                                                      {QStringLiteral("tr_acdt"), trAcdt}});
+    const KvAnswer info = m_session.trade(
+        KvHostTrade::Transaction, {{QStringLiteral("serial_no"), serialNo}, {QStringLiteral("tr_acdt"), trAcdt}});
     if (!info.ok()) {
         error = prompt(info.errorText(), info.errorCause());
         return -1;
     }
-    auto body = [&info](const char *name) { return info.doc.GetChildNodeText(KvSection::Body, QString::fromLatin1(name)); };
+    auto body = [&info](const char *name) {
+        return info.doc.GetChildNodeText(KvSection::Body, QString::fromLatin1(name));
+    };
     const QString trCode = body("tr_code");
     if (body("stat") != QLatin1String("9")) {
-        error = QStringLiteral("交易尚未完成（状态：%1），没有可打印的凭证").arg(body("stat_name").isEmpty() ? body("stat") : body("stat_name"));
+        error = QStringLiteral("交易尚未完成（状态：%1），没有可打印的凭证")
+                    .arg(body("stat_name").isEmpty() ? body("stat") : body("stat_name"));
         return -1;
     }
     // The view step of its trade prints the voucher.

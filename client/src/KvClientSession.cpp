@@ -26,7 +26,7 @@ void clearHostState()
 }
 } // namespace
 
-KvClientSession::KvClientSession(IKvTransport *transport) : m_transport(transport) {}
+KvClientSession::KvClientSession(IKvTransport *transport) : m_transport(transport) { }
 
 KvClientSession::~KvClientSession() = default;
 
@@ -35,7 +35,7 @@ KvAnswer KvClientSession::call(const KvRequest &request)
     const QString trCode = request.doc.GetChildNodeText(KvSection::Head, QStringLiteral("tr_code"));
     KvAnswer answer = send(request);
     const bool ended = !answer.ok()
-                       && answer.doc.GetChildNodeText(KvSection::Head, QStringLiteral("ret_code")) == KvRetCode::Session;
+        && answer.doc.GetChildNodeText(KvSection::Head, QStringLiteral("ret_code")) == KvRetCode::Session;
     // The session check comes before any trade runs, so the request may go again as it was.
     if (ended && !m_renewing && sessionLost && !m_session.isEmpty() && !KvHostTrade::withoutSession(trCode)
         && trCode != KvHostTrade::LogOut) {
@@ -99,13 +99,12 @@ bool KvClientSession::demoUsers(QList<KvDemoUser> &users, QString &text, QString
     return true;
 }
 
-bool KvClientSession::login(const QString &userNo, const QString &password, QString &text,
-                            QString &cause)
+bool KvClientSession::login(const QString &userNo, const QString &password, QString &text, QString &cause)
 {
     if (loggedIn())
         logout();
-    const KvAnswer answer = trade(KvHostTrade::LogIn, {{QStringLiteral("user_no"), userNo},
-                                                       {QStringLiteral("password"), password}});
+    const KvAnswer answer = trade(KvHostTrade::LogIn,
+                                  {{QStringLiteral("user_no"), userNo}, {QStringLiteral("password"), password}});
     if (failed(answer, text, cause))
         return false;
     const QString session = answer.doc.GetChildNodeText(KvSection::Head, QStringLiteral("session"));
@@ -203,8 +202,8 @@ bool KvClientSession::renew(const QString &password, QString &text, QString &cau
         text = QStringLiteral("尚未登录");
         return false;
     }
-    const KvAnswer answer = send(requestOf(KvHostTrade::LogIn, {{QStringLiteral("user_no"), m_userNo},
-                                                                {QStringLiteral("password"), password}}));
+    const KvAnswer answer = send(
+        requestOf(KvHostTrade::LogIn, {{QStringLiteral("user_no"), m_userNo}, {QStringLiteral("password"), password}}));
     if (failed(answer, text, cause))
         return false;
     const QString session = answer.doc.GetChildNodeText(KvSection::Head, QStringLiteral("session"));
@@ -226,7 +225,7 @@ const KvFunctionInfo *KvClientSession::function(const QString &code) const
 void KvClientSession::logout()
 {
     if (!m_session.isEmpty())
-        trade(KvHostTrade::LogOut);   // the session ends on the server; failure changes nothing here
+        trade(KvHostTrade::LogOut); // the session ends on the server; failure changes nothing here
     m_session.clear();
     m_userNo.clear();
     m_userName.clear();

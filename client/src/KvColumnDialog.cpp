@@ -14,10 +14,9 @@
 namespace {
 constexpr int NameRole = Qt::UserRole;
 constexpr int WidthRole = Qt::UserRole + 1;
-}
+} // namespace
 
-KvColumnDialog::KvColumnDialog(const QString &gridName, const KvColumnSettings &given,
-                               QWidget *parent)
+KvColumnDialog::KvColumnDialog(const QString &gridName, const KvColumnSettings &given, QWidget *parent)
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("列设置"));

@@ -15,7 +15,7 @@ QString group(const QString &key, const QString &gridName)
         return part.isEmpty() ? QStringLiteral("_") : part;
     };
     return QStringLiteral("GridColumns/") + clean(gKvSysConfig.UserCode) + QLatin1Char('/') + clean(key)
-           + QLatin1Char('/') + clean(gridName);
+        + QLatin1Char('/') + clean(gridName);
 }
 } // namespace
 

@@ -6,4 +6,4 @@
 namespace KvColumnStore {
 bool load(const QString &key, const QString &gridName, KvColumnSettings &settings);
 void save(const QString &key, const QString &gridName, const KvColumnSettings &settings);
-}
+} // namespace KvColumnStore

@@ -23,8 +23,8 @@ QString field(const QString &rawValue)
 {
     const QString value = looksLikeFormula(rawValue) ? QLatin1Char('\'') + rawValue : rawValue;
     const bool quote = value.contains(QLatin1Char(',')) || value.contains(QLatin1Char('"'))
-                       || value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r'))
-                       || value.startsWith(QLatin1Char(' ')) || value.endsWith(QLatin1Char(' '));
+        || value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r')) || value.startsWith(QLatin1Char(' '))
+        || value.endsWith(QLatin1Char(' '));
     if (!quote)
         return value;
     QString quoted = value;

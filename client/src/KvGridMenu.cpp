@@ -51,8 +51,9 @@ void KvClientServices::fillGridMenu(TNextGrid *grid, QMenu *menu)
                 messageError(error, cause);
             return;
         }
-        messageInformation(QStringLiteral("已导出 %1 行到 %2").arg(text.Rows.size())
-                               .arg(QDir::toNativeSeparators(m_lastExport)), 1, true);
+        messageInformation(
+            QStringLiteral("已导出 %1 行到 %2").arg(text.Rows.size()).arg(QDir::toNativeSeparators(m_lastExport)), 1,
+            true);
     };
     QAction *xlsx = menu->addAction(QStringLiteral("导出到 Excel(&X)…"), menu,
                                     [exportAction] { exportAction(KvExportFile::Format::Xlsx); });

@@ -22,8 +22,8 @@ const QString &cachedHtml(const QString &path)
 
 QString meta(const QString &html, const QString &name)
 {
-    const QRegularExpression pattern(QStringLiteral("<meta\\s+name=\"%1\"\\s+content=\"([^\"]*)\"")
-                                         .arg(QRegularExpression::escape(name)));
+    const QRegularExpression pattern(
+        QStringLiteral("<meta\\s+name=\"%1\"\\s+content=\"([^\"]*)\"").arg(QRegularExpression::escape(name)));
     return pattern.match(html).captured(1).trimmed();
 }
 } // namespace

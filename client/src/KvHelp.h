@@ -18,4 +18,4 @@ QString pageHtml(const QString &topic);
 QString summary(const QString &topic, TActionKind kind);
 // The page of the client itself (function list, inbox, re-login).
 inline const QString ClientTopic = QStringLiteral("KvClient");
-}
+} // namespace KvHelp

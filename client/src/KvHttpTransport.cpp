@@ -9,8 +9,7 @@
 
 KvHttpTransport::KvHttpTransport(const QUrl &url, int timeoutSeconds, const QList<QSslCertificate> &authorities)
     : m_url(url), m_authorities(authorities), m_timeoutMs(timeoutSeconds * 1000), m_manager(new QNetworkAccessManager)
-{
-}
+{ }
 
 KvHttpTransport::~KvHttpTransport()
 {
@@ -20,8 +19,7 @@ KvHttpTransport::~KvHttpTransport()
 bool KvHttpTransport::exchange(const QByteArray &request, QByteArray &answer, QString &error)
 {
     QNetworkRequest http(m_url);
-    http.setHeader(QNetworkRequest::ContentTypeHeader,
-                   QStringLiteral("application/xml; charset=utf-8"));
+    http.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/xml; charset=utf-8"));
     // Certificates of an https address are checked as Qt checks them by default (chain, dates,
     // host name); errors are never ignored here. Given authorities replace the system's.
     if (!m_authorities.isEmpty()) {
@@ -57,9 +55,8 @@ bool KvHttpTransport::exchange(const QByteArray &request, QByteArray &answer, QS
     // kvserver answers every refusal with an encoded answer whatever the status, so a body is
     // worth decoding even with an HTTP error status; without one the transport failed.
     if (body.isEmpty()) {
-        error = netError != QNetworkReply::NoError
-                    ? netText
-                    : QStringLiteral("服务器返回空应答（HTTP %1）").arg(status);
+        error = netError != QNetworkReply::NoError ? netText
+                                                   : QStringLiteral("服务器返回空应答（HTTP %1）").arg(status);
         return false;
     }
     answer = body;

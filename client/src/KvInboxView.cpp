@@ -77,8 +77,8 @@ QString KvInboxView::actionText(const QString &action)
 {
     static const QHash<QString, QString> texts = {
         {QStringLiteral("check"), QStringLiteral("复核")}, {QStringLiteral("approve"), QStringLiteral("审批")},
-        {QStringLiteral("send"), QStringLiteral("发送")}, {QStringLiteral("change"), QStringLiteral("修改")},
-        {QStringLiteral("undo"), QStringLiteral("撤销")}, {QStringLiteral("view"), QStringLiteral("查看")}};
+        {QStringLiteral("send"), QStringLiteral("发送")},  {QStringLiteral("change"), QStringLiteral("修改")},
+        {QStringLiteral("undo"), QStringLiteral("撤销")},  {QStringLiteral("view"), QStringLiteral("查看")}};
     return texts.value(action, action);
 }
 
@@ -109,10 +109,14 @@ bool KvInboxView::refresh()
     m_grid->ClearRows();
     for (const KvInboxRow &row : std::as_const(m_rows)) {
         const int r = m_grid->AddRow();
-        const QStringList cells = {actionText(row.Action), row.SerialNo, row.TradeDate,
-                                   row.TradeName.isEmpty() ? row.TradeCode : row.TradeName, row.StatName,
+        const QStringList cells = {actionText(row.Action),
+                                   row.SerialNo,
+                                   row.TradeDate,
+                                   row.TradeName.isEmpty() ? row.TradeCode : row.TradeName,
+                                   row.StatName,
                                    QString(row.MakerNo + QLatin1Char(' ') + row.MakerName).trimmed(),
-                                   row.CorpName.isEmpty() ? row.CorpCode : row.CorpName, row.FuncCode};
+                                   row.CorpName.isEmpty() ? row.CorpCode : row.CorpName,
+                                   row.FuncCode};
         for (int c = 0; c < cells.size(); ++c)
             m_grid->SetCell(c, r, cells.at(c));
     }
@@ -137,14 +141,13 @@ void KvInboxView::updateButtons()
     m_flow->setEnabled(any);
     // A voucher exists only for a completed transaction whose function prints one.
     m_print->setEnabled(any && m_rows.at(row).Action == QLatin1String("view")
-                        && m_rows.at(row).Stat == QLatin1String("9")
-                        && KvIsNeedPrintVoucher(m_rows.at(row).FuncCode));
+                        && m_rows.at(row).Stat == QLatin1String("9") && KvIsNeedPrintVoucher(m_rows.at(row).FuncCode));
 }
 
 int KvInboxView::open(int row, bool printOnly)
 {
     if (row < 0 || row >= m_rows.size())
         return -1;
-    const KvInboxRow chosen = m_rows.at(row);   // a refresh during the screen's start rebuilds m_rows
+    const KvInboxRow chosen = m_rows.at(row); // a refresh during the screen's start rebuilds m_rows
     return m_services.openTransaction(chosen.FuncCode, chosen.SerialNo, chosen.TradeDate, printOnly);
 }

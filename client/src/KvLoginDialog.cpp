@@ -34,8 +34,8 @@ QLabel *messageLine(QWidget *parent)
 
 } // namespace
 
-KvLoginDialog::KvLoginDialog(KvClientSession &session, const QString &presetUser,
-                             const QString &password, QWidget *parent)
+KvLoginDialog::KvLoginDialog(KvClientSession &session, const QString &presetUser, const QString &password,
+                             QWidget *parent)
     : QDialog(parent), m_session(session), m_preset(presetUser)
 {
     setWindowTitle(QStringLiteral("登录 - 落地审批管理"));
@@ -92,9 +92,10 @@ bool KvLoginDialog::loadUsers()
     QList<KvDemoUser> users;
     QString text, cause;
     if (!m_session.demoUsers(users, text, cause)) {
-        m_message->setText(QStringLiteral("无法读取用户列表：%1（%2）\n服务器恢复后将自动列出用户（每 %3 秒重试一次）。")
-                               .arg(text, cause)
-                               .arg(std::max(1, m_retry->interval() / 1000)));
+        m_message->setText(
+            QStringLiteral("无法读取用户列表：%1（%2）\n服务器恢复后将自动列出用户（每 %3 秒重试一次）。")
+                .arg(text, cause)
+                .arg(std::max(1, m_retry->interval() / 1000)));
         m_retry->start();
         return false;
     }
@@ -105,8 +106,7 @@ bool KvLoginDialog::loadUsers()
         m_preset = chosen;
     m_user->clear();
     for (const KvDemoUser &user : users) {
-        m_user->addItem(QStringLiteral("%1 %2  —  %3").arg(user.UserNo, user.UserName, user.RoleDesc),
-                        user.UserNo);
+        m_user->addItem(QStringLiteral("%1 %2  —  %3").arg(user.UserNo, user.UserName, user.RoleDesc), user.UserNo);
     }
     const int preset = m_user->findData(m_preset);
     if (preset >= 0)
@@ -134,14 +134,14 @@ void KvLoginDialog::tryLogin()
     accept();
 }
 
-KvReloginDialog::KvReloginDialog(KvClientSession &session, QWidget *parent)
-    : QDialog(parent), m_session(session)
+KvReloginDialog::KvReloginDialog(KvClientSession &session, QWidget *parent) : QDialog(parent), m_session(session)
 {
     setWindowTitle(QStringLiteral("重新登录 - 落地审批管理"));
     setObjectName(QStringLiteral("KvReloginDialog"));
-    auto *explanation = new QLabel(QStringLiteral("与服务器的会话已经结束（服务器可能已重启，或长时间没有操作）。\n"
-                                                  "请重新输入密码：登录后将继续刚才的操作，已打开的界面和录入的数据保持不变。"),
-                                   this);
+    auto *explanation = new QLabel(
+        QStringLiteral("与服务器的会话已经结束（服务器可能已重启，或长时间没有操作）。\n"
+                       "请重新输入密码：登录后将继续刚才的操作，已打开的界面和录入的数据保持不变。"),
+        this);
     explanation->setWordWrap(true);
     auto *user = new QLabel(QStringLiteral("%1 %2").arg(session.userNo(), session.userName()), this);
     user->setObjectName(QStringLiteral("lblUser"));

@@ -27,9 +27,8 @@ namespace {
 constexpr int CodeRole = Qt::UserRole;
 }
 
-KvMainWindow::KvMainWindow(KvClientSession &session, KvClientServices &services,
-                           const KvPluginRegistry &plugins, const QString &serverText,
-                           QWidget *parent)
+KvMainWindow::KvMainWindow(KvClientSession &session, KvClientServices &services, const KvPluginRegistry &plugins,
+                           const QString &serverText, QWidget *parent)
     : QMainWindow(parent), m_session(session), m_services(services)
 {
     setObjectName(QStringLiteral("KvMainWindow"));
@@ -44,7 +43,8 @@ KvMainWindow::KvMainWindow(KvClientSession &session, KvClientServices &services,
     // With no screen open the work area says how to open one instead of staying blank.
     auto *central = new QStackedWidget(this);
     auto *welcome = new QLabel(QStringLiteral("双击左侧功能，或在功能号框中输入功能号后按回车，打开交易界面。\n"
-                                              "待办交易列在下方：选中后按回车或双击打开。"), central);
+                                              "待办交易列在下方：选中后按回车或双击打开。"),
+                               central);
     welcome->setAlignment(Qt::AlignCenter);
     welcome->setStyleSheet(QStringLiteral("color: #606060"));
     central->addWidget(welcome);
@@ -112,7 +112,8 @@ KvMainWindow::KvMainWindow(KvClientSession &session, KvClientServices &services,
             m_services.showHelp(QStringLiteral("KvClient"));
     });
     screenHelp->setShortcut(QKeySequence::HelpContents);
-    help->addAction(QStringLiteral("客户端使用说明(&C)"), this, [this]() { m_services.showHelp(QStringLiteral("KvClient")); });
+    help->addAction(QStringLiteral("客户端使用说明(&C)"), this,
+                    [this]() { m_services.showHelp(QStringLiteral("KvClient")); });
 
     const QString org = gKvSysConfig.OrganName.isEmpty() ? gKvSysConfig.OrganCode : gKvSysConfig.OrganName;
     statusBar()->addWidget(new QLabel(QStringLiteral("用户：%1 %2　企业：%3　机构：%4　会计日期：%5")
@@ -150,8 +151,8 @@ void KvMainWindow::buildFunctions(const KvPluginRegistry &plugins)
             // A step that needs its transaction is listed, dimmed, with where it opens from.
             if (function && !function->OpenedFrom.isEmpty()) {
                 const QString from = function->OpenedFrom == QLatin1String("inbox")
-                                         ? QStringLiteral("在“待办交易”中选中交易后打开")
-                                         : QStringLiteral("在功能号%1的界面中选中任务后打开").arg(function->OpenedFrom);
+                    ? QStringLiteral("在“待办交易”中选中交易后打开")
+                    : QStringLiteral("在功能号%1的界面中选中任务后打开").arg(function->OpenedFrom);
                 for (int column : {0, 1})
                     item->setForeground(column, QBrush(QColor(0x80, 0x80, 0x80)));
                 item->setToolTip(0, item->toolTip(0) + QStringLiteral("\n") + from);
@@ -160,7 +161,7 @@ void KvMainWindow::buildFunctions(const KvPluginRegistry &plugins)
             items << item;
         }
         if (items.isEmpty())
-            continue;   // nothing of this package for this user
+            continue; // nothing of this package for this user
         auto *group = new QTreeWidgetItem(m_functions, {plugin.FileDescription});
         group->setToolTip(0, QStringLiteral("%1 %2").arg(QFileInfo(plugin.FilePath).fileName(), plugin.FileVersion));
         group->addChildren(items);
@@ -214,7 +215,8 @@ QString KvMainWindow::tabTitle(const TfrmModuleBase *screen) const
 void KvMainWindow::dock(TfrmModuleBase *screen)
 {
     const int index = m_tabs->addTab(screen, tabTitle(screen));
-    m_tabs->setTabToolTip(index, QStringLiteral("%1\n功能号：%2").arg(screen->windowTitle(), screen->FModuleInfo.FuncCode));
+    m_tabs->setTabToolTip(index,
+                          QStringLiteral("%1\n功能号：%2").arg(screen->windowTitle(), screen->FModuleInfo.FuncCode));
     connect(screen, &QWidget::windowTitleChanged, this, [this, screen](const QString &) {
         const int at = m_tabs->indexOf(screen);
         if (at >= 0)

@@ -12,8 +12,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-KvPickDialog::KvPickDialog(const QString &title, const QStringList &headers,
-                           const QList<QStringList> &rows, QWidget *parent)
+KvPickDialog::KvPickDialog(const QString &title, const QStringList &headers, const QList<QStringList> &rows,
+                           QWidget *parent)
     : QDialog(parent)
 {
     setWindowTitle(title);
@@ -75,7 +75,7 @@ KvPickDialog::KvPickDialog(const QString &title, const QStringList &headers,
 int KvPickDialog::setFilter(const QString &text)
 {
     if (m_filter->text() != text)
-        m_filter->setText(text);   // comes back here through textChanged
+        m_filter->setText(text); // comes back here through textChanged
     m_proxy->setFilterFixedString(text.trimmed());
     if (m_proxy->rowCount() > 0)
         m_view->selectRow(0);
@@ -101,8 +101,8 @@ bool KvPickDialog::eventFilter(QObject *watched, QEvent *event)
     // The arrow keys move the list's selection while the user keeps typing in the filter.
     if (watched == m_filter && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up
-            || key->key() == Qt::Key_PageDown || key->key() == Qt::Key_PageUp) {
+        if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up || key->key() == Qt::Key_PageDown
+            || key->key() == Qt::Key_PageUp) {
             QKeyEvent copy(key->type(), key->key(), key->modifiers());
             QCoreApplication::sendEvent(m_view, &copy);
             return true;
@@ -117,7 +117,7 @@ void KvPickDialog::accept()
     const QModelIndexList selected = m_view->selectionModel()->selectedRows();
     const QModelIndex index = selected.isEmpty() ? current : selected.first();
     if (!index.isValid())
-        return;   // nothing listed: stay open, the user may change the filter
+        return; // nothing listed: stay open, the user may change the filter
     const QModelIndex source = m_proxy->mapToSource(index);
     m_chosen.clear();
     for (int c = 0; c < m_model->columnCount(); ++c)

@@ -91,7 +91,7 @@ bool KvPluginRegistry::add(KvPluginInfo info)
     // file names, so it is reported instead of silently shadowed, once per package that
     // serves the codes already.
     QStringList own;
-    QMap<QString, QStringList> taken;   // the serving package's file name -> codes
+    QMap<QString, QStringList> taken; // the serving package's file name -> codes
     for (const QString &code : std::as_const(info.Codes)) {
         if (const KvPluginInfo *owner = pluginFor(code))
             taken[QFileInfo(owner->FilePath).fileName()] << code;
@@ -99,11 +99,12 @@ bool KvPluginRegistry::add(KvPluginInfo info)
             own << code;
     }
     for (auto it = taken.cbegin(); it != taken.cend(); ++it) {
-        fail(info.FilePath, QStringLiteral("功能号%1已由%2提供，本插件的这些功能号不生效")
-                                .arg(it.value().join(QStringLiteral("、")), it.key()));
+        fail(info.FilePath,
+             QStringLiteral("功能号%1已由%2提供，本插件的这些功能号不生效")
+                 .arg(it.value().join(QStringLiteral("、")), it.key()));
     }
     if (own.isEmpty())
-        return false;   // nothing left to route to it
+        return false; // nothing left to route to it
     info.Codes = own;
     m_plugins.append(info);
     return true;

@@ -32,13 +32,13 @@ QString head(const QString &title, const QString &extraStyle = QString())
                           "td.caption { background: #f2f2f2; }"
                           "p.foot { font-size: 8.5pt; color: #404040; }"
                           "p.more { font-size: 8.5pt; color: #404040; margin-bottom: 0; }")
-           + extraStyle + QStringLiteral("</style></head><body><h1>") + esc(title) + QStringLiteral("</h1>");
+        + extraStyle + QStringLiteral("</style></head><body><h1>") + esc(title) + QStringLiteral("</h1>");
 }
 
 QString row(const QString &caption, const QString &value)
 {
     return QStringLiteral("<tr><td class=\"caption\" width=\"30%\">") + esc(caption) + QStringLiteral("</td><td>")
-           + esc(value) + QStringLiteral("</td></tr>");
+        + esc(value) + QStringLiteral("</td></tr>");
 }
 
 QString variablesTable(const TRepVariables &variables)
@@ -59,7 +59,11 @@ QString shownStamp(const QString &stamp)
 
 QString partiesTable(const KvTradeParties &parties)
 {
-    const struct { const char *step; QString no, name, time; } steps[] = {
+    const struct
+    {
+        const char *step;
+        QString no, name, time;
+    } steps[] = {
         {"录入", parties.MakerNo, parties.MakerName, parties.MakeTime},
         {"复核", parties.CheckerNo, parties.CheckerName, parties.CheckTime},
         {"审批", parties.ApproverNo, parties.ApproverName, parties.ApproveTime},
@@ -67,10 +71,11 @@ QString partiesTable(const KvTradeParties &parties)
     QString html = QStringLiteral("<p></p><table width=\"100%\" cellspacing=\"0\" cellpadding=\"4\" border=\"1\">"
                                   "<tr><th>步骤</th><th>操作员</th><th>时间</th></tr>");
     for (const auto &step : steps) {
-        const QString who = step.no.isEmpty() ? QStringLiteral("—") : QString(step.no + QLatin1Char(' ') + step.name).trimmed();
+        const QString who = step.no.isEmpty() ? QStringLiteral("—")
+                                              : QString(step.no + QLatin1Char(' ') + step.name).trimmed();
         html += QStringLiteral("<tr><td>") + QString::fromUtf8(step.step) + QStringLiteral("</td><td>") + esc(who)
-                + QStringLiteral("</td><td>") + esc(step.time.isEmpty() ? QStringLiteral("—") : shownStamp(step.time))
-                + QStringLiteral("</td></tr>");
+            + QStringLiteral("</td><td>") + esc(step.time.isEmpty() ? QStringLiteral("—") : shownStamp(step.time))
+            + QStringLiteral("</td></tr>");
     }
     return html + QStringLiteral("</table>");
 }
@@ -88,7 +93,7 @@ QString partiesTable(const KvTradeParties &parties)
 constexpr double kTextPointSize = 10.5;
 constexpr double kSmallestPointSize = 8;
 constexpr double kPointSizeStep = 0.5;
-constexpr int kMeasureDpi = 1200;   // fine enough that rounding to device pixels does not count
+constexpr int kMeasureDpi = 1200; // fine enough that rounding to device pixels does not count
 
 // The cells of a smaller grid: less padding too, the same lines.
 QString smallGridStyle(double pointSize)
@@ -100,7 +105,7 @@ QString smallGridStyle(double pointSize)
 QString gridTable(const KvGridText &grid, const QList<int> &columns, bool numbered, bool small)
 {
     QString html = QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"3\" border=\"1\"")
-                   + (small ? QStringLiteral(" class=\"small\"><tr>") : QStringLiteral("><tr>"));
+        + (small ? QStringLiteral(" class=\"small\"><tr>") : QStringLiteral("><tr>"));
     if (numbered)
         html += QStringLiteral("<th>序号</th>");
     for (int c : columns)
@@ -139,7 +144,7 @@ QList<double> tableWidths(const QString &html)
     document.documentLayout()->setPaintDevice(&device);
     KvPrintDocument::setUp(document, html);
     document.setDocumentMargin(0);
-    document.setTextWidth(1e7);   // wide enough, within the layout's fixed-point range
+    document.setTextWidth(1e7); // wide enough, within the layout's fixed-point range
     QList<double> widths;
     for (QTextFrame *frame : document.rootFrame()->childFrames())
         widths << document.documentLayout()->frameBoundingRect(frame).width() * 72.0 / kMeasureDpi;
@@ -229,18 +234,22 @@ GridLayout fittedGrid(const KvGridText &grid)
     for (qsizetype i = 0; i < slices.size(); ++i) {
         const QList<int> &slice = slices.at(i);
         layout.html += QStringLiteral("<p class=\"more\">明细（第 %1/%2 部分，第 %3–%4 列）</p>")
-                           .arg(i + 1).arg(slices.size()).arg(slice.first() + 1).arg(slice.last() + 1)
-                       + gridTable(grid, slice, true, true);
+                           .arg(i + 1)
+                           .arg(slices.size())
+                           .arg(slice.first() + 1)
+                           .arg(slice.last() + 1)
+            + gridTable(grid, slice, true, true);
     }
     return layout;
 }
 
 QString footer()
 {
-    return QStringLiteral("<p class=\"foot\">打印人：") + esc(gKvSysConfig.UserCode + QLatin1Char(' ') + gKvSysConfig.UserName)
-           + QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;打印时间：")
-           + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-           + QStringLiteral("</p></body></html>");
+    return QStringLiteral("<p class=\"foot\">打印人：")
+        + esc(gKvSysConfig.UserCode + QLatin1Char(' ') + gKvSysConfig.UserName)
+        + QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;打印时间：")
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+        + QStringLiteral("</p></body></html>");
 }
 } // namespace
 

@@ -88,7 +88,7 @@ int kvTakeScreenshot(const KvClientOptions &options, KvClientConnection &connect
                 err << "kvclient: 无法保存截图 " << options.screenshot << Qt::endl;
                 result = 1;
             } else if (!errors.isEmpty()) {
-                result = 1;   // saved, but what it shows came with an error
+                result = 1; // saved, but what it shows came with an error
             }
         }
         // Closing without asking: the screenshot run changed nothing worth keeping.

@@ -25,7 +25,7 @@ KvWaitWindow::KvWaitWindow(QWidget *owner)
     m_text->setWordWrap(true);
     m_text->setAlignment(Qt::AlignCenter);
     auto *busy = new QProgressBar(frame);
-    busy->setRange(0, 0);          // no known end: the bar keeps moving
+    busy->setRange(0, 0); // no known end: the bar keeps moving
     busy->setTextVisible(false);
     busy->setFixedHeight(10);
     layout->addWidget(m_text);
@@ -37,8 +37,7 @@ void KvWaitWindow::showText(const QString &text)
 {
     m_text->setText(text);
     adjustSize();
-    const QWidget *owner = parentWidget() && parentWidget()->isVisible() ? parentWidget()->window()
-                                                                          : nullptr;
+    const QWidget *owner = parentWidget() && parentWidget()->isVisible() ? parentWidget()->window() : nullptr;
     const QRect area = owner ? owner->frameGeometry()
                              : (screen() ? screen()->availableGeometry() : QRect(0, 0, 800, 600));
     move(area.center() - rect().center());

@@ -19,9 +19,8 @@ int shownWidth(const QString &text)
         int width = 0;
         for (const char32_t c : line.toUcs4()) {
             const bool wide = (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF)
-                              || (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF)
-                              || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60)
-                              || (c >= 0xFFE0 && c <= 0xFFE6) || c >= 0x20000;
+                || (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F)
+                || (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) || c >= 0x20000;
             width += wide ? 2 : 1;
         }
         widest = std::max(widest, width);
@@ -61,15 +60,13 @@ bool fill(lxw_workbook *workbook, const KvGridText &grid, const QString &title, 
             if (widths.size() <= column)
                 widths.resize(column + 1);
             if (value.isEmpty())
-                continue;   // an empty cell stays blank rather than an empty string
+                continue; // an empty cell stays blank rather than an empty string
             widths[column] = std::max(widths[column], shownWidth(value));
-            const lxw_error code = worksheet_write_string(sheet, static_cast<lxw_row_t>(row),
-                                                          static_cast<lxw_col_t>(column),
-                                                          value.toUtf8().constData(), format);
+            const lxw_error code = worksheet_write_string(
+                sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(column), value.toUtf8().constData(), format);
             if (code != LXW_NO_ERROR) {
                 if (error)
-                    *error = QStringLiteral("第 %1 行第 %2 列：").arg(row + 1).arg(column + 1)
-                             + libraryError(code);
+                    *error = QStringLiteral("第 %1 行第 %2 列：").arg(row + 1).arg(column + 1) + libraryError(code);
                 return false;
             }
         }
@@ -139,7 +136,7 @@ bool write(const KvGridText &grid, const QString &title, const QString &fileName
     const QString built = folder.filePath(QStringLiteral("export.xlsx"));
     QByteArray folderName = QFile::encodeName(folder.path());
     lxw_workbook_options options = {};
-    options.tmpdir = folderName.data();   // its working files stay in the private folder too
+    options.tmpdir = folderName.data(); // its working files stay in the private folder too
     lxw_workbook *workbook = workbook_new_opt(QFile::encodeName(built).constData(), &options);
     if (!workbook) {
         if (error)

@@ -40,7 +40,7 @@ public:
     {
         QString funcCode;
         QString instanceKey;
-        std::optional<TTradeSerialInfo> serial;   // copied while the address was valid
+        std::optional<TTradeSerialInfo> serial; // copied while the address was valid
         int result = 0;
     };
     QList<Opened> opened;
@@ -97,12 +97,18 @@ protected:
     void landPayment()
     {
         login(QStringLiteral("C101"));
-        paymentReqNo = KvFiles::newRequestNumber();   // names its screen data
+        paymentReqNo = KvFiles::newRequestNumber(); // names its screen data
         const KvAnswer submitted = submitShown(QStringLiteral("300001"),
-                                               {{"acno", "310100100001"}, {"cur_code", "01"}, {"amt", "1500000.00"},
-                                                {"opp_acno", "440300200001"}, {"opp_acname", "南方制造股份有限公司"},
-                                                {"opp_cur_code", "01"}, {"opp_bank_name", "深圳分行营业部"},
-                                                {"purpose", "设备采购款"}, {"postscript", ""}, {"pay_type", "2"}},
+                                               {{"acno", "310100100001"},
+                                                {"cur_code", "01"},
+                                                {"amt", "1500000.00"},
+                                                {"opp_acno", "440300200001"},
+                                                {"opp_acname", "南方制造股份有限公司"},
+                                                {"opp_cur_code", "01"},
+                                                {"opp_bank_name", "深圳分行营业部"},
+                                                {"purpose", "设备采购款"},
+                                                {"postscript", ""},
+                                                {"pay_type", "2"}},
                                                paymentReqNo);
         ASSERT_TRUE(submitted.ok()) << submitted.errorText() << submitted.errorCause();
         paymentSerial = submitted.doc.GetChildNodeText(KvSection::Head, QStringLiteral("serial_no"));
@@ -112,11 +118,14 @@ protected:
         for (const auto &[user, step] : {std::pair{"C102", "check"}, {"C103", "approve"}}) {
             login(QLatin1String(user));
             const KvAnswer answer = session->trade(KvHostTrade::FlowStep,
-                                                   {{"serial_no", paymentSerial}, {"tr_acdt", paymentDate},
-                                                    {"step", QLatin1String(step)}, {"message", ""}});
+                                                   {{"serial_no", paymentSerial},
+                                                    {"tr_acdt", paymentDate},
+                                                    {"step", QLatin1String(step)},
+                                                    {"message", ""}});
             ASSERT_TRUE(answer.ok()) << step << ": " << answer.errorText() << answer.errorCause();
             if (QLatin1String(step) == QLatin1String("approve")) {
-                ASSERT_EQ(answer.doc.GetChildNodeText(KvSection::Head, QStringLiteral("jnl_stat")), QStringLiteral("5"));
+                ASSERT_EQ(answer.doc.GetChildNodeText(KvSection::Head, QStringLiteral("jnl_stat")),
+                          QStringLiteral("5"));
             }
         }
     }
@@ -151,10 +160,11 @@ protected:
         EXPECT_EQ(child<TRzEdit>(edit, "edtCorpName")->text(), QStringLiteral("华东贸易有限公司"));
         child<TRzComboBox>(edit, "cbbOperFlag")->setItemIndex(typeIndex);
         child<TRzMemo>(edit, "mmoComment")->setPlainText(comment);
-        answers = {KV_ID_YES, KV_ID_NO};   // submit; no voucher now
+        answers = {KV_ID_YES, KV_ID_NO}; // submit; no voucher now
         edit->tbnSubmit->click();
         EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n'));
-        const QString decision = edit ? edit->FXMLDoc.GetChildNodeText(KvSection::Head, QStringLiteral("serial_no")) : QString();
+        const QString decision = edit ? edit->FXMLDoc.GetChildNodeText(KvSection::Head, QStringLiteral("serial_no"))
+                                      : QString();
         flush();
         EXPECT_TRUE(edit.isNull()) << "the processing screen stays open";
         return decision;
@@ -207,7 +217,7 @@ TEST_F(LandingFlowTest, TellerDecidesALandedPaymentAndFindsTheDecisionAndThePaym
         ASSERT_GE(viewRow, 0);
         EXPECT_EQ(inbox.rows().at(viewRow).FuncCode, QStringLiteral("100325V"));
         services->pdfOutputPath = dir.filePath(QStringLiteral("decision.pdf"));
-        EXPECT_EQ(inbox.open(viewRow, true), -1);   // printed without showing a screen
+        EXPECT_EQ(inbox.open(viewRow, true), -1); // printed without showing a screen
         EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n'));
         QFile pdf(services->pdfOutputPath);
         ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
@@ -226,7 +236,8 @@ TEST_F(LandingFlowTest, TellerDecidesALandedPaymentAndFindsTheDecisionAndThePaym
     const int row = rowOf(decided, paymentSerial);
     ASSERT_GE(row, 0);
     EXPECT_EQ(decided->DisplayText(decided->ColumnByName(QStringLiteral("colDealSerialNo")), row), decision);
-    EXPECT_EQ(decided->DisplayText(decided->ColumnByName(QStringLiteral("colDealFlagName")), row), QStringLiteral("同意"));
+    EXPECT_EQ(decided->DisplayText(decided->ColumnByName(QStringLiteral("colDealFlagName")), row),
+              QStringLiteral("同意"));
     EXPECT_EQ(decided->DisplayText(decided->ColumnByName(QStringLiteral("colMessage")), row),
               QStringLiteral("核实无误，同意落地"));
 
@@ -235,7 +246,8 @@ TEST_F(LandingFlowTest, TellerDecidesALandedPaymentAndFindsTheDecisionAndThePaym
     services->dialogRunner = [&flow](QDialog *dialog) {
         const auto *steps = dialog->findChild<TNextGrid *>(QStringLiteral("grdFlow"));
         for (int r = 0; steps && r < steps->RowCount(); ++r)
-            flow << QString(steps->Cell(1, r) + QLatin1Char(' ') + steps->Cell(2, r).section(QLatin1Char(' '), 0, 0)).trimmed();
+            flow << QString(steps->Cell(1, r) + QLatin1Char(' ') + steps->Cell(2, r).section(QLatin1Char(' '), 0, 0))
+                        .trimmed();
         return int(QDialog::Accepted);
     };
     decided->SelectRow(row);
@@ -275,8 +287,9 @@ TEST_F(LandingFlowTest, TellerDecidesALandedPaymentAndFindsTheDecisionAndThePaym
         EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n'));
     } else {
         // No payment plug-in loaded: the host says so, and that is all that goes wrong.
-        EXPECT_EQ(errors(), QStringList({QStringLiteral("功能号“300001V”没有对应的功能模块！ / "
-                                                        "已加载的插件都不提供该功能号。")}));
+        EXPECT_EQ(errors(),
+                  QStringList({QStringLiteral("功能号“300001V”没有对应的功能模块！ / "
+                                              "已加载的插件都不提供该功能号。")}));
     }
 }
 
@@ -301,14 +314,15 @@ TEST_F(LandingFlowTest, ProcessingScreenShowsThePaymentAndTheDecisionsSoFarWithN
         ASSERT_TRUE(edit && edit != list);
         EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n'));
         const QStringList shown = {
-            child<TRzEdit>(edit, "edtAmount")->text(), child<TRzEdit>(edit, "edtAmountWords")->text(),
-            child<TRzEdit>(edit, "edtCurrName")->text(), child<TRzEdit>(edit, "edtAccNo")->text(),
-            child<TRzEdit>(edit, "edtOppAccNo")->text(), child<TRzEdit>(edit, "edtOppAccName")->text(),
+            child<TRzEdit>(edit, "edtAmount")->text(),      child<TRzEdit>(edit, "edtAmountWords")->text(),
+            child<TRzEdit>(edit, "edtCurrName")->text(),    child<TRzEdit>(edit, "edtAccNo")->text(),
+            child<TRzEdit>(edit, "edtOppAccNo")->text(),    child<TRzEdit>(edit, "edtOppAccName")->text(),
             child<TRzEdit>(edit, "edtOppBankName")->text(), child<TRzEdit>(edit, "edtPurpose")->text(),
             child<TRzEdit>(edit, "edtFallAuth")->text()};
-        EXPECT_EQ(shown, QStringList({"1,500,000.00", "壹佰伍拾万元整", "人民币", "310100100001", "440300200001",
-                                      "南方制造股份有限公司", "深圳分行营业部", "设备采购款",
-                                      "上海分行营业部（0101）；指定柜员：郑柜员（T101）、钱柜员（T102）"}));
+        EXPECT_EQ(shown,
+                  QStringList({"1,500,000.00", "壹佰伍拾万元整", "人民币", "310100100001", "440300200001",
+                               "南方制造股份有限公司", "深圳分行营业部", "设备采购款",
+                               "上海分行营业部（0101）；指定柜员：郑柜员（T101）、钱柜员（T102）"}));
         // The rule that landed it, the bank's, named by its names.
         const QString reason = child<TRzMemo>(edit, "mmoFallReason")->toPlainText();
         EXPECT_TRUE(reason.startsWith(QStringLiteral("银行规则"))) << reason;
@@ -336,8 +350,8 @@ TEST_F(LandingFlowTest, ProcessingScreenShowsThePaymentAndTheDecisionsSoFarWithN
             // T101's decision, as the server recorded it.
             ASSERT_EQ(deals->RowCount(), 1);
             QStringList cells;
-            for (const char *column : {"colDealTellerNo", "colDealTellerName", "colDealFlag", "colDealMessage",
-                                       "colDealState"})
+            for (const char *column :
+                 {"colDealTellerNo", "colDealTellerName", "colDealFlag", "colDealMessage", "colDealState"})
                 cells << deals->DisplayText(deals->ColumnByName(QLatin1String(column)), 0);
             EXPECT_EQ(cells, QStringList({"T101", "郑柜员", "同意", "收款方核实无误", "已生效"}));
         }
@@ -367,9 +381,8 @@ TEST_F(LandingFlowTest, CheckedDecisionIsCheckedAndApprovedFromTheInbox)
     EXPECT_TRUE(prompts.last().text.endsWith(QStringLiteral("交易状态：待落地审批"))) << prompts.last().text;
 
     // Its check and its approval open from the inbox of the bank's checker and approver.
-    for (const auto &[user, action, code, button] :
-         {std::tuple{"P002", "check", "100326", &TfrmModuleBase::tbnCheck},
-          {"P003", "approve", "100327", &TfrmModuleBase::tbnAuditing}}) {
+    for (const auto &[user, action, code, button] : {std::tuple{"P002", "check", "100326", &TfrmModuleBase::tbnCheck},
+                                                     {"P003", "approve", "100327", &TfrmModuleBase::tbnAuditing}}) {
         SCOPED_TRACE(user);
         login(QLatin1String(user));
         KvInboxView inbox(*session, *services);

@@ -48,10 +48,10 @@ TEST_F(ClientTest, ColumnSettingsAreKeptPerKeyAndGridName)
                                       {QStringLiteral("colC"), QStringLiteral("丙"), true, 100, 2}};
     services->dialogRunner = [](QDialog *dialog) {
         auto *columns = qobject_cast<KvColumnDialog *>(dialog);
-        columns->list()->item(1)->setCheckState(Qt::Unchecked);   // hide 乙
+        columns->list()->item(1)->setCheckState(Qt::Unchecked); // hide 乙
         columns->list()->setCurrentRow(2);
-        columns->moveCurrent(-1);                                 // 丙 before 乙
-        columns->widthBox()->setValue(150);                       // 丙 150 wide
+        columns->moveCurrent(-1);           // 丙 before 乙
+        columns->widthBox()->setValue(150); // 丙 150 wide
         return int(QDialog::Accepted);
     };
     KvColumnSettings edited = offered;
@@ -62,7 +62,11 @@ TEST_F(ClientTest, ColumnSettingsAreKeptPerKeyAndGridName)
     ASSERT_EQ(stored.size(), 3);
     QStringList shape;
     for (const KvColumnSetting &column : std::as_const(stored))
-        shape << QStringLiteral("%1:%2:%3:%4").arg(column.Name).arg(column.Visible).arg(column.Width).arg(column.Position);
+        shape << QStringLiteral("%1:%2:%3:%4")
+                     .arg(column.Name)
+                     .arg(column.Visible)
+                     .arg(column.Width)
+                     .arg(column.Position);
     EXPECT_EQ(shape.join(QLatin1Char(' ')), QStringLiteral("colA:1:80:0 colC:1:150:1 colB:0:90:2"));
 
     KvColumnSettings other;
@@ -87,11 +91,17 @@ TEST_F(ClientTest, ExportWritesTheFormatTheFileNameAsksFor)
     grid.Captions = {QStringLiteral("企业"), QStringLiteral("金额")};
     grid.Rows = {{QStringLiteral("华东贸易"), QStringLiteral("1,000.00")}};
     // given: the screen's name; picked: the user's (relative to the test folder).
-    const struct { const char *given; const char *picked; const char *written; QByteArray start; } cases[] = {
+    const struct
+    {
+        const char *given;
+        const char *picked;
+        const char *written;
+        QByteArray start;
+    } cases[] = {
         {"", "报表.xls", "报表.xlsx", "PK"},
-        {"", "报表二", "报表二.xlsx", "PK"},   // the dialog offers Excel first
+        {"", "报表二", "报表二.xlsx", "PK"}, // the dialog offers Excel first
         {"", "报表三.csv", "报表三.csv", "\xEF\xBB\xBF"},
-        {"清单", nullptr, "清单.csv", "\xEF\xBB\xBF"},   // a screen's name without suffix stays CSV
+        {"清单", nullptr, "清单.csv", "\xEF\xBB\xBF"}, // a screen's name without suffix stays CSV
     };
     QString suggested;
     for (const auto &c : cases) {
@@ -116,8 +126,11 @@ TEST_F(ClientTest, ExportWritesTheFormatTheFileNameAsksFor)
     EXPECT_EQ(services->exportGrid(grid, QString(), QStringLiteral("额度"), false, false, text, cause), 0);
     EXPECT_TRUE(text.isEmpty());
 
-    services->exportFileChooser = [this](const QString &) { return dir.filePath(QStringLiteral("无此目录/报表.xlsx")); };
+    services->exportFileChooser = [this](const QString &) {
+        return dir.filePath(QStringLiteral("无此目录/报表.xlsx"));
+    };
     EXPECT_LT(services->exportGrid(grid, QString(), QStringLiteral("额度"), false, false, text, cause), 0);
     EXPECT_EQ(text, QStringLiteral("导出文件出错！"));
-    EXPECT_TRUE(cause.startsWith(QDir::toNativeSeparators(dir.filePath(QStringLiteral("无此目录/报表.xlsx"))))) << cause;
+    EXPECT_TRUE(cause.startsWith(QDir::toNativeSeparators(dir.filePath(QStringLiteral("无此目录/报表.xlsx")))))
+        << cause;
 }

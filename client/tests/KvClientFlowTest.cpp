@@ -83,8 +83,8 @@ namespace {
 QString pdfText(const QString &fileName)
 {
     QProcess pdftotext;
-    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"),
-                                                  fileName, QStringLiteral("-")});
+    pdftotext.start(QStringLiteral("pdftotext"),
+                    {QStringLiteral("-enc"), QStringLiteral("UTF-8"), fileName, QStringLiteral("-")});
     if (!pdftotext.waitForFinished(30000))
         return QString();
     return QString::fromUtf8(pdftotext.readAllStandardOutput());
@@ -102,8 +102,7 @@ TEST_F(LimitFlowTest, ChangeMadeCheckedAndApprovedByThreeUsersIsInForceAndPrints
     EXPECT_EQ(limitsInForce(), before) << "in force before approval";
 
     login(QStringLiteral("P002"));
-    runStep(serialNo, QStringLiteral("check"), QStringLiteral("542109"), &TfrmModuleBase::tbnCheck,
-            {KV_ID_YES});
+    runStep(serialNo, QStringLiteral("check"), QStringLiteral("542109"), &TfrmModuleBase::tbnCheck, {KV_ID_YES});
     EXPECT_EQ(limitsInForce(), before) << "in force before approval";
 
     login(QStringLiteral("P003"));
@@ -119,7 +118,8 @@ TEST_F(LimitFlowTest, ChangeMadeCheckedAndApprovedByThreeUsersIsInForceAndPrints
     EXPECT_TRUE(approvedVoucher.contains(QStringLiteral("2,345,678.90"))) << qPrintable(approvedVoucher);
     // Every value under its caption, and the transaction with who made, checked and approved it.
     for (const char *expected : {"行内落地限额", "行外落地限额", "542009", "P001", "P002", "P003"})
-        EXPECT_TRUE(approvedVoucher.contains(QString::fromUtf8(expected))) << expected << "\n" << qPrintable(approvedVoucher);
+        EXPECT_TRUE(approvedVoucher.contains(QString::fromUtf8(expected))) << expected << "\n"
+                                                                           << qPrintable(approvedVoucher);
     EXPECT_FALSE(approvedVoucher.contains(QStringLiteral("InPayLimit"))) << qPrintable(approvedVoucher);
 
     // The query screen shows the new limits.
@@ -151,7 +151,8 @@ TEST_F(LimitFlowTest, ChangeMadeCheckedAndApprovedByThreeUsersIsInForceAndPrints
     serial.SerialNo = serialNo;
     serial.TradeDate = trAcdt;
     EXPECT_EQ(services->showFlowView(serial), 0);
-    EXPECT_EQ(flow, QStringList({QStringLiteral("提交 P001"), QStringLiteral("复核 P002"), QStringLiteral("审批 P003")}));
+    EXPECT_EQ(flow,
+              QStringList({QStringLiteral("提交 P001"), QStringLiteral("复核 P002"), QStringLiteral("审批 P003")}));
 
     QFile pdf(services->pdfOutputPath);
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
@@ -163,7 +164,11 @@ TEST_F(LimitFlowTest, ChangeMadeCheckedAndApprovedByThreeUsersIsInForceAndPrints
     const QString archived = dir.filePath(QStringLiteral("archived.pdf"));
     const auto [pending, pendingDate] = submitLimits(1000, 2000);
     ASSERT_FALSE(pending.isEmpty());
-    struct Case { QString serial, date; int exitCode; };
+    struct Case
+    {
+        QString serial, date;
+        int exitCode;
+    };
     for (const Case &c : {Case{serialNo, trAcdt, 0}, Case{pending, pendingDate, 1}}) {
         QFile::remove(archived);
         QProcess client;
@@ -171,16 +176,18 @@ TEST_F(LimitFlowTest, ChangeMadeCheckedAndApprovedByThreeUsersIsInForceAndPrints
         environment.insert(QStringLiteral("KV_PASSWORD"), QStringLiteral("123456"));
         client.setProcessEnvironment(environment);
         client.start(QStringLiteral(KV_TEST_CLIENT_PROGRAM),
-                     {QStringLiteral("--data"), dir.path(), QStringLiteral("--plugins"), QStringLiteral(KV_TEST_PLUGIN_DIR),
-                      QStringLiteral("--user"), QStringLiteral("P001"), QStringLiteral("--voucher"),
-                      c.serial + QLatin1Char(':') + c.date, QStringLiteral("--pdf"), archived});
+                     {QStringLiteral("--data"), dir.path(), QStringLiteral("--plugins"),
+                      QStringLiteral(KV_TEST_PLUGIN_DIR), QStringLiteral("--user"), QStringLiteral("P001"),
+                      QStringLiteral("--voucher"), c.serial + QLatin1Char(':') + c.date, QStringLiteral("--pdf"),
+                      archived});
         ASSERT_TRUE(client.waitForFinished(60000));
         const QString err = QString::fromUtf8(client.readAllStandardError());
         EXPECT_EQ(client.exitCode(), c.exitCode) << qPrintable(err);
         if (c.exitCode == 0) {
             const QString text = pdfText(archived);
             EXPECT_TRUE(text.contains(QStringLiteral("交易成功")) && text.contains(QStringLiteral("行内落地限额"))
-                        && text.contains(serialNo)) << qPrintable(text);
+                        && text.contains(serialNo))
+                << qPrintable(text);
         } else {
             EXPECT_TRUE(err.contains(QStringLiteral("尚未完成"))) << qPrintable(err);
             EXPECT_FALSE(QFile::exists(archived));
@@ -190,14 +197,13 @@ TEST_F(LimitFlowTest, ChangeMadeCheckedAndApprovedByThreeUsersIsInForceAndPrints
 
 TEST_F(LimitFlowTest, MakerApprovingOwnChangeIsRefusedWithTheServersText)
 {
-    login(QStringLiteral("P004"));   // maker, checker and approver
+    login(QStringLiteral("P004")); // maker, checker and approver
     const QPair<QString, QString> before = limitsInForce();
     const auto [serialNo, trAcdt] = submitLimits(5000, 6000);
     ASSERT_FALSE(serialNo.isEmpty());
 
     login(QStringLiteral("P002"));
-    runStep(serialNo, QStringLiteral("check"), QStringLiteral("542109"), &TfrmModuleBase::tbnCheck,
-            {KV_ID_YES});
+    runStep(serialNo, QStringLiteral("check"), QStringLiteral("542109"), &TfrmModuleBase::tbnCheck, {KV_ID_YES});
 
     login(QStringLiteral("P004"));
     KvInboxView inbox(*session, *services);
@@ -250,7 +256,10 @@ TEST_F(LimitFlowTest, EndedSessionAsksForThePasswordAndTheOpenScreenCarriesOn)
     // Declining the re-login: the step fails with the server's word and nothing is lost.
     int asked = 0;
     QString password;
-    services->reloginHook = [&] { ++asked; return password; };
+    services->reloginHook = [&] {
+        ++asked;
+        return password;
+    };
     answers = {KV_ID_YES};
     screen->tbnSubmit->click();
     EXPECT_EQ(asked, 1);

@@ -27,8 +27,8 @@ TEST(ClientHttp, LogsInAndQueriesTheLimitsOverLoopback)
     ASSERT_TRUE(server.waitForStarted());
     QString url;
     while (url.isEmpty() && server.waitForReadyRead(30000)) {
-        const QRegularExpressionMatch match =
-            QRegularExpression(QStringLiteral("(http://\\S+)")).match(QString::fromUtf8(server.readAllStandardOutput()));
+        const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("(http://\\S+)"))
+                                                  .match(QString::fromUtf8(server.readAllStandardOutput()));
         if (match.hasMatch())
             url = match.captured(1);
     }
@@ -69,20 +69,23 @@ bool openssl(const QTemporaryDir &dir, const QStringList &arguments, QString &ou
 // for 127.0.0.1 signed by it instead.
 bool makeCertificate(const QTemporaryDir &dir, const QString &name, const QString &signer, QString &output)
 {
-    const QStringList key = {QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
-                             QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
-                             QStringLiteral("-keyout"), name + QStringLiteral(".key")};
+    const QStringList key = {QStringLiteral("-newkey"),    QStringLiteral("ec"),
+                             QStringLiteral("-pkeyopt"),   QStringLiteral("ec_paramgen_curve:prime256v1"),
+                             QStringLiteral("-nodes"),     QStringLiteral("-keyout"),
+                             name + QStringLiteral(".key")};
     if (signer.isEmpty())
-        return openssl(dir, QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + key
-                                + QStringList{QStringLiteral("-out"), name + QStringLiteral(".pem"),
-                                              QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-                                              QStringLiteral("/CN=") + name, QStringLiteral("-addext"),
-                                              QStringLiteral("basicConstraints=critical,CA:TRUE"), QStringLiteral("-addext"),
-                                              QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")},
+        return openssl(dir,
+                       QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + key
+                           + QStringList{QStringLiteral("-out"), name + QStringLiteral(".pem"), QStringLiteral("-days"),
+                                         QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=") + name,
+                                         QStringLiteral("-addext"), QStringLiteral("basicConstraints=critical,CA:TRUE"),
+                                         QStringLiteral("-addext"),
+                                         QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")},
                        output);
-    if (!openssl(dir, QStringList{QStringLiteral("req")} + key
-                          + QStringList{QStringLiteral("-out"), name + QStringLiteral(".csr"), QStringLiteral("-subj"),
-                                        QStringLiteral("/CN=127.0.0.1")},
+    if (!openssl(dir,
+                 QStringList{QStringLiteral("req")} + key
+                     + QStringList{QStringLiteral("-out"), name + QStringLiteral(".csr"), QStringLiteral("-subj"),
+                                   QStringLiteral("/CN=127.0.0.1")},
                  output))
         return false;
     QFile extensions(dir.filePath(name + QStringLiteral(".ext")));
@@ -90,11 +93,12 @@ bool makeCertificate(const QTemporaryDir &dir, const QString &name, const QStrin
         return false;
     extensions.write("subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n");
     extensions.close();
-    return openssl(dir, {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), name + QStringLiteral(".csr"),
-                         QStringLiteral("-CA"), signer + QStringLiteral(".pem"), QStringLiteral("-CAkey"),
-                         signer + QStringLiteral(".key"), QStringLiteral("-CAcreateserial"), QStringLiteral("-days"),
-                         QStringLiteral("2"), QStringLiteral("-extfile"), name + QStringLiteral(".ext"),
-                         QStringLiteral("-out"), name + QStringLiteral(".pem")},
+    return openssl(dir,
+                   {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
+                    name + QStringLiteral(".csr"), QStringLiteral("-CA"), signer + QStringLiteral(".pem"),
+                    QStringLiteral("-CAkey"), signer + QStringLiteral(".key"), QStringLiteral("-CAcreateserial"),
+                    QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-extfile"),
+                    name + QStringLiteral(".ext"), QStringLiteral("-out"), name + QStringLiteral(".pem")},
                    output);
 }
 
@@ -119,8 +123,9 @@ TEST(ClientHttp, HttpsServerIsTrustedOnlyThroughItsAuthority)
     server.setProcessEnvironment(environment);
     server.start(QStringLiteral(KV_TEST_SERVER_PROGRAM),
                  {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--db"),
-                  dir.filePath(QStringLiteral("tls.sqlite")), QStringLiteral("--tls-cert"), dir.filePath(QStringLiteral("server.pem")),
-                  QStringLiteral("--tls-key"), dir.filePath(QStringLiteral("server.key"))});
+                  dir.filePath(QStringLiteral("tls.sqlite")), QStringLiteral("--tls-cert"),
+                  dir.filePath(QStringLiteral("server.pem")), QStringLiteral("--tls-key"),
+                  dir.filePath(QStringLiteral("server.key"))});
     ASSERT_TRUE(server.waitForStarted());
     QString url, printed;
     while (url.isEmpty() && server.waitForReadyRead(60000)) {
@@ -133,11 +138,16 @@ TEST(ClientHttp, HttpsServerIsTrustedOnlyThroughItsAuthority)
     QUrl plain(url);
     plain.setScheme(QStringLiteral("http"));
 
-    const struct { QUrl url; QString ca; bool served; } cases[] = {
+    const struct
+    {
+        QUrl url;
+        QString ca;
+        bool served;
+    } cases[] = {
         {QUrl(url), dir.filePath(QStringLiteral("ca.pem")), true},
-        {QUrl(url), {}, false},                                        // not an authority of the system's
+        {QUrl(url), {}, false}, // not an authority of the system's
         {QUrl(url), dir.filePath(QStringLiteral("other-ca.pem")), false},
-        {plain, {}, false},                                            // the server speaks TLS only
+        {plain, {}, false}, // the server speaks TLS only
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(QString(c.url.toString() + QLatin1Char(' ') + c.ca).toStdString());
@@ -166,13 +176,15 @@ TEST(ClientHttp, HttpsServerIsTrustedOnlyThroughItsAuthority)
 
 TEST(ClientHttp, PlainHttpToAnotherMachineIsRefusedUnlessAllowed)
 {
-    const struct { const char *url; bool allowInsecure; bool accepted; } cases[] = {
-        {"http://127.0.0.1:8642", false, true},
-        {"http://localhost:8642", false, true},
-        {"https://bank.example:8642", false, true},
-        {"http://192.0.2.10:8642", false, false},
-        {"http://192.0.2.10:8642", true, true},
-        {"ftp://127.0.0.1/", false, false},
+    const struct
+    {
+        const char *url;
+        bool allowInsecure;
+        bool accepted;
+    } cases[] = {
+        {"http://127.0.0.1:8642", false, true},     {"http://localhost:8642", false, true},
+        {"https://bank.example:8642", false, true}, {"http://192.0.2.10:8642", false, false},
+        {"http://192.0.2.10:8642", true, true},     {"ftp://127.0.0.1/", false, false},
     };
     for (const auto &c : cases) {
         KvClientConnection connection;

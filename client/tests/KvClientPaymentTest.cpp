@@ -38,8 +38,8 @@ protected:
     // The payment's status as the server holds it.
     QString statusOf(const QString &serialNo, const QString &trAcdt)
     {
-        const KvAnswer answer = session->trade(QStringLiteral("900013"), {{QStringLiteral("serial_no"), serialNo},
-                                                                         {QStringLiteral("tr_acdt"), trAcdt}});
+        const KvAnswer answer = session->trade(
+            QStringLiteral("900013"), {{QStringLiteral("serial_no"), serialNo}, {QStringLiteral("tr_acdt"), trAcdt}});
         EXPECT_TRUE(answer.ok()) << answer.errorText();
         return answer.doc.GetChildNodeText(KvSection::Body, QStringLiteral("stat"));
     }
@@ -122,11 +122,12 @@ TEST_F(PaymentFlowTest, PaymentAboveTheLimitLandsAndIsCompletedByItsTellers)
     ASSERT_NE(hint, nullptr);
     EXPECT_TRUE(QTest::qWaitFor([hint] { return hint->text().contains(QStringLiteral("落地机构")); }, 10000))
         << hint->text();
-    EXPECT_EQ(hint->text(),
-              QStringLiteral("本笔支付审批通过后需落地审批。落地机构：上海分行营业部（0101）；审批方式：指定柜员，"
-                             "郑柜员（T101）、钱柜员（T102）逐一同意；依据：银行规则（落地维度企业交易、机构上海分行营业部、"
-                             "企业华东贸易有限公司、交易对外支付、转账类型跨行转账、账号全部账号、币种全部币种、"
-                             "起始金额1000000.00、落地机构上海分行营业部）。"))
+    EXPECT_EQ(
+        hint->text(),
+        QStringLiteral("本笔支付审批通过后需落地审批。落地机构：上海分行营业部（0101）；审批方式：指定柜员，"
+                       "郑柜员（T101）、钱柜员（T102）逐一同意；依据：银行规则（落地维度企业交易、机构上海分行营业部、"
+                       "企业华东贸易有限公司、交易对外支付、转账类型跨行转账、账号全部账号、币种全部币种、"
+                       "起始金额1000000.00、落地机构上海分行营业部）。"))
         << hint->text();
     answers = {KV_ID_YES};
     screen->tbnSubmit->click();
@@ -147,7 +148,8 @@ TEST_F(PaymentFlowTest, PaymentAboveTheLimitLandsAndIsCompletedByItsTellers)
     // The landing organisation sees the task, and opens the payment as the bank list's
     // "原流水查看" does: the company's saved screen.
     login(QStringLiteral("T101"));
-    const KvAnswer tasks = session->trade(QStringLiteral("100329"), {{QStringLiteral("qry_type"), QStringLiteral("0")}});
+    const KvAnswer tasks = session->trade(QStringLiteral("100329"),
+                                          {{QStringLiteral("qry_type"), QStringLiteral("0")}});
     ASSERT_TRUE(tasks.ok()) << tasks.errorText();
     bool listed = false;
     for (int row = 1; row <= tasks.rows.RecordCount(); ++row)
@@ -185,8 +187,8 @@ TEST_F(PaymentFlowTest, PaymentAboveTheLimitLandsAndIsCompletedByItsTellers)
     serial.TradeDate = trAcdt;
     EXPECT_EQ(services->showFlowView(serial), 0);
     EXPECT_EQ(companySteps, QStringList({QStringLiteral("提交"), QStringLiteral("复核"), QStringLiteral("审批")}));
-    EXPECT_EQ(flow, QStringList({QStringLiteral("C101 待复核"), QStringLiteral("C102 待审批"),
-                                 QStringLiteral("C103 待落地审批"), QStringLiteral(" 待落地审批"),
-                                 QStringLiteral("T101 待落地审批"),
-                                 QStringLiteral("T102 交易成功")}));
+    EXPECT_EQ(flow,
+              QStringList({QStringLiteral("C101 待复核"), QStringLiteral("C102 待审批"),
+                           QStringLiteral("C103 待落地审批"), QStringLiteral(" 待落地审批"),
+                           QStringLiteral("T101 待落地审批"), QStringLiteral("T102 交易成功")}));
 }

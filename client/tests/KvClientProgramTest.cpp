@@ -15,7 +15,7 @@ ProgramRun runClient(const QStringList &arguments)
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));   // --modules needs no display at all
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM")); // --modules needs no display at all
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     process.setProcessEnvironment(environment);
@@ -36,9 +36,8 @@ const QStringList kPayment = {
     QStringLiteral("企业支付(演示)"), QStringLiteral("2.0.0.0"),
     QStringLiteral("300001|300101|300201|300001E|300001U|300001S|300001V|300002|300102|300202|300002E|"
                    "300002U|300002S|300002V|300003|300103|300203|300003E|300003U|300003S|300003V")};
-const QStringList kQuotaset = {
-    QStringLiteral("收付款管理(个性化)"), QStringLiteral("2.0.0.0"),
-    QStringLiteral("542009|542109|542209|542009E|542009U|542009S|542009V|542007")};
+const QStringList kQuotaset = {QStringLiteral("收付款管理(个性化)"), QStringLiteral("2.0.0.0"),
+                               QStringLiteral("542009|542109|542209|542009E|542009U|542009S|542009V|542007")};
 const QStringList kBothPlugins = kLandvet + kQuotaset;
 } // namespace
 
@@ -51,10 +50,10 @@ TEST(ClientProgram, ModulesPrintsEachPluginsThreeVersionValues)
 {
     if (!pluginsBuilt() || !QFile::exists(pluginFile("payment")))
         GTEST_SKIP() << "plug-ins not built";
-    const ProgramRun run = runClient({QStringLiteral("--modules"), QStringLiteral("--plugins"),
-                               QStringLiteral(KV_TEST_PLUGIN_DIR)});
+    const ProgramRun run = runClient(
+        {QStringLiteral("--modules"), QStringLiteral("--plugins"), QStringLiteral(KV_TEST_PLUGIN_DIR)});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out, kLandvet + kPayment + kQuotaset);   // in file-name order
+    EXPECT_EQ(run.out, kLandvet + kPayment + kQuotaset); // in file-name order
 }
 
 TEST(ClientProgram, BrokenPluginIsReportedWithItsReasonAndTheOthersStillLoad)

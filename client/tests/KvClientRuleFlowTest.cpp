@@ -54,10 +54,10 @@ void flush()
 // The grid columns that hold what a rule stores, in the order the tests spell a rule:
 // dimension|organisation|company|trade|transfer type|account|currency|amount|landing
 // organisation|mode|count|teller 1|teller 2|teller 3, "*" for all.
-const QStringList kStoredColumns = {"colFallTypeCode", "colOrgCode", "colCorpCode", "colTradeCode",
-                                    "colTransferTypeCode", "colAccNo", "colCurrCode", "colAmount",
-                                    "colFallOrganCode", "colActionModeCode", "colActionCount",
-                                    "colUserCode1", "colUserCode2", "colUserCode3"};
+const QStringList kStoredColumns = {"colFallTypeCode",     "colOrgCode",        "colCorpCode",    "colTradeCode",
+                                    "colTransferTypeCode", "colAccNo",          "colCurrCode",    "colAmount",
+                                    "colFallOrganCode",    "colActionModeCode", "colActionCount", "colUserCode1",
+                                    "colUserCode2",        "colUserCode3"};
 } // namespace
 
 class RuleFlowTest : public ClientTest
@@ -70,7 +70,7 @@ protected:
             return;
         // The rule edit dialog runs here instead of in a modal loop of its own.
         services->modalRunner = [this](TfrmModuleBase *form) {
-            form->show();   // start-up runs, lookups included
+            form->show(); // start-up runs, lookups included
             if (onDialog)
                 onDialog(form);
             else
@@ -238,8 +238,8 @@ TEST_F(RuleFlowTest, BatchMadeCheckedAndApprovedIsInForceExactly)
 
     // Change 南方制造's rule for every trade: a higher start amount and two tellers.
     auto *grid = control<TNextGrid>(list, "grdList");
-    const int changed = findRow(list, {{"colFallTypeCode", "1"}, {"colCorpCode", "10000002"},
-                                       {"colTradeCode", "全部"}});
+    const int changed = findRow(list,
+                                {{"colFallTypeCode", "1"}, {"colCorpCode", "10000002"}, {"colTradeCode", "全部"}});
     ASSERT_GE(changed, 0);
     grid->SelectRow(changed);
     withDialog(list->tbnEdit, [](TfrmModuleBase *d) {
@@ -261,8 +261,7 @@ TEST_F(RuleFlowTest, BatchMadeCheckedAndApprovedIsInForceExactly)
     EXPECT_EQ(rulesInForce(), before);
 
     login(QStringLiteral("P002"));
-    runStep(serialNo, QStringLiteral("check"), QStringLiteral("100322"), &TfrmModuleBase::tbnCheck,
-            {KV_ID_YES}, 4);
+    runStep(serialNo, QStringLiteral("check"), QStringLiteral("100322"), &TfrmModuleBase::tbnCheck, {KV_ID_YES}, 4);
     login(QStringLiteral("P003"));
     services->pdfOutputPath = dir.filePath(QStringLiteral("rules.pdf"));
     runStep(serialNo, QStringLiteral("approve"), QStringLiteral("100323"), &TfrmModuleBase::tbnAuditing,
@@ -305,8 +304,7 @@ TEST_F(RuleFlowTest, ReturnedBatchIsChangedThroughTheChangeStepAndGoesThrough)
     flush();
 
     login(QStringLiteral("P002"));
-    runStep(first, QStringLiteral("check"), QStringLiteral("100322"), &TfrmModuleBase::tbnUnCheck,
-            {KV_ID_YES}, 1);
+    runStep(first, QStringLiteral("check"), QStringLiteral("100322"), &TfrmModuleBase::tbnUnCheck, {KV_ID_YES}, 1);
 
     // The maker changes the returned batch: two tellers instead of one.
     login(QStringLiteral("P001"));
@@ -322,9 +320,8 @@ TEST_F(RuleFlowTest, ReturnedBatchIsChangedThroughTheChangeStepAndGoesThrough)
     ASSERT_EQ(grid->RowCount(), 1);
     EXPECT_EQ(grid->Cell(grid->ColumnByName("colControlFlag"), 0), QStringLiteral("31"));
     grid->SelectRow(0);
-    withDialog(change->tbnEdit, [](TfrmModuleBase *d) {
-        control<TRzEdit>(d, "edtActionCount")->setText(QStringLiteral("2"));
-    });
+    withDialog(change->tbnEdit,
+               [](TfrmModuleBase *d) { control<TRzEdit>(d, "edtActionCount")->setText(QStringLiteral("2")); });
     const auto [second, secondDate] = submit(change);
     ASSERT_FALSE(second.isEmpty());
     EXPECT_NE(second, first);
@@ -332,17 +329,15 @@ TEST_F(RuleFlowTest, ReturnedBatchIsChangedThroughTheChangeStepAndGoesThrough)
     EXPECT_TRUE(change.isNull()) << "the change step closes after submitting";
 
     login(QStringLiteral("P002"));
-    runStep(second, QStringLiteral("check"), QStringLiteral("100322"), &TfrmModuleBase::tbnCheck,
-            {KV_ID_YES}, 1);
+    runStep(second, QStringLiteral("check"), QStringLiteral("100322"), &TfrmModuleBase::tbnCheck, {KV_ID_YES}, 1);
     login(QStringLiteral("P003"));
     runStep(second, QStringLiteral("approve"), QStringLiteral("100323"), &TfrmModuleBase::tbnAuditing,
             {KV_ID_YES, KV_ID_NO}, 1);
 
     login(QStringLiteral("P001"));
     EXPECT_TRUE(rulesInForce().contains("1|0101|10000001|300003|0|*|*|0.00|0101|1|2|||"));
-    const KvAnswer earlier = session->trade(QStringLiteral("900013"),
-                                            {{QStringLiteral("serial_no"), first},
-                                             {QStringLiteral("tr_acdt"), firstDate}});
+    const KvAnswer earlier = session->trade(
+        QStringLiteral("900013"), {{QStringLiteral("serial_no"), first}, {QStringLiteral("tr_acdt"), firstDate}});
     EXPECT_EQ(earlier.doc.GetChildNodeText(KvSection::Body, QStringLiteral("stat")),
-              QStringLiteral("6"));   // superseded by the change
+              QStringLiteral("6")); // superseded by the change
 }

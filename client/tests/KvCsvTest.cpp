@@ -45,9 +45,9 @@ QByteArray zipEntry(const QString &archive, const QString &entry)
 struct Sheet
 {
     QString name;
-    QMap<QString, QString> cells;   // "A1" -> text (a number's or formula's raw value otherwise)
+    QMap<QString, QString> cells; // "A1" -> text (a number's or formula's raw value otherwise)
     QStringList boldCells;
-    QList<double> widths;           // per <col> element, in order
+    QList<double> widths; // per <col> element, in order
     bool formulas = false;
 };
 
@@ -102,8 +102,7 @@ Sheet readSheet(const QString &archive)
             ref = xml.attributes().value(QLatin1String("r")).toString();
             type = xml.attributes().value(QLatin1String("t")).toString();
             const int style = xml.attributes().value(QLatin1String("s")).toInt();
-            if (style < styleFont.size() && styleFont.at(style) < fontBold.size()
-                && fontBold.at(styleFont.at(style)))
+            if (style < styleFont.size() && styleFont.at(style) < fontBold.size() && fontBold.at(styleFont.at(style)))
                 sheet.boldCells << ref;
         } else if (xml.name() == QLatin1String("f")) {
             sheet.formulas = true;
@@ -125,7 +124,11 @@ QByteArray fileStart(const QString &fileName, int size)
 
 TEST(KvCsv, QuotesOnlyWhatSpreadsheetsWouldMisread)
 {
-    const struct { const char *value; const char *field; } cases[] = {
+    const struct
+    {
+        const char *value;
+        const char *field;
+    } cases[] = {
         {"plain", "plain"},
         {"1,234.50", "\"1,234.50\""},
         {"say \"hi\"", "\"say \"\"hi\"\"\""},
@@ -150,7 +153,8 @@ TEST(KvCsv, GridStartsWithByteOrderMarkAndHeaderAndEndsLinesWithCrLf)
               QByteArray("\xEF\xBB\xBF")
                   + QStringLiteral("企业,金额,备注\r\n"
                                    "华东贸易有限公司,\"1,000.00\",\"say \"\"hi\"\"\"\r\n"
-                                   "南方,5.00,\r\n").toUtf8());
+                                   "南方,5.00,\r\n")
+                        .toUtf8());
 }
 
 TEST(KvXlsx, OneSheetNamedAfterTheTitleWithBoldCaptionsThenTheShownText)
@@ -168,14 +172,13 @@ TEST(KvXlsx, OneSheetNamedAfterTheTitleWithBoldCaptionsThenTheShownText)
     const Sheet sheet = readSheet(file);
     EXPECT_EQ(sheet.name, QStringLiteral("往来_明细"));
     const QMap<QString, QString> expected = {
-        {QStringLiteral("A1"), QStringLiteral("企业")}, {QStringLiteral("B1"), QStringLiteral("金额")},
-        {QStringLiteral("C1"), QStringLiteral("备注")},
-        {QStringLiteral("A2"), QStringLiteral("华东贸易有限公司")}, {QStringLiteral("B2"), QStringLiteral("1,000.00")},
-        {QStringLiteral("C2"), QStringLiteral("say \"hi\"")},
-        {QStringLiteral("A3"), QStringLiteral("南方")}, {QStringLiteral("B3"), QStringLiteral("5.00")},
-        {QStringLiteral("A4"), QStringLiteral("=1+2")}, {QStringLiteral("B4"), QStringLiteral("0012")},
+        {QStringLiteral("A1"), QStringLiteral("企业")},     {QStringLiteral("B1"), QStringLiteral("金额")},
+        {QStringLiteral("C1"), QStringLiteral("备注")},     {QStringLiteral("A2"), QStringLiteral("华东贸易有限公司")},
+        {QStringLiteral("B2"), QStringLiteral("1,000.00")}, {QStringLiteral("C2"), QStringLiteral("say \"hi\"")},
+        {QStringLiteral("A3"), QStringLiteral("南方")},     {QStringLiteral("B3"), QStringLiteral("5.00")},
+        {QStringLiteral("A4"), QStringLiteral("=1+2")},     {QStringLiteral("B4"), QStringLiteral("0012")},
     };
-    EXPECT_EQ(sheet.cells, expected);   // the empty cell C3 is not written at all
+    EXPECT_EQ(sheet.cells, expected); // the empty cell C3 is not written at all
     EXPECT_EQ(sheet.boldCells, QStringList({QStringLiteral("A1"), QStringLiteral("B1"), QStringLiteral("C1")}));
     EXPECT_FALSE(sheet.formulas);
     // The company column, sixteen half-width units of Chinese, is wider than the amounts.
@@ -189,8 +192,13 @@ TEST(KvXlsx, FailureSaysWhyAndLeavesNoFile)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     KvGridText tooLong = sampleGrid();
-    tooLong.Rows[1][2] = QString(32768, QLatin1Char('x'));   // over Excel's limit for a cell
-    const struct { const char *name; KvGridText grid; const char *says; } cases[] = {
+    tooLong.Rows[1][2] = QString(32768, QLatin1Char('x')); // over Excel's limit for a cell
+    const struct
+    {
+        const char *name;
+        KvGridText grid;
+        const char *says;
+    } cases[] = {
         {"missing/out.xlsx", sampleGrid(), ""},
         {"long.xlsx", tooLong, "第 3 行第 3 列：String exceeds Excel's limit of 32,767 characters."},
     };
@@ -207,7 +215,11 @@ TEST(KvXlsx, FailureSaysWhyAndLeavesNoFile)
 TEST(KvXlsx, SheetNameIsTheTitleAsExcelAcceptsIt)
 {
     const QString longTitle = QString(30, QLatin1Char('x'));
-    const struct { QString title; QString name; } cases[] = {
+    const struct
+    {
+        QString title;
+        QString name;
+    } cases[] = {
         {QStringLiteral("往来:明细"), QStringLiteral("往来_明细")},
         {QStringLiteral("a[b]c*d?e/f\\g"), QStringLiteral("a_b_c_d_e_f_g")},
         {longTitle + QStringLiteral("yz"), longTitle + QLatin1Char('y')},
@@ -225,7 +237,13 @@ TEST(KvXlsx, SheetNameIsTheTitleAsExcelAcceptsIt)
 TEST(KvExportFile, SuffixDecidesTheFormatAndXlsBecomesXlsx)
 {
     using KvExportFile::Format;
-    const struct { const char *given; Format unsuffixed; const char *written; Format format; } cases[] = {
+    const struct
+    {
+        const char *given;
+        Format unsuffixed;
+        const char *written;
+        Format format;
+    } cases[] = {
         {"/d/报表.xlsx", Format::Csv, "/d/报表.xlsx", Format::Xlsx},
         {"/d/报表.XLS", Format::Csv, "/d/报表.xlsx", Format::Xlsx},
         {"/d/报表.csv", Format::Xlsx, "/d/报表.csv", Format::Csv},

@@ -16,11 +16,14 @@
 
 TEST_F(ClientTest, AFunctionTheUserCannotOpenHereSaysWhyAndOpensNothing)
 {
-    struct Case { const char *user, *code, *says; };
+    struct Case
+    {
+        const char *user, *code, *says;
+    };
     const Case cases[] = {
-        {"P001", "542109", "您的角色不能使用"},      // a maker does not check
-        {"P002", "542109", "待办交易"},              // the checker's step comes with its transaction
-        {"T101", "1003251", "100325"},               // the processing screen opens from the bank list
+        {"P001", "542109", "您的角色不能使用"}, // a maker does not check
+        {"P002", "542109", "待办交易"},         // the checker's step comes with its transaction
+        {"T101", "1003251", "100325"},          // the processing screen opens from the bank list
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.code);
@@ -35,7 +38,7 @@ TEST_F(ClientTest, AFunctionTheUserCannotOpenHereSaysWhyAndOpensNothing)
 
 TEST_F(ClientTest, EnterOnTheCloseQuestionKeepsTheScreenOpen)
 {
-    services->promptHook = nullptr;   // the real message box
+    services->promptHook = nullptr; // the real message box
     QString defaultButton;
     QTimer::singleShot(0, [&defaultButton] {
         for (QWidget *w : QApplication::topLevelWidgets()) {
@@ -53,8 +56,9 @@ TEST_F(ClientTest, EnterOnTheCloseQuestionKeepsTheScreenOpen)
 
 TEST_F(ClientTest, EveryScreenHasAHelpPageWhoseSummaryFillsTheHintStrip)
 {
-    for (const char *keyword : {"PayFallLimitSet", "PayFallLimitQuery", "FallAuditingRoleSet", "FallAuditingRoleSetEdit",
-                                "FallBankAuditingList", "FallBankAuditingEdit", "PaymentEdit"}) {
+    for (const char *keyword :
+         {"PayFallLimitSet", "PayFallLimitQuery", "FallAuditingRoleSet", "FallAuditingRoleSetEdit",
+          "FallBankAuditingList", "FallBankAuditingEdit", "PaymentEdit"}) {
         SCOPED_TRACE(keyword);
         EXPECT_FALSE(services->helpSummary(QString::fromLatin1(keyword), 1).isEmpty());
     }
@@ -90,7 +94,7 @@ namespace {
 class DownTransport final : public IKvTransport
 {
 public:
-    explicit DownTransport(IKvTransport *server) : m_server(server) {}
+    explicit DownTransport(IKvTransport *server) : m_server(server) { }
     bool down = true;
     bool exchange(const QByteArray &request, QByteArray &answer, QString &error) override
     {

@@ -44,9 +44,9 @@ TEST(PluginRegistry, TheFirstPackageKeepsAClaimedCodeAndTheLaterOneIsToldWhich)
     // Every code of d.so is served already, by two packages.
     EXPECT_FALSE(registry.add(Package("d.so", "542007|100325|542009")));
 
-    EXPECT_EQ(Listed(registry), (QStringList{QStringLiteral("a.so:542009|542007"),
-                                             QStringLiteral("b.so:100320"),
-                                             QStringLiteral("c.so:100325")}));
+    EXPECT_EQ(Listed(registry),
+              (QStringList{QStringLiteral("a.so:542009|542007"), QStringLiteral("b.so:100320"),
+                           QStringLiteral("c.so:100325")}));
     EXPECT_EQ(Failures(registry),
               (QStringList{QStringLiteral("b.so:功能号542009已由a.so提供，本插件的这些功能号不生效"),
                            QStringLiteral("d.so:功能号542007、542009已由a.so提供，本插件的这些功能号不生效"),

@@ -17,7 +17,8 @@ namespace {
 KvGridText ruleLikeGrid(int columns)
 {
     static const char *const captions[] = {"落地维度代码", "企业名称", "账号", "起始金额(>=)", "落地机构"};
-    static const char *const texts[] = {"1", "南方制造股份有限公司", "110100300001", "3,500,000.00", "上海分行浦东支行"};
+    static const char *const texts[] = {"1", "南方制造股份有限公司", "110100300001", "3,500,000.00",
+                                        "上海分行浦东支行"};
     KvGridText grid;
     for (int c = 0; c < columns; ++c)
         grid.Captions << QString::fromUtf8(captions[c % 5]) + QString::number(c + 1);
@@ -35,10 +36,13 @@ struct FitCase
     const char *name;
     int columns;
     QPageLayout::Orientation orientation;
-    bool smaller;   // the grid's cells are set smaller than the rest of the voucher
+    bool smaller; // the grid's cells are set smaller than the rest of the voucher
 };
 
-void PrintTo(const FitCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const FitCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class GridOnThePage : public testing::TestWithParam<FitCase>
 {
@@ -68,7 +72,7 @@ TEST_P(GridOnThePage, EveryCellIsWholeOnOneLineWithinThePage)
     const double pageWidth = KvPrintDocument::textWidth(printout.orientation) * dpi / 72;
     document.setTextWidth(pageWidth);
 
-    QStringList printed;   // the grid's texts as the tables hold them, cell by cell
+    QStringList printed; // the grid's texts as the tables hold them, cell by cell
     for (QTextFrame *frame : document.rootFrame()->childFrames()) {
         auto *table = qobject_cast<QTextTable *>(frame);
         if (!table)
@@ -78,7 +82,8 @@ TEST_P(GridOnThePage, EveryCellIsWholeOnOneLineWithinThePage)
             for (int col = 0; col < table->columns(); ++col) {
                 const QTextTableCell cell = table->cellAt(r, col);
                 for (QTextBlock block = cell.firstCursorPosition().block();
-                     block.isValid() && block.position() <= cell.lastCursorPosition().position(); block = block.next()) {
+                     block.isValid() && block.position() <= cell.lastCursorPosition().position();
+                     block = block.next()) {
                     EXPECT_LE(block.layout()->lineCount(), 1) << qPrintable(block.text());
                     printed << block.text();
                 }
@@ -93,13 +98,12 @@ TEST_P(GridOnThePage, EveryCellIsWholeOnOneLineWithinThePage)
             EXPECT_TRUE(printed.contains(text)) << qPrintable(text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Widths, GridOnThePage,
-    testing::Values(FitCase{"NarrowStaysPortraitAtItsSize", 3, QPageLayout::Portrait, false},
-                    FitCase{"WiderTurnsThePage", 6, QPageLayout::Landscape, false},
-                    FitCase{"WiderStillIsSetSmaller", 8, QPageLayout::Landscape, true},
-                    FitCase{"RuleBatchWidthIsCutIntoSlices", 27, QPageLayout::Landscape, true}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Widths, GridOnThePage,
+                         testing::Values(FitCase{"NarrowStaysPortraitAtItsSize", 3, QPageLayout::Portrait, false},
+                                         FitCase{"WiderTurnsThePage", 6, QPageLayout::Landscape, false},
+                                         FitCase{"WiderStillIsSetSmaller", 8, QPageLayout::Landscape, true},
+                                         FitCase{"RuleBatchWidthIsCutIntoSlices", 27, QPageLayout::Landscape, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(GridOnThePage, SlicesRepeatTheRowNumberAndTellWhichColumnsTheyHold)
 {
@@ -110,7 +114,8 @@ TEST(GridOnThePage, SlicesRepeatTheRowNumberAndTellWhichColumnsTheyHold)
     const qsizetype slices = printout.html.count(QStringLiteral("<th>序号</th>"));
     ASSERT_GE(slices, 2);
     EXPECT_TRUE(text.contains(QStringLiteral("明细（第 1/%1 部分，第 1–").arg(slices))) << qPrintable(text);
-    EXPECT_TRUE(text.contains(QStringLiteral("明细（第 %1/%1 部分，").arg(slices)) && text.contains(QStringLiteral("–27 列）")))
+    EXPECT_TRUE(text.contains(QStringLiteral("明细（第 %1/%1 部分，").arg(slices))
+                && text.contains(QStringLiteral("–27 列）")))
         << qPrintable(text);
 }
 

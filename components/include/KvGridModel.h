@@ -22,14 +22,13 @@ public:
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation,
-                        int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
     const QList<TNxCustomColumn *> &columns() const { return m_columns; }
     void addColumn(TNxCustomColumn *column);
     void clearColumns();
-    void columnChanged(int column);              // header or display settings changed
+    void columnChanged(int column); // header or display settings changed
 
     QStringView cell(int column, int row) const { return m_cells.at(column).at(row); }
     void setCell(int column, int row, const QString &value);
@@ -51,11 +50,11 @@ public:
     // Empty when none is kept. Caches kept row after row lie one after the other.
     QByteArrayView rowCache(int row) const { return m_rowCaches.at(row); }
     void setRowCache(int row, QByteArrayView bytes);
-    const KvByteColumn &rowCaches() const { return m_rowCaches; }   // no cells, or one per row
+    const KvByteColumn &rowCaches() const { return m_rowCaches; } // no cells, or one per row
 
 private:
     QList<TNxCustomColumn *> m_columns;
     QList<KvColumn> m_cells;
-    KvByteColumn m_rowCaches;   // no cells until a cache is first kept, then one per row
+    KvByteColumn m_rowCaches; // no cells until a cache is first kept, then one per row
     int m_rows = 0;
 };

@@ -23,12 +23,12 @@ public:
     int ShowCnt() const { return m_showCnt; }
     void setShowCnt(int rows);
     int TotalCnt() const { return m_totalCnt; }
-    void SetTotalCnt(int rows);                 // and back to page 1; raises nothing
+    void SetTotalCnt(int rows); // and back to page 1; raises nothing
     int CurrPage() const { return m_currPage; }
-    void setCurrPage(int page);                 // kept in 1..PageCount(); raises nothing
+    void setCurrPage(int page); // kept in 1..PageCount(); raises nothing
     int PageCount() const;
-    int FirstRow() const;                       // 0-based first row of the current page
-    int PageRows() const;                       // rows on the current page
+    int FirstRow() const; // 0-based first row of the current page
+    int PageRows() const; // rows on the current page
 
     // Pictures of first, previous, next and last (12 by 12); drawn arrows unless replaced.
     void setImages(const QList<QIcon> &images);

@@ -35,16 +35,16 @@ public:
     const QStringList &Texts() const { return m_texts; }
     int Count() const { return int(m_codes.size()); }
     void AddItem(const QString &code, const QString &text);
-    void ClearItems();                 // both lists and the selection; the text stays
-    void Clear();                      // text, selection and both lists
-    int IndexOfCode(const QString &code) const;   // first item with that code, or -1
+    void ClearItems();                          // both lists and the selection; the text stays
+    void Clear();                               // text, selection and both lists
+    int IndexOfCode(const QString &code) const; // first item with that code, or -1
 
     int GetItemIndex() const { return m_index; }
     // Selects the item and shows its code or text; an index out of range selects nothing and
     // leaves the text as it is. Raises nothing.
     void SetItemIndex(int index);
-    QString GetValue() const;          // text-list entry of the selected item, or empty
-    QString GetCode() const;           // code-list entry of the selected item, or empty
+    QString GetValue() const; // text-list entry of the selected item, or empty
+    QString GetCode() const;  // code-list entry of the selected item, or empty
 
     // Tidies the lists after a fill: removes the refused characters from every code (the
     // edit's filter applies to the codes it takes). Items are kept even when their code
@@ -57,7 +57,7 @@ public:
     void setShowMode(ShowMode mode) { m_showMode = mode; }
     QString ItemSeparator() const { return m_separator; }
     void setItemSeparator(const QString &separator) { m_separator = separator; }
-    int PopupWidth() const { return m_popupWidth; }       // 0: as wide as the edit
+    int PopupWidth() const { return m_popupWidth; } // 0: as wide as the edit
     void setPopupWidth(int pixels) { m_popupWidth = pixels; }
 
     // The line the popup shows for an item: code, separator, text.
@@ -67,8 +67,8 @@ public:
     bool isPopupVisible() const;
     void showPopup(bool filtered);
     void hidePopup();
-    QStringList popupItems() const;          // captions of the listed items, in order
-    bool pickPopupRow(int row);              // picks the row-th listed item, as a click does
+    QStringList popupItems() const; // captions of the listed items, in order
+    bool pickPopupRow(int row);     // picks the row-th listed item, as a click does
 
 Q_SIGNALS:
     void OnMatchClick();

@@ -28,24 +28,25 @@ public:
     KvGridModel *gridModel() const { return m_model; }
 
     // Columns
-    void AddColumn(TNxCustomColumn *column);          // takes ownership
-    template<class T> T *AddColumn(const QString &name)
+    void AddColumn(TNxCustomColumn *column); // takes ownership
+    template <class T>
+    T *AddColumn(const QString &name)
     {
         auto *column = new T(name);
         AddColumn(column);
         return column;
     }
-    void ClearColumns();                               // deletes the columns and the rows
-    QList<TNxCustomColumn *> Columns() const;          // in the order they were added
+    void ClearColumns();                      // deletes the columns and the rows
+    QList<TNxCustomColumn *> Columns() const; // in the order they were added
     int ColumnCount() const;
     TNxCustomColumn *Column(int index) const;
-    TNxCustomColumn *ColumnByName(const QString &name) const;   // by component name
-    int ColumnPosition(const TNxCustomColumn *column) const;    // place on screen
+    TNxCustomColumn *ColumnByName(const QString &name) const; // by component name
+    int ColumnPosition(const TNxCustomColumn *column) const;  // place on screen
     void SetColumnPosition(TNxCustomColumn *column, int position);
 
     // Rows
     int RowCount() const;
-    int AddRow();                                      // new row gets the default values
+    int AddRow(); // new row gets the default values
     void InsertRow(int row);
     void DeleteRow(int row);
     // Deletes every row for which `which` holds, keeping the others in order, in one pass
@@ -56,19 +57,19 @@ public:
     // dropped when a cell of the row is set, moved with the row, gone with it.
     QByteArrayView RowCache(int row) const;
     void SetRowCache(int row, QByteArrayView bytes);
-    int SelectedRow() const;                           // -1 when none
-    void SelectRow(int row);                           // -1 clears the selection
+    int SelectedRow() const; // -1 when none
+    void SelectRow(int row); // -1 clears the selection
 
     // Cells by column index or column, and row. Out-of-range reads give empty values.
     QString Cell(int column, int row) const;
     QString Cell(const TNxCustomColumn *column, int row) const;
     void SetCell(int column, int row, const QString &value);
     void SetCell(const TNxCustomColumn *column, int row, const QString &value);
-    double CellAsFloat(const TNxCustomColumn *column, int row) const;   // 0 when not a number
-    QDate CellAsDate(const TNxCustomColumn *column, int row) const;     // null when none
-    QTime CellAsTime(const TNxCustomColumn *column, int row) const;     // null when none
+    double CellAsFloat(const TNxCustomColumn *column, int row) const; // 0 when not a number
+    QDate CellAsDate(const TNxCustomColumn *column, int row) const;   // null when none
+    QTime CellAsTime(const TNxCustomColumn *column, int row) const;   // null when none
     QDateTime CellAsDateTime(const TNxCustomColumn *column, int row) const;
-    QString DisplayText(const TNxCustomColumn *column, int row) const;  // as shown
+    QString DisplayText(const TNxCustomColumn *column, int row) const; // as shown
 
     // Filling. Each column takes the source field of its FieldName (matched without regard to
     // case), sharing the source's cells when the whole source is taken; a column with a

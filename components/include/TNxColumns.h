@@ -57,7 +57,7 @@ public:
     Kind ColumnKind() const override { return Kind::Image; }
     QList<QIcon> Images() const { return m_images; }
     void setImages(const QList<QIcon> &images);
-    QIcon iconFor(QStringView cell) const;       // null icon when nothing is shown
+    QIcon iconFor(QStringView cell) const; // null icon when nothing is shown
 private:
     QList<QIcon> m_images;
 };

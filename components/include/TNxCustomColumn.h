@@ -20,8 +20,8 @@ public:
 
     virtual Kind ColumnKind() const = 0;
     TNextGrid *Grid() const { return m_grid; }
-    int Index() const;                  // place among the grid's columns as added, or -1
-    int Position() const;               // place on screen (order the user may change), or -1
+    int Index() const;    // place among the grid's columns as added, or -1
+    int Position() const; // place on screen (order the user may change), or -1
 
     QString Header() const { return m_header; }
     void setHeader(const QString &caption);
@@ -38,11 +38,11 @@ public:
 
     FooterType Footer() const { return m_footer; }
     void setFooter(FooterType type);
-    QString FooterCaption() const { return m_footerCaption; }     // text before the figure
+    QString FooterCaption() const { return m_footerCaption; } // text before the figure
     void setFooterCaption(const QString &text);
-    QString FooterFormatMask() const { return m_footerMask; }     // for sums; ",0.00"
+    QString FooterFormatMask() const { return m_footerMask; } // for sums; ",0.00"
     void setFooterFormatMask(const QString &mask);
-    QString FooterText() const { return m_footerText; }           // as last calculated
+    QString FooterText() const { return m_footerText; } // as last calculated
 
     int Width() const;
     void setWidth(int pixels);

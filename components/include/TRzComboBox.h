@@ -24,14 +24,14 @@ public:
     ~TRzComboBox() override;
 
     QStringList Values() const { return m_values; }
-    QString Value() const;                       // value at the selected index, or empty
+    QString Value() const; // value at the selected index, or empty
     QStringList Items() const;
     int ItemIndex() const { return currentIndex(); }
-    void setItemIndex(int index);                // out of range: no selection
-    bool selectByValue(const QString &value);    // false (and no selection) when absent
+    void setItemIndex(int index);             // out of range: no selection
+    bool selectByValue(const QString &value); // false (and no selection) when absent
     void ClearItemsValues();
     void AddItemValue(const QString &text, const QString &value);
-    void DeleteItemValue(int index);             // the entry and its value; nothing out of range
+    void DeleteItemValue(int index); // the entry and its value; nothing out of range
 
     QString ItemKeyValue() const { return m_keyValue; }
     void setItemKeyValue(const QString &dictNo) { m_keyValue = dictNo; }
@@ -45,10 +45,10 @@ public:
     void fillFromDictionary(const QList<QPair<QString, QString>> &codeTextPairs);
 
     bool ReadOnly() const { return m_readOnly; }
-    void setReadOnly(bool on);               // read-only looks as a read-only edit does
+    void setReadOnly(bool on); // read-only looks as a read-only edit does
     bool EnterMovesFocus() const { return m_enterMovesFocus; }
     void setEnterMovesFocus(bool on) { m_enterMovesFocus = on; }
-    void showPopup() override;               // nothing while read-only
+    void showPopup() override; // nothing while read-only
 
 Q_SIGNALS:
     void OnChange();

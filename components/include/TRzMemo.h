@@ -22,7 +22,7 @@ public:
 
     QString RefusedChars() const { return m_refused; }
     void setRefusedChars(const QString &chars) { m_refused = chars; }
-    int MaxLength() const { return m_maxLength; }     // 0: no limit
+    int MaxLength() const { return m_maxLength; } // 0: no limit
     void setMaxLength(int chars) { m_maxLength = chars; }
 
 Q_SIGNALS:

@@ -29,7 +29,7 @@ public:
     void setValue(double value);
     void setDecimalValue(const KvDecimal &value);
     bool IsBlank() const;
-    void setBlank();                 // only when AllowBlank; otherwise sets 0
+    void setBlank(); // only when AllowBlank; otherwise sets 0
     QString Text() const { return text(); }
 
     double Min() const { return m_min; }
@@ -71,7 +71,7 @@ private:
     {
         bool blank = false;
         KvDecimal value;
-        QString error;   // not accepted: why
+        QString error; // not accepted: why
     };
     Reading readText() const;
     QString rangeError(const KvDecimal &value) const;
@@ -81,7 +81,7 @@ private:
 
     KvDecimal m_value;
     bool m_blank = false;
-    QString m_error;                 // the shown text is the user's, not accepted
+    QString m_error; // the shown text is the user's, not accepted
     double m_min = 0;
     double m_max = 0;
     bool m_integersOnly = false;

@@ -17,7 +17,7 @@ public:
     void setBorderSides(Qt::Edges sides);
     QColor BorderColor() const { return m_borderColor; }
     void setBorderColor(const QColor &color);
-    QColor Color() const { return m_color; }    // invalid: the parent's background
+    QColor Color() const { return m_color; } // invalid: the parent's background
     void setColor(const QColor &color);
 
 protected:

@@ -8,12 +8,10 @@
 class KvBoundLabelBinding : public QObject
 {
 public:
-    KvBoundLabelBinding(KvBoundLabelHost *host, QWidget *control)
-        : QObject(control), m_host(host), m_control(control)
+    KvBoundLabelBinding(KvBoundLabelHost *host, QWidget *control) : QObject(control), m_host(host), m_control(control)
     {
         control->installEventFilter(this);
-        QObject::connect(control, &QObject::objectNameChanged, this,
-                         [this](const QString &) { syncName(); });
+        QObject::connect(control, &QObject::objectNameChanged, this, [this](const QString &) { syncName(); });
     }
     ~KvBoundLabelBinding() override { delete m_label.data(); }
 
@@ -36,9 +34,8 @@ public:
     {
         if (!m_label)
             return;
-        m_label->setObjectName(m_host->m_labelName.isEmpty()
-                                   ? m_control->objectName() + QStringLiteral("Label")
-                                   : m_host->m_labelName);
+        m_label->setObjectName(m_host->m_labelName.isEmpty() ? m_control->objectName() + QStringLiteral("Label")
+                                                             : m_host->m_labelName);
     }
 
     void syncVisibility()
@@ -61,11 +58,9 @@ public:
         const QRect r = m_control->geometry();
         const QSize hint = m_label->sizeHint();
         if (m_host->m_placement == KvBoundLabelHost::Placement::Left) {
-            m_label->setGeometry(r.x() - hint.width() - m_host->m_spacing, r.y(), hint.width(),
-                                 r.height());
+            m_label->setGeometry(r.x() - hint.width() - m_host->m_spacing, r.y(), hint.width(), r.height());
         } else {
-            m_label->setGeometry(r.x(), r.y() - hint.height() - m_host->m_spacing,
-                                 hint.width(), hint.height());
+            m_label->setGeometry(r.x(), r.y() - hint.height() - m_host->m_spacing, hint.width(), hint.height());
         }
     }
 
@@ -97,10 +92,8 @@ private:
 };
 
 KvBoundLabelHost::KvBoundLabelHost(QWidget *control, Placement placement)
-    : m_control(control), m_placement(placement),
-      m_binding(new KvBoundLabelBinding(this, control))
-{
-}
+    : m_control(control), m_placement(placement), m_binding(new KvBoundLabelBinding(this, control))
+{ }
 
 KvBoundLabelHost::~KvBoundLabelHost()
 {
@@ -148,8 +141,7 @@ void KvBoundLabelHost::updateText()
 {
     QLabel *label = m_binding->label();
     const QString caption = m_caption.toHtmlEscaped();
-    label->setText(m_required ? QStringLiteral("<span style=\"color:#ff0000\">*</span>") + caption
-                              : caption);
+    label->setText(m_required ? QStringLiteral("<span style=\"color:#ff0000\">*</span>") + caption : caption);
     m_binding->syncGeometry();
 }
 

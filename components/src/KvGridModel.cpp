@@ -2,10 +2,7 @@
 
 #include "TNxColumns.h"
 
-KvGridModel::KvGridModel(QObject *parent)
-    : QAbstractTableModel(parent)
-{
-}
+KvGridModel::KvGridModel(QObject *parent) : QAbstractTableModel(parent) { }
 
 KvGridModel::~KvGridModel() = default;
 

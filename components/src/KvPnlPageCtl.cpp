@@ -36,8 +36,7 @@ QIcon arrow(bool right, bool bar)
 
 } // namespace
 
-KvPnlPageCtl::KvPnlPageCtl(QWidget *parent)
-    : QFrame(parent), m_info(new QLabel(this))
+KvPnlPageCtl::KvPnlPageCtl(QWidget *parent) : QFrame(parent), m_info(new QLabel(this))
 {
     static const char *const names[4] = {"btnFirst", "btnPrior", "btnNext", "btnLast"};
     auto *layout = new QHBoxLayout(this);

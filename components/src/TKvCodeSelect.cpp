@@ -14,8 +14,7 @@
 class KvCodeSelectPopup : public QListWidget
 {
 public:
-    explicit KvCodeSelectPopup(TKvCodeSelect *edit)
-        : QListWidget(edit), m_edit(edit)
+    explicit KvCodeSelectPopup(TKvCodeSelect *edit) : QListWidget(edit), m_edit(edit)
     {
         setWindowFlags(Qt::Popup);
         setFocusPolicy(Qt::NoFocus);
@@ -77,8 +76,7 @@ private:
     TKvCodeSelect *m_edit;
 };
 
-TKvCodeSelect::TKvCodeSelect(QWidget *parent)
-    : TRzEdit(parent)
+TKvCodeSelect::TKvCodeSelect(QWidget *parent) : TRzEdit(parent)
 {
     connect(this, &QLineEdit::textChanged, this, &TKvCodeSelect::onTextChanged);
     connect(this, &QLineEdit::textEdited, this, &TKvCodeSelect::onTextEdited);

@@ -69,7 +69,7 @@ KvColumn dictionaryCells(const KvColumn &source, int first, int rows, const QStr
 class KvGridFooter : public QWidget
 {
 public:
-    explicit KvGridFooter(TNextGrid *grid) : QWidget(grid), m_grid(grid) {}
+    explicit KvGridFooter(TNextGrid *grid) : QWidget(grid), m_grid(grid) { }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -83,8 +83,7 @@ protected:
         for (int i = 0; i < columns.size(); ++i) {
             if (header->isSectionHidden(i))
                 continue;
-            const QRect cell(header->sectionViewportPosition(i), 0, header->sectionSize(i),
-                             height());
+            const QRect cell(header->sectionViewportPosition(i), 0, header->sectionSize(i), height());
             if (cell.right() < 0 || cell.left() > width())
                 continue;
             p.setPen(palette().color(QPalette::Mid));
@@ -94,8 +93,7 @@ protected:
                 continue;
             p.setPen(palette().color(QPalette::ButtonText));
             p.drawText(cell.adjusted(4, 0, -4, 0),
-                       int(columns.at(i)->Alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter,
-                       text);
+                       int(columns.at(i)->Alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter, text);
         }
     }
 
@@ -121,14 +119,12 @@ TNextGrid::TNextGrid(QWidget *parent)
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionsMovable(true);
     horizontalHeader()->setStretchLastSection(false);
-    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
-            [this](int logical, int, int size) {
-                if (logical >= 0 && logical < ColumnCount() && size > 0)
-                    Column(logical)->m_width = size;
-                m_footer->update();
-            });
-    connect(horizontalHeader(), &QHeaderView::sectionMoved, m_footer,
-            qOverload<>(&QWidget::update));
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        if (logical >= 0 && logical < ColumnCount() && size > 0)
+            Column(logical)->m_width = size;
+        m_footer->update();
+    });
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, m_footer, qOverload<>(&QWidget::update));
 }
 
 TNextGrid::~TNextGrid() = default;
@@ -209,8 +205,7 @@ void TNextGrid::applyColumnView(int index)
 {
     const TNxCustomColumn *column = Column(index);
     setColumnHidden(index, !column->Shown());
-    if (column->Shown() && column->Width() > 0
-        && horizontalHeader()->sectionSize(index) != column->Width())
+    if (column->Shown() && column->Width() > 0 && horizontalHeader()->sectionSize(index) != column->Width())
         horizontalHeader()->resizeSection(index, column->Width());
 }
 
@@ -243,7 +238,7 @@ int TNextGrid::DeleteRowsWhere(const std::function<bool(int row)> &which)
     while (first < rows && !which(first))
         ++first;
     if (first == rows)
-        return 0;   // nothing goes: nothing is copied
+        return 0; // nothing goes: nothing is copied
     // The rows before the first to go stay; the rest are looked at one by one.
     QList<int> kept;
     kept.reserve(rows - 1);
@@ -393,7 +388,7 @@ void TNextGrid::LoadFromTable(const KvTable &source, int firstRow, int rowCount)
         else if (!column->FieldKeyValue().isEmpty())
             cells.append(dictionaryCells(source.column(field), first, rows, column->FieldKeyValue()));
         else if (whole)
-            cells.append(source.column(field));          // shared, not copied
+            cells.append(source.column(field)); // shared, not copied
         else
             cells.append(rangeCells(source.column(field), first, rows));
     }

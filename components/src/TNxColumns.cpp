@@ -10,8 +10,8 @@ namespace {
 bool isEmptyValue(QStringView cell)
 {
     for (QChar c : cell) {
-        if (c != QLatin1Char('0') && c != QLatin1Char('-') && c != QLatin1Char(':')
-            && c != QLatin1Char('.') && c != QLatin1Char(' '))
+        if (c != QLatin1Char('0') && c != QLatin1Char('-') && c != QLatin1Char(':') && c != QLatin1Char('.')
+            && c != QLatin1Char(' '))
             return false;
     }
     return true;
@@ -19,13 +19,9 @@ bool isEmptyValue(QStringView cell)
 
 } // namespace
 
-TNxTextColumn::TNxTextColumn(const QString &name, QObject *parent)
-    : TNxCustomColumn(name, parent)
-{
-}
+TNxTextColumn::TNxTextColumn(const QString &name, QObject *parent) : TNxCustomColumn(name, parent) { }
 
-TNxNumberColumn::TNxNumberColumn(const QString &name, QObject *parent)
-    : TNxCustomColumn(name, parent)
+TNxNumberColumn::TNxNumberColumn(const QString &name, QObject *parent) : TNxCustomColumn(name, parent)
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
@@ -40,10 +36,7 @@ QString TNxNumberColumn::displayText(QStringView cell) const
     return KvComponents::formatNumber(v, FormatMask());
 }
 
-TNxDateColumn::TNxDateColumn(const QString &name, QObject *parent)
-    : TNxCustomColumn(name, parent)
-{
-}
+TNxDateColumn::TNxDateColumn(const QString &name, QObject *parent) : TNxCustomColumn(name, parent) { }
 
 QString TNxDateColumn::displayText(QStringView cell) const
 {
@@ -59,10 +52,7 @@ QString TNxDateColumn::displayText(QStringView cell) const
                        : d.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-TNxTimeColumn::TNxTimeColumn(const QString &name, QObject *parent)
-    : TNxCustomColumn(name, parent)
-{
-}
+TNxTimeColumn::TNxTimeColumn(const QString &name, QObject *parent) : TNxCustomColumn(name, parent) { }
 
 QString TNxTimeColumn::displayText(QStringView cell) const
 {
@@ -75,8 +65,7 @@ QString TNxTimeColumn::displayText(QStringView cell) const
     return t.toString(FormatMask().isEmpty() ? QStringLiteral("HH:mm:ss") : FormatMask());
 }
 
-TNxImageColumn::TNxImageColumn(const QString &name, QObject *parent)
-    : TNxCustomColumn(name, parent)
+TNxImageColumn::TNxImageColumn(const QString &name, QObject *parent) : TNxCustomColumn(name, parent)
 {
     setAlignment(Qt::AlignCenter);
 }
@@ -94,8 +83,7 @@ QIcon TNxImageColumn::iconFor(QStringView cell) const
     return ok && i >= 0 && i < m_images.size() ? m_images.at(i) : QIcon();
 }
 
-TNxCheckBoxColumn::TNxCheckBoxColumn(const QString &name, QObject *parent)
-    : TNxCustomColumn(name, parent)
+TNxCheckBoxColumn::TNxCheckBoxColumn(const QString &name, QObject *parent) : TNxCustomColumn(name, parent)
 {
     setAlignment(Qt::AlignCenter);
 }

@@ -2,8 +2,7 @@
 
 #include "TNextGrid.h"
 
-TNxCustomColumn::TNxCustomColumn(const QString &name, QObject *parent)
-    : QObject(parent)
+TNxCustomColumn::TNxCustomColumn(const QString &name, QObject *parent) : QObject(parent)
 {
     setObjectName(name);
 }
@@ -26,16 +25,56 @@ void TNxCustomColumn::changed()
         m_grid->columnChanged(this);
 }
 
-void TNxCustomColumn::setHeader(const QString &caption) { m_header = caption; changed(); }
-void TNxCustomColumn::setFormatMask(const QString &mask) { m_formatMask = mask; changed(); }
-void TNxCustomColumn::setFooter(FooterType type) { m_footer = type; changed(); }
-void TNxCustomColumn::setFooterCaption(const QString &text) { m_footerCaption = text; changed(); }
-void TNxCustomColumn::setFooterFormatMask(const QString &mask) { m_footerMask = mask; changed(); }
-void TNxCustomColumn::setAlignment(Qt::Alignment a) { m_alignment = a; changed(); }
-void TNxCustomColumn::setHeaderAlignment(Qt::Alignment a) { m_headerAlignment = a; changed(); }
-void TNxCustomColumn::setVisible(bool on) { m_visible = on; changed(); }
-void TNxCustomColumn::setAlwaysHide(bool on) { m_alwaysHide = on; changed(); }
-void TNxCustomColumn::setHideWhenEmpty(bool on) { m_hideWhenEmpty = on; changed(); }
+void TNxCustomColumn::setHeader(const QString &caption)
+{
+    m_header = caption;
+    changed();
+}
+void TNxCustomColumn::setFormatMask(const QString &mask)
+{
+    m_formatMask = mask;
+    changed();
+}
+void TNxCustomColumn::setFooter(FooterType type)
+{
+    m_footer = type;
+    changed();
+}
+void TNxCustomColumn::setFooterCaption(const QString &text)
+{
+    m_footerCaption = text;
+    changed();
+}
+void TNxCustomColumn::setFooterFormatMask(const QString &mask)
+{
+    m_footerMask = mask;
+    changed();
+}
+void TNxCustomColumn::setAlignment(Qt::Alignment a)
+{
+    m_alignment = a;
+    changed();
+}
+void TNxCustomColumn::setHeaderAlignment(Qt::Alignment a)
+{
+    m_headerAlignment = a;
+    changed();
+}
+void TNxCustomColumn::setVisible(bool on)
+{
+    m_visible = on;
+    changed();
+}
+void TNxCustomColumn::setAlwaysHide(bool on)
+{
+    m_alwaysHide = on;
+    changed();
+}
+void TNxCustomColumn::setHideWhenEmpty(bool on)
+{
+    m_hideWhenEmpty = on;
+    changed();
+}
 
 int TNxCustomColumn::Width() const
 {

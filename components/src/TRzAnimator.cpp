@@ -3,8 +3,7 @@
 #include <QPainter>
 #include <QTimer>
 
-TRzAnimator::TRzAnimator(QWidget *parent)
-    : QWidget(parent), m_timer(new QTimer(this))
+TRzAnimator::TRzAnimator(QWidget *parent) : QWidget(parent), m_timer(new QTimer(this))
 {
     m_timer->setInterval(20);
     connect(m_timer, &QTimer::timeout, this, &TRzAnimator::step);
@@ -21,9 +20,18 @@ void TRzAnimator::setFrames(const QList<QPixmap> &frames)
     update();
 }
 
-int TRzAnimator::Interval() const { return m_timer->interval(); }
-void TRzAnimator::setInterval(int ms) { m_timer->setInterval(std::max(1, ms)); }
-bool TRzAnimator::Active() const { return m_timer->isActive(); }
+int TRzAnimator::Interval() const
+{
+    return m_timer->interval();
+}
+void TRzAnimator::setInterval(int ms)
+{
+    m_timer->setInterval(std::max(1, ms));
+}
+bool TRzAnimator::Active() const
+{
+    return m_timer->isActive();
+}
 
 void TRzAnimator::setStartFrame(int frame)
 {

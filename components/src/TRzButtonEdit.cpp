@@ -27,8 +27,7 @@ QIcon drawnIcon(bool find)
 } // namespace
 
 TRzButtonEdit::TRzButtonEdit(QWidget *parent)
-    : TRzEdit(parent),
-      m_altBtn(new QAction(drawnIcon(true), QString(), this)),
+    : TRzEdit(parent), m_altBtn(new QAction(drawnIcon(true), QString(), this)),
       m_clearBtn(new QAction(drawnIcon(false), QString(), this))
 {
     m_altBtn->setObjectName(QStringLiteral("AltBtn"));
@@ -41,14 +40,38 @@ TRzButtonEdit::TRzButtonEdit(QWidget *parent)
 
 TRzButtonEdit::~TRzButtonEdit() = default;
 
-bool TRzButtonEdit::AltBtnVisible() const { return m_altBtn->isVisible(); }
-void TRzButtonEdit::setAltBtnVisible(bool on) { m_altBtn->setVisible(on); }
-bool TRzButtonEdit::AltBtnEnabled() const { return m_altBtn->isEnabled(); }
-void TRzButtonEdit::setAltBtnEnabled(bool on) { m_altBtn->setEnabled(on); }
-bool TRzButtonEdit::ButtonVisible() const { return m_clearBtn->isVisible(); }
-void TRzButtonEdit::setButtonVisible(bool on) { m_clearBtn->setVisible(on); }
-bool TRzButtonEdit::ButtonEnabled() const { return m_clearBtn->isEnabled(); }
-void TRzButtonEdit::setButtonEnabled(bool on) { m_clearBtn->setEnabled(on); }
+bool TRzButtonEdit::AltBtnVisible() const
+{
+    return m_altBtn->isVisible();
+}
+void TRzButtonEdit::setAltBtnVisible(bool on)
+{
+    m_altBtn->setVisible(on);
+}
+bool TRzButtonEdit::AltBtnEnabled() const
+{
+    return m_altBtn->isEnabled();
+}
+void TRzButtonEdit::setAltBtnEnabled(bool on)
+{
+    m_altBtn->setEnabled(on);
+}
+bool TRzButtonEdit::ButtonVisible() const
+{
+    return m_clearBtn->isVisible();
+}
+void TRzButtonEdit::setButtonVisible(bool on)
+{
+    m_clearBtn->setVisible(on);
+}
+bool TRzButtonEdit::ButtonEnabled() const
+{
+    return m_clearBtn->isEnabled();
+}
+void TRzButtonEdit::setButtonEnabled(bool on)
+{
+    m_clearBtn->setEnabled(on);
+}
 
 void TRzButtonEdit::clickAltBtn()
 {

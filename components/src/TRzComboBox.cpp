@@ -6,8 +6,7 @@
 #include <QStylePainter>
 #include <QWheelEvent>
 
-TRzComboBox::TRzComboBox(QWidget *parent)
-    : QComboBox(parent), KvBoundLabelHost(this)
+TRzComboBox::TRzComboBox(QWidget *parent) : QComboBox(parent), KvBoundLabelHost(this)
 {
     setEditable(false);
     // Only the user's choice is a change in the screens' sense (see the header).

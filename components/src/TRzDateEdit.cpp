@@ -3,8 +3,7 @@
 #include <QFocusEvent>
 #include <QRegularExpression>
 
-TRzDateEdit::TRzDateEdit(QWidget *parent)
-    : TRzEdit(parent)
+TRzDateEdit::TRzDateEdit(QWidget *parent) : TRzEdit(parent)
 {
     setValidChars(QStringLiteral("0123456789- "));
     setMaxLength(10);

@@ -10,8 +10,7 @@
 #include <QMenu>
 #include <QMimeData>
 
-TRzEdit::TRzEdit(QWidget *parent)
-    : QLineEdit(parent), KvBoundLabelHost(this)
+TRzEdit::TRzEdit(QWidget *parent) : QLineEdit(parent), KvBoundLabelHost(this)
 {
     connect(this, &QLineEdit::textChanged, this, [this](const QString &) { Q_EMIT OnChange(); });
 }
@@ -55,11 +54,9 @@ void TRzEdit::keyPressEvent(QKeyEvent *event)
     }
     // Keys held with Ctrl, Alt or Meta are commands (select all, copy, a button's Alt+letter),
     // never typed characters, so they pass the filter untouched.
-    const bool command =
-        event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const bool command = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     const QString typed = command ? QString() : event->text();
-    if (!typed.isEmpty() && typed.at(0).isPrint()
-        && (filterInput(typed) != typed || typedLengthLimit() > 0)) {
+    if (!typed.isEmpty() && typed.at(0).isPrint() && (filterInput(typed) != typed || typedLengthLimit() > 0)) {
         insertFiltered(typed);
         return;
     }

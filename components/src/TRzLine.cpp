@@ -1,7 +1,6 @@
 #include "TRzLine.h"
 
-TRzLine::TRzLine(QWidget *parent, Qt::Orientation orientation)
-    : QFrame(parent)
+TRzLine::TRzLine(QWidget *parent, Qt::Orientation orientation) : QFrame(parent)
 {
     setFrameShadow(QFrame::Plain);
     setLineWidth(1);

@@ -5,8 +5,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 
-TRzMemo::TRzMemo(QWidget *parent)
-    : QPlainTextEdit(parent), KvBoundLabelHost(this, Placement::Top)
+TRzMemo::TRzMemo(QWidget *parent) : QPlainTextEdit(parent), KvBoundLabelHost(this, Placement::Top)
 {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     connect(this, &QPlainTextEdit::textChanged, this, &TRzMemo::OnChange);
@@ -41,8 +40,7 @@ void TRzMemo::insertFiltered(const QString &text)
         return;
     QString filtered = KvComponents::stripChars(text, m_refused);
     if (m_maxLength > 0) {
-        const qsizetype room = m_maxLength - toPlainText().size()
-            + textCursor().selectedText().size();
+        const qsizetype room = m_maxLength - toPlainText().size() + textCursor().selectedText().size();
         filtered.truncate(std::max<qsizetype>(0, room));
     }
     if (!filtered.isEmpty())

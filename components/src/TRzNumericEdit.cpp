@@ -14,8 +14,7 @@ const QColor kErrorBase(0xFF, 0xE8, 0xE8);
 const QColor kErrorText(0xB0, 0x00, 0x00);
 } // namespace
 
-TRzNumericEdit::TRzNumericEdit(QWidget *parent)
-    : TRzEdit(parent)
+TRzNumericEdit::TRzNumericEdit(QWidget *parent) : TRzEdit(parent)
 {
     setValidChars(QStringLiteral("0123456789,.+-Ee"));
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -123,7 +122,7 @@ void TRzNumericEdit::commit(const Reading &r)
 void TRzNumericEdit::setValue(double value)
 {
     if (!std::isfinite(value))
-        return;   // no number at all: the value stands
+        return; // no number at all: the value stands
     setDecimalValue(KvDecimal::fromDouble(value));
 }
 

@@ -4,14 +4,25 @@
 
 TRzPanel::TRzPanel(QWidget *parent)
     : QFrame(parent), m_sides(Qt::TopEdge | Qt::LeftEdge | Qt::BottomEdge | Qt::RightEdge)
-{
-}
+{ }
 
 TRzPanel::~TRzPanel() = default;
 
-void TRzPanel::setBorderSides(Qt::Edges sides) { m_sides = sides; update(); }
-void TRzPanel::setBorderColor(const QColor &color) { m_borderColor = color; update(); }
-void TRzPanel::setColor(const QColor &color) { m_color = color; update(); }
+void TRzPanel::setBorderSides(Qt::Edges sides)
+{
+    m_sides = sides;
+    update();
+}
+void TRzPanel::setBorderColor(const QColor &color)
+{
+    m_borderColor = color;
+    update();
+}
+void TRzPanel::setColor(const QColor &color)
+{
+    m_color = color;
+    update();
+}
 
 void TRzPanel::paintEvent(QPaintEvent *)
 {

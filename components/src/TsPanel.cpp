@@ -1,7 +1,6 @@
 #include "TsPanel.h"
 
-TsPanel::TsPanel(QWidget *parent)
-    : TRzPanel(parent)
+TsPanel::TsPanel(QWidget *parent) : TRzPanel(parent)
 {
     setBorderSides({});
 }

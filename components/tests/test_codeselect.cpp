@@ -58,13 +58,15 @@ TEST(CodeSelect, TypingWithTheSwitchOnSelectsAndDeselects)
     f.edit->setReactOnChange(true);
     QSignalSpy match(f.edit, &TKvCodeSelect::OnMatchClick);
 
-    struct Step { const char *keys; int backspaces; int index; const char *value; };
+    struct Step
+    {
+        const char *keys;
+        int backspaces;
+        int index;
+        const char *value;
+    };
     const Step steps[] = {
-        {"10", 0, -1, ""},
-        {"0", 0, 2, "对公转账"},
-        {"1", 0, 3, "对私转账"},
-        {"", 2, -1, ""},
-        {"0", 0, 2, "对公转账"},
+        {"10", 0, -1, ""}, {"0", 0, 2, "对公转账"}, {"1", 0, 3, "对私转账"}, {"", 2, -1, ""}, {"0", 0, 2, "对公转账"},
     };
     for (const Step &s : steps) {
         for (int i = 0; i < s.backspaces; ++i)
@@ -76,8 +78,7 @@ TEST(CodeSelect, TypingWithTheSwitchOnSelectsAndDeselects)
     }
     EXPECT_EQ(match.count(), 0) << "no pick while typing";
     EXPECT_TRUE(f.edit->isPopupVisible());
-    EXPECT_EQ(f.edit->popupItems(),
-              QStringList({QStringLiteral("100 | 对公转账"), QStringLiteral("1001 | 对私转账")}));
+    EXPECT_EQ(f.edit->popupItems(), QStringList({QStringLiteral("100 | 对公转账"), QStringLiteral("1001 | 对私转账")}));
 }
 
 TEST(CodeSelect, TypedChoiceCountsAsPickWhenLeavingThenExit)
@@ -169,11 +170,17 @@ TEST(CodeSelect, WithTheSwitchOffNothingReacts)
 
 TEST(CodeSelect, SetItemIndexShowsCodeOrTextAndRaisesNothing)
 {
-    struct Case { TKvCodeSelect::ShowMode mode; int index; const char *text; int expected; };
+    struct Case
+    {
+        TKvCodeSelect::ShowMode mode;
+        int index;
+        const char *text;
+        int expected;
+    };
     const Case cases[] = {
         {TKvCodeSelect::ShowMode::Code, 2, "100", 2},
         {TKvCodeSelect::ShowMode::Text, 3, "对私转账", 3},
-        {TKvCodeSelect::ShowMode::Code, 9, "kept", -1},     // out of range: text stays
+        {TKvCodeSelect::ShowMode::Code, 9, "kept", -1}, // out of range: text stays
         {TKvCodeSelect::ShowMode::Code, -1, "kept", -1},
     };
     for (const Case &c : cases) {
@@ -204,10 +211,8 @@ TEST(CodeSelect, ClearTidyAndSeparators)
     f.edit->AddItem(QStringLiteral("6222-0001 02"), QStringLiteral("甲公司-基本户"));
     f.edit->AddItem(QStringLiteral("--"), QStringLiteral("无效"));
     f.edit->DeleteInValidChar();
-    EXPECT_EQ(f.edit->Codes(),
-              QStringList({QString(), QStringLiteral("6222000102"), QString()}));
-    EXPECT_EQ(f.edit->Texts(),
-              QStringList({QString(), QStringLiteral("甲公司-基本户"), QStringLiteral("无效")}))
+    EXPECT_EQ(f.edit->Codes(), QStringList({QString(), QStringLiteral("6222000102"), QString()}));
+    EXPECT_EQ(f.edit->Texts(), QStringList({QString(), QStringLiteral("甲公司-基本户"), QStringLiteral("无效")}))
         << "texts are names and keep their characters";
 
     f.edit->setItemSeparator(QStringLiteral(" - "));

@@ -20,11 +20,18 @@ const QList<QPair<QString, QString>> kFallTypes = {
 
 TEST(ComboBox, DictionaryFillWithAndWithoutTheAllEntry)
 {
-    struct Case { bool showAll; QStringList items; QStringList values; };
+    struct Case
+    {
+        bool showAll;
+        QStringList items;
+        QStringList values;
+    };
     const Case cases[] = {
-        {true, {QStringLiteral("全部"), QStringLiteral("交易"), QStringLiteral("企业"), QStringLiteral("账户")},
+        {true,
+         {QStringLiteral("全部"), QStringLiteral("交易"), QStringLiteral("企业"), QStringLiteral("账户")},
          {QString(), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")}},
-        {false, {QStringLiteral("交易"), QStringLiteral("企业"), QStringLiteral("账户")},
+        {false,
+         {QStringLiteral("交易"), QStringLiteral("企业"), QStringLiteral("账户")},
          {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")}},
     };
     for (const Case &c : cases) {

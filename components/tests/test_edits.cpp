@@ -30,7 +30,8 @@ struct Form
         window.show();
         QApplication::setActiveWindow(&window);
     }
-    template<class T> T *add(const QString &name)
+    template <class T>
+    T *add(const QString &name)
     {
         auto *w = new T(&window);
         w->setObjectName(name);
@@ -150,7 +151,7 @@ TEST(ButtonEdit, ButtonsRaiseTheirEventsOnlyWhenShownAndEnabledAndKeepTheCode)
     auto *edit = form.add<TRzButtonEdit>(QStringLiteral("edtCorpName"));
     QSignalSpy find(edit, &TRzButtonEdit::OnAltBtnClick);
     QSignalSpy clear(edit, &TRzButtonEdit::OnButtonClick);
-    edit->setReadOnly(true);     // the company edit changes only through its buttons
+    edit->setReadOnly(true); // the company edit changes only through its buttons
     form.focus(edit);
 
     QTest::keyClick(edit, Qt::Key_Down, Qt::AltModifier);
@@ -175,7 +176,15 @@ TEST(NumericEdit, TypedTextIsReadOnLeaving)
 {
     // Text that is not accepted stays as typed and marked, and the value before it stands:
     // nothing typed is changed without saying so.
-    struct Case { const char *typed; bool allowBlank; bool blank; double value; const char *shown; const char *error; };
+    struct Case
+    {
+        const char *typed;
+        bool allowBlank;
+        bool blank;
+        double value;
+        const char *shown;
+        const char *error;
+    };
     const Case cases[] = {
         {"1234.5", false, false, 1234.5, "1,234.50", ""},
         {"1,234.5", false, false, 1234.5, "1,234.50", ""},
@@ -183,11 +192,11 @@ TEST(NumericEdit, TypedTextIsReadOnLeaving)
         {"", false, false, 7, "", "不能为空"},
         {"0", true, false, 0, "0.00", ""},
         {"1e3", false, false, 1000, "1,000.00", ""},
-        {"2.675", false, false, 2.68, "2.68", ""},                 // rounded as decimals
+        {"2.675", false, false, 2.68, "2.68", ""}, // rounded as decimals
         {"99999999999999", false, false, 7, "99999999999999", "不能大于9,999,999,999,999.99"},
         {"12345678.125", false, false, 12345678.13, "12,345,678.13", ""},
         {"-5", false, false, 7, "-5", "不能小于0.00"},
-        {"-0.001", false, false, 0, "0.00", ""},                  // rounds to zero, which is in range
+        {"-0.001", false, false, 0, "0.00", ""}, // rounds to zero, which is in range
         {"1..2e+-", false, false, 7, "1..2e+-", "不是有效的数字"},
         {"e", true, false, 7, "e", "不是有效的数字"},
         {"1e999", false, false, 7, "1e999", "不是有效的数字"},
@@ -289,14 +298,18 @@ TEST(NumericEdit, AcceptsOnlyNumberCharactersAndSignalsValueChanges)
 
 TEST(DateEdit, ReadsDatesAndKeepsEmptyApart)
 {
-    struct Case { const char *typed; QDate expected; };
+    struct Case
+    {
+        const char *typed;
+        QDate expected;
+    };
     const QDate before(2024, 1, 31);
     const Case cases[] = {
         {"2024-02-29", QDate(2024, 2, 29)},
         {"20240301", QDate(2024, 3, 1)},
         {"2024-3-5", QDate(2024, 3, 5)},
         {"", QDate()},
-        {"2023-02-29", before},     // no such day: the date before stays
+        {"2023-02-29", before}, // no such day: the date before stays
         {"12-34", before},
     };
     for (const Case &c : cases) {
@@ -312,8 +325,7 @@ TEST(DateEdit, ReadsDatesAndKeepsEmptyApart)
         QTest::keyClicks(edit, QString::fromUtf8(c.typed));
         form.focus(other);
         EXPECT_EQ(edit->Date(), c.expected);
-        EXPECT_EQ(edit->text(), c.expected.isValid() ? c.expected.toString(QStringLiteral("yyyy-MM-dd"))
-                                                      : QString());
+        EXPECT_EQ(edit->text(), c.expected.isValid() ? c.expected.toString(QStringLiteral("yyyy-MM-dd")) : QString());
     }
     Form form;
     auto *edit = form.add<TRzDateEdit>(QStringLiteral("dteEndDate"));

@@ -67,13 +67,15 @@ struct ApprovalGrid
     TNxNumberColumn *amount;
 };
 
-const QStringList kFields = {QStringLiteral("serial_no"), QStringLiteral("TR_ACDT"),
-                             QStringLiteral("tr_time"), QStringLiteral("stat"),
-                             QStringLiteral("amt")};
+const QStringList kFields = {QStringLiteral("serial_no"), QStringLiteral("TR_ACDT"), QStringLiteral("tr_time"),
+                             QStringLiteral("stat"), QStringLiteral("amt")};
 const QList<QStringList> kRows = {
-    {QStringLiteral("S1"), QStringLiteral("20240105"), QStringLiteral("093015"), QStringLiteral("9"), QStringLiteral("1234.5")},
-    {QStringLiteral("S2"), QStringLiteral("2024-01-06"), QStringLiteral("10:20:30"), QStringLiteral("1"), QStringLiteral("0")},
-    {QStringLiteral("S3"), QStringLiteral("00000000"), QStringLiteral(""), QStringLiteral("9"), QStringLiteral("1000000")},
+    {QStringLiteral("S1"), QStringLiteral("20240105"), QStringLiteral("093015"), QStringLiteral("9"),
+     QStringLiteral("1234.5")},
+    {QStringLiteral("S2"), QStringLiteral("2024-01-06"), QStringLiteral("10:20:30"), QStringLiteral("1"),
+     QStringLiteral("0")},
+    {QStringLiteral("S3"), QStringLiteral("00000000"), QStringLiteral(""), QStringLiteral("9"),
+     QStringLiteral("1000000")},
 };
 
 struct ResolverGuard
@@ -90,7 +92,7 @@ TEST(Grid, FillBindsFieldsConvertsDictionariesAndGivesDefaults)
     ResolverGuard resolver([&](const QString &dict, const QString &code) {
         ++lookups;
         return dict == QLatin1String("13") && code == QLatin1String("9") ? QStringLiteral("交易成功")
-                                                                        : QStringLiteral("待处理");
+                                                                         : QStringLiteral("待处理");
     });
     ApprovalGrid g;
     g.grid.LoadFromTable(sourceTable(kFields, kRows));
@@ -119,7 +121,12 @@ TEST(Grid, PageRangeFill)
 {
     ApprovalGrid g;
     const KvTable source = sourceTable(kFields, kRows);
-    struct Case { int first; int count; QStringList serials; };
+    struct Case
+    {
+        int first;
+        int count;
+        QStringList serials;
+    };
     const Case cases[] = {
         {1, 1, {QStringLiteral("S2")}},
         {2, 20, {QStringLiteral("S3")}},
@@ -159,25 +166,25 @@ TEST(Grid, DisplayTextFormatsAndHidesEmptyValues)
 {
     ApprovalGrid g;
     g.grid.LoadFromTable(sourceTable(kFields, kRows));
-    struct Case { TNxCustomColumn *column; int row; bool hideWhenEmpty; const char *shown; };
+    struct Case
+    {
+        TNxCustomColumn *column;
+        int row;
+        bool hideWhenEmpty;
+        const char *shown;
+    };
     const Case cases[] = {
-        {g.amount, 0, true, "1,234.50"},
-        {g.amount, 1, true, ""},
-        {g.amount, 1, false, "0.00"},
-        {g.date, 0, false, "2024-01-05"},
-        {g.date, 1, false, "2024-01-06"},
-        {g.date, 2, true, ""},
-        {g.date, 2, false, "00000000"},
-        {g.time, 0, false, "09:30:15"},
-        {g.time, 1, false, "10:20:30"},
-        {g.time, 2, true, ""},
+        {g.amount, 0, true, "1,234.50"},  {g.amount, 1, true, ""},
+        {g.amount, 1, false, "0.00"},     {g.date, 0, false, "2024-01-05"},
+        {g.date, 1, false, "2024-01-06"}, {g.date, 2, true, ""},
+        {g.date, 2, false, "00000000"},   {g.time, 0, false, "09:30:15"},
+        {g.time, 1, false, "10:20:30"},   {g.time, 2, true, ""},
     };
     for (const Case &c : cases) {
         c.column->setHideWhenEmpty(c.hideWhenEmpty);
         EXPECT_EQ(g.grid.DisplayText(c.column, c.row), QString::fromUtf8(c.shown))
             << c.column->objectName().toStdString() << " row " << c.row;
-        EXPECT_EQ(g.grid.model()->index(c.row, c.column->Index()).data().toString(),
-                  QString::fromUtf8(c.shown));
+        EXPECT_EQ(g.grid.model()->index(c.row, c.column->Index()).data().toString(), QString::fromUtf8(c.shown));
     }
     EXPECT_EQ(g.grid.CellAsDate(g.date, 0), QDate(2024, 1, 5));
     EXPECT_EQ(g.grid.CellAsTime(g.time, 1), QTime(10, 20, 30));
@@ -191,7 +198,12 @@ TEST(Grid, CellParsingOfDateTimeForms)
     TNextGrid grid;
     auto *col = grid.AddColumn<TNxDateColumn>(QStringLiteral("colDealTime"));
     grid.AddRow();
-    struct Case { const char *cell; QDate date; QTime time; };
+    struct Case
+    {
+        const char *cell;
+        QDate date;
+        QTime time;
+    };
     const Case cases[] = {
         {"20240105", QDate(2024, 1, 5), QTime()},
         {"2024-01-05 09:30:15", QDate(2024, 1, 5), QTime(9, 30, 15)},
@@ -256,9 +268,7 @@ TEST(Grid, SelectionDoubleClickAndImages)
     EXPECT_EQ(dbl.count(), 1);
     EXPECT_EQ(g.grid.SelectedRow(), 2);
 
-    const auto icon = [&](int row) {
-        return g.grid.model()->index(row, g.flag->Index()).data(Qt::DecorationRole);
-    };
+    const auto icon = [&](int row) { return g.grid.model()->index(row, g.flag->Index()).data(Qt::DecorationRole); };
     g.grid.SetCell(g.flag, 0, QStringLiteral("1"));
     EXPECT_TRUE(icon(0).isValid());
     for (const char *value : {"-1", "2", "x"}) {
@@ -272,8 +282,7 @@ TEST(Grid, SelectionDoubleClickAndImages)
 TEST(Grid, ModelPassesTheItemModelTester)
 {
     ApprovalGrid g;
-    QAbstractItemModelTester tester(g.grid.model(),
-                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester tester(g.grid.model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     g.grid.LoadFromTable(sourceTable(kFields, kRows));
     g.grid.AddRow();
     g.grid.InsertRow(0);
@@ -281,7 +290,7 @@ TEST(Grid, ModelPassesTheItemModelTester)
     g.grid.DeleteRow(1);
     auto *checked = new TNxCheckBoxColumn(QStringLiteral("colChecked"));
     checked->setDefaultValue(QStringLiteral("1"));
-    g.grid.AddColumn(checked);              // rows already there take the default
+    g.grid.AddColumn(checked); // rows already there take the default
     EXPECT_EQ(g.grid.model()->index(0, 7).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
     g.amount->setHeader(QStringLiteral("交易金额"));
     EXPECT_EQ(g.grid.model()->headerData(6, Qt::Horizontal).toString(), QStringLiteral("交易金额"));
@@ -308,7 +317,7 @@ TEST(Grid, RowCachesMoveWithTheirRowsAndGoWhenACellOfTheRowIsSet)
     EXPECT_TRUE(kept.followsPrevious(1) && kept.followsPrevious(2));
     EXPECT_EQ(kept.piece(0, 2), QByteArrayView("line1line2line3"));
 
-    g.grid.SetCell(g.amount, 1, QStringLiteral("1"));   // only that row's cache goes
+    g.grid.SetCell(g.amount, 1, QStringLiteral("1")); // only that row's cache goes
     EXPECT_EQ(caches(), QStringList({"line1", "", "line3"}));
     g.grid.InsertRow(0);
     g.grid.AddRow();
@@ -318,9 +327,9 @@ TEST(Grid, RowCachesMoveWithTheirRowsAndGoWhenACellOfTheRowIsSet)
     g.grid.SetRowCache(0, "line0");
     EXPECT_EQ(g.grid.DeleteRowsWhere([](int row) { return row == 1 || row == 3; }), 2);
     EXPECT_EQ(caches(), QStringList({"line0", "line3"}));
-    EXPECT_TRUE(kept.followsPrevious(1));   // the kept rows' caches are laid out afresh
+    EXPECT_TRUE(kept.followsPrevious(1)); // the kept rows' caches are laid out afresh
 
-    g.grid.LoadFromTable(sourceTable(kFields, kRows));   // new rows: nothing kept
+    g.grid.LoadFromTable(sourceTable(kFields, kRows)); // new rows: nothing kept
     EXPECT_EQ(caches(), QStringList({"", "", ""}));
     g.grid.SetRowCache(2, "again");
     g.grid.ClearRows();

@@ -15,15 +15,18 @@ TEST(PageControl, PagesAndButtons)
     EXPECT_EQ(panel.ShowCnt(), 20);
     QSignalSpy changed(&panel, &KvPnlPageCtl::OnButtonLick);
 
-    struct Case { int total; int pages; };
+    struct Case
+    {
+        int total;
+        int pages;
+    };
     for (const Case &c : {Case{0, 1}, Case{20, 1}, Case{21, 2}, Case{45, 3}}) {
         panel.SetTotalCnt(c.total);
         EXPECT_EQ(panel.PageCount(), c.pages) << c.total;
         EXPECT_EQ(panel.CurrPage(), 1);
     }
     EXPECT_EQ(changed.count(), 0);
-    EXPECT_EQ(panel.findChild<QLabel *>(QStringLiteral("lblPageInfo"))->text(),
-              QStringLiteral("第 1/3 页 共 45 条"));
+    EXPECT_EQ(panel.findChild<QLabel *>(QStringLiteral("lblPageInfo"))->text(), QStringLiteral("第 1/3 页 共 45 条"));
     EXPECT_FALSE(panel.firstButton()->isEnabled());
     EXPECT_FALSE(panel.priorButton()->isEnabled());
 

@@ -3,7 +3,7 @@
 #include <QtCore/qglobal.h>
 
 #if defined(KVCORE_LIBRARY)
-#  define KVCORE_EXPORT Q_DECL_EXPORT
+#define KVCORE_EXPORT Q_DECL_EXPORT
 #else
-#  define KVCORE_EXPORT Q_DECL_IMPORT
+#define KVCORE_EXPORT Q_DECL_IMPORT
 #endif

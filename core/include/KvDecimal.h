@@ -13,7 +13,7 @@
 class KVCORE_EXPORT KvDecimal
 {
 public:
-    KvDecimal() = default;   // zero
+    KvDecimal() = default; // zero
 
     // Reads "1234.5", "-1,234.50", "+.5", "1e3": blanks and group commas are ignored. False
     // (and *out untouched) for anything else, and for exponents beyond ±400.
@@ -48,6 +48,6 @@ private:
     void normalize();
 
     bool m_negative = false;
-    QString m_digits;    // no leading or trailing zeros; empty for zero
-    int m_exponent = 0;  // the value is m_digits × 10^m_exponent
+    QString m_digits;   // no leading or trailing zeros; empty for zero
+    int m_exponent = 0; // the value is m_digits × 10^m_exponent
 };

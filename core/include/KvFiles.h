@@ -23,4 +23,4 @@ KVCORE_EXPORT bool isSafeFileName(const QString &name);
 
 // Unique request numbers: date, time, process-unique counter; never repeats within a process.
 KVCORE_EXPORT QString newRequestNumber();
-}
+} // namespace KvFiles

@@ -15,12 +15,12 @@ inline const QString Decision = QStringLiteral("100325");
 inline const QString WhichRuleLands = QStringLiteral("100334");
 
 // Request fields of "100325", in the order the screen sends them.
-inline const QString OldSerialNo = QStringLiteral("old_serial_no");        // the payment
+inline const QString OldSerialNo = QStringLiteral("old_serial_no"); // the payment
 inline const QString OldTrAcdt = QStringLiteral("old_tr_acdt");
-inline const QString OldOrderNo = QStringLiteral("old_order_no");          // the step the teller saw
+inline const QString OldOrderNo = QStringLiteral("old_order_no"); // the step the teller saw
 inline const QString OldSubOrderNo = QStringLiteral("old_sub_order_no");
-inline const QString DealFlag = QStringLiteral("deal_flag");               // dictionary "2025"
-inline const QString Message = QStringLiteral("message");                  // one line
+inline const QString DealFlag = QStringLiteral("deal_flag"); // dictionary "2025"
+inline const QString Message = QStringLiteral("message");    // one line
 
 // The processing screen's controls behind the fields of "100325".
 KVCORE_EXPORT const KvScreenContract &screen();

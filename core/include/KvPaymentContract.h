@@ -11,7 +11,7 @@
 #include <QStringView>
 
 namespace KvPaymentContract {
-inline const QString OutgoingPayment = QStringLiteral("300001");    // the maker chooses the transfer type
+inline const QString OutgoingPayment = QStringLiteral("300001"); // the maker chooses the transfer type
 inline const QString InBankTransfer = QStringLiteral("300002");
 inline const QString OtherBankTransfer = QStringLiteral("300003");
 

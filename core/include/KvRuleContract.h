@@ -22,7 +22,7 @@ inline const QString RecordNum = QStringLiteral("record_num");
 
 // Row marks of the rule list's grid: what a row waits to have done to it.
 namespace Mark {
-inline constexpr int Unchanged = -1;   // as the query returned it (the mark column's default)
+inline constexpr int Unchanged = -1; // as the query returned it (the mark column's default)
 inline constexpr int Added = 31;
 inline constexpr int Changed = 32;
 inline constexpr int Deleted = 33;

@@ -29,18 +29,18 @@
 // One rule line, its fields in file order.
 struct KVCORE_EXPORT KvRuleDataRow
 {
-    QString OpFlag;        // KvRuleData::OpAdd, OpDelete or OpChange
-    QString LandingType;     // landing dimension code
+    QString OpFlag;      // KvRuleData::OpAdd, OpDelete or OpChange
+    QString LandingType; // landing dimension code
     QString OrgCode;
-    QString VltCorpNo;     // "ALL": every company
-    QString AcNo;          // "ALL": every account
-    QString CurCode;       // "AL": every currency
-    QString TrCode;        // "ALL": every trade
+    QString VltCorpNo; // "ALL": every company
+    QString AcNo;      // "ALL": every account
+    QString CurCode;   // "AL": every currency
+    QString TrCode;    // "ALL": every trade
     QString PayType;
-    QString Amt;           // start amount, "0.00"
-    QString LandingOrgCode;  // landing organisation
+    QString Amt;            // start amount, "0.00"
+    QString LandingOrgCode; // landing organisation
     QString AuthMode;
-    QString AuthNum;       // number of operators, a plain integer
+    QString AuthNum; // number of operators, a plain integer
     QString AuthUserNo1;
     QString AuthUserNo2;
     QString AuthUserNo3;
@@ -54,7 +54,7 @@ struct KVCORE_EXPORT KvRuleDataFault
 {
     int Line = 0;
     int Field = 0;
-    QString Message;   // for the user, naming line and field
+    QString Message; // for the user, naming line and field
 };
 
 namespace KvRuleData {
@@ -70,8 +70,8 @@ KVCORE_EXPORT const QStringList &fieldNames();
 // order mark is optional). `fieldCount` and `recordCount` are what the request states: 15
 // fields a line and the number of rule lines. On any fault: false, `rows` empty, `fault` set
 // to the first one met reading from the top.
-KVCORE_EXPORT bool read(QByteArrayView bytes, int fieldCount, int recordCount,
-                        QList<KvRuleDataRow> &rows, KvRuleDataFault &fault);
+KVCORE_EXPORT bool read(QByteArrayView bytes, int fieldCount, int recordCount, QList<KvRuleDataRow> &rows,
+                        KvRuleDataFault &fault);
 } // namespace KvRuleData
 
 // Builds a rule data file in memory and saves it at once, or writes it as it goes (begin,
@@ -80,8 +80,8 @@ KVCORE_EXPORT bool read(QByteArrayView bytes, int fieldCount, int recordCount,
 class KVCORE_EXPORT KvRuleDataWriter
 {
 public:
-    KvRuleDataWriter();   // holds the header line
-    ~KvRuleDataWriter();  // a file begun and not finished is removed
+    KvRuleDataWriter();  // holds the header line
+    ~KvRuleDataWriter(); // a file begun and not finished is removed
     KvRuleDataWriter(const KvRuleDataWriter &) = delete;
     KvRuleDataWriter &operator=(const KvRuleDataWriter &) = delete;
 
@@ -125,10 +125,10 @@ public:
 
 private:
     void writeHeld();
-    char *room(qsizetype bytes);              // at least `bytes` free after what is held
-    void took(qsizetype bytes, int records);  // lines put there; a full block goes out
+    char *room(qsizetype bytes);             // at least `bytes` free after what is held
+    void took(qsizetype bytes, int records); // lines put there; a full block goes out
 
-    QByteArray m_utf8;       // m_used bytes of it hold the file (since the last block written)
+    QByteArray m_utf8; // m_used bytes of it hold the file (since the last block written)
     qsizetype m_used = 0;
     int m_records = 0;
     // Begun: where the file goes and how; m_file is set while it is written as it goes.

@@ -23,23 +23,23 @@
 
 // How a request field and the control that shows it compare.
 enum class KvScreenCompare {
-    Text,      // the control's text (an edit's, a memo's), trimmed, as the screen sends it
-    Code,      // the chosen entry's code: a combo box's value; a code-select edit's code, or its
-               // text when no entry is chosen; a button edit's hidden code
-    Amount,    // a numeric edit's value to two decimals against the amount ("1234.5" and
-               // "1234.50" agree); a blank edit agrees only with an empty field
-    Date,      // a date as shown ("2024-03-15", "2024/03/15", or a date edit) against "yyyyMMdd"
-    OneLine,   // a memo's text trimmed, its line breaks removed, as a one-line field is sent
+    Text,    // the control's text (an edit's, a memo's), trimmed, as the screen sends it
+    Code,    // the chosen entry's code: a combo box's value; a code-select edit's code, or its
+             // text when no entry is chosen; a button edit's hidden code
+    Amount,  // a numeric edit's value to two decimals against the amount ("1234.5" and
+             // "1234.50" agree); a blank edit agrees only with an empty field
+    Date,    // a date as shown ("2024-03-15", "2024/03/15", or a date edit) against "yyyyMMdd"
+    OneLine, // a memo's text trimmed, its line breaks removed, as a one-line field is sent
 };
 
 // One request field and the control that shows it.
 struct KVCORE_EXPORT KvScreenField
 {
-    QString Field;     // the request body's field; "tr_code" stands for the trade code itself
-    QString Control;   // the control's name
-    QString Kind;      // the control's kind in the screen data file ("numeric", "combo", …)
+    QString Field;   // the request body's field; "tr_code" stands for the trade code itself
+    QString Control; // the control's name
+    QString Kind;    // the control's kind in the screen data file ("numeric", "combo", …)
     KvScreenCompare How = KvScreenCompare::Text;
-    QString Caption;   // how a refusal names it: the control's caption without the colon
+    QString Caption; // how a refusal names it: the control's caption without the colon
 };
 
 // A grid whose pending rows are the lines of the rule data file that travels with the
@@ -57,7 +57,7 @@ struct KVCORE_EXPORT KvScreenRuleGrid
 struct KVCORE_EXPORT KvScreenContract
 {
     QStringList TradeCodes;
-    QString FormName;                       // the screen's objectName
+    QString FormName; // the screen's objectName
     QList<KvScreenField> Fields;
     std::optional<KvScreenRuleGrid> RuleGrid;
 };
@@ -65,10 +65,10 @@ struct KVCORE_EXPORT KvScreenContract
 // The first disagreement found.
 struct KVCORE_EXPORT KvScreenMismatch
 {
-    QString Caption;   // what the user reads: "交易金额", "第2条待提交规则的落地机构"
-    QString Field;     // the request field or data file field ("amt", "LUODI_ORGCODE")
-    QString Shown;     // what the screen data file shows
-    QString Applied;   // what the request applies
+    QString Caption; // what the user reads: "交易金额", "第2条待提交规则的落地机构"
+    QString Field;   // the request field or data file field ("amt", "LUODI_ORGCODE")
+    QString Shown;   // what the screen data file shows
+    QString Applied; // what the request applies
 };
 
 namespace KvScreenCheck {

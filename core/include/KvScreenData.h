@@ -43,10 +43,10 @@ struct KVCORE_EXPORT KvScreenControl
     using Row = QList<QPair<int, QString>>;
 
     QString Name;
-    QString Kind;                               // "edit", "combo", "grid", … (see above)
-    QList<QPair<QString, QString>> Values;      // "text", "code", "value", "index", … in file order
-    QList<QPair<QString, QString>> Items;       // a list's entries: code, text
-    QStringList Columns;                        // a grid's columns, as its rows name them
+    QString Kind;                          // "edit", "combo", "grid", … (see above)
+    QList<QPair<QString, QString>> Values; // "text", "code", "value", "index", … in file order
+    QList<QPair<QString, QString>> Items;  // a list's entries: code, text
+    QStringList Columns;                   // a grid's columns, as its rows name them
     QList<Row> Rows;
 
     // The value element's text; empty when the control has none.
@@ -61,7 +61,7 @@ class KVCORE_EXPORT KvScreenData
 {
 public:
     QString FormName;
-    QList<KvScreenControl> Controls;   // in file order
+    QList<KvScreenControl> Controls; // in file order
 
     // The control of that name, or null.
     const KvScreenControl *control(QStringView name) const;

@@ -70,14 +70,14 @@ public:
     void set(int row, View value);
     void insert(int row, View value);
     void remove(int row);
-    void resize(int rows);                  // new cells are empty
+    void resize(int rows); // new cells are empty
     void reserve(int rows, qsizetype chars);
     void clear();
-    qsizetype bytesUsed() const;            // buffer capacity in bytes, for measurements
+    qsizetype bytesUsed() const; // buffer capacity in bytes, for measurements
 
     // A column of `rows` cells that all hold `value` (a grid column's default value).
     static KvCells filled(View value, int rows);
-    void squeeze();                         // gives back spare capacity after a bulk load
+    void squeeze(); // gives back spare capacity after a bulk load
     // Takes over cells built elsewhere (the text readers fill raw buffers in one pass): cell i
     // is chars[starts[i], starts[i] + lengths[i]). False, and nothing changed, when the lists
     // differ in size or a cell lies outside `chars`.
@@ -85,11 +85,11 @@ public:
 
 private:
     void compactIfWasteful();
-    quint32 store(View value);              // appends the value to the buffer, returns its start
+    quint32 store(View value); // appends the value to the buffer, returns its start
     Text m_chars;
     QList<quint32> m_start;
     QList<quint32> m_len;
-    qsizetype m_waste = 0;                  // units in m_chars no cell refers to any more
+    qsizetype m_waste = 0; // units in m_chars no cell refers to any more
 };
 
 extern template class KVCORE_EXPORT KvCells<QString>;
@@ -106,8 +106,8 @@ public:
     int rowCount() const { return m_rows; }
     int fieldCount() const { return int(m_names.size()); }
     const QStringList &fieldNames() const { return m_names; }
-    int fieldIndex(QStringView name) const;            // -1 when absent
-    int addField(const QString &name);                 // existing index if present
+    int fieldIndex(QStringView name) const; // -1 when absent
+    int addField(const QString &name);      // existing index if present
     const KvColumn &column(int field) const { return m_columns.at(field); }
     KvColumn &column(int field) { return m_columns[field]; }
     void setColumn(int field, const KvColumn &column); // must have rowCount() cells
@@ -115,19 +115,19 @@ public:
     QStringView cell(int field, int row) const { return m_columns.at(field).at(row); }
     void setCell(int field, int row, QStringView value) { m_columns[field].set(row, value); }
 
-    int appendRow();                                   // empty cells; returns its index
+    int appendRow(); // empty cells; returns its index
     void insertRow(int row);
     void removeRow(int row);
     void setRowCount(int rows);
     void clearRows();
-    void clear();                                      // rows and fields
+    void clear(); // rows and fields
     qsizetype bytesUsed() const;
 
     void squeeze();
 
 private:
     QStringList m_names;
-    QList<size_t> m_keys;                              // case-folded hash of each name
+    QList<size_t> m_keys; // case-folded hash of each name
     QList<KvColumn> m_columns;
     int m_rows = 0;
 };

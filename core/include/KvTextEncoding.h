@@ -12,7 +12,7 @@ struct KVCORE_EXPORT KvTextEncoding
 {
     QStringConverter::Encoding Encoding = QStringConverter::Utf8;
     bool WriteBom = true;
-    QByteArray preamble() const;                 // the bytes written before the text
+    QByteArray preamble() const;                  // the bytes written before the text
     QByteArray encode(const QString &text) const; // text without preamble
     QByteArray encodeWithPreamble(const QString &text) const;
 };

@@ -13,10 +13,10 @@
 // encoding is one XML document (see docs/protocol.md), written and read here only.
 struct KVCORE_EXPORT KvRequest
 {
-    TKvXMLDoc doc;          // head: tr_code, req_no, session, …; body: the request fields
-    QString fileName;       // bare name of a delivered data file, empty for none
+    TKvXMLDoc doc;    // head: tr_code, req_no, session, …; body: the request fields
+    QString fileName; // bare name of a delivered data file, empty for none
     QByteArray fileData;
-    QByteArray formData;    // gzipped screen data file of a submitted screen, empty for none
+    QByteArray formData; // gzipped screen data file of a submitted screen, empty for none
     // What was sent as text but was not well-formed UTF-8, as "head/NAME", "body/NAME" or
     // "file" (the data file's name): decoding holds U+FFFD in its place, so the server refuses
     // it rather than keep a value other than the one sent. Filled by decodeRequest only.
@@ -25,14 +25,14 @@ struct KVCORE_EXPORT KvRequest
 
 struct KVCORE_EXPORT KvAnswer
 {
-    TKvXMLDoc doc;          // head: ret_code (KvRetCode::Ok: success), ret_msg, ret_cause, jnl_stat, serial_no, tr_acdt, …
+    TKvXMLDoc doc; // head: ret_code (KvRetCode::Ok: success), ret_msg, ret_cause, jnl_stat, serial_no, tr_acdt, …
     TKvStrQuery rows;
     QString fileName;
     QByteArray fileData;
 
-    bool ok() const;                                   // ret_code is KvRetCode::Ok
-    QString errorText() const;                         // ret_msg
-    QString errorCause() const;                        // ret_cause
+    bool ok() const;            // ret_code is KvRetCode::Ok
+    QString errorText() const;  // ret_msg
+    QString errorCause() const; // ret_cause
     static KvAnswer failure(const QString &text, const QString &cause = QString());
 };
 
@@ -50,7 +50,7 @@ KVCORE_EXPORT QByteArray encodeAnswer(const KvAnswer &answer);
 // file's bytes, base64-encoded, go in between, so that a large file is never held whole.
 KVCORE_EXPORT QByteArray encodeAnswerAroundFile(const KvAnswer &answer, QByteArray &after);
 KVCORE_EXPORT bool decodeAnswer(const QByteArray &bytes, KvAnswer &answer, QString *error);
-}
+} // namespace KvWire
 
 // How the host reaches the server: in process or over HTTP. The program installs one.
 class KVCORE_EXPORT IKvTransport

@@ -29,8 +29,8 @@ public:
     // line whose last field is empty must keep that bar. Blank lines are skipped; a line with
     // fewer or more fields than the header is refused. Text with no header line at all is an
     // empty result set.
-    bool LoadFromString(const QString &text, int format = 3, int skip = 0,
-                        const char *encoding = nullptr, QString *error = nullptr);
+    bool LoadFromString(const QString &text, int format = 3, int skip = 0, const char *encoding = nullptr,
+                        QString *error = nullptr);
     // This form cannot carry a value holding "|", CR or LF: SaveToString then returns an empty
     // text, and the second form returns false and names the cell. Use SaveToWire for any value.
     QString SaveToString() const;

@@ -26,7 +26,7 @@ public:
 
     TKvXMLDoc() = default;
     // The four strings of the host's constructor are accepted and not used.
-    TKvXMLDoc(const QString &, const QString &, const QString &, const QString &) {}
+    TKvXMLDoc(const QString &, const QString &, const QString &, const QString &) { }
 
     void Clear();
 
@@ -34,13 +34,11 @@ public:
     // are program constants, and one that is not a name could only produce broken XML, so
     // UpdateChildNodeText and AppendChildNode refuse it (with a warning) and store nothing.
     static bool IsValidName(const QString &name);
-    void AddSection(const QString &name);   // an empty section, kept in the XML form
+    void AddSection(const QString &name); // an empty section, kept in the XML form
 
     // parent is "head" or "body" (any other parent name is kept as a further section).
-    void UpdateChildNodeText(const QString &parent, const QString &name, const QString &value,
-                             int = 0, int = 0);
-    void AppendChildNode(const QString &parent, const QString &name, const QString &value,
-                         int = 0, bool = false);
+    void UpdateChildNodeText(const QString &parent, const QString &name, const QString &value, int = 0, int = 0);
+    void AppendChildNode(const QString &parent, const QString &name, const QString &value, int = 0, bool = false);
     QString GetChildNodeText(const QString &parent, const QString &name, int = 0, int = 0) const;
     bool HasChildNode(const QString &parent, const QString &name) const;
     QList<Element> ChildNodes(const QString &parent) const;
@@ -53,7 +51,11 @@ public:
     bool LoadFromXml(const QByteArray &xml, QString *error = nullptr);
 
 private:
-    struct Section { QString name; QList<Element> elements; };
+    struct Section
+    {
+        QString name;
+        QList<Element> elements;
+    };
     Section *section(const QString &name, bool create);
     const Section *section(const QString &name) const;
     QList<Section> m_sections;

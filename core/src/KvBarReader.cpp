@@ -8,7 +8,7 @@
 #include <vector>
 
 #if defined(__SSE2__)
-#  include <emmintrin.h>
+#include <emmintrin.h>
 #endif
 
 // One pass over the text: a vector scan finds the next bar, backslash, CR or LF; the run before
@@ -22,7 +22,7 @@ namespace {
 struct ColumnBuffers
 {
     QString chars;
-    char16_t *out = nullptr;     // chars.data(), refreshed whenever chars grows
+    char16_t *out = nullptr; // chars.data(), refreshed whenever chars grows
     qsizetype used = 0;
     QList<quint32> starts, lengths;
     qsizetype cellStart = 0;
@@ -73,10 +73,9 @@ const Char *findSpecial(const Char *p, const Char *end, bool wire, bool xml)
         const __m128i amp = _mm_set1_epi16(xml ? '&' : '|');
         for (; end - p >= 8; p += 8) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-            const __m128i m = _mm_or_si128(
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, bar), _mm_cmpeq_epi16(v, bs)),
-                             _mm_or_si128(_mm_cmpeq_epi16(v, lf), _mm_cmpeq_epi16(v, cr))),
-                _mm_cmpeq_epi16(v, amp));
+            const __m128i m = _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, bar), _mm_cmpeq_epi16(v, bs)),
+                                                        _mm_or_si128(_mm_cmpeq_epi16(v, lf), _mm_cmpeq_epi16(v, cr))),
+                                           _mm_cmpeq_epi16(v, amp));
             if (const int mask = _mm_movemask_epi8(m))
                 return p + (__builtin_ctz(unsigned(mask)) >> 1);
         }
@@ -86,10 +85,9 @@ const Char *findSpecial(const Char *p, const Char *end, bool wire, bool xml)
         const __m128i amp = _mm_set1_epi8(xml ? '&' : '|');
         for (; end - p >= 16; p += 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-            const __m128i m = _mm_or_si128(
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, bar), _mm_cmpeq_epi8(v, bs)),
-                             _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))),
-                _mm_cmpeq_epi8(v, amp));
+            const __m128i m = _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, bar), _mm_cmpeq_epi8(v, bs)),
+                                                        _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))),
+                                           _mm_cmpeq_epi8(v, amp));
             if (const int mask = _mm_movemask_epi8(m))
                 return p + __builtin_ctz(unsigned(mask));
         }
@@ -116,12 +114,12 @@ char16_t *decodeUtf8(const unsigned char *p, const unsigned char *end, char16_t 
         if (c >= 0xC2 && c <= 0xDF && cont(1)) {
             *out++ = char16_t(((c & 0x1F) << 6) | (p[1] & 0x3F));
             p += 2;
-        } else if (c >= 0xE0 && c <= 0xEF && cont(1) && cont(2)
-                   && (c != 0xE0 || p[1] >= 0xA0) && (c != 0xED || p[1] < 0xA0)) {
+        } else if (c >= 0xE0 && c <= 0xEF && cont(1) && cont(2) && (c != 0xE0 || p[1] >= 0xA0)
+                   && (c != 0xED || p[1] < 0xA0)) {
             *out++ = char16_t(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
             p += 3;
-        } else if (c >= 0xF0 && c <= 0xF4 && cont(1) && cont(2) && cont(3)
-                   && (c != 0xF0 || p[1] >= 0x90) && (c != 0xF4 || p[1] < 0x90)) {
+        } else if (c >= 0xF0 && c <= 0xF4 && cont(1) && cont(2) && cont(3) && (c != 0xF0 || p[1] >= 0x90)
+                   && (c != 0xF4 || p[1] < 0x90)) {
             const char32_t u = ((c & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
             *out++ = QChar::highSurrogate(u);
             *out++ = QChar::lowSurrogate(u);
@@ -139,8 +137,9 @@ class Reader
 {
 public:
     Reader(const Char *begin, const Char *end, Form form, KvTable &table, QString &error)
-        : m_p(begin), m_end(end), m_wire(form != Form::Plain), m_xml(form == Form::XmlWire),
-          m_table(table), m_error(error) {}
+        : m_p(begin), m_end(end), m_wire(form != Form::Plain), m_xml(form == Form::XmlWire), m_table(table),
+          m_error(error)
+    { }
 
     bool run(int skip)
     {
@@ -181,14 +180,22 @@ public:
             } else if (c == u'&') {
                 if (!putReference(q))
                     return false;
-            } else {                               // a backslash of the wire form
+            } else { // a backslash of the wire form
                 const char16_t e = q + 1 < m_end ? char16_t(static_cast<std::make_unsigned_t<Char>>(q[1])) : u'\n';
                 Char decoded[1];
                 switch (e) {
-                case u'\\': decoded[0] = Char('\\'); break;
-                case u'|': decoded[0] = Char('|'); break;
-                case u'r': decoded[0] = Char('\r'); break;
-                case u'n': decoded[0] = Char('\n'); break;
+                case u'\\':
+                    decoded[0] = Char('\\');
+                    break;
+                case u'|':
+                    decoded[0] = Char('|');
+                    break;
+                case u'r':
+                    decoded[0] = Char('\r');
+                    break;
+                case u'n':
+                    decoded[0] = Char('\n');
+                    break;
                 case u'\r':
                 case u'\n':
                     return fail(QStringLiteral("line %1: backslash at the end of the line").arg(m_line));
@@ -227,7 +234,8 @@ private:
         }
         if (m_field >= m_fieldCount)
             return fail(QStringLiteral("malformed line %1: more than the %2 fields the header names")
-                            .arg(m_line).arg(m_fieldCount));
+                            .arg(m_line)
+                            .arg(m_fieldCount));
         ColumnBuffers &c = m_columns[size_t(m_field)];
         char16_t *out = c.room(q - p);
         if (!out)
@@ -236,8 +244,9 @@ private:
             std::memcpy(out, p, size_t(q - p) * 2);
             c.used += q - p;
         } else {
-            c.used = decodeUtf8(reinterpret_cast<const unsigned char *>(p),
-                                reinterpret_cast<const unsigned char *>(q), out) - c.out;
+            c.used = decodeUtf8(reinterpret_cast<const unsigned char *>(p), reinterpret_cast<const unsigned char *>(q),
+                                out)
+                - c.out;
         }
         return true;
     }
@@ -254,14 +263,20 @@ private:
         for (const Char *i = q + 1; i < semi; ++i)
             name.append(QChar(char16_t(static_cast<std::make_unsigned_t<Char>>(*i))));
         char32_t u = 0;
-        if (name == QLatin1String("amp")) u = '&';
-        else if (name == QLatin1String("lt")) u = '<';
-        else if (name == QLatin1String("gt")) u = '>';
-        else if (name == QLatin1String("quot")) u = '"';
-        else if (name == QLatin1String("apos")) u = '\'';
+        if (name == QLatin1String("amp"))
+            u = '&';
+        else if (name == QLatin1String("lt"))
+            u = '<';
+        else if (name == QLatin1String("gt"))
+            u = '>';
+        else if (name == QLatin1String("quot"))
+            u = '"';
+        else if (name == QLatin1String("apos"))
+            u = '\'';
         else if (name.startsWith(u'#')) {
             bool ok = false;
-            const uint n = name.startsWith(QLatin1String("#x")) ? name.mid(2).toUInt(&ok, 16) : name.mid(1).toUInt(&ok, 10);
+            const uint n = name.startsWith(QLatin1String("#x")) ? name.mid(2).toUInt(&ok, 16)
+                                                                : name.mid(1).toUInt(&ok, 10);
             if (ok && n > 0 && n <= 0x10FFFF && !(n >= 0xD800 && n <= 0xDFFF))
                 u = n;
         }
@@ -290,7 +305,8 @@ private:
         }
         if (m_field >= m_fieldCount)
             return fail(QStringLiteral("malformed line %1: more than the %2 fields the header names")
-                            .arg(m_line).arg(m_fieldCount));
+                            .arg(m_line)
+                            .arg(m_fieldCount));
         ColumnBuffers &c = m_columns[size_t(m_field)];
         char16_t *out = c.room(n);
         if (!out)
@@ -313,7 +329,8 @@ private:
         } else {
             if (m_field >= m_fieldCount)
                 return fail(QStringLiteral("malformed line %1: more than the %2 fields the header names")
-                                .arg(m_line).arg(m_fieldCount));
+                                .arg(m_line)
+                                .arg(m_fieldCount));
             m_columns[size_t(m_field)].endCell();
         }
         ++m_field;
@@ -335,7 +352,9 @@ private:
         } else {
             if (m_field < m_fieldCount)
                 return fail(QStringLiteral("malformed line %1: %2 fields where the header names %3")
-                                .arg(m_line).arg(m_field).arg(m_fieldCount));
+                                .arg(m_line)
+                                .arg(m_field)
+                                .arg(m_fieldCount));
             if (++m_rows >= INT_MAX)
                 return fail(QStringLiteral("line %1: too many rows").arg(m_line));
             if (m_rows == kSampleRows)

@@ -120,12 +120,12 @@ KvDecimal KvDecimal::rounded(int decimals) const
 {
     if (m_exponent >= -decimals)
         return *this;
-    const qsizetype cut = qsizetype(-decimals) - m_exponent;   // digits to drop, at least 1
+    const qsizetype cut = qsizetype(-decimals) - m_exponent; // digits to drop, at least 1
     KvDecimal out;
     out.m_negative = m_negative;
     out.m_exponent = -decimals;
     if (cut > m_digits.size()) {
-        out.normalize();   // below half a unit of the last place kept: zero
+        out.normalize(); // below half a unit of the last place kept: zero
         return out;
     }
     const QString kept = m_digits.left(m_digits.size() - cut);
@@ -164,7 +164,7 @@ double KvDecimal::toDouble() const
     if (isZero())
         return 0;
     const QString scientific = (m_negative ? QStringLiteral("-") : QString()) + m_digits + QLatin1Char('e')
-                               + QString::number(m_exponent);
+        + QString::number(m_exponent);
     return QLocale::c().toDouble(scientific);
 }
 

@@ -14,8 +14,8 @@ namespace {
 // Larger than any screen data file or rule batch by far; refusing more keeps a hostile or
 // broken archive from exhausting memory.
 constexpr qsizetype kMaxGunzipBytes = qsizetype(512) * 1024 * 1024;
-constexpr uInt kChunk = 1u << 30;   // zlib counts in uInt; feed larger buffers in slices
-}
+constexpr uInt kChunk = 1u << 30; // zlib counts in uInt; feed larger buffers in slices
+} // namespace
 
 namespace KvFiles {
 
@@ -67,7 +67,7 @@ bool gunzip(const QByteArray &gz, QByteArray &out, qsizetype maxBytes, QString *
             *error = why;
         return false;
     };
-    if (gz.size() < 18)   // header (10) and trailer (8) at least
+    if (gz.size() < 18) // header (10) and trailer (8) at least
         return fail(QStringLiteral("not gzip data: too short"));
     if (uchar(gz.at(0)) != 0x1f || uchar(gz.at(1)) != 0x8b)
         return fail(QStringLiteral("not gzip data: wrong signature"));
@@ -143,7 +143,15 @@ bool isSafeFileName(const QString &name)
         // Separators and drive or stream colons of either platform, and the characters Windows
         // refuses in names, since these names also reach the Windows client's folders.
         switch (u) {
-        case u'/': case u'\\': case u':': case u'*': case u'?': case u'"': case u'<': case u'>': case u'|':
+        case u'/':
+        case u'\\':
+        case u':':
+        case u'*':
+        case u'?':
+        case u'"':
+        case u'<':
+        case u'>':
+        case u'|':
             return false;
         default:
             break;

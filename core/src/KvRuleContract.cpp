@@ -69,10 +69,17 @@ int KvRuleContract::markValue(QStringView cell)
 bool KvRuleContract::toLineValues(KvRuleDataWriter::Fields &f, QString &amount, QString &count)
 {
     switch (markValue(f[OpFlag])) {
-    case Mark::Added: f[OpFlag] = KvRuleData::OpAdd; break;
-    case Mark::Deleted: f[OpFlag] = KvRuleData::OpDelete; break;
-    case Mark::Changed: f[OpFlag] = KvRuleData::OpChange; break;
-    default: return false;
+    case Mark::Added:
+        f[OpFlag] = KvRuleData::OpAdd;
+        break;
+    case Mark::Deleted:
+        f[OpFlag] = KvRuleData::OpDelete;
+        break;
+    case Mark::Changed:
+        f[OpFlag] = KvRuleData::OpChange;
+        break;
+    default:
+        return false;
     }
     // The texts of "all" become the codes the server stores; a company written "全部" (a rule
     // for all companies added in the edit dialog) stays so, as the server reads it too.

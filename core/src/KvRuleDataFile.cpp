@@ -23,11 +23,10 @@ constexpr qsizetype kBlockBytes = 256 * 1024;
 
 // The fields of a row in file order, beside the names the header gives them.
 constexpr std::array<QString KvRuleDataRow::*, KvRuleData::FieldCount> kFields = {
-    &KvRuleDataRow::OpFlag,      &KvRuleDataRow::LandingType,    &KvRuleDataRow::OrgCode,
-    &KvRuleDataRow::VltCorpNo,   &KvRuleDataRow::AcNo,         &KvRuleDataRow::CurCode,
-    &KvRuleDataRow::TrCode,      &KvRuleDataRow::PayType,      &KvRuleDataRow::Amt,
-    &KvRuleDataRow::LandingOrgCode, &KvRuleDataRow::AuthMode,    &KvRuleDataRow::AuthNum,
-    &KvRuleDataRow::AuthUserNo1, &KvRuleDataRow::AuthUserNo2,  &KvRuleDataRow::AuthUserNo3,
+    &KvRuleDataRow::OpFlag,      &KvRuleDataRow::LandingType,    &KvRuleDataRow::OrgCode,     &KvRuleDataRow::VltCorpNo,
+    &KvRuleDataRow::AcNo,        &KvRuleDataRow::CurCode,        &KvRuleDataRow::TrCode,      &KvRuleDataRow::PayType,
+    &KvRuleDataRow::Amt,         &KvRuleDataRow::LandingOrgCode, &KvRuleDataRow::AuthMode,    &KvRuleDataRow::AuthNum,
+    &KvRuleDataRow::AuthUserNo1, &KvRuleDataRow::AuthUserNo2,    &KvRuleDataRow::AuthUserNo3,
 };
 
 // Four UTF-16 units, little-endian in one word, that are all printable ASCII other than the
@@ -60,8 +59,7 @@ inline bool putPlainAscii(const char16_t *p, qsizetype n, char *out)
         qsizetype i = 0;
 #if defined(__SSE2__)
         // Eight units at a time: the signed compares also refuse the units of 0x8000 and up.
-        const __m128i below = _mm_set1_epi16(0x20), above = _mm_set1_epi16(0x7E),
-                      barUnits = _mm_set1_epi16(0x7C);
+        const __m128i below = _mm_set1_epi16(0x20), above = _mm_set1_epi16(0x7E), barUnits = _mm_set1_epi16(0x7C);
         auto put8 = [&](qsizetype at) {
             const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + at));
             const __m128i bad = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi16(x, below), _mm_cmpgt_epi16(x, above)),
@@ -76,7 +74,7 @@ inline bool putPlainAscii(const char16_t *p, qsizetype n, char *out)
                 if (!put8(i))
                     return false;
             }
-            return i == n || put8(n - 8);   // the last units again, overlapping
+            return i == n || put8(n - 8); // the last units again, overlapping
         }
 #endif
         for (; n - i >= 4; i += 4) {
@@ -88,7 +86,7 @@ inline bool putPlainAscii(const char16_t *p, qsizetype n, char *out)
         }
         if (i == n)
             return true;
-        quint64 x;   // the last four units again, overlapping
+        quint64 x; // the last four units again, overlapping
         std::memcpy(&x, p + n - 4, sizeof x);
         if (!plainUnits(x))
             return false;
@@ -146,7 +144,8 @@ int fieldAt(QByteArrayView line, qsizetype offset)
 QString misleadingText(const QString &line)
 {
     const qsizetype at = KvText::misleadingAt(line);
-    return QStringLiteral("含有文字方向控制符或分行符（%1），不能使用").arg(KvText::codePointName(line.at(at).unicode()));
+    return QStringLiteral("含有文字方向控制符或分行符（%1），不能使用")
+        .arg(KvText::codePointName(line.at(at).unicode()));
 }
 
 // Splits a line whose every field is followed by a bar. False with the field at fault.
@@ -161,8 +160,7 @@ bool splitFields(const QString &line, QStringList &fields, int &faultField, QStr
         return false;
     }
     if (fields.size() != KvRuleData::FieldCount) {
-        faultField = fields.size() < KvRuleData::FieldCount ? int(fields.size()) + 1
-                                                            : KvRuleData::FieldCount + 1;
+        faultField = fields.size() < KvRuleData::FieldCount ? int(fields.size()) + 1 : KvRuleData::FieldCount + 1;
         why = QStringLiteral("应有%1个字段，实有%2个").arg(KvRuleData::FieldCount).arg(fields.size());
         return false;
     }
@@ -184,8 +182,7 @@ const QStringList &fieldNames()
     return names;
 }
 
-bool read(QByteArrayView bytes, int fieldCount, int recordCount, QList<KvRuleDataRow> &rows,
-          KvRuleDataFault &fault)
+bool read(QByteArrayView bytes, int fieldCount, int recordCount, QList<KvRuleDataRow> &rows, KvRuleDataFault &fault)
 {
     rows.clear();
     fault = {};
@@ -217,7 +214,8 @@ bool read(QByteArrayView bytes, int fieldCount, int recordCount, QList<KvRuleDat
         decoder.resetState();
         const QString text = decoder.decode(lineBytes);
         if (decoder.hasError())
-            return refuse(line, fieldAt(lineBytes, KvText::invalidUtf8At(lineBytes)), QStringLiteral("不是有效的UTF-8文本"));
+            return refuse(line, fieldAt(lineBytes, KvText::invalidUtf8At(lineBytes)),
+                          QStringLiteral("不是有效的UTF-8文本"));
         // Rules are shown to their checker and approver: nothing in them may change how the
         // rest is shown.
         if (const qsizetype at = KvText::misleadingUtf8At(lineBytes); at >= 0)
@@ -265,7 +263,7 @@ KvRuleDataWriter::KvRuleDataWriter()
 
 KvRuleDataWriter::~KvRuleDataWriter()
 {
-    if (m_encoding) {   // begun, never finished
+    if (m_encoding) { // begun, never finished
         m_file.reset();
         QFile::remove(m_path);
     }
@@ -277,7 +275,7 @@ bool KvRuleDataWriter::begin(const QString &path, const KvTextEncoding &encoding
     m_encoding = encoding;
     m_error.clear();
     if (encoding.Encoding != QStringConverter::Utf8)
-        return true;   // kept in memory, saved by finish()
+        return true; // kept in memory, saved by finish()
     m_file = std::make_unique<QFile>(path);
     const QByteArray preamble = encoding.preamble();
     if (!m_file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)
@@ -416,7 +414,7 @@ bool KvRuleDataWriter::append(const Fields &fields, KvRuleDataFault *fault)
                                  .arg(m_records + 1)
                                  .arg(KvRuleData::fieldNames().at(badField));
         }
-        return false;   // nothing of the line counts: m_used stays
+        return false; // nothing of the line counts: m_used stays
     }
     took(length, 1);
     return true;
@@ -481,8 +479,7 @@ QString KvRuleDataWriter::text() const
     return QString::fromUtf8(m_utf8.constData(), m_used);
 }
 
-bool KvRuleDataWriter::save(const QString &path, const KvTextEncoding &encoding,
-                            QString *error) const
+bool KvRuleDataWriter::save(const QString &path, const KvTextEncoding &encoding, QString *error) const
 {
     const QByteArrayView utf8(m_utf8.constData(), m_used);
     QByteArray converted;
@@ -493,8 +490,7 @@ bool KvRuleDataWriter::save(const QString &path, const KvTextEncoding &encoding,
     }
     const QByteArray preamble = encoding.preamble();
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || file.write(preamble) != preamble.size()
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(preamble) != preamble.size()
         || file.write(body.constData(), body.size()) != body.size() || !file.flush()) {
         if (error)
             *error = path + QStringLiteral(": ") + file.errorString();

@@ -235,8 +235,8 @@ QByteArray KvScreenCheck::screenFor(const KvScreenContract &contract, const QHas
         const QString &kind = field.Kind;
         w.beginControl(field.Control, kind);
         if (kind == QLatin1String("combo") || kind == QLatin1String("codeselect")) {
-            w.value(QStringLiteral("index"), v.isEmpty() && kind == QLatin1String("combo") ? QStringLiteral("-1")
-                                                                                            : QStringLiteral("0"));
+            w.value(QStringLiteral("index"),
+                    v.isEmpty() && kind == QLatin1String("combo") ? QStringLiteral("-1") : QStringLiteral("0"));
             if (kind == QLatin1String("combo"))
                 w.value(QStringLiteral("value"), v);
             w.value(QStringLiteral("text"), v);
@@ -268,10 +268,10 @@ QByteArray KvScreenCheck::screenFor(const KvScreenContract &contract, const QHas
                 QString cell = f[i].toString();
                 if (i == 0) {
                     using namespace KvRuleContract;
-                    cell = cell == KvRuleData::OpAdd      ? QString::number(Mark::Added)
-                           : cell == KvRuleData::OpDelete ? QString::number(Mark::Deleted)
-                           : cell == KvRuleData::OpChange ? QString::number(Mark::Changed)
-                                                          : cell;
+                    cell = cell == KvRuleData::OpAdd   ? QString::number(Mark::Added)
+                        : cell == KvRuleData::OpDelete ? QString::number(Mark::Deleted)
+                        : cell == KvRuleData::OpChange ? QString::number(Mark::Changed)
+                                                       : cell;
                 }
                 w.cell(grid.Columns[i], cell);
             }

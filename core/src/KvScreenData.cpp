@@ -61,10 +61,7 @@ private:
     }
 
     // The text of an element that may hold nothing else.
-    bool text(pugi::xml_node element, QString &value)
-    {
-        return KvXml::elementText(element, value, m_error);
-    }
+    bool text(pugi::xml_node element, QString &value) { return KvXml::elementText(element, value, m_error); }
 
     bool readControl(pugi::xml_node node, KvScreenControl &control)
     {
@@ -135,7 +132,9 @@ private:
             const size_t index = m_columns[spelling].second;
             if (m_seen[index])
                 return fail(QStringLiteral("控件“%1”第%2行的列“%3”出现了两次")
-                                .arg(control.Name).arg(control.Rows.size() + 1).arg(utf8(column)));
+                                .arg(control.Name)
+                                .arg(control.Rows.size() + 1)
+                                .arg(utf8(column)));
             m_seen[index] = true;
             QString value;
             if (!text(cell, value))
@@ -150,7 +149,7 @@ private:
     QString m_error;
     // The grid's columns as the file spells them, each with its index in Columns.
     std::vector<std::pair<QByteArray, size_t>> m_columns;
-    std::vector<bool> m_seen;            // the columns the row being read has named
+    std::vector<bool> m_seen; // the columns the row being read has named
 };
 } // namespace
 

@@ -23,7 +23,7 @@ quint32 KvCells<Text>::store(View value)
     const quint32 start = quint32(m_chars.size());
     const Unit *begin = m_chars.constData();
     if (value.data() >= begin && value.data() < begin + m_chars.size()) {
-        const Text copy(value.data(), value.size());   // the append may move the buffer under us
+        const Text copy(value.data(), value.size()); // the append may move the buffer under us
         m_chars.append(copy);
     } else {
         m_chars.append(value);
@@ -203,7 +203,7 @@ size_t foldedHash(QStringView name)
     }
     return h;
 }
-}
+} // namespace
 
 int KvTable::fieldIndex(QStringView name) const
 {

@@ -10,7 +10,6 @@
 
 namespace {
 
-
 void appendFileOpening(QByteArray &out, const QString &name)
 {
     out.append("<file name=\"");
@@ -29,8 +28,7 @@ bool readBase64(pugi::xml_node node, QByteArray &data, QString &error)
     QString text;
     if (!KvXml::elementText(node, text, error))
         return false;
-    auto decoded = QByteArray::fromBase64Encoding(text.trimmed().toLatin1(),
-                                                  QByteArray::AbortOnBase64DecodingErrors);
+    auto decoded = QByteArray::fromBase64Encoding(text.trimmed().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || text.trimmed().size() % 4 != 0) {
         error = QStringLiteral("<%1> does not hold valid base64").arg(KvXml::name(node));
         return false;
@@ -80,7 +78,8 @@ bool forEachPart(pugi::xml_node root, QString &error, Take take)
 bool requireSections(bool hasHead, bool hasBody, const char *root, QString &error)
 {
     if (!hasHead || !hasBody) {
-        error = QStringLiteral("<%1> has no <%2>").arg(QLatin1String(root), hasHead ? KvSection::Body : KvSection::Head);
+        error = QStringLiteral("<%1> has no <%2>")
+                    .arg(QLatin1String(root), hasHead ? KvSection::Body : KvSection::Head);
         return false;
     }
     return true;
@@ -168,25 +167,25 @@ bool decodeRequest(const QByteArray &bytes, KvRequest &request, QString *error)
         ok = false;
     }
     ok = ok && forEachPart(root, why, [&](const QString &name, pugi::xml_node n) {
-        if (name == KvSection::Head || name == KvSection::Body) {
-            (name == KvSection::Head ? hasHead : hasBody) = true;
-            QStringList notUtf8;
-            if (!KvXml::readSection(n, request.doc, name, why, &notUtf8))
-                return false;
-            for (const QString &element : std::as_const(notUtf8))
-                request.notUtf8.append(name + QLatin1Char('/') + element);
-            return true;
-        }
-        if (name == QLatin1String("file")) {
-            if (KvText::invalidUtf8At(n.attribute("name").value()) >= 0)
-                request.notUtf8.append(name);
-            return readFile(n, request.fileName, request.fileData, why);
-        }
-        if (name == QLatin1String("formdata"))
-            return readBase64(n, request.formData, why);
-        why = QStringLiteral("unexpected element <%1> in <request>").arg(name);
-        return false;
-    });
+             if (name == KvSection::Head || name == KvSection::Body) {
+                 (name == KvSection::Head ? hasHead : hasBody) = true;
+                 QStringList notUtf8;
+                 if (!KvXml::readSection(n, request.doc, name, why, &notUtf8))
+                     return false;
+                 for (const QString &element : std::as_const(notUtf8))
+                     request.notUtf8.append(name + QLatin1Char('/') + element);
+                 return true;
+             }
+             if (name == QLatin1String("file")) {
+                 if (KvText::invalidUtf8At(n.attribute("name").value()) >= 0)
+                     request.notUtf8.append(name);
+                 return readFile(n, request.fileName, request.fileData, why);
+             }
+             if (name == QLatin1String("formdata"))
+                 return readBase64(n, request.formData, why);
+             why = QStringLiteral("unexpected element <%1> in <request>").arg(name);
+             return false;
+         });
     ok = ok && requireSections(hasHead, hasBody, "request", why);
     if (!ok) {
         request = KvRequest();
@@ -243,8 +242,8 @@ namespace {
 // markup up to "</rows>". Offsets into the encoded bytes.
 struct RowsCut
 {
-    qsizetype open = -1;     // the "<" of "<rows>"
-    qsizetype textEnd = -1;  // the "<" of "</rows>"
+    qsizetype open = -1;    // the "<" of "<rows>"
+    qsizetype textEnd = -1; // the "<" of "</rows>"
 };
 
 RowsCut findRows(const QByteArray &bytes)

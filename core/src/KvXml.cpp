@@ -33,16 +33,22 @@ void appendEscapedUtf8(QByteArray &out, const char *utf8, qsizetype size, bool a
         const char *replacement = nullptr;
         char numeric[8];
         switch (c) {
-        case '&': replacement = "&amp;"; break;
-        case '<': replacement = "&lt;"; break;
-        case '>': replacement = "&gt;"; break;
+        case '&':
+            replacement = "&amp;";
+            break;
+        case '<':
+            replacement = "&lt;";
+            break;
+        case '>':
+            replacement = "&gt;";
+            break;
         case '"':
             if (attribute)
                 replacement = "&quot;";
             break;
         case '\n':
         case '\t':
-            if (attribute) {   // an attribute's whitespace would be normalised to a space
+            if (attribute) { // an attribute's whitespace would be normalised to a space
                 std::snprintf(numeric, sizeof numeric, "&#%d;", int(c));
                 replacement = numeric;
             }
@@ -174,11 +180,11 @@ qsizetype nulOffset(const char *data, qsizetype size)
 QString nulError(qsizetype offset)
 {
     return QStringLiteral("the document holds U+0000 (NUL) or a reference to no character at byte %1;"
-                          " no value can carry it").arg(qlonglong(offset));
+                          " no value can carry it")
+        .arg(qlonglong(offset));
 }
 
-bool parse(pugi::xml_document &doc, const char *data, qsizetype size, pugi::xml_node &root,
-           QString &error)
+bool parse(pugi::xml_document &doc, const char *data, qsizetype size, pugi::xml_node &root, QString &error)
 {
     if (size <= 0) {
         error = QStringLiteral("empty document");
@@ -192,8 +198,7 @@ bool parse(pugi::xml_document &doc, const char *data, qsizetype size, pugi::xml_
     // Whitespace-only text is kept when it is an element's only content: a value of blanks is a
     // value. No DOCTYPE is read, so no entity is ever expanded.
     const unsigned flags = pugi::parse_default | pugi::parse_ws_pcdata_single;
-    const pugi::xml_parse_result result =
-        doc.load_buffer(data, size_t(size), flags, pugi::encoding_utf8);
+    const pugi::xml_parse_result result = doc.load_buffer(data, size_t(size), flags, pugi::encoding_utf8);
     if (!result) {
         error = QStringLiteral("malformed XML: %1 at byte %2")
                     .arg(QString::fromUtf8(result.description()))
@@ -270,8 +275,7 @@ bool hasStrayText(pugi::xml_node node)
     return false;
 }
 
-bool readSection(pugi::xml_node node, TKvXMLDoc &doc, const QString &section, QString &error,
-                 QStringList *notUtf8)
+bool readSection(pugi::xml_node node, TKvXMLDoc &doc, const QString &section, QString &error, QStringList *notUtf8)
 {
     if (hasStrayText(node)) {
         error = QStringLiteral("section <%1> holds text outside its elements").arg(section);

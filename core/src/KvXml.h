@@ -41,8 +41,7 @@ QString nulError(qsizetype offset);
 
 // Parses a whole document; false with a message naming the problem and the byte offset. A
 // document that spells U+0000 is refused (see nulOffset).
-bool parse(pugi::xml_document &doc, const char *data, qsizetype size, pugi::xml_node &root,
-           QString &error);
+bool parse(pugi::xml_document &doc, const char *data, qsizetype size, pugi::xml_node &root, QString &error);
 
 // The text of an element that may hold only text (no child elements). With `wellFormed`, also
 // whether its bytes were well-formed UTF-8 before decoding put U+FFFD in place of any that were
@@ -55,6 +54,9 @@ bool readSection(pugi::xml_node node, TKvXMLDoc &doc, const QString &section, QS
 // True when the node holds text other than whitespace directly (outside child elements).
 bool hasStrayText(pugi::xml_node node);
 
-inline QString name(pugi::xml_node node) { return QString::fromUtf8(node.name()); }
+inline QString name(pugi::xml_node node)
+{
+    return QString::fromUtf8(node.name());
+}
 
 } // namespace KvXml

@@ -4,7 +4,6 @@
 
 #include <QtGlobal>
 
-
 namespace {
 
 template <bool Wire>
@@ -81,8 +80,7 @@ void TKvStrQuery::UpdateFieldValue(const QString &name, int row, const QString &
     m_table.setCell(field, row - 1, value);
 }
 
-bool TKvStrQuery::LoadFromString(const QString &text, int format, int skip, const char *,
-                                 QString *error)
+bool TKvStrQuery::LoadFromString(const QString &text, int format, int skip, const char *, QString *error)
 {
     m_table.clear();
     QString why;
@@ -113,7 +111,8 @@ bool TKvStrQuery::SaveToString(QString &text, QString *error) const
     for (int f = 0; f < m_table.fieldCount(); ++f) {
         if (breaksLine(m_table.fieldNames().at(f))) {
             if (error)
-                *error = QStringLiteral("field name \"%1\" holds a bar or a line break").arg(m_table.fieldNames().at(f));
+                *error = QStringLiteral("field name \"%1\" holds a bar or a line break")
+                             .arg(m_table.fieldNames().at(f));
             return false;
         }
         const KvColumn &column = m_table.column(f);
@@ -121,7 +120,8 @@ bool TKvStrQuery::SaveToString(QString &text, QString *error) const
             if (breaksLine(column.at(r))) {
                 if (error)
                     *error = QStringLiteral("row %1, field \"%2\": the value holds a bar or a line break")
-                                 .arg(r + 1).arg(m_table.fieldNames().at(f));
+                                 .arg(r + 1)
+                                 .arg(m_table.fieldNames().at(f));
                 return false;
             }
         }

@@ -19,7 +19,7 @@ auto findByName(List &list, const QString &name, auto key) -> decltype(&list[0])
     }
     return nullptr;
 }
-}
+} // namespace
 
 bool TKvXMLDoc::IsValidName(const QString &name)
 {
@@ -62,12 +62,11 @@ void TKvXMLDoc::AddSection(const QString &name)
     section(name, true);
 }
 
-void TKvXMLDoc::UpdateChildNodeText(const QString &parent, const QString &name, const QString &value,
-                                    int, int)
+void TKvXMLDoc::UpdateChildNodeText(const QString &parent, const QString &name, const QString &value, int, int)
 {
     if (!IsValidName(parent) || !IsValidName(name)) {
-        qWarning("TKvXMLDoc: \"%s/%s\" is not an element name; value not stored",
-                 qUtf8Printable(parent), qUtf8Printable(name));
+        qWarning("TKvXMLDoc: \"%s/%s\" is not an element name; value not stored", qUtf8Printable(parent),
+                 qUtf8Printable(name));
         return;
     }
     Section *s = section(parent, true);
@@ -78,12 +77,11 @@ void TKvXMLDoc::UpdateChildNodeText(const QString &parent, const QString &name, 
         s->elements.append(Element(name, value));
 }
 
-void TKvXMLDoc::AppendChildNode(const QString &parent, const QString &name, const QString &value, int,
-                                bool)
+void TKvXMLDoc::AppendChildNode(const QString &parent, const QString &name, const QString &value, int, bool)
 {
     if (!IsValidName(parent) || !IsValidName(name)) {
-        qWarning("TKvXMLDoc: \"%s/%s\" is not an element name; value not stored",
-                 qUtf8Printable(parent), qUtf8Printable(name));
+        qWarning("TKvXMLDoc: \"%s/%s\" is not an element name; value not stored", qUtf8Printable(parent),
+                 qUtf8Printable(name));
         return;
     }
     section(parent, true)->elements.append(Element(name, value));
@@ -131,7 +129,8 @@ QByteArray TKvXMLDoc::SaveToXml() const
     KvXml::appendSection(out, KvSection::Head, ChildNodes(KvSection::Head));
     KvXml::appendSection(out, KvSection::Body, ChildNodes(KvSection::Body));
     for (const Section &s : m_sections) {
-        if (s.name.compare(KvSection::Head, Qt::CaseInsensitive) != 0 && s.name.compare(KvSection::Body, Qt::CaseInsensitive) != 0)
+        if (s.name.compare(KvSection::Head, Qt::CaseInsensitive) != 0
+            && s.name.compare(KvSection::Body, Qt::CaseInsensitive) != 0)
             KvXml::appendSection(out, s.name, s.elements);
     }
     out.append("</root>");

@@ -15,16 +15,22 @@ KvDecimal dec(const char *text)
 
 TEST(KvDecimal, ReadsWhatPeopleTypeAndRefusesTheRest)
 {
-    struct Case { const char *text; const char *plain; };
+    struct Case
+    {
+        const char *text;
+        const char *plain;
+    };
     const Case good[] = {
-        {"1234.5", "1234.5"}, {"-1,234.50", "-1234.5"}, {"+.5", "0.5"}, {"1e3", "1000"}, {"1.5E-2", "0.015"},
-        {" 007 ", "7"}, {"-0", "0"}, {"0.000", "0"}, {"99999999999999999999999", "99999999999999999999999"},
+        {"1234.5", "1234.5"}, {"-1,234.50", "-1234.5"}, {"+.5", "0.5"},
+        {"1e3", "1000"},      {"1.5E-2", "0.015"},      {" 007 ", "7"},
+        {"-0", "0"},          {"0.000", "0"},           {"99999999999999999999999", "99999999999999999999999"},
     };
     for (const Case &c : good) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(dec(c.text).toPlainString(), QString::fromLatin1(c.plain));
     }
-    for (const char *bad : {"", "-", ".", "e5", "1e", "1..2", "1.2.3", "12x", "0x10", "1e401", "NaN", "inf", "--1", "1e+-2"}) {
+    for (const char *bad :
+         {"", "-", ".", "e5", "1e", "1..2", "1.2.3", "12x", "0x10", "1e401", "NaN", "inf", "--1", "1e+-2"}) {
         KvDecimal untouched = dec("7");
         EXPECT_FALSE(KvDecimal::parse(QString::fromLatin1(bad), &untouched)) << bad;
         EXPECT_EQ(untouched.toPlainString(), QStringLiteral("7")) << bad;
@@ -33,14 +39,22 @@ TEST(KvDecimal, ReadsWhatPeopleTypeAndRefusesTheRest)
 
 TEST(KvDecimal, RoundsHalvesAwayFromZeroAsDecimals)
 {
-    struct Case { const char *value; int decimals; const char *shown; bool grouping; };
+    struct Case
+    {
+        const char *value;
+        int decimals;
+        const char *shown;
+        bool grouping;
+    };
     const Case cases[] = {
-        {"2.675", 2, "2.68", false},   {"-2.675", 2, "-2.68", false}, {"2.674999", 2, "2.67", false},
-        {"1.005", 2, "1.01", false},   {"0.995", 2, "1.00", false},   {"9.995", 2, "10.00", false},
-        {"0.004", 2, "0.00", false},   {"-0.004", 2, "0.00", false},  {"0.5", 0, "1", false},
-        {"1234567.5", 2, "1,234,567.50", true}, {"999.999", 2, "1,000.00", true},
-        {"9999999999999.99", 2, "9,999,999,999,999.99", true}, {"1e3", 2, "1,000.00", true},
-        {"12", 0, "12", true}, {"1234", 0, "1,234", true}, {"-1234.5", 1, "-1,234.5", true},
+        {"2.675", 2, "2.68", false},      {"-2.675", 2, "-2.68", false},
+        {"2.674999", 2, "2.67", false},   {"1.005", 2, "1.01", false},
+        {"0.995", 2, "1.00", false},      {"9.995", 2, "10.00", false},
+        {"0.004", 2, "0.00", false},      {"-0.004", 2, "0.00", false},
+        {"0.5", 0, "1", false},           {"1234567.5", 2, "1,234,567.50", true},
+        {"999.999", 2, "1,000.00", true}, {"9999999999999.99", 2, "9,999,999,999,999.99", true},
+        {"1e3", 2, "1,000.00", true},     {"12", 0, "12", true},
+        {"1234", 0, "1,234", true},       {"-1234.5", 1, "-1,234.5", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.value);

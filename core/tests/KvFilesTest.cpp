@@ -13,14 +13,14 @@ QByteArray sampleText()
         text += "row " + QByteArray::number(i) + "|落地审批|\r\n";
     return text;
 }
-}
+} // namespace
 
 TEST(KvFiles, GzipRoundTrip)
 {
     for (const QByteArray &data : {QByteArray(), QByteArray("x"), sampleText()}) {
         const QByteArray gz = KvFiles::gzip(data);
         ASSERT_GE(gz.size(), 18);
-        EXPECT_EQ(uchar(gz[0]), 0x1f);   // a gzip member, readable by the gzip tool
+        EXPECT_EQ(uchar(gz[0]), 0x1f); // a gzip member, readable by the gzip tool
         EXPECT_EQ(uchar(gz[1]), 0x8b);
         QByteArray out;
         QString error;
@@ -40,7 +40,11 @@ TEST(KvFiles, DamagedArchivesAreRefused)
     flipped[gz.size() / 2] = char(flipped[gz.size() / 2] ^ 0x55);
     QByteArray badCrc = gz;
     badCrc[gz.size() - 6] = char(badCrc[gz.size() - 6] ^ 0x01);
-    const struct { const char *name; QByteArray bytes; } cases[] = {
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
         {"empty", QByteArray()},
         {"not_gzip", sampleText()},
         {"truncated", gz.left(gz.size() - 4)},
@@ -60,7 +64,7 @@ TEST(KvFiles, DamagedArchivesAreRefused)
 
 TEST(KvFiles, GunzipStopsAtItsLimit)
 {
-    const QByteArray bomb = KvFiles::gzip(QByteArray(4 << 20, '\0'));   // 4 MiB in a few KiB
+    const QByteArray bomb = KvFiles::gzip(QByteArray(4 << 20, '\0')); // 4 MiB in a few KiB
     QByteArray out;
     QString error;
     EXPECT_FALSE(KvFiles::gunzip(bomb, out, 1 << 20, &error));
@@ -73,9 +77,29 @@ TEST(KvFiles, OnlyBareFileNamesAreSafe)
 {
     for (const char *good : {"a.dat", "20240101120000.xml.gz", "规则.txt", ".hidden", "a b.txt", "x"})
         EXPECT_TRUE(KvFiles::isSafeFileName(QString::fromUtf8(good))) << good;
-    const QString bad[] = {"", ".", "..", "../x", "a/b", "a\\b", "C:x", "C:\\x", "/etc/passwd", "x\ny",
-                           QString(1, QChar(0)) + "x", "a\x7f", "name.", "name ", "CON", "nul.txt", "com1.log",
-                           "a?b", "a*b", "a|b", "a<b>", QString(256, u'a'), QStringLiteral("invoice\u202Efdp.exe"),
+    const QString bad[] = {"",
+                           ".",
+                           "..",
+                           "../x",
+                           "a/b",
+                           "a\\b",
+                           "C:x",
+                           "C:\\x",
+                           "/etc/passwd",
+                           "x\ny",
+                           QString(1, QChar(0)) + "x",
+                           "a\x7f",
+                           "name.",
+                           "name ",
+                           "CON",
+                           "nul.txt",
+                           "com1.log",
+                           "a?b",
+                           "a*b",
+                           "a|b",
+                           "a<b>",
+                           QString(256, u'a'),
+                           QStringLiteral("invoice\u202Efdp.exe"),
                            QStringLiteral("a\u2066b.txt")};
     for (const QString &name : bad)
         EXPECT_FALSE(KvFiles::isSafeFileName(name)) << name.toStdString();

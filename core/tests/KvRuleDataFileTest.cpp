@@ -16,11 +16,18 @@ const QByteArray kHeader = "OP_FLAG|LUODI_TYPE|ORG_CODE|VLT_CORP_NO|ACNO|CUR_COD
 
 KvRuleDataRow Rule(const QString &opFlag, const QString &acNo = QStringLiteral("ALL"))
 {
-    return {.OpFlag = opFlag, .LandingType = QStringLiteral("2"), .OrgCode = QStringLiteral("0101"),
-            .VltCorpNo = QStringLiteral("10000001"), .AcNo = acNo, .CurCode = QStringLiteral("AL"),
-            .TrCode = QStringLiteral("ALL"), .PayType = QStringLiteral("1"),
-            .Amt = QStringLiteral("1234567.50"), .LandingOrgCode = QStringLiteral("0101"),
-            .AuthMode = QStringLiteral("1"), .AuthNum = QStringLiteral("1"),
+    return {.OpFlag = opFlag,
+            .LandingType = QStringLiteral("2"),
+            .OrgCode = QStringLiteral("0101"),
+            .VltCorpNo = QStringLiteral("10000001"),
+            .AcNo = acNo,
+            .CurCode = QStringLiteral("AL"),
+            .TrCode = QStringLiteral("ALL"),
+            .PayType = QStringLiteral("1"),
+            .Amt = QStringLiteral("1234567.50"),
+            .LandingOrgCode = QStringLiteral("0101"),
+            .AuthMode = QStringLiteral("1"),
+            .AuthNum = QStringLiteral("1"),
             .AuthUserNo1 = QStringLiteral("T101")};
 }
 
@@ -46,8 +53,10 @@ TEST(KvRuleDataWriter, WritesTheHeaderAndOneLinePerRuleEachEndingWithCrLf)
     EXPECT_EQ(writer.recordCount(), 3);
     // Values stand as they are: blanks kept, empty teller codes leave their bars.
     EXPECT_EQ(writer.text(),
-              Text(kHeader + "0|2|0101|10000001|ALL|AL|ALL|1|1234567.50|0101|1|1|T101|||\r\n"
-                   "2|2|0101|1000\xE5\x85\xA8\xE9\x83\xA8" "0001~\x7f\t| 6222 0001 |AL|ALL|1|1234567.50|0101|1|1|T101|T102||\r\n")
+              Text(kHeader
+                   + "0|2|0101|10000001|ALL|AL|ALL|1|1234567.50|0101|1|1|T101|||\r\n"
+                     "2|2|0101|1000\xE5\x85\xA8\xE9\x83\xA8"
+                     "0001~\x7f\t| 6222 0001 |AL|ALL|1|1234567.50|0101|1|1|T101|T102||\r\n")
                   + QStringLiteral("1|2|0101|10000001|全部|AL|ALL|1|1234567.50|0101|1|1|T101|||\r\n"));
 }
 
@@ -80,10 +89,10 @@ TEST(KvRuleDataWriter, RefusesAValueThatWouldBreakTheLineAndNamesRuleAndField)
 
         KvRuleDataFault fault;
         EXPECT_FALSE(writer.append(row, &fault));
-        EXPECT_EQ(fault.Line, 3);   // the second rule, below the header
+        EXPECT_EQ(fault.Line, 3); // the second rule, below the header
         EXPECT_EQ(fault.Field, c.column);
-        EXPECT_EQ(fault.Message, QStringLiteral("第2条规则的%1含有“|”、回车或换行，无法写入数据文件")
-                                     .arg(QLatin1String(c.fieldName)));
+        EXPECT_EQ(fault.Message,
+                  QStringLiteral("第2条规则的%1含有“|”、回车或换行，无法写入数据文件").arg(QLatin1String(c.fieldName)));
         EXPECT_EQ(writer.text(), before);
         EXPECT_EQ(writer.recordCount(), 1);
     }
@@ -108,8 +117,9 @@ TEST(KvRuleDataWriter, WritesOrRefusesOneOddUnitAtAnyPlaceOfAValueOfAnyLength)
                 if (refused)
                     EXPECT_EQ(fault.Field, 5);
                 else
-                    EXPECT_EQ(writer.text(), Text(kHeader) + QStringLiteral("0|2|0101|10000001|") + value
-                                                 + QStringLiteral("|AL|ALL|1|1234567.50|0101|1|1|T101|||\r\n"));
+                    EXPECT_EQ(writer.text(),
+                              Text(kHeader) + QStringLiteral("0|2|0101|10000001|") + value
+                                  + QStringLiteral("|AL|ALL|1|1234567.50|0101|1|1|T101|||\r\n"));
             }
         }
     }
@@ -150,7 +160,8 @@ TEST(KvRuleDataWriter, WritesAsItGoesTheSameBytesAsSavingAtOnce)
     ASSERT_TRUE(asItGoes.begin(streamed, KvTextEncoding(), &error)) << error.toStdString();
     // Enough lines for several blocks, some with text beyond ASCII.
     for (int i = 0; i < 20000; ++i) {
-        const KvRuleDataRow row = Rule(KvRuleData::OpAdd, i % 7 ? QStringLiteral("6222%1").arg(i) : QStringLiteral("全部"));
+        const KvRuleDataRow row = Rule(KvRuleData::OpAdd,
+                                       i % 7 ? QStringLiteral("6222%1").arg(i) : QStringLiteral("全部"));
         ASSERT_TRUE(atOnce.append(row));
         ASSERT_TRUE(asItGoes.append(row));
     }
@@ -198,7 +209,8 @@ TEST(KvRuleDataWriter, LinesEncodedAheadWriteTheSameBytesInRunsOfAnyLength)
     const int runLengths[] = {1, 3000, 3, 5000, 2, 1, 4000};
     int next = 0;
     for (int i = 0; i < 20000; ++i) {
-        const KvRuleDataRow row = Rule(KvRuleData::OpAdd, i % 7 ? QStringLiteral("6222%1").arg(i) : QStringLiteral("全部"));
+        const KvRuleDataRow row = Rule(KvRuleData::OpAdd,
+                                       i % 7 ? QStringLiteral("6222%1").arg(i) : QStringLiteral("全部"));
         ASSERT_TRUE(byFields.append(row));
         QByteArray line;
         ASSERT_TRUE(KvRuleDataWriter::encodeLine(KvRuleDataWriter::fieldsOf(row), line));
@@ -242,18 +254,15 @@ TEST(KvRuleDataReader, ReadsWhatTheWriterWrites)
     KvRuleDataRow changed = Rule(KvRuleData::OpChange, QStringLiteral("全部"));
     changed.AuthUserNo2 = QStringLiteral("T102");
     changed.AuthUserNo3 = QStringLiteral("T103");
-    const QList<KvRuleDataRow> written = {Rule(KvRuleData::OpAdd), changed,
-                                          Rule(KvRuleData::OpDelete)};
+    const QList<KvRuleDataRow> written = {Rule(KvRuleData::OpAdd), changed, Rule(KvRuleData::OpDelete)};
     for (const KvRuleDataRow &row : written)
         ASSERT_TRUE(writer.append(row));
 
     // With the byte order mark the host writes, and without one.
-    for (const QByteArray &bytes : {KvTextEncoding().encodeWithPreamble(writer.text()),
-                                    writer.text().toUtf8()}) {
+    for (const QByteArray &bytes : {KvTextEncoding().encodeWithPreamble(writer.text()), writer.text().toUtf8()}) {
         QList<KvRuleDataRow> rows;
         KvRuleDataFault fault;
-        ASSERT_TRUE(KvRuleData::read(bytes, KvRuleData::FieldCount, 3, rows, fault))
-            << fault.Message.toStdString();
+        ASSERT_TRUE(KvRuleData::read(bytes, KvRuleData::FieldCount, 3, rows, fault)) << fault.Message.toStdString();
         EXPECT_EQ(rows, written);
     }
 
@@ -293,8 +302,18 @@ TEST(KvRuleDataReader, RefusesAnythingButTheExactFormAndNamesTheFirstFault)
         {"fewer_lines_than_stated", kHeader + rule, 15, 3, 3, 0},
         {"not_utf8", kHeader + rule + QByteArray(rule).replace("T101", "T\xC3\x28"), 15, 2, 3, 13},
         {"surrogate_in_utf8", kHeader + QByteArray(rule).replace("0101", "01\xED\xA0\x80"), 15, 1, 2, 3},
-        {"right_to_left_override", kHeader + QByteArray(rule).replace("T101", "T1\xE2\x80\xAE" "01"), 15, 1, 2, 13},
-        {"isolate", kHeader + rule + QByteArray(rule).replace("ALL|AL", "\xE2\x81\xA6" "ALL|AL"), 15, 2, 3, 5},
+        {"right_to_left_override",
+         kHeader
+             + QByteArray(rule).replace("T101",
+                                        "T1\xE2\x80\xAE"
+                                        "01"),
+         15, 1, 2, 13},
+        {"isolate",
+         kHeader + rule
+             + QByteArray(rule).replace("ALL|AL",
+                                        "\xE2\x81\xA6"
+                                        "ALL|AL"),
+         15, 2, 3, 5},
         {"line_separator", kHeader + QByteArray(rule).replace("0.00", "1\xE2\x80\xA8"), 15, 1, 2, 9},
     };
     for (const auto &c : cases) {

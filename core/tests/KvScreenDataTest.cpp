@@ -38,7 +38,7 @@ TEST(KvScreenData, ReadsEveryKindOfControlAndWritesItBackTheSame)
     bool present = true;
     EXPECT_EQ(grid->cell(1, int(grid->Columns.indexOf(QStringLiteral("colB")))), QStringLiteral("x"));
     EXPECT_TRUE(grid->cell(1, int(grid->Columns.indexOf(QStringLiteral("colA"))), &present).isEmpty());
-    EXPECT_FALSE(present);   // the row leaves it out: the grid's default stays
+    EXPECT_FALSE(present); // the row leaves it out: the grid's default stays
 
     KvScreenDataWriter writer(screen.FormName);
     for (const KvScreenControl &control : screen.Controls)
@@ -64,21 +64,25 @@ TEST(KvScreenData, RefusesAnythingButTheFormItWrites)
         {"not XML", "edtName=5"},
         {"another document", "<root/>"},
         {"cut short", Form("<control name=\"a\" kind=\"edit\"><text>1</text>").chopped(7)},
-        {"a document type", "<!DOCTYPE form [<!ENTITY x \"1\">]><form><control name=\"a\" kind=\"edit\">"
-                            "<text>&x;</text></control></form>"},
+        {"a document type",
+         "<!DOCTYPE form [<!ENTITY x \"1\">]><form><control name=\"a\" kind=\"edit\">"
+         "<text>&x;</text></control></form>"},
         {"a NUL character", Form("<control name=\"a\" kind=\"edit\"><text>1&#0;2</text></control>")},
         {"text beside the controls", Form("<control name=\"a\" kind=\"edit\"><text>1</text></control>x")},
         {"a control without a kind", Form("<control name=\"a\"><text>1</text></control>")},
-        {"a control twice", Form("<control name=\"a\" kind=\"edit\"><text>1</text></control>"
-                                 "<control name=\"a\" kind=\"edit\"><text>2</text></control>")},
+        {"a control twice",
+         Form("<control name=\"a\" kind=\"edit\"><text>1</text></control>"
+              "<control name=\"a\" kind=\"edit\"><text>2</text></control>")},
         {"a value twice", Form("<control name=\"a\" kind=\"edit\"><text>1</text><text>2</text></control>")},
-        {"a cell twice in a row", Form("<control name=\"g\" kind=\"grid\"><row><cell col=\"c\">1</cell>"
-                                       "<cell col=\"c\">2</cell></row></control>")},
+        {"a cell twice in a row",
+         Form("<control name=\"g\" kind=\"grid\"><row><cell col=\"c\">1</cell>"
+              "<cell col=\"c\">2</cell></row></control>")},
         {"markup inside a value", Form("<control name=\"a\" kind=\"edit\"><text>1<b/></text></control>")},
         {"something else than a control", Form("<script/>")},
         {"a second form", Form("") + "<form/>"},
-        {"more than a screen's data", Form("<control name=\"a\" kind=\"edit\"><text>"
-                                           + QByteArray(KvFiles::MaxFormDataBytes, 'x') + "</text></control>")},
+        {"more than a screen's data",
+         Form("<control name=\"a\" kind=\"edit\"><text>" + QByteArray(KvFiles::MaxFormDataBytes, 'x')
+              + "</text></control>")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -114,8 +118,8 @@ const KvScreenContract &TestContract()
     return contract;
 }
 
-const QHash<QString, QString> kApplied = {{"amt", "1234.50"}, {"acdt", "20240315"}, {"message", "同意付款"},
-                                          {"name", "华东贸易"},  {"flag", "1"}};
+const QHash<QString, QString> kApplied = {
+    {"amt", "1234.50"}, {"acdt", "20240315"}, {"message", "同意付款"}, {"name", "华东贸易"}, {"flag", "1"}};
 
 // The screen of kApplied as the screen writes it, with one control's values replaced.
 QByteArray Shown(const QString &control = {}, const QList<QPair<QString, QString>> &values = {},
@@ -153,7 +157,7 @@ TEST(KvScreenCheck, ComparesEachFieldAsItsScreenSendsIt)
     {
         const char *what;
         QByteArray file;
-        QString refusal;   // empty: they agree
+        QString refusal; // empty: they agree
     } cases[] = {
         {"as built", Shown(), {}},
         {"an amount of fewer decimals", Shown("edtAmount", {{"value", "1234.5"}, {"blank", "0"}}), {}},
@@ -174,10 +178,12 @@ TEST(KvScreenCheck, ComparesEachFieldAsItsScreenSendsIt)
         {"a name with blanks around", Shown("edtName", {{"text", " 华东贸易 "}}), {}},
         {"a name with blanks within", Shown("edtName", {{"text", "华东 贸易"}}),
          "界面数据与交易数据不一致：名称 / name：界面为“华东 贸易”，交易为“华东贸易”"},
-        {"a name shown in a memo", Shown("edtName", {{"text", "华东贸易"}}, {}).replace(
-                                       "name=\"edtName\" kind=\"edit\"", "name=\"edtName\" kind=\"memo\""),
+        {"a name shown in a memo",
+         Shown("edtName", {{"text", "华东贸易"}}, {})
+             .replace("name=\"edtName\" kind=\"edit\"", "name=\"edtName\" kind=\"memo\""),
          "界面数据与交易数据不一致：名称 / name：界面为“（memo控件）”，交易为“华东贸易”"},
-        {"the chosen entry's code", Shown("cbbFlag", {{"index", "1"}, {"value", "1"}}, V{{"2", "拒绝"}, {"1", "同意"}}),
+        {"the chosen entry's code",
+         Shown("cbbFlag", {{"index", "1"}, {"value", "1"}}, V{{"2", "拒绝"}, {"1", "同意"}}),
          {}},
         {"a code that is not the chosen entry's",
          Shown("cbbFlag", {{"index", "0"}, {"value", "1"}}, V{{"2", "拒绝"}, {"1", "同意"}}),
@@ -203,8 +209,8 @@ KvRuleDataRow Line(const QString &op, const QString &amt = QStringLiteral("100.0
 QString Row(int mark, const QString &corp, const QString &acno, const QString &amount, const QString &shown)
 {
     const std::array<QString, KvRuleData::FieldCount> &columns = KvRuleContract::screen().RuleGrid->Columns;
-    const QStringList values = {QString::number(mark), "1", "0101", corp, acno, "全部", "全部", "0", amount,
-                                "0101", "1", "1", "T101", "", ""};
+    const QStringList values = {
+        QString::number(mark), "1", "0101", corp, acno, "全部", "全部", "0", amount, "0101", "1", "1", "T101", "", ""};
     QString row = QStringLiteral("<row>");
     for (int i = 0; i < KvRuleData::FieldCount; ++i)
         row += QStringLiteral("<cell col=\"%1\">%2</cell>").arg(columns[i], values[i]);
@@ -214,7 +220,8 @@ QString Row(int mark, const QString &corp, const QString &acno, const QString &a
 QString ComparedRules(const QStringList &rows, const QList<KvRuleDataRow> &lines)
 {
     const QString file = QStringLiteral("<form name=\"frmFallAuditingRoleSetList\"><control name=\"grdList\" "
-                                        "kind=\"grid\">%1</control></form>").arg(rows.join(QString()));
+                                        "kind=\"grid\">%1</control></form>")
+                             .arg(rows.join(QString()));
     KvScreenData screen;
     EXPECT_TRUE(KvScreenData::read(file.toUtf8(), screen));
     const auto mismatch = KvScreenCheck::compare(KvRuleContract::screen(), screen, {}, lines);
@@ -235,17 +242,25 @@ TEST(KvScreenCheck, ThePendingRowsOfTheRuleGridAreTheDataFilesLines)
         QList<KvRuleDataRow> lines;
         QString refusal;
     } cases[] = {
-        {"unchanged rows between", {Row(Mark::Unchanged, "ALL", "ALL", "5.00", "5.00"), added,
-                                    Row(Mark::Deleted, "全部", "ALL", "100.00", "100.00")},
-         {Line("0"), Line("1")}, {}},
+        {"unchanged rows between",
+         {Row(Mark::Unchanged, "ALL", "ALL", "5.00", "5.00"), added,
+          Row(Mark::Deleted, "全部", "ALL", "100.00", "100.00")},
+         {Line("0"), Line("1")},
+         {}},
         {"an op flag", {added}, {Line("2")}, "界面数据与交易数据不一致：第1条待提交规则的操作"},
         {"a row the file lacks", {added, added}, {Line("0")}, "界面数据与交易数据不一致：第2条待提交规则"},
         {"a line the grid lacks", {added}, {Line("0"), Line("1")}, "界面数据与交易数据不一致：数据文件第3行"},
-        {"another start amount", {added}, {Line("0", "1000.00")},
+        {"another start amount",
+         {added},
+         {Line("0", "1000.00")},
          "界面数据与交易数据不一致：第1条待提交规则的起始金额"},
-        {"a start amount shown otherwise", {Row(Mark::Added, "ALL", "ALL", "100.00", "1,000.00")}, {Line("0")},
+        {"a start amount shown otherwise",
+         {Row(Mark::Added, "ALL", "ALL", "100.00", "1,000.00")},
+         {Line("0")},
          "界面数据与交易数据不一致：第1条待提交规则的起始金额"},
-        {"no start amount shown for one applied", {Row(Mark::Added, "ALL", "ALL", "100.00", "")}, {Line("0")},
+        {"no start amount shown for one applied",
+         {Row(Mark::Added, "ALL", "ALL", "100.00", "")},
+         {Line("0")},
          "界面数据与交易数据不一致：第1条待提交规则的起始金额"},
         {"no start amount, none applied", {Row(Mark::Added, "ALL", "ALL", "0.00", "")}, {Line("0", "0.00")}, {}},
     };

@@ -9,8 +9,8 @@ TEST(KvColumn, EditsKeepEveryOtherCell)
         c.append(QString::fromUtf8(v));
     c.set(1, u"longer than before");
     c.insert(0, u"head");
-    c.remove(2);                          // the former "bb"
-    c.set(2, u"c");                       // shorter: rewritten in place
+    c.remove(2);    // the former "bb"
+    c.set(2, u"c"); // shorter: rewritten in place
     ASSERT_EQ(c.size(), 3);
     EXPECT_EQ(c.value(0), u"head");
     EXPECT_EQ(c.value(1), u"a");
@@ -39,7 +39,7 @@ TEST(KvColumn, CopiesAreIndependentAfterAWrite)
     a.append(u"two");
     KvColumn b = a;
     a.set(0, u"changed and longer");
-    b.set(1, b.at(0));                    // a cell's own text written to a sibling
+    b.set(1, b.at(0)); // a cell's own text written to a sibling
     EXPECT_EQ(a.value(0), u"changed and longer");
     EXPECT_EQ(a.value(1), u"two");
     EXPECT_EQ(b.value(0), u"one");
@@ -51,7 +51,7 @@ TEST(KvTable, FieldNamesMatchWithoutRegardToCase)
     KvTable t;
     EXPECT_EQ(t.addField(QStringLiteral("TR_CODE")), 0);
     EXPECT_EQ(t.addField(QStringLiteral("Äpfel")), 1);
-    EXPECT_EQ(t.addField(QStringLiteral("tr_code")), 0);  // same field, not a second one
+    EXPECT_EQ(t.addField(QStringLiteral("tr_code")), 0); // same field, not a second one
     EXPECT_EQ(t.fieldIndex(u"Tr_Code"), 0);
     EXPECT_EQ(t.fieldIndex(u"äPFEL"), 1);
     EXPECT_EQ(t.fieldIndex(u"tr_cod"), -1);
@@ -64,7 +64,7 @@ TEST(KvTable, RowsStayAlignedAcrossColumns)
     t.addField(QStringLiteral("a"));
     for (int r = 0; r < 3; ++r)
         t.setCell(0, t.appendRow(), QString::number(r));
-    const int b = t.addField(QStringLiteral("b"));        // added late: empty cells for old rows
+    const int b = t.addField(QStringLiteral("b")); // added late: empty cells for old rows
     t.setCell(b, 2, u"b2");
     t.insertRow(1);
     t.removeRow(0);

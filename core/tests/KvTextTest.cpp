@@ -61,10 +61,8 @@ TEST(KvText, ARequestNamesTheFieldsThatWereNotUtf8)
     QString error;
     ASSERT_TRUE(KvWire::decodeRequest(bytes, request, &error)) << error.toStdString();
     EXPECT_EQ(request.notUtf8, QStringList({"head/req_no", "body/opp_acname", "file"}));
-    EXPECT_EQ(request.doc.GetChildNodeText(KvSection::Body, QStringLiteral("opp_acname")),
-              QStringLiteral("收\uFFFD"));
-    EXPECT_EQ(request.doc.GetChildNodeText(KvSection::Body, QStringLiteral("purpose")),
-              QStringLiteral("用\u202E"));
+    EXPECT_EQ(request.doc.GetChildNodeText(KvSection::Body, QStringLiteral("opp_acname")), QStringLiteral("收\uFFFD"));
+    EXPECT_EQ(request.doc.GetChildNodeText(KvSection::Body, QStringLiteral("purpose")), QStringLiteral("用\u202E"));
 
     KvRequest clean;
     ASSERT_TRUE(KvWire::decodeRequest(KvWire::encodeRequest(request), clean, &error));

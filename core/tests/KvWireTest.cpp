@@ -27,7 +27,7 @@ QByteArray bytesOf(const char (&literal)[N])
 {
     return QByteArray(literal, N - 1);
 }
-}
+} // namespace
 
 TEST(KvWire, RequestRoundTrip)
 {
@@ -74,7 +74,11 @@ TEST(KvWire, AnswerRoundTrip)
 TEST(KvWire, RowsReadTheSameWhateverTheirXmlSpelling)
 {
     const char *head = "<answer><head><ret_code>0000</ret_code></head><body/>";
-    const struct { const char *name; QByteArray bytes; } cases[] = {
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
         {"as_we_write_them", QByteArray(head) + "<rows>a|b|\n1|x&amp;y&#1;|\n</rows></answer>"},
         {"cdata", QByteArray(head) + "<rows><![CDATA[a|b|\n1|x&y\x01|\n]]></rows></answer>"},
         {"separators_as_references", QByteArray(head) + "<rows>a&#124;b&#x7c;&#10;1|x&#38;y&#1;|&#10;</rows></answer>"},
@@ -114,7 +118,12 @@ TEST(KvWire, RefusalsAndFailuresCarryTheirTexts)
 TEST(KvWire, BadAnswersAreRefusedWithAClearError)
 {
     const QByteArray good = KvWire::encodeAnswer(sampleAnswer());
-    const struct { const char *name; QByteArray bytes; const char *errorPart; } cases[] = {
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        const char *errorPart;
+    } cases[] = {
         {"empty", QByteArray(), "empty"},
         {"not_xml", "HTTP/1.1 502 Bad Gateway", "malformed"},
         {"truncated", good.left(good.size() / 2), "malformed"},
@@ -191,7 +200,11 @@ TEST(KvWire, ARequestOfTooManyElementsIsRefused)
 TEST(KvWire, ANulIsRefusedWhereverAndHoweverItIsWritten)
 {
     const QByteArray head = "<answer><head><ret_code>0000</ret_code>";
-    const struct { const char *name; QByteArray answer; } answers[] = {
+    const struct
+    {
+        const char *name;
+        QByteArray answer;
+    } answers[] = {
         {"raw_in_a_value", head + bytesOf("<x>9\0</x></head><body/></answer>")},
         {"reference_in_a_value", head + "<x>900000&#0;</x></head><body/></answer>"},
         {"hex_reference", head + "<x>a&#x0;</x></head><body/></answer>"},
@@ -224,8 +237,9 @@ TEST(KvWire, ANulIsRefusedWhereverAndHoweverItIsWritten)
 
     // The characters "&#0;" as text are a value like any other.
     KvAnswer answer;
-    ASSERT_TRUE(KvWire::decodeAnswer(head + "<x>&amp;#0;</x></head><body/><rows><![CDATA[a|\n&#0;|\n]]></rows></answer>",
-                                     answer, &error)) << error.toStdString();
+    ASSERT_TRUE(KvWire::decodeAnswer(
+        head + "<x>&amp;#0;</x></head><body/><rows><![CDATA[a|\n&#0;|\n]]></rows></answer>", answer, &error))
+        << error.toStdString();
     EXPECT_EQ(answer.doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("x")), u"&#0;");
     EXPECT_EQ(answer.rows.GetFieldValue(QStringLiteral("a"), 1), u"&#0;");
 }

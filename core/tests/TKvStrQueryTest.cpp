@@ -16,24 +16,30 @@ QStringList dump(const TKvStrQuery &q)
     return out;
 }
 
-struct TextCase {
+struct TextCase
+{
     const char *name;
     const char *text;
     int skip;
-    QStringList expected;       // empty: the text must be refused
+    QStringList expected; // empty: the text must be refused
     const char *errorPart = "";
 };
 
-void PrintTo(const TextCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const TextCase &c, std::ostream *os)
+{
+    *os << c.name;
 }
+} // namespace
 
-class LoadFromString : public testing::TestWithParam<TextCase> {};
+class LoadFromString : public testing::TestWithParam<TextCase>
+{
+};
 
 TEST_P(LoadFromString, ReadsOrRefuses)
 {
     const TextCase &c = GetParam();
     TKvStrQuery q;
-    q.LoadFromString(QStringLiteral("x|\r\nleft over|\r\n"));   // must not survive a failure
+    q.LoadFromString(QStringLiteral("x|\r\nleft over|\r\n")); // must not survive a failure
     QString error;
     const bool ok = q.LoadFromString(QString::fromUtf8(c.text), 3, c.skip, nullptr, &error);
     if (c.expected.isEmpty()) {
@@ -49,24 +55,24 @@ TEST_P(LoadFromString, ReadsOrRefuses)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoadFromString,
-    testing::Values(
-        TextCase{"crlf", "acno|cur_code|acname|\r\n001|01|张三|\r\n002|14|李四|\r\n", 0,
-                 {"acno|cur_code|acname", "001|01|张三", "002|14|李四"}},
-        TextCase{"lf_no_final_newline", "a|b|\n1|2|", 0, {"a|b", "1|2"}},
-        TextCase{"last_bar_left_out", "a|b|\n1|2\n3|4|", 0, {"a|b", "1|2", "3|4"}},
-        TextCase{"blank_lines_skipped", "\r\na|b|\r\n\r\n1|2|\r\n\r\n\r\n", 0, {"a|b", "1|2"}},
-        TextCase{"empty_values_and_blanks_kept", "a|b|c|\n| x ||\n", 0, {"a|b|c", "| x |"}},
-        TextCase{"backslash_is_literal", "a|\nC:\\tmp\\n|\n", 0, {"a", "C:\\tmp\\n"}},
-        TextCase{"header_only", "a|b|\r\n", 0, {"a|b"}},
-        TextCase{"nothing_at_all", "", 0, {""}},
-        TextCase{"skip_lines", "title\r\nsecond\r\na|\r\n1|\r\n", 2, {"a", "1"}},
-        TextCase{"skip_past_the_end", "a|\r\n", 3, {}, "missing header"},
-        TextCase{"fewer_fields", "a|b|c|\n1|2|3|\n1|2|\n", 0, {}, "malformed line 3"},
-        TextCase{"empty_last_value_needs_its_bar", "a|b|\n1|\n", 0, {}, "malformed line 2"},
-        TextCase{"more_fields", "a|b|\n1|2|3|\n", 0, {}, "malformed line 2"},
-        TextCase{"truncated_row", "a|b|c|\n1|2|3|\n4|5", 0, {}, "malformed line 3"},
-        TextCase{"empty_field_name", "a||b|\n1|2|3|\n", 0, {}, "empty field name"},
-        TextCase{"same_name_twice", "acno|ACNO|\n1|2|\n", 0, {}, "twice"}),
+    testing::Values(TextCase{"crlf",
+                             "acno|cur_code|acname|\r\n001|01|张三|\r\n002|14|李四|\r\n",
+                             0,
+                             {"acno|cur_code|acname", "001|01|张三", "002|14|李四"}},
+                    TextCase{"lf_no_final_newline", "a|b|\n1|2|", 0, {"a|b", "1|2"}},
+                    TextCase{"last_bar_left_out", "a|b|\n1|2\n3|4|", 0, {"a|b", "1|2", "3|4"}},
+                    TextCase{"blank_lines_skipped", "\r\na|b|\r\n\r\n1|2|\r\n\r\n\r\n", 0, {"a|b", "1|2"}},
+                    TextCase{"empty_values_and_blanks_kept", "a|b|c|\n| x ||\n", 0, {"a|b|c", "| x |"}},
+                    TextCase{"backslash_is_literal", "a|\nC:\\tmp\\n|\n", 0, {"a", "C:\\tmp\\n"}},
+                    TextCase{"header_only", "a|b|\r\n", 0, {"a|b"}}, TextCase{"nothing_at_all", "", 0, {""}},
+                    TextCase{"skip_lines", "title\r\nsecond\r\na|\r\n1|\r\n", 2, {"a", "1"}},
+                    TextCase{"skip_past_the_end", "a|\r\n", 3, {}, "missing header"},
+                    TextCase{"fewer_fields", "a|b|c|\n1|2|3|\n1|2|\n", 0, {}, "malformed line 3"},
+                    TextCase{"empty_last_value_needs_its_bar", "a|b|\n1|\n", 0, {}, "malformed line 2"},
+                    TextCase{"more_fields", "a|b|\n1|2|3|\n", 0, {}, "malformed line 2"},
+                    TextCase{"truncated_row", "a|b|c|\n1|2|3|\n4|5", 0, {}, "malformed line 3"},
+                    TextCase{"empty_field_name", "a||b|\n1|2|3|\n", 0, {}, "empty field name"},
+                    TextCase{"same_name_twice", "acno|ACNO|\n1|2|\n", 0, {}, "twice"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(TKvStrQuery, OtherFormatsAreRefused)
@@ -118,8 +124,8 @@ TEST(TKvStrQuery, TextFormRoundTripsAndRefusesValuesThatBreakALine)
 
 TEST(TKvStrQuery, WireFormCarriesAnyValue)
 {
-    const QStringList values = {"a|b", "line1\r\nline2", "\\", "ends with \\", "\\n is not a newline",
-                                "", "汉字|\n", "|||", "\r", "plain"};
+    const QStringList values = {"a|b", "line1\r\nline2", "\\",  "ends with \\", "\\n is not a newline",
+                                "",    "汉字|\n",        "|||", "\r",           "plain"};
     TKvStrQuery q;
     for (int r = 0; r < values.size(); ++r)
         q.Table().appendRow();
@@ -129,7 +135,7 @@ TEST(TKvStrQuery, WireFormCarriesAnyValue)
     }
     const QString wire = q.SaveToWire();
     EXPECT_FALSE(wire.contains(u'\r'));
-    EXPECT_EQ(wire.count(u'\n'), values.size() + 1);   // one line per row and the header
+    EXPECT_EQ(wire.count(u'\n'), values.size() + 1); // one line per row and the header
     TKvStrQuery back;
     QString error;
     ASSERT_TRUE(back.LoadFromWire(wire, &error)) << error.toStdString();
@@ -149,13 +155,13 @@ TEST(TKvStrQuery, WireFormAcceptsCrLfLineEnds)
 
 TEST(TKvStrQuery, BadWireTextIsRefused)
 {
-    const struct { const char *text; const char *errorPart; } cases[] = {
-        {"a|\n\\t|\n", "unknown escape"},
-        {"a|\nx\\", "backslash at the end"},
-        {"a|\nx\\\n", "backslash at the end"},
-        {"a|\nx\ry|\n", "carriage return"},
-        {"a|b|\nx|\n", "malformed line 2"},
-        {"a|\\q|\n", "unknown escape"},
+    const struct
+    {
+        const char *text;
+        const char *errorPart;
+    } cases[] = {
+        {"a|\n\\t|\n", "unknown escape"},   {"a|\nx\\", "backslash at the end"}, {"a|\nx\\\n", "backslash at the end"},
+        {"a|\nx\ry|\n", "carriage return"}, {"a|b|\nx|\n", "malformed line 2"},  {"a|\\q|\n", "unknown escape"},
     };
     for (const auto &c : cases) {
         TKvStrQuery q;
@@ -169,11 +175,12 @@ TEST(TKvStrQuery, BadWireTextIsRefused)
 TEST(TKvStrQuery, WireFormFromUtf8DecodesEveryCharacterAndReplacesBrokenSequences)
 {
     const QByteArray text = "name|\n"
-                            "\xE8\x90\xBD\xE5\x9C\xB0|\n"      // 落地
-                            "\xF0\x9F\x98\x80\\|x|\n"          // U+1F600 and an escaped bar
-                            "a\xFF" "b|\n"                       // a byte that starts nothing
-                            "\xC0\xAF|\n"                        // an overlong slash
-                            "\xE8\x90|\n";                       // a sequence cut short
+                            "\xE8\x90\xBD\xE5\x9C\xB0|\n" // 落地
+                            "\xF0\x9F\x98\x80\\|x|\n"     // U+1F600 and an escaped bar
+                            "a\xFF"
+                            "b|\n"         // a byte that starts nothing
+                            "\xC0\xAF|\n"  // an overlong slash
+                            "\xE8\x90|\n"; // a sequence cut short
     TKvStrQuery q;
     QString error;
     ASSERT_TRUE(q.LoadFromWireUtf8(text, &error)) << error.toStdString();

@@ -7,7 +7,7 @@ QString tricky()
 {
     return QStringLiteral("<a href=\"x\">&amp; 'q' ]]> \t\r\n\x01\x1f 汉字 ");
 }
-}
+} // namespace
 
 TEST(TKvXMLDoc, KeepsOrderAndUpdatesTheFirstElementOfAName)
 {
@@ -75,11 +75,11 @@ TEST(TKvXMLDoc, BadXmlLeavesTheDocumentEmpty)
     const char *cases[] = {
         "",
         "not xml at all",
-        "<root><head><tr_code>100329</tr_code></head><body>",          // truncated
-        "<root><head><tr_code>100329</tr_cod></head></root>",           // mismatched tag
-        "<root><body><a>x<b>nested</b></a></body></root>",              // value with an element
-        "<root><body>stray<a>x</a></body></root>",                      // text beside the values
-        "<root><head/><head/></root>",                                   // section twice
+        "<root><head><tr_code>100329</tr_code></head><body>", // truncated
+        "<root><head><tr_code>100329</tr_cod></head></root>", // mismatched tag
+        "<root><body><a>x<b>nested</b></a></body></root>",    // value with an element
+        "<root><body>stray<a>x</a></body></root>",            // text beside the values
+        "<root><head/><head/></root>",                        // section twice
         "<root/><root/>",
         "<root><body><a x=\"1>v</a></body></root>",
     };

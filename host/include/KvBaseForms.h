@@ -68,7 +68,8 @@ class KVPUBLIC_EXPORT KvTaskRecordEvent : public QEvent
 public:
     static constexpr QEvent::Type EventType = QEvent::Type(KV_WM_UPDATE_FALL_TASK_RECORD);
     explicit KvTaskRecordEvent(const TTradeSerialInfo *record, int wParam = 0)
-        : QEvent(EventType), m_record(record), m_wParam(wParam) {}
+        : QEvent(EventType), m_record(record), m_wParam(wParam)
+    { }
     const TTradeSerialInfo *record() const { return m_record; }
     int wParam() const { return m_wParam; }
 
@@ -116,12 +117,12 @@ class KVPUBLIC_EXPORT TfrmModuleBase : public TfrmBase
     Q_OBJECT
 public:
     TfrmModuleBase(const TModuleInfo &info, TActionKind kind, QWidget *parent = nullptr);
-    explicit TfrmModuleBase(QWidget *parent = nullptr);   // module information empty, kind Add
+    explicit TfrmModuleBase(QWidget *parent = nullptr); // module information empty, kind Add
     ~TfrmModuleBase() override;
 
     // ---- state of the exchange (read and written by the screens directly) ----------------
     TActionKind FActionKind = 0;
-    TModuleInfo FModuleInfo;         // FModuleInfo.TradeSerialInfo is never dereferenced here
+    TModuleInfo FModuleInfo; // FModuleInfo.TradeSerialInfo is never dereferenced here
     TKvXMLDoc FXMLDoc;
     TKvStrQuery FStrQuery;
     TTradeSerialInfo FTradeSerialInfo;
@@ -131,7 +132,7 @@ public:
     TFormType FVoucherFormType = 0;
 
     // ---- widgets ---------------------------------------------------------------------------
-    QWidget *pnlToolbar = nullptr;   // the toolbar; hidden on modal forms
+    QWidget *pnlToolbar = nullptr; // the toolbar; hidden on modal forms
     QToolButton *tbnQuery = nullptr;
     QToolButton *tbnAdd = nullptr;
     QToolButton *tbnEdit = nullptr;
@@ -155,8 +156,8 @@ public:
     // and approved it and when. Shown above pnlData for the kinds that work on a stored
     // transaction; hidden otherwise.
     QLabel *lblTradeInfo = nullptr;
-    QWidget *pnlData = nullptr;      // the screens' controls go here
-    QTimer *tmrError = nullptr;      // reports FInitError once started
+    QWidget *pnlData = nullptr; // the screens' controls go here
+    QTimer *tmrError = nullptr; // reports FInitError once started
 
     // ---- virtual operations, in slot order -------------------------------------------------
     // Start-up; returns an error text, empty on success. The base runs it when the form is
@@ -171,18 +172,18 @@ public:
     virtual void ExecDeleteClick();
     virtual void ExecImportClick();
     virtual void ExecSubmitClick();
-    virtual void ExecUndoClick();        // base: RunFlowStep("undo")
-    virtual void ExecCheckClick();       // base: RunFlowStep("check")
-    virtual void ExecUnCheckClick();     // base: RunFlowStep("uncheck")
-    virtual void ExecAuditingClick();    // base: RunFlowStep("approve")
-    virtual void ExecUnAuditingClick();  // base: RunFlowStep("unapprove")
-    virtual void ExecAbortClick();       // base: RunFlowStep("abort")
+    virtual void ExecUndoClick();       // base: RunFlowStep("undo")
+    virtual void ExecCheckClick();      // base: RunFlowStep("check")
+    virtual void ExecUnCheckClick();    // base: RunFlowStep("uncheck")
+    virtual void ExecAuditingClick();   // base: RunFlowStep("approve")
+    virtual void ExecUnAuditingClick(); // base: RunFlowStep("unapprove")
+    virtual void ExecAbortClick();      // base: RunFlowStep("abort")
     virtual void ExecVoucherClick();
-    virtual void ExecFlowClick();        // base: KvLoadFallFlowInfoView(FTradeSerialInfo)
+    virtual void ExecFlowClick(); // base: KvLoadFallFlowInfoView(FTradeSerialInfo)
     virtual void ExecPrintClick();
     virtual void ExecExportClick();
     virtual void ExecDisplayClick();
-    virtual void ExecHelpClick();        // base: the services show HelpKeyword()'s topic
+    virtual void ExecHelpClick(); // base: the services show HelpKeyword()'s topic
 
     // The form's OnCloseQuery. Called after the base's own FBusy refusal; the base allows.
     virtual void FormCloseQuery(bool &canClose);
@@ -193,14 +194,14 @@ public:
     // One record per action kind the screen handles; kinds without one start with nothing done.
     virtual KvStartupTable StartupTable() const { return {}; }
     // Opens the screen's working fields for input (records with Editable).
-    virtual void SetFieldsEditable() {}
+    virtual void SetFieldsEditable() { }
     // The screen's own start-up steps for its kind, after the screen data is restored and the
     // fields opened, before the query at start and the focus; an error text ends start-up.
     virtual QString StartupSteps(const KvStartup &setup);
 
     // ---- what a screen supplies to the shared flows ----------------------------------------
-    virtual bool CheckCondition() { return true; }       // before a query; shows its messages
-    virtual bool CheckData() { return true; }            // before a submission
+    virtual bool CheckCondition() { return true; } // before a query; shows its messages
+    virtual bool CheckData() { return true; }      // before a submission
     virtual QString TradeCodeOfQuery() const { return QString(); }
     virtual void AppendQueryFields(TKvXMLDoc &doc) { Q_UNUSED(doc) }
     // Reads a successful query's answer from FXMLDoc / FStrQuery; negative with text to fail
@@ -309,8 +310,8 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
-    QToolButton *AddToolButton(const char *name, const QString &caption,
-                               void (TfrmModuleBase::*handler)(), const QString &step = QString());
+    QToolButton *AddToolButton(const char *name, const QString &caption, void (TfrmModuleBase::*handler)(),
+                               const QString &step = QString());
 
     // The hint strip along the bottom of pnlData, which gets a vertical layout for it (the
     // screen's controls, placed by their geometry, stay above): a panel framed along its top,
@@ -319,9 +320,9 @@ protected:
     // and its colour, is the screen's (labels of tag -98 take the help summary).
     struct HintStripLook
     {
-        QMargins TextMargins;           // around the text inside the panel
-        Qt::Alignment TextAlignment;    // of the text within them
-        bool FixedHeight = true;        // else the panel grows when the text wraps
+        QMargins TextMargins;        // around the text inside the panel
+        Qt::Alignment TextAlignment; // of the text within them
+        bool FixedHeight = true;     // else the panel grows when the text wraps
     };
     struct HintStrip
     {
@@ -375,13 +376,13 @@ public:
     TfrmModalModuleBase(const TModuleInfo &info, TActionKind kind, QWidget *parent = nullptr);
     ~TfrmModalModuleBase() override;
 
-    QWidget *pnlControl = nullptr;     // button panel below pnlData
-    QPushButton *btnClose = nullptr;   // "取消(&C)": closes with KV_MR_CANCEL
+    QWidget *pnlControl = nullptr;   // button panel below pnlData
+    QPushButton *btnClose = nullptr; // "取消(&C)": closes with KV_MR_CANCEL
 
     // Runs the dialog modally through the installed services (a test host drives it) and
     // returns the modal result (KV_MR_OK = 1 when confirmed).
     int ShowModal();
 
 protected:
-    QHBoxLayout *FControlLayout = nullptr;   // buttons of pnlControl, right-aligned
+    QHBoxLayout *FControlLayout = nullptr; // buttons of pnlControl, right-aligned
 };

@@ -17,7 +17,7 @@
 #include <QStringList>
 
 namespace KvDictionary {
-using Items = QList<QPair<QString, QString>>;   // code, text; in display order
+using Items = QList<QPair<QString, QString>>; // code, text; in display order
 
 // Replaces one dictionary.
 KVPUBLIC_EXPORT void setCodes(const QString &dictionary, const Items &items);

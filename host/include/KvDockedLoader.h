@@ -42,17 +42,19 @@ struct KVPUBLIC_EXPORT KvDockedLoaderOptions
 using KvScreenFactory = std::function<TfrmModuleBase *(const TModuleInfo &info, TActionKind kind)>;
 
 // Runs the steps above; `created` receives the screen (also in print-only mode).
-KVPUBLIC_EXPORT int KvRunDockedLoader(const TModuleInfo &info, TActionKind kind,
-                                      const KvScreenFactory &create,
+KVPUBLIC_EXPORT int KvRunDockedLoader(const TModuleInfo &info, TActionKind kind, const KvScreenFactory &create,
                                       const KvDockedLoaderOptions &options = {});
 
 template <class Screen, class Global>
 int KvLoadDockedScreen(const TModuleInfo &info, TActionKind kind, Global &global,
                        const KvDockedLoaderOptions &options = {})
 {
-    return KvRunDockedLoader(info, kind, [&global](const TModuleInfo &copy, TActionKind k) {
-        auto *screen = new Screen(copy, k);
-        global = screen;
-        return screen;
-    }, options);
+    return KvRunDockedLoader(
+        info, kind,
+        [&global](const TModuleInfo &copy, TActionKind k) {
+            auto *screen = new Screen(copy, k);
+            global = screen;
+            return screen;
+        },
+        options);
 }

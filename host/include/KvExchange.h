@@ -29,11 +29,10 @@ inline const QString WaitFreeError = QStringLiteral("释放系统等待窗体出
 inline const QString HeadInitError = QStringLiteral("初始化报文头出错！");
 inline const QString GridFillError = QStringLiteral("加载表格数据出错！");
 inline const QString SubmitQuestion = QStringLiteral("您确定要提交该交易吗？");
-inline const QString ResultVoucherQuestion =
-    QStringLiteral("%s提交成功，是否打印凭证？\r\n\r\n流水号：%s，交易状态：%s");
+inline const QString ResultVoucherQuestion = QStringLiteral(
+    "%s提交成功，是否打印凭证？\r\n\r\n流水号：%s，交易状态：%s");
 inline const QString ResultInfo = QStringLiteral("%s提交成功！\r\n\r\n流水号：%s，交易状态：%s");
-inline const QString ResultInfoVerifyLater =
-    QStringLiteral("%s提交成功，请稍后查证！\r\n\r\n流水号：%s，交易状态：%s");
+inline const QString ResultInfoVerifyLater = QStringLiteral("%s提交成功，请稍后查证！\r\n\r\n流水号：%s，交易状态：%s");
 inline const QString DataChangedQuestion = QStringLiteral("数据已经改变，是否提交？");
 inline const QString VoucherPrintError = QStringLiteral("打印%s凭证出错！");
 inline const QString VoucherLoadError = QStringLiteral("加载%s凭证打印窗体出错！");
@@ -52,8 +51,8 @@ class KVPUBLIC_EXPORT KvWaitWindowGuard
 public:
     // Screen exchange: owner = main form, flags false, false, 0, 0, false. Lookups pass the
     // screen (or the main form), their own text and `lookup` = true (flags true, false, …).
-    KvWaitWindowGuard(QWidget *owner, const QString &text, QString &errorText,
-                      QString &errorCause, bool lookup = false);
+    KvWaitWindowGuard(QWidget *owner, const QString &text, QString &errorText, QString &errorCause,
+                      bool lookup = false);
     ~KvWaitWindowGuard();
     KvWaitWindowGuard(const KvWaitWindowGuard &) = delete;
     KvWaitWindowGuard &operator=(const KvWaitWindowGuard &) = delete;
@@ -71,16 +70,16 @@ private:
 // The steps of one exchange. Only Body and Answer are usually given.
 struct KVPUBLIC_EXPORT KvExchangeSteps
 {
-    QString TradeCode;                 // head/tr_code; empty leaves the head as prepared
-    QWidget *Owner = nullptr;          // wait window owner; null = the main form
+    QString TradeCode;        // head/tr_code; empty leaves the head as prepared
+    QWidget *Owner = nullptr; // wait window owner; null = the main form
     QString WaitText = KvText::WaitText;
-    bool LookupFlags = false;          // wait window flags of a lookup
+    bool LookupFlags = false; // wait window flags of a lookup
     // Lookups only: false runs it without a wait window. For a lookup the user did not ask
     // for and that runs while they type (a hint refreshed after a pause): a wait window
     // would take the keyboard from the edit being typed in.
     bool WaitWindow = true;
-    QWidget *Form = nullptr;           // the screen for submissions (its data file travels)
-    bool LastFlag = true;              // last Boolean of KvSubmitTrade (false for lookups)
+    QWidget *Form = nullptr; // the screen for submissions (its data file travels)
+    bool LastFlag = true;    // last Boolean of KvSubmitTrade (false for lookups)
     // Own steps right after KvInitXMLHead (negative with text/cause stops the exchange).
     std::function<int(TKvXMLDoc &doc, QString &text, QString &cause)> AfterHead;
     // Appends the body fields in order.
@@ -93,8 +92,8 @@ struct KVPUBLIC_EXPORT KvExchangeSteps
 // request): wait window, KvInitXMLHead ("初始化报文头出错！"), AfterHead, tr_code, Body,
 // KvSubmitTrade, Answer, release. Exceptions are not caught: the wait window is released and
 // the exception reaches the caller.
-KVPUBLIC_EXPORT int KvRunExchange(TKvXMLDoc &doc, TKvStrQuery &query, const KvExchangeSteps &steps,
-                                  QString &text, QString &cause);
+KVPUBLIC_EXPORT int KvRunExchange(TKvXMLDoc &doc, TKvStrQuery &query, const KvExchangeSteps &steps, QString &text,
+                                  QString &cause);
 
 // The lookup (the code list of a code-select edit). With `doc`/`query` null a document and result set of its own are used
 // and destroyed before the wait window is released. Any exception gives `errorText` and the
@@ -105,8 +104,7 @@ KVPUBLIC_EXPORT int KvRunLookup(TKvXMLDoc *doc, TKvStrQuery *query, const KvExch
 
 // Answer step that loads all rows into a grid: KvDataQueryToDataGrid(query, grid, true, true,
 // cause); failure gives "加载表格数据出错！".
-KVPUBLIC_EXPORT int KvFillGridFromAnswer(TKvStrQuery &query, TNextGrid *grid, QString &text,
-                                         QString &cause);
+KVPUBLIC_EXPORT int KvFillGridFromAnswer(TKvStrQuery &query, TNextGrid *grid, QString &text, QString &cause);
 
 // The message of an exception for an error cause (UTF-8 what(); empty for unknown ones).
 KVPUBLIC_EXPORT QString KvExceptionMessage(std::exception_ptr error);

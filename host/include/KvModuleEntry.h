@@ -29,8 +29,7 @@ struct KvFuncCodeEntry
 // True when `comments` lists the table's codes in order, separated by "|"; with
 // `trailingBar` every code is followed by a bar, the last one too.
 template <std::size_t N>
-constexpr bool KvCommentsListCodes(std::string_view comments, const KvFuncCodeEntry (&table)[N],
-                                   bool trailingBar)
+constexpr bool KvCommentsListCodes(std::string_view comments, const KvFuncCodeEntry (&table)[N], bool trailingBar)
 {
     std::size_t pos = 0;
     for (std::size_t i = 0; i < N; ++i) {

@@ -19,6 +19,6 @@
 struct TModuleInfo;
 struct KvModuleVersion;
 
-#define KV_DECLARE_MODULE_ENTRIES(EXPORT)                                                      \
-    extern "C" EXPORT int KV_STDCALL LoadModule(TModuleInfo *info, bool *flag);                \
+#define KV_DECLARE_MODULE_ENTRIES(EXPORT)                                                                              \
+    extern "C" EXPORT int KV_STDCALL LoadModule(TModuleInfo *info, bool *flag);                                        \
     extern "C" EXPORT const KvModuleVersion *KvGetModuleVersion()

@@ -45,10 +45,10 @@ inline const QString Date = QStringLiteral("&\"<>[]|/");
 // How a screen places its controls.
 struct KvPlacement
 {
-    int Height = 25;                // unless a control names its own
-    bool EnterMovesFocus = false;   // Enter moves on to the next control
-    bool ReadOnly = false;          // shown and not typed into until start-up opens it
-    QString RefusedChars;           // refused by the edits and memos placed (none when empty)
+    int Height = 25;              // unless a control names its own
+    bool EnterMovesFocus = false; // Enter moves on to the next control
+    bool ReadOnly = false;        // shown and not typed into until start-up opens it
+    QString RefusedChars;         // refused by the edits and memos placed (none when empty)
 };
 
 // Places controls on one parent: each is created there, named by its objectName, put at its
@@ -60,8 +60,7 @@ public:
     explicit KvControlPlacer(QWidget *parent, KvPlacement placement = {});
 
     template <class Control>
-    Control *add(const char *name, const QString &caption, int left, int top, int width,
-                 int height = 0) const
+    Control *add(const char *name, const QString &caption, int left, int top, int width, int height = 0) const
     {
         auto *control = new Control(m_parent);
         place(control, name, caption, left, top, width, height);
@@ -83,8 +82,8 @@ public:
     QWidget *parent() const { return m_parent; }
 
 private:
-    void place(QWidget *control, const char *name, const QString &caption, int left, int top,
-               int width, int height) const;
+    void place(QWidget *control, const char *name, const QString &caption, int left, int top, int width,
+               int height) const;
 
     QWidget *m_parent;
     KvPlacement m_placement;
@@ -99,18 +98,18 @@ enum class KvShown : quint8 { Yes, Hidden, Never };
 // One grid column as data. Texts are UTF-8.
 struct KvColumnSpec
 {
-    const char *Name;                   // the column's component name ("colSerialNo")
+    const char *Name; // the column's component name ("colSerialNo")
     TNxCustomColumn::Kind Kind = TNxCustomColumn::Kind::Text;
     const char *Header = "";
-    const char *Field = "";             // the result field it shows
+    const char *Field = ""; // the result field it shows
     KvShown Shown = KvShown::Yes;
-    int Width = 0;                      // 0: the grid's default
-    const char *Dictionary = nullptr;   // code dictionary of the text it shows
-    const char *Format = nullptr;       // a number's or date's format; a sum footer's too
-    Qt::Alignment Align = {};           // none: as the kind aligns
+    int Width = 0;                    // 0: the grid's default
+    const char *Dictionary = nullptr; // code dictionary of the text it shows
+    const char *Format = nullptr;     // a number's or date's format; a sum footer's too
+    Qt::Alignment Align = {};         // none: as the kind aligns
     TNxCustomColumn::FooterType Footer = TNxCustomColumn::FooterType::None;
-    const char *FooterCaption = nullptr;   // text before a footer's figure
-    bool HideWhenEmpty = false;         // a zero or empty number, date or time shows nothing
+    const char *FooterCaption = nullptr; // text before a footer's figure
+    bool HideWhenEmpty = false;          // a zero or empty number, date or time shows nothing
 };
 
 // A column a form keeps in a member: the member, then the spec's fields in their order
@@ -121,8 +120,7 @@ struct KvGridColumn : KvColumnSpec
     template <class... Fields>
     constexpr KvGridColumn(TNxCustomColumn *Form::*member, Fields &&...fields)
         : KvColumnSpec{std::forward<Fields>(fields)...}, Member(member)
-    {
-    }
+    { }
     TNxCustomColumn *Form::*Member;
 };
 

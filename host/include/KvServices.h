@@ -30,7 +30,7 @@ class TfrmModuleBase;
 // Answers of the question boxes.
 constexpr int KV_ID_YES = 6;
 constexpr int KV_ID_NO = 7;
-constexpr int KV_ID_CANCEL = 2;   // the third answer of KvMessageQuestionEx as the client gives it
+constexpr int KV_ID_CANCEL = 2; // the third answer of KvMessageQuestionEx as the client gives it
 
 // A company chosen in the company selection dialog.
 struct KVPUBLIC_EXPORT KvCorpSelection
@@ -39,7 +39,7 @@ struct KVPUBLIC_EXPORT KvCorpSelection
     QString CorpName;
     QString OrganCode;
     QString OrganName;
-    QString Extra;        // the fifth value the dialog hands back; screens ignore it
+    QString Extra; // the fifth value the dialog hands back; screens ignore it
 };
 
 // An organisation chosen in the organisation selection dialog.
@@ -53,11 +53,11 @@ struct KVPUBLIC_EXPORT KvOrganSelection
 // never reach the services: the host library keeps them hidden whatever is stored.
 struct KVPUBLIC_EXPORT KvColumnSetting
 {
-    QString Name;         // component name of the column (colSerialNo)
-    QString Caption;      // header text
+    QString Name;    // component name of the column (colSerialNo)
+    QString Caption; // header text
     bool Visible = true;
     int Width = 0;
-    int Position = 0;     // 0-based place among the offered columns
+    int Position = 0; // 0-based place among the offered columns
 };
 using KvColumnSettings = QList<KvColumnSetting>;
 
@@ -66,9 +66,9 @@ using KvColumnSettings = QList<KvColumnSetting>;
 // the grid shows it.
 struct KVPUBLIC_EXPORT KvGridText
 {
-    QString GridName;              // objectName of the grid, empty for none
-    QStringList ColumnNames;       // component names
-    QStringList Captions;          // header texts
+    QString GridName;        // objectName of the grid, empty for none
+    QStringList ColumnNames; // component names
+    QStringList Captions;    // header texts
     QStringList FieldNames;
     QList<QStringList> Rows;
     bool isNull() const { return GridName.isEmpty() && ColumnNames.isEmpty(); }
@@ -81,7 +81,7 @@ struct KVPUBLIC_EXPORT KvTradeParties
     QString MakerNo, MakerName, MakeTime;
     QString CheckerNo, CheckerName, CheckTime;
     QString ApproverNo, ApproverName, ApproveTime;
-    QString Stat;         // the status the transaction holds now, its code and name
+    QString Stat; // the status the transaction holds now, its code and name
     QString StatName;
     QString CorpName;
 };
@@ -94,8 +94,8 @@ struct KVPUBLIC_EXPORT KvSerialStep
     // button the user pressed on the submitting screen, else from its action kind
     // (11 send, 12 undo, 6 check, 7 approve).
     QString Step;
-    TActionKind ActionKind = 11;   // as the screen passed it (always 11)
-    QString FuncCode;              // function code of the submitting screen, empty if unknown
+    TActionKind ActionKind = 11; // as the screen passed it (always 11)
+    QString FuncCode;            // function code of the submitting screen, empty if unknown
 };
 
 class KVPUBLIC_EXPORT IKvHostServices
@@ -115,8 +115,8 @@ public:
     // Shows the wait window over `owner`; negative with `cause` filled on failure. The flags
     // are passed through as the screens give them (screen exchange: false, false, 0, 0, false;
     // lookups: true, false, 0, 0, false).
-    virtual int processInit(QWidget *owner, const QString &text, QString &cause,
-                            bool flag1, bool flag2, int int1, int int2, bool flag3) = 0;
+    virtual int processInit(QWidget *owner, const QString &text, QString &cause, bool flag1, bool flag2, int int1,
+                            int int2, bool flag3) = 0;
     // Releases the wait window shown last; negative with `cause` filled on failure.
     virtual int processFree(QString &cause) = 0;
 
@@ -142,22 +142,18 @@ public:
     virtual int selectCorporation(KvCorpSelection &chosen, bool flag, int mode) = 0;
     virtual int selectOrgan(KvOrganSelection &chosen, bool flag1, bool flag2) = 0;
     // The layout stored under key + grid name; false when none is stored.
-    virtual bool loadColumnSettings(const QString &key, const QString &gridName,
-                                    KvColumnSettings &settings) = 0;
+    virtual bool loadColumnSettings(const QString &key, const QString &gridName, KvColumnSettings &settings) = 0;
     // The column settings dialog: edits `settings` in place and stores them; negative when
     // the user cancelled (nothing changes then).
-    virtual int editColumnSettings(const QString &key, const QString &gridName,
-                                   KvColumnSettings &settings) = 0;
+    virtual int editColumnSettings(const QString &key, const QString &gridName, KvColumnSettings &settings) = 0;
 
     // --- printing and export --------------------------------------------------------------
-    virtual int printVoucher(const TTradeSerialInfo &serial, const TRepVariables &variables,
-                             const KvGridText &grid, TFormType formType, QString &text,
-                             QString &cause) = 0;
-    virtual int printSimpleReport(const TModuleInfo &info, const TRepVariables &variables,
-                                  const KvGridText &grid, TReportPrintMode mode,
-                                  TFormType formType) = 0;
-    virtual int exportGrid(const KvGridText &grid, const QString &fileName, const QString &title,
-                           bool flag1, bool flag2, QString &text, QString &cause) = 0;
+    virtual int printVoucher(const TTradeSerialInfo &serial, const TRepVariables &variables, const KvGridText &grid,
+                             TFormType formType, QString &text, QString &cause) = 0;
+    virtual int printSimpleReport(const TModuleInfo &info, const TRepVariables &variables, const KvGridText &grid,
+                                  TReportPrintMode mode, TFormType formType) = 0;
+    virtual int exportGrid(const KvGridText &grid, const QString &fileName, const QString &title, bool flag1,
+                           bool flag2, QString &text, QString &cause) = 0;
 
     // --- modules and windows ----------------------------------------------------------------
     // Opens the screen of a function code (routes it to the plug-in that serves it).

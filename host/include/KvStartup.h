@@ -58,28 +58,28 @@ inline constexpr KvButtons Edit = KvButton::Add | KvButton::Edit | KvButton::Del
 
 // Conditions under which buttons are shown at start-up.
 enum class KvShowIf : quint8 {
-    AbortSwitch,        // the host's abort switch is 1
-    VoucherPrintable,   // the transaction is complete (status "9"), its function prints a
-                        // voucher, and the screen was opened with the print flag
+    AbortSwitch,      // the host's abort switch is 1
+    VoucherPrintable, // the transaction is complete (status "9"), its function prints a
+                      // voucher, and the screen was opened with the print flag
 };
 
 // What start-up does for one action kind, in the order the base form does it.
 struct KvStartup
 {
     TActionKind Kind = 0;
-    const char *HelpKeyword = nullptr;   // the help topic; null leaves it as it is
-    KvButtons Hidden;                    // hidden
-    KvButtons Shown;                     // shown
-    KvButtons ShownOnlyIf;               // shown exactly when `When` holds
+    const char *HelpKeyword = nullptr; // the help topic; null leaves it as it is
+    KvButtons Hidden;                  // hidden
+    KvButtons Shown;                   // shown
+    KvButtons ShownOnlyIf;             // shown exactly when `When` holds
     KvShowIf When = KvShowIf::AbortSwitch;
     // The transaction's screen data file fills the screen; a failure ends start-up with its
     // text.
     bool RestoreScreenData = false;
-    bool Editable = false;               // SetFieldsEditable: the screen's fields take input
+    bool Editable = false; // SetFieldsEditable: the screen's fields take input
     // Then the screen's own steps (StartupSteps); an error text ends start-up.
-    bool QueryAtStart = false;           // ExecQueryClick
-    const char *Focus = nullptr;         // objectName of the control that takes the focus, if it can
-    bool PrintVoucher = false;           // in print-only mode: ExecVoucherClick
+    bool QueryAtStart = false;   // ExecQueryClick
+    const char *Focus = nullptr; // objectName of the control that takes the focus, if it can
+    bool PrintVoucher = false;   // in print-only mode: ExecVoucherClick
 };
 
 using KvStartupTable = std::span<const KvStartup>;

@@ -7,8 +7,7 @@
 
 namespace {
 const QString kDigits = QStringLiteral("零壹贰叁肆伍陆柒捌玖");
-const std::array<QString, 4> kPlaces = {QString(), QStringLiteral("拾"), QStringLiteral("佰"),
-                                        QStringLiteral("仟")};
+const std::array<QString, 4> kPlaces = {QString(), QStringLiteral("拾"), QStringLiteral("佰"), QStringLiteral("仟")};
 constexpr qint64 kMaxCents = 999999999999999;
 
 QChar digit(qint64 d)

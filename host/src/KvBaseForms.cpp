@@ -31,10 +31,7 @@ const char *kStepProperty = "kvFlowStep";
 
 // ---- TfrmBase ---------------------------------------------------------------------------------
 
-TfrmBase::TfrmBase(QWidget *parent)
-    : QWidget(parent)
-{
-}
+TfrmBase::TfrmBase(QWidget *parent) : QWidget(parent) { }
 
 TfrmBase::~TfrmBase()
 {
@@ -84,8 +81,7 @@ TfrmModuleBase::TfrmModuleBase(const TModuleInfo &info, TActionKind kind, QWidge
     build();
 }
 
-TfrmModuleBase::TfrmModuleBase(QWidget *parent)
-    : TfrmBase(parent)
+TfrmModuleBase::TfrmModuleBase(QWidget *parent) : TfrmBase(parent)
 {
     build();
 }
@@ -120,18 +116,15 @@ void TfrmModuleBase::build()
     tbnDelete = AddToolButton("tbnDelete", QStringLiteral("删除(&D)"), &M::ExecDeleteClick);
     tbnImport = AddToolButton("tbnImport", QStringLiteral("导入"), &M::ExecImportClick);
     tbnSubmit = AddToolButton("tbnSubmit", QStringLiteral("提交(&S)"), &M::ExecSubmitClick);
-    tbnUndo = AddToolButton("tbnUndo", QStringLiteral("撤销(&U)"), &M::ExecUndoClick,
-                            QStringLiteral("undo"));
-    tbnCheck = AddToolButton("tbnCheck", QStringLiteral("复核"), &M::ExecCheckClick,
-                             QStringLiteral("check"));
+    tbnUndo = AddToolButton("tbnUndo", QStringLiteral("撤销(&U)"), &M::ExecUndoClick, QStringLiteral("undo"));
+    tbnCheck = AddToolButton("tbnCheck", QStringLiteral("复核"), &M::ExecCheckClick, QStringLiteral("check"));
     tbnUnCheck = AddToolButton("tbnUnCheck", QStringLiteral("取消复核"), &M::ExecUnCheckClick,
                                QStringLiteral("uncheck"));
     tbnAuditing = AddToolButton("tbnAuditing", QStringLiteral("审批"), &M::ExecAuditingClick,
                                 QStringLiteral("approve"));
-    tbnUnAuditing = AddToolButton("tbnUnAuditing", QStringLiteral("取消审批"),
-                                  &M::ExecUnAuditingClick, QStringLiteral("unapprove"));
-    tbnAbort = AddToolButton("tbnAbort", QStringLiteral("终止"), &M::ExecAbortClick,
-                             QStringLiteral("abort"));
+    tbnUnAuditing = AddToolButton("tbnUnAuditing", QStringLiteral("取消审批"), &M::ExecUnAuditingClick,
+                                  QStringLiteral("unapprove"));
+    tbnAbort = AddToolButton("tbnAbort", QStringLiteral("终止"), &M::ExecAbortClick, QStringLiteral("abort"));
     tbnVoucher = AddToolButton("tbnVoucher", QStringLiteral("凭证(&V)"), &M::ExecVoucherClick);
     tbnFlow = AddToolButton("tbnFlow", QStringLiteral("流程(&F)"), &M::ExecFlowClick);
     tbnPrint = AddToolButton("tbnPrint", QStringLiteral("打印(&P)"), &M::ExecPrintClick);
@@ -157,7 +150,7 @@ void TfrmModuleBase::build()
     lblTradeInfo->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lblTradeInfo->setContentsMargins(8, 4, 8, 4);
     lblTradeInfo->setStyleSheet(QStringLiteral("QLabel#lblTradeInfo { background: #EEF3FA; color: #203050;"
-                                                " border-bottom: 1px solid #C8D4E6; }"));
+                                               " border-bottom: 1px solid #C8D4E6; }"));
     lblTradeInfo->hide();
     layout->addWidget(lblTradeInfo);
 
@@ -172,8 +165,8 @@ void TfrmModuleBase::build()
     connect(tmrError, &QTimer::timeout, this, &TfrmModuleBase::reportInitError);
 }
 
-QToolButton *TfrmModuleBase::AddToolButton(const char *name, const QString &caption,
-                                           void (TfrmModuleBase::*handler)(), const QString &step)
+QToolButton *TfrmModuleBase::AddToolButton(const char *name, const QString &caption, void (TfrmModuleBase::*handler)(),
+                                           const QString &step)
 {
     auto *button = new QToolButton(pnlToolbar);
     button->setObjectName(QLatin1String(name));
@@ -217,10 +210,14 @@ QString TfrmModuleBase::SerialStep() const
     if (!FFlowStep.isEmpty())
         return FFlowStep;
     switch (FActionKind) {
-    case KvActionKind::Undo: return QStringLiteral("undo");
-    case KvActionKind::Check: return QStringLiteral("check");
-    case KvActionKind::Approve: return QStringLiteral("approve");
-    default: return QStringLiteral("send");
+    case KvActionKind::Undo:
+        return QStringLiteral("undo");
+    case KvActionKind::Check:
+        return QStringLiteral("check");
+    case KvActionKind::Approve:
+        return QStringLiteral("approve");
+    default:
+        return QStringLiteral("send");
     }
 }
 
@@ -320,25 +317,46 @@ void TfrmModuleBase::closeEvent(QCloseEvent *event)
     TfrmBase::closeEvent(event);
 }
 
-void TfrmModuleBase::ChangeDockControl() {}
-void TfrmModuleBase::ReSendFormData() {}
-void TfrmModuleBase::ExecQueryClick() {}
-void TfrmModuleBase::ExecAddClick() {}
-void TfrmModuleBase::ExecEditClick() {}
-void TfrmModuleBase::ExecDeleteClick() {}
-void TfrmModuleBase::ExecImportClick() {}
-void TfrmModuleBase::ExecSubmitClick() {}
-void TfrmModuleBase::ExecUndoClick() { RunFlowStep(QStringLiteral("undo")); }
-void TfrmModuleBase::ExecCheckClick() { RunFlowStep(QStringLiteral("check")); }
-void TfrmModuleBase::ExecUnCheckClick() { RunFlowStep(QStringLiteral("uncheck")); }
-void TfrmModuleBase::ExecAuditingClick() { RunFlowStep(QStringLiteral("approve")); }
-void TfrmModuleBase::ExecUnAuditingClick() { RunFlowStep(QStringLiteral("unapprove")); }
-void TfrmModuleBase::ExecAbortClick() { RunFlowStep(QStringLiteral("abort")); }
-void TfrmModuleBase::ExecVoucherClick() {}
-void TfrmModuleBase::ExecFlowClick() { KvLoadFallFlowInfoView(FTradeSerialInfo); }
-void TfrmModuleBase::ExecPrintClick() {}
-void TfrmModuleBase::ExecExportClick() {}
-void TfrmModuleBase::ExecDisplayClick() {}
+void TfrmModuleBase::ChangeDockControl() { }
+void TfrmModuleBase::ReSendFormData() { }
+void TfrmModuleBase::ExecQueryClick() { }
+void TfrmModuleBase::ExecAddClick() { }
+void TfrmModuleBase::ExecEditClick() { }
+void TfrmModuleBase::ExecDeleteClick() { }
+void TfrmModuleBase::ExecImportClick() { }
+void TfrmModuleBase::ExecSubmitClick() { }
+void TfrmModuleBase::ExecUndoClick()
+{
+    RunFlowStep(QStringLiteral("undo"));
+}
+void TfrmModuleBase::ExecCheckClick()
+{
+    RunFlowStep(QStringLiteral("check"));
+}
+void TfrmModuleBase::ExecUnCheckClick()
+{
+    RunFlowStep(QStringLiteral("uncheck"));
+}
+void TfrmModuleBase::ExecAuditingClick()
+{
+    RunFlowStep(QStringLiteral("approve"));
+}
+void TfrmModuleBase::ExecUnAuditingClick()
+{
+    RunFlowStep(QStringLiteral("unapprove"));
+}
+void TfrmModuleBase::ExecAbortClick()
+{
+    RunFlowStep(QStringLiteral("abort"));
+}
+void TfrmModuleBase::ExecVoucherClick() { }
+void TfrmModuleBase::ExecFlowClick()
+{
+    KvLoadFallFlowInfoView(FTradeSerialInfo);
+}
+void TfrmModuleBase::ExecPrintClick() { }
+void TfrmModuleBase::ExecExportClick() { }
+void TfrmModuleBase::ExecDisplayClick() { }
 void TfrmModuleBase::ExecHelpClick()
 {
     if (auto *services = KvServices())
@@ -413,7 +431,7 @@ void TfrmModuleBase::ShowHelpHints()
         return;
     const QString summary = services->helpSummary(HelpTopic(), FActionKind);
     if (summary.isEmpty())
-        return;   // the label keeps the text the screen gave it
+        return; // the label keeps the text the screen gave it
     for (QLabel *label : findChildren<QLabel *>()) {
         if (label->property("Tag").toInt() == -98) {
             label->setWordWrap(true);
@@ -443,8 +461,12 @@ QString party(const QString &no, const QString &name, const QString &stamp)
 void TfrmModuleBase::ShowTradeInfo()
 {
     switch (FActionKind) {
-    case KvActionKind::View: case KvActionKind::Check: case KvActionKind::Approve:
-    case KvActionKind::Change: case KvActionKind::Send: case KvActionKind::Undo:
+    case KvActionKind::View:
+    case KvActionKind::Check:
+    case KvActionKind::Approve:
+    case KvActionKind::Change:
+    case KvActionKind::Send:
+    case KvActionKind::Undo:
         break;
     default:
         return;
@@ -461,7 +483,8 @@ void TfrmModuleBase::ShowTradeInfo()
     const QDate date = QDate::fromString(serial.TradeDate, QStringLiteral("yyyyMMdd"));
     QStringList parts = {
         QStringLiteral("流水号：%1").arg(serial.SerialNo),
-        QStringLiteral("会计日期：%1").arg(date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : serial.TradeDate),
+        QStringLiteral("会计日期：%1")
+            .arg(date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : serial.TradeDate),
         QStringLiteral("流程号：%1").arg(serial.FlowNo.isEmpty() ? QStringLiteral("—") : serial.FlowNo),
         QStringLiteral("状态：%1").arg(stat),
     };
@@ -478,8 +501,8 @@ void TfrmModuleBase::ShowTradeInfo()
     lblTradeInfo->setText(text);
     lblTradeInfo->show();
 }
-void TfrmModuleBase::FormCloseQuery(bool &) {}
-void TfrmModuleBase::WMUpdateFallTaskRecord(const TTradeSerialInfo *) {}
+void TfrmModuleBase::FormCloseQuery(bool &) { }
+void TfrmModuleBase::WMUpdateFallTaskRecord(const TTradeSerialInfo *) { }
 
 // ---- TfrmDockModuleBase -----------------------------------------------------------------------
 
@@ -494,11 +517,9 @@ TfrmDockModuleBase::~TfrmDockModuleBase() = default;
 
 // ---- TfrmDockTradeModuleBase ------------------------------------------------------------------
 
-TfrmDockTradeModuleBase::TfrmDockTradeModuleBase(const TModuleInfo &info, TActionKind kind,
-                                                 QWidget *parent)
+TfrmDockTradeModuleBase::TfrmDockTradeModuleBase(const TModuleInfo &info, TActionKind kind, QWidget *parent)
     : TfrmDockModuleBase(info, kind, parent)
-{
-}
+{ }
 
 TfrmDockTradeModuleBase::~TfrmDockTradeModuleBase() = default;
 
@@ -528,8 +549,7 @@ void TfrmDockTradeModuleBase::FormCloseQuery(bool &canClose)
 // ---- TfrmModalModuleBase ----------------------------------------------------------------------
 
 namespace {
-void buildControlPanel(TfrmModalModuleBase *form, QWidget *&panel, QHBoxLayout *&layout,
-                       QPushButton *&close)
+void buildControlPanel(TfrmModalModuleBase *form, QWidget *&panel, QHBoxLayout *&layout, QPushButton *&close)
 {
     form->pnlToolbar->hide();
     panel = new QWidget(form);
@@ -544,8 +564,7 @@ void buildControlPanel(TfrmModalModuleBase *form, QWidget *&panel, QHBoxLayout *
 }
 } // namespace
 
-TfrmModalModuleBase::TfrmModalModuleBase(QWidget *parent)
-    : TfrmModuleBase(parent)
+TfrmModalModuleBase::TfrmModalModuleBase(QWidget *parent) : TfrmModuleBase(parent)
 {
     buildControlPanel(this, pnlControl, FControlLayout, btnClose);
     connect(btnClose, &QPushButton::clicked, this, [this] {

@@ -19,8 +19,7 @@ QString KvFormat(const QString &pattern, const QStringList &args)
     out.reserve(pattern.size() + 32);
     int next = 0;
     for (qsizetype i = 0; i < pattern.size(); ++i) {
-        if (pattern.at(i) == QLatin1Char('%') && i + 1 < pattern.size()
-            && pattern.at(i + 1) == QLatin1Char('s')) {
+        if (pattern.at(i) == QLatin1Char('%') && i + 1 < pattern.size() && pattern.at(i + 1) == QLatin1Char('s')) {
             if (next < args.size())
                 out += args.at(next);
             ++next;

@@ -31,9 +31,8 @@ void installResolver()
     if (installed)
         return;
     installed = true;
-    KvComponents::setDictionaryResolver([](const QString &dictNo, const QString &code) {
-        return KvDictionary::text(dictNo, code);
-    });
+    KvComponents::setDictionaryResolver(
+        [](const QString &dictNo, const QString &code) { return KvDictionary::text(dictNo, code); });
 }
 } // namespace
 

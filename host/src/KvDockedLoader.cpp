@@ -12,8 +12,12 @@ namespace {
 bool carriesSerial(TActionKind kind)
 {
     switch (kind) {
-    case KvActionKind::View: case KvActionKind::Check: case KvActionKind::Approve:
-    case KvActionKind::Change: case KvActionKind::Send: case KvActionKind::Undo:
+    case KvActionKind::View:
+    case KvActionKind::Check:
+    case KvActionKind::Approve:
+    case KvActionKind::Change:
+    case KvActionKind::Send:
+    case KvActionKind::Undo:
         return true;
     default:
         return false;
@@ -42,8 +46,7 @@ int KvRunDockedLoader(const TModuleInfo &info, TActionKind kind, const KvScreenF
         if (options.PrintOnly && screen->IsPrintOnly()) {
             screen->RunInit(false);
             if (screen && !screen->FInitError.isEmpty())
-                KvMessageError(KvFormat(KvText::VoucherLoadError, {copy.ModuleName}),
-                               screen->FInitError);
+                KvMessageError(KvFormat(KvText::VoucherLoadError, {copy.ModuleName}), screen->FInitError);
             if (screen) {
                 screen->FBusy = false;
                 screen->tbnClose->click();

@@ -13,8 +13,8 @@
 namespace {
 
 // Steps 4 to 7 of the exchange, run while the wait window is up.
-int runSteps(TKvXMLDoc &doc, TKvStrQuery &query, const KvExchangeSteps &steps, QWidget *form,
-             bool lastFlag, QString &text, QString &cause)
+int runSteps(TKvXMLDoc &doc, TKvStrQuery &query, const KvExchangeSteps &steps, QWidget *form, bool lastFlag,
+             QString &text, QString &cause)
 {
     if (KvInitXMLHead(doc, cause) < 0) {
         text = KvText::HeadInitError;
@@ -34,8 +34,8 @@ int runSteps(TKvXMLDoc &doc, TKvStrQuery &query, const KvExchangeSteps &steps, Q
 }
 } // namespace
 
-KvWaitWindowGuard::KvWaitWindowGuard(QWidget *owner, const QString &text, QString &errorText,
-                                     QString &errorCause, bool lookup)
+KvWaitWindowGuard::KvWaitWindowGuard(QWidget *owner, const QString &text, QString &errorText, QString &errorCause,
+                                     bool lookup)
     : m_text(errorText), m_cause(errorCause)
 {
     QString cause;
@@ -77,28 +77,26 @@ bool KvWaitWindowGuard::release()
     return true;
 }
 
-int KvRunExchange(TKvXMLDoc &doc, TKvStrQuery &query, const KvExchangeSteps &steps, QString &text,
-                  QString &cause)
+int KvRunExchange(TKvXMLDoc &doc, TKvStrQuery &query, const KvExchangeSteps &steps, QString &text, QString &cause)
 {
     text.clear();
     cause.clear();
-    KvWaitWindowGuard wait(steps.Owner ? steps.Owner : KvApplicationMainForm(), steps.WaitText,
-                           text, cause, steps.LookupFlags);
+    KvWaitWindowGuard wait(steps.Owner ? steps.Owner : KvApplicationMainForm(), steps.WaitText, text, cause,
+                           steps.LookupFlags);
     if (!wait.shown())
         return -1;
     return runSteps(doc, query, steps, steps.Form, steps.LastFlag, text, cause);
 }
 
-int KvRunLookup(TKvXMLDoc *doc, TKvStrQuery *query, const KvExchangeSteps &steps,
-                const QString &errorText, QString &text, QString &cause)
+int KvRunLookup(TKvXMLDoc *doc, TKvStrQuery *query, const KvExchangeSteps &steps, const QString &errorText,
+                QString &text, QString &cause)
 {
     text.clear();
     cause.clear();
     try {
         std::optional<KvWaitWindowGuard> wait;
         if (steps.WaitWindow) {
-            wait.emplace(steps.Owner ? steps.Owner : KvApplicationMainForm(), steps.WaitText,
-                         text, cause, true);
+            wait.emplace(steps.Owner ? steps.Owner : KvApplicationMainForm(), steps.WaitText, text, cause, true);
             if (!wait->shown())
                 return -1;
         }

@@ -18,7 +18,6 @@
 #include <QRadioButton>
 #include <QTextEdit>
 
-
 namespace {
 const QString kDateFormat = QStringLiteral("yyyyMMdd");
 
@@ -52,7 +51,7 @@ bool writeControl(KvScreenDataWriter &xml, const QWidget *w)
         value("code", be->Code());
     } else if (auto *ne = qobject_cast<const TRzNumericEdit *>(w)) {
         begin("numeric");
-        value("value", ne->DecimalValue().toPlainString());   // exactly, not as a double
+        value("value", ne->DecimalValue().toPlainString()); // exactly, not as a double
         value("blank", ne->IsBlank() ? QStringLiteral("1") : QStringLiteral("0"));
     } else if (auto *de = qobject_cast<const TRzDateEdit *>(w)) {
         begin("date");
@@ -76,8 +75,8 @@ bool writeControl(KvScreenDataWriter &xml, const QWidget *w)
         value("text", te->toPlainText());
     } else if (qobject_cast<const QCheckBox *>(w) || qobject_cast<const QRadioButton *>(w)) {
         begin("check");
-        value("checked", static_cast<const QAbstractButton *>(w)->isChecked() ? QStringLiteral("1")
-                                                                             : QStringLiteral("0"));
+        value("checked",
+              static_cast<const QAbstractButton *>(w)->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     } else if (auto *grid = qobject_cast<const TNextGrid *>(w)) {
         begin("grid");
         const QList<TNxCustomColumn *> columns = grid->Columns();
@@ -124,7 +123,7 @@ void apply(QWidget *form, const KvScreenControl &s)
             KvDecimal value;
             if (v("blank") == QLatin1String("1"))
                 ne->setBlank();
-            else if (KvDecimal::parse(v("value"), &value))   // a damaged file leaves the edit as it was
+            else if (KvDecimal::parse(v("value"), &value)) // a damaged file leaves the edit as it was
                 ne->setDecimalValue(value);
         }
     } else if (s.Kind == QLatin1String("date")) {
@@ -136,7 +135,7 @@ void apply(QWidget *form, const KvScreenControl &s)
     } else if (s.Kind == QLatin1String("combo")) {
         if (auto *cb = qobject_cast<QComboBox *>(w)) {
             auto *rz = qobject_cast<TRzComboBox *>(w);
-            if (cb->count() == 0) {   // a list the screen fills at run time
+            if (cb->count() == 0) { // a list the screen fills at run time
                 for (const auto &it : s.Items) {
                     if (rz)
                         rz->AddItemValue(it.second, it.first);

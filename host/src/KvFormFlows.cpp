@@ -90,9 +90,7 @@ int TfrmModuleBase::QueryData(QString &text, QString &cause)
     KvExchangeSteps steps;
     steps.TradeCode = TradeCodeOfQuery();
     steps.Body = [this](TKvXMLDoc &doc) { AppendQueryFields(doc); };
-    steps.Answer = [this](TKvXMLDoc &, TKvStrQuery &, QString &t, QString &c) {
-        return ReadQueryAnswer(t, c);
-    };
+    steps.Answer = [this](TKvXMLDoc &, TKvStrQuery &, QString &t, QString &c) { return ReadQueryAnswer(t, c); };
     return KvRunExchange(FXMLDoc, FStrQuery, steps, text, cause);
 }
 
@@ -102,9 +100,7 @@ int TfrmModuleBase::SubmitData(QString &text, QString &cause)
         KvExchangeSteps steps;
         steps.TradeCode = FModuleInfo.FuncCode.left(6);
         steps.Form = this;
-        steps.AfterHead = [this](TKvXMLDoc &, QString &t, QString &c) {
-            return PrepareSubmitRequest(t, c);
-        };
+        steps.AfterHead = [this](TKvXMLDoc &, QString &t, QString &c) { return PrepareSubmitRequest(t, c); };
         steps.Body = [this](TKvXMLDoc &doc) {
             if (FActionKind == KvActionKind::Change) {
                 // The earlier transaction this change replaces comes first.
@@ -116,9 +112,7 @@ int TfrmModuleBase::SubmitData(QString &text, QString &cause)
             }
             AppendSubmitFields(doc);
         };
-        steps.Answer = [this](TKvXMLDoc &, TKvStrQuery &, QString &t, QString &c) {
-            return AfterSubmitAnswer(t, c);
-        };
+        steps.Answer = [this](TKvXMLDoc &, TKvStrQuery &, QString &t, QString &c) { return AfterSubmitAnswer(t, c); };
         return KvRunExchange(FXMLDoc, FStrQuery, steps, text, cause);
     }
 
@@ -233,15 +227,14 @@ void TfrmModuleBase::VoucherFlow()
         }
         const TRepVariables variables = CaptionedVariables(this, VoucherVariables());
         std::unique_ptr<TNextGrid> grid(CreateVoucherGrid());
-        if (KvPrintTradeVoucher(FTradeSerialInfo, variables, grid.get(), FVoucherFormType, text,
-                                cause) >= 0)
+        if (KvPrintTradeVoucher(FTradeSerialInfo, variables, grid.get(), FVoucherFormType, text, cause) >= 0)
             return;
     } catch (...) {
         text = KvFormat(KvText::VoucherPrintError, {KvGetModuleName(tradeCode)});
         cause = KvExceptionMessage(std::current_exception());
     }
     if (IsPrintOnly())
-        FInitError = text + QStringLiteral("\r\n") + cause;   // the loader reports it
+        FInitError = text + QStringLiteral("\r\n") + cause; // the loader reports it
     else
         KvMessageError(text, cause);
 }
@@ -257,8 +250,7 @@ void TfrmModuleBase::RunFlowStep(const QString &step)
     {
         KvWaitWindowGuard wait(KvApplicationMainForm(), KvText::WaitText, text, cause);
         if (wait.shown())
-            result = KvSubmitTrade(FXMLDoc, FTradeSerialInfo, KvActionKind::Send, QString(), text,
-                                   cause, 0);
+            result = KvSubmitTrade(FXMLDoc, FTradeSerialInfo, KvActionKind::Send, QString(), text, cause, 0);
     }
     FFlowStep = previous;
     if (result < 0) {

@@ -19,9 +19,8 @@ const QString kNoGrid = QStringLiteral("表格不存在");
 QList<TNxCustomColumn *> columnsByPosition(const TNextGrid *grid)
 {
     QList<TNxCustomColumn *> columns = grid->Columns();
-    std::stable_sort(columns.begin(), columns.end(), [grid](auto *a, auto *b) {
-        return grid->ColumnPosition(a) < grid->ColumnPosition(b);
-    });
+    std::stable_sort(columns.begin(), columns.end(),
+                     [grid](auto *a, auto *b) { return grid->ColumnPosition(a) < grid->ColumnPosition(b); });
     return columns;
 }
 
@@ -103,8 +102,7 @@ void KvApplyGridColumnSettings(TNextGrid *grid, const KvColumnSettings &settings
     QList<const KvColumnSetting *> ordered;
     for (const KvColumnSetting &s : settings)
         ordered << &s;
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](auto *a, auto *b) { return a->Position < b->Position; });
+    std::stable_sort(ordered.begin(), ordered.end(), [](auto *a, auto *b) { return a->Position < b->Position; });
     QList<TNxCustomColumn *> order;
     for (const KvColumnSetting *s : ordered) {
         TNxCustomColumn *c = grid->ColumnByName(s->Name);
@@ -115,7 +113,7 @@ void KvApplyGridColumnSettings(TNextGrid *grid, const KvColumnSettings &settings
             c->setWidth(s->Width);
         order << c;
     }
-    for (TNxCustomColumn *c : offered) {   // columns the stored layout does not name
+    for (TNxCustomColumn *c : offered) { // columns the stored layout does not name
         if (!order.contains(c))
             order << c;
     }
@@ -166,9 +164,8 @@ int KvLoadGridColumnSet(const QString &key, const QString &gridName, TNextGrid *
     return 0;
 }
 
-int KvExportDataGridToFile(TNextGrid *grid, QString &text, QString &cause,
-                           const QString &fileName, const QString &title, bool flag1, bool flag2,
-                           void *)
+int KvExportDataGridToFile(TNextGrid *grid, QString &text, QString &cause, const QString &fileName,
+                           const QString &title, bool flag1, bool flag2, void *)
 {
     text.clear();
     cause.clear();
@@ -178,13 +175,11 @@ int KvExportDataGridToFile(TNextGrid *grid, QString &text, QString &cause,
         cause = services ? kNoGrid : kNoServices;
         return -1;
     }
-    return services->exportGrid(KvGridToText(grid, true), fileName, title, flag1, flag2, text,
-                                cause);
+    return services->exportGrid(KvGridToText(grid, true), fileName, title, flag1, flag2, text, cause);
 }
 
-int KvPrintSimpleReport(const TModuleInfo &info, const TRepVariables &variables, TNextGrid *grid,
-                        TReportPrintMode mode, TFormType formType, const QString &,
-                        const QString &, const QString &)
+int KvPrintSimpleReport(const TModuleInfo &info, const TRepVariables &variables, TNextGrid *grid, TReportPrintMode mode,
+                        TFormType formType, const QString &, const QString &, const QString &)
 {
     auto *services = KvServices();
     if (!services)
@@ -192,9 +187,8 @@ int KvPrintSimpleReport(const TModuleInfo &info, const TRepVariables &variables,
     return services->printSimpleReport(info, variables, KvGridToText(grid, true), mode, formType);
 }
 
-int KvPrintTradeVoucher(const TTradeSerialInfo &serial, const TRepVariables &variables,
-                        TNextGrid *grid, TFormType formType, QString &text, QString &cause,
-                        const QString &)
+int KvPrintTradeVoucher(const TTradeSerialInfo &serial, const TRepVariables &variables, TNextGrid *grid,
+                        TFormType formType, QString &text, QString &cause, const QString &)
 {
     text.clear();
     cause.clear();
@@ -205,6 +199,5 @@ int KvPrintTradeVoucher(const TTradeSerialInfo &serial, const TRepVariables &var
         return -1;
     }
     // A voucher grid is built by the screen for the voucher: every column of it counts.
-    return services->printVoucher(serial, variables, KvGridToText(grid, false), formType, text,
-                                  cause);
+    return services->printVoucher(serial, variables, KvGridToText(grid, false), formType, text, cause);
 }

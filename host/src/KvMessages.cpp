@@ -26,24 +26,22 @@ void KvMessageInformation(const QString &text, TMsgKind kind, bool flag)
         qInfo().noquote() << "KvMessageInformation:" << text;
 }
 
-int KvMessageQuestion(const QString &text, int flags, TMsgKind kind, const QString &,
-                      const QString &)
+int KvMessageQuestion(const QString &text, int flags, TMsgKind kind, const QString &, const QString &)
 {
     if (auto *s = KvServices())
         return s->messageQuestion(text, flags, kind);
     return KV_ID_NO;
 }
 
-int KvMessageQuestionEx(const QString &text, int flags, const QString &, const QString &,
-                        const QString &)
+int KvMessageQuestionEx(const QString &text, int flags, const QString &, const QString &, const QString &)
 {
     if (auto *s = KvServices())
         return s->messageQuestionEx(text, flags);
     return KV_ID_CANCEL;
 }
 
-int KvMessageProcessInit(QWidget *owner, const QString &text, QString &cause, bool flag1,
-                         bool flag2, int int1, int int2, bool flag3)
+int KvMessageProcessInit(QWidget *owner, const QString &text, QString &cause, bool flag1, bool flag2, int int1,
+                         int int2, bool flag3)
 {
     auto *s = KvServices();
     if (!s) {

@@ -10,8 +10,8 @@
 #include <QCoreApplication>
 #include <QPointer>
 
-int KvLoadCorprationSelect(QString &corpCode, QString &corpName, QString &organCode,
-                           QString &organName, QString &extra, bool flag, int mode)
+int KvLoadCorprationSelect(QString &corpCode, QString &corpName, QString &organCode, QString &organName, QString &extra,
+                           bool flag, int mode)
 {
     auto *services = KvServices();
     if (!services)

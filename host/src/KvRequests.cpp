@@ -55,8 +55,8 @@ int KvInitXMLHead(TKvXMLDoc &doc)
     return KvInitXMLHead(doc, cause);
 }
 
-int KvSubmitTrade(TKvXMLDoc &doc, TKvStrQuery &query, QString &text, QString &cause,
-                  TNextGrid *, bool, QWidget *form, bool)
+int KvSubmitTrade(TKvXMLDoc &doc, TKvStrQuery &query, QString &text, QString &cause, TNextGrid *, bool, QWidget *form,
+                  bool)
 {
     auto *services = submittingServices(text, cause);
     if (!services)
@@ -96,8 +96,8 @@ int KvSubmitTrade(TKvXMLDoc &doc, TKvStrQuery &query, QString &text, QString &ca
     return 0;
 }
 
-int KvSubmitTrade(TKvXMLDoc &doc, const TTradeSerialInfo &serial, TActionKind kind,
-                  const QString &, QString &text, QString &cause, int)
+int KvSubmitTrade(TKvXMLDoc &doc, const TTradeSerialInfo &serial, TActionKind kind, const QString &, QString &text,
+                  QString &cause, int)
 {
     auto *services = submittingServices(text, cause);
     if (!services)

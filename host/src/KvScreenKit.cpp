@@ -13,11 +13,10 @@
 
 KvControlPlacer::KvControlPlacer(QWidget *parent, KvPlacement placement)
     : m_parent(parent), m_placement(std::move(placement))
-{
-}
+{ }
 
-void KvControlPlacer::place(QWidget *control, const char *name, const QString &caption, int left,
-                            int top, int width, int height) const
+void KvControlPlacer::place(QWidget *control, const char *name, const QString &caption, int left, int top, int width,
+                            int height) const
 {
     control->setObjectName(QLatin1String(name));
     control->setGeometry(left, top, width, height > 0 ? height : m_placement.Height);
@@ -35,12 +34,24 @@ TNxCustomColumn *KvAddGridColumn(TNextGrid *grid, const KvColumnSpec &spec)
     const QString name = QLatin1String(spec.Name);
     TNxCustomColumn *column = nullptr;
     switch (spec.Kind) {
-    case Kind::Text: column = grid->AddColumn<TNxTextColumn>(name); break;
-    case Kind::Number: column = grid->AddColumn<TNxNumberColumn>(name); break;
-    case Kind::Date: column = grid->AddColumn<TNxDateColumn>(name); break;
-    case Kind::Time: column = grid->AddColumn<TNxTimeColumn>(name); break;
-    case Kind::Image: column = grid->AddColumn<TNxImageColumn>(name); break;
-    case Kind::CheckBox: column = grid->AddColumn<TNxCheckBoxColumn>(name); break;
+    case Kind::Text:
+        column = grid->AddColumn<TNxTextColumn>(name);
+        break;
+    case Kind::Number:
+        column = grid->AddColumn<TNxNumberColumn>(name);
+        break;
+    case Kind::Date:
+        column = grid->AddColumn<TNxDateColumn>(name);
+        break;
+    case Kind::Time:
+        column = grid->AddColumn<TNxTimeColumn>(name);
+        break;
+    case Kind::Image:
+        column = grid->AddColumn<TNxImageColumn>(name);
+        break;
+    case Kind::CheckBox:
+        column = grid->AddColumn<TNxCheckBoxColumn>(name);
+        break;
     }
     column->setHeader(QString::fromUtf8(spec.Header));
     column->setFieldName(QLatin1String(spec.Field));
@@ -75,8 +86,7 @@ void KvAddGridColumns(TNextGrid *grid, std::span<const KvColumnSpec> columns)
 
 bool KvCanFocus(const QWidget *control)
 {
-    return control && control->isVisible() && control->isEnabled()
-           && control->focusPolicy() != Qt::NoFocus;
+    return control && control->isVisible() && control->isEnabled() && control->focusPolicy() != Qt::NoFocus;
 }
 
 void KvFocusIfCan(QWidget *control)
@@ -99,8 +109,7 @@ bool KvNotice(const QString &text, QWidget *focus)
 
 // ---- the code-select edit's reaction switch ----------------------------------------------------
 
-KvReactionPause::KvReactionPause(TKvCodeSelect *edit)
-    : m_edit(edit), m_was(edit->ReactOnChange())
+KvReactionPause::KvReactionPause(TKvCodeSelect *edit) : m_edit(edit), m_was(edit->ReactOnChange())
 {
     m_edit->setReactOnChange(false);
 }

@@ -26,7 +26,7 @@ IKvHostServices *g_services = nullptr;
 // everyone else, is used.
 bool usablePrivateFolder(const QString &path)
 {
-    QDir().mkdir(path);   // may exist already
+    QDir().mkdir(path); // may exist already
     const QFileInfo info(path);
     if (info.isSymLink() || !info.isDir())
         return false;
@@ -34,8 +34,7 @@ bool usablePrivateFolder(const QString &path)
     if (info.ownerId() != ::getuid())
         return false;
 #endif
-    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                           | QFileDevice::ExeOwner);
+    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 } // namespace
 
@@ -70,9 +69,7 @@ int IKvHostServices::runModal(TfrmModuleBase *form)
     return form->ExecModalLoop();
 }
 
-void IKvHostServices::showHelp(const QString &)
-{
-}
+void IKvHostServices::showHelp(const QString &) { }
 
 QString IKvHostServices::helpSummary(const QString &, TActionKind)
 {

@@ -69,8 +69,7 @@ int readRuleLines(const Stored &stored, QList<KvRuleDataRow> &lines, QString &te
 
 bool KvComparesRestoredScreen(int actionKind)
 {
-    return actionKind == KvActionKind::View || actionKind == KvActionKind::Check
-           || actionKind == KvActionKind::Approve;
+    return actionKind == KvActionKind::View || actionKind == KvActionKind::Check || actionKind == KvActionKind::Approve;
 }
 
 QString KvCheckRestoredScreen(const TfrmModuleBase &screen)

@@ -17,8 +17,7 @@ constexpr QToolButton *TfrmModuleBase::*kButtons[] = {
     &TfrmModuleBase::tbnVoucher,  &TfrmModuleBase::tbnFlow,       &TfrmModuleBase::tbnPrint,
     &TfrmModuleBase::tbnExport,   &TfrmModuleBase::tbnDisplay,
 };
-static_assert(1u << (std::size(kButtons) - 1) == quint32(KvButton::Display),
-              "every KvButton names one toolbar button");
+static_assert(1u << (std::size(kButtons) - 1) == quint32(KvButton::Display), "every KvButton names one toolbar button");
 
 const KvStartup *findStartup(KvStartupTable table, TActionKind kind)
 {
@@ -70,9 +69,8 @@ QString TfrmModuleBase::Init()
             holds = gKvSysParam.AbortSwitch == 1;
             break;
         case KvShowIf::VoucherPrintable:
-            holds = FTradeSerialInfo.Stat == QLatin1String("9")
-                    && KvIsNeedPrintVoucher(FModuleInfo.FuncCode)
-                    && !FTradeSerialInfo.PrintFlag.isEmpty();
+            holds = FTradeSerialInfo.Stat == QLatin1String("9") && KvIsNeedPrintVoucher(FModuleInfo.FuncCode)
+                && !FTradeSerialInfo.PrintFlag.isEmpty();
             break;
         }
         SetToolButtonsVisible(setup->ShownOnlyIf, holds);

@@ -114,8 +114,7 @@ bool KvDeCompressFile(const QString &file, const QString &folder)
     return unpack(file, folder, std::numeric_limits<qsizetype>::max());
 }
 
-int KvLoadFormDataFromXML(QWidget *form, const QString &reqNo, QString &text, const QString &,
-                          bool, bool)
+int KvLoadFormDataFromXML(QWidget *form, const QString &reqNo, QString &text, const QString &, bool, bool)
 {
     text.clear();
     // No request number: the screen was opened without the transaction whose data it shows.
@@ -132,8 +131,7 @@ int KvLoadFormDataFromXML(QWidget *form, const QString &reqNo, QString &text, co
     const QString path = temp + name;
     if (!QFileInfo::exists(path)) {
         QString corp = gKvSysConfig.GetCorpCode();
-        if (auto *screen = qobject_cast<TfrmModuleBase *>(form);
-            screen && !screen->FTradeSerialInfo.CorpCode.isEmpty())
+        if (auto *screen = qobject_cast<TfrmModuleBase *>(form); screen && !screen->FTradeSerialInfo.CorpCode.isEmpty())
             corp = screen->FTradeSerialInfo.CorpCode;
         const QString local = path + QStringLiteral(".gz");
         if (KvRecvFile(corp + QLatin1Char('/') + name + QStringLiteral(".gz"), local, text) < 0)

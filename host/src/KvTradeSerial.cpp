@@ -7,12 +7,12 @@ const struct
     const char *Name;
     QString TTradeSerialInfo::*Field;
 } kFields[] = {
-    {"serial_no", &TTradeSerialInfo::SerialNo},     {"tr_acdt", &TTradeSerialInfo::TradeDate},
-    {"tr_time", &TTradeSerialInfo::TradeTime},      {"flow_no", &TTradeSerialInfo::FlowNo},
-    {"order_no", &TTradeSerialInfo::OrderNo},       {"sub_order_no", &TTradeSerialInfo::SubOrderNo},
-    {"tr_code", &TTradeSerialInfo::TradeCode},      {"tr_name", &TTradeSerialInfo::TradeName},
-    {"stat", &TTradeSerialInfo::Stat},              {"req_no", &TTradeSerialInfo::ReqNo},
-    {"corp_code", &TTradeSerialInfo::CorpCode},     {"corp_name", &TTradeSerialInfo::CorpName},
+    {"serial_no", &TTradeSerialInfo::SerialNo}, {"tr_acdt", &TTradeSerialInfo::TradeDate},
+    {"tr_time", &TTradeSerialInfo::TradeTime},  {"flow_no", &TTradeSerialInfo::FlowNo},
+    {"order_no", &TTradeSerialInfo::OrderNo},   {"sub_order_no", &TTradeSerialInfo::SubOrderNo},
+    {"tr_code", &TTradeSerialInfo::TradeCode},  {"tr_name", &TTradeSerialInfo::TradeName},
+    {"stat", &TTradeSerialInfo::Stat},          {"req_no", &TTradeSerialInfo::ReqNo},
+    {"corp_code", &TTradeSerialInfo::CorpCode}, {"corp_name", &TTradeSerialInfo::CorpName},
 };
 } // namespace
 

@@ -71,18 +71,17 @@ protected:
     // Keeps `formXml` on the server as the screen data file of `serial`.
     void StoreScreenData(const QByteArray &formXml)
     {
-        host.serverFiles.insert(serial.CorpCode + QLatin1Char('/') + serial.ReqNo
-                                    + QStringLiteral(".xml.gz"),
+        host.serverFiles.insert(serial.CorpCode + QLatin1Char('/') + serial.ReqNo + QStringLiteral(".xml.gz"),
                                 KvFiles::gzip(formXml));
     }
 
     // The names of the screen's tool bar buttons it shows, in tool bar order, joined by commas.
     static QString VisibleButtons(TfrmModuleBase *screen)
     {
-        static const char *const buttons[] = {
-            "tbnQuery", "tbnAdd", "tbnEdit", "tbnDelete", "tbnImport", "tbnSubmit", "tbnUndo", "tbnCheck",
-            "tbnUnCheck", "tbnAuditing", "tbnUnAuditing", "tbnAbort", "tbnVoucher", "tbnFlow", "tbnPrint",
-            "tbnExport", "tbnDisplay"};
+        static const char *const buttons[] = {"tbnQuery",      "tbnAdd",    "tbnEdit",    "tbnDelete",  "tbnImport",
+                                              "tbnSubmit",     "tbnUndo",   "tbnCheck",   "tbnUnCheck", "tbnAuditing",
+                                              "tbnUnAuditing", "tbnAbort",  "tbnVoucher", "tbnFlow",    "tbnPrint",
+                                              "tbnExport",     "tbnDisplay"};
         QStringList names;
         for (const char *name : buttons) {
             auto *button = screen->findChild<QToolButton *>(QLatin1String(name));
@@ -100,7 +99,7 @@ protected:
     }
 
     Host host;
-    TTradeSerialInfo serial;   // a saved transaction: S0001 of 20240105, request R0001 of C001
+    TTradeSerialInfo serial; // a saved transaction: S0001 of 20240105, request R0001 of C001
 
 private:
     KvLoadModuleFn m_loadModule;

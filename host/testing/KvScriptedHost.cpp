@@ -7,11 +7,9 @@
 
 #include <stdexcept>
 
-namespace {
-} // namespace
+namespace { } // namespace
 
-KvScriptedHost::KvScriptedHost()
-    : m_previous(KvServices())
+KvScriptedHost::KvScriptedHost() : m_previous(KvServices())
 {
     KvInstallServices(this);
 }
@@ -134,8 +132,7 @@ int KvScriptedHost::messageQuestionEx(const QString &text, int)
     return answer;
 }
 
-int KvScriptedHost::processInit(QWidget *owner, const QString &text, QString &cause, bool flag1,
-                                bool, int, int, bool)
+int KvScriptedHost::processInit(QWidget *owner, const QString &text, QString &cause, bool flag1, bool, int, int, bool)
 {
     waitCalls.append({owner, text, flag1});
     if (failWaitInit) {
@@ -213,8 +210,7 @@ void KvScriptedHost::submitSerial(const KvSerialStep &step, KvAnswer &answer)
         return;
     }
     const Scripted next = m_serialAnswers.takeFirst();
-    answer = next.what == Scripted::Failure ? KvAnswer::failure(next.text, next.cause)
-                                            : makeAnswer(next.answer);
+    answer = next.what == Scripted::Failure ? KvAnswer::failure(next.text, next.cause) : makeAnswer(next.answer);
 }
 
 bool KvScriptedHost::fetchFile(const QString &remotePath, QByteArray &data, QString &text)
@@ -253,8 +249,7 @@ int KvScriptedHost::selectOrgan(KvOrganSelection &chosen, bool, bool)
     return 0;
 }
 
-bool KvScriptedHost::loadColumnSettings(const QString &key, const QString &gridName,
-                                        KvColumnSettings &settings)
+bool KvScriptedHost::loadColumnSettings(const QString &key, const QString &gridName, KvColumnSettings &settings)
 {
     columnCalls.append({key, gridName, {}, false});
     const auto it = storedColumns.constFind(key + QLatin1Char('/') + gridName);
@@ -264,8 +259,7 @@ bool KvScriptedHost::loadColumnSettings(const QString &key, const QString &gridN
     return true;
 }
 
-int KvScriptedHost::editColumnSettings(const QString &key, const QString &gridName,
-                                       KvColumnSettings &settings)
+int KvScriptedHost::editColumnSettings(const QString &key, const QString &gridName, KvColumnSettings &settings)
 {
     columnCalls.append({key, gridName, settings, true});
     if (!columnEditor)
@@ -278,9 +272,8 @@ int KvScriptedHost::editColumnSettings(const QString &key, const QString &gridNa
 
 // ---- printing and export -------------------------------------------------------------------
 
-int KvScriptedHost::printVoucher(const TTradeSerialInfo &serial, const TRepVariables &variables,
-                                 const KvGridText &grid, TFormType formType, QString &text,
-                                 QString &cause)
+int KvScriptedHost::printVoucher(const TTradeSerialInfo &serial, const TRepVariables &variables, const KvGridText &grid,
+                                 TFormType formType, QString &text, QString &cause)
 {
     vouchers.append({serial, variables, grid, formType});
     if (failVoucher) {
@@ -291,16 +284,15 @@ int KvScriptedHost::printVoucher(const TTradeSerialInfo &serial, const TRepVaria
     return 0;
 }
 
-int KvScriptedHost::printSimpleReport(const TModuleInfo &info, const TRepVariables &variables,
-                                      const KvGridText &grid, TReportPrintMode mode,
-                                      TFormType formType)
+int KvScriptedHost::printSimpleReport(const TModuleInfo &info, const TRepVariables &variables, const KvGridText &grid,
+                                      TReportPrintMode mode, TFormType formType)
 {
     reports.append({info, variables, grid, mode, formType});
     return 0;
 }
 
-int KvScriptedHost::exportGrid(const KvGridText &grid, const QString &, const QString &, bool,
-                               bool, QString &text, QString &cause)
+int KvScriptedHost::exportGrid(const KvGridText &grid, const QString &, const QString &, bool, bool, QString &text,
+                               QString &cause)
 {
     exports.append(grid);
     if (failExport) {

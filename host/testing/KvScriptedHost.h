@@ -26,10 +26,10 @@ class TfrmModuleBase;
 
 struct KvScriptedAnswer
 {
-    QList<QPair<QString, QString>> head;    // besides ret_code KvRetCode::Ok
+    QList<QPair<QString, QString>> head; // besides ret_code KvRetCode::Ok
     QList<QPair<QString, QString>> body;
-    QStringList fields;                     // result set field names
-    QList<QStringList> rows;                // one value per field
+    QStringList fields;      // result set field names
+    QList<QStringList> rows; // one value per field
 };
 
 class KvScriptedHost : public IKvHostServices
@@ -55,14 +55,14 @@ public:
     int defaultAnswer = KV_ID_YES;
 
     // Wait window, head and release failures (persistent until cleared).
-    std::optional<QString> failWaitInit;    // cause
-    std::optional<QString> failWaitFree;    // cause
-    std::optional<QString> throwWaitFree;   // the release throws std::runtime_error(this)
-    std::optional<QString> failHead;        // cause
-    QList<QPair<QString, QString>> sessionHead;   // added by completeHead
+    std::optional<QString> failWaitInit;        // cause
+    std::optional<QString> failWaitFree;        // cause
+    std::optional<QString> throwWaitFree;       // the release throws std::runtime_error(this)
+    std::optional<QString> failHead;            // cause
+    QList<QPair<QString, QString>> sessionHead; // added by completeHead
 
-    QHash<QString, QByteArray> serverFiles;       // remote path -> bytes
-    QList<std::optional<KvCorpSelection>> corpChoices;   // empty optional: cancelled
+    QHash<QString, QByteArray> serverFiles;            // remote path -> bytes
+    QList<std::optional<KvCorpSelection>> corpChoices; // empty optional: cancelled
     QList<std::optional<KvOrganSelection>> organChoices;
     QHash<QString, KvColumnSettings> storedColumns;      // key + "/" + grid name
     std::function<int(KvColumnSettings &)> columnEditor; // unset: cancelled (-1)
@@ -91,7 +91,7 @@ public:
     };
     QList<WaitCall> waitCalls;
     int waitReleases = 0;
-    int waitDepth = 0;                 // shown and not yet released
+    int waitDepth = 0; // shown and not yet released
 
     struct Request
     {
@@ -102,8 +102,8 @@ public:
         QString fileName;
         QByteArray fileData;
         bool hasFormData = false;
-        QByteArray formXml;            // the unpacked screen data file
-        QString bodyText() const;      // "name=value;name=value"
+        QByteArray formXml;       // the unpacked screen data file
+        QString bodyText() const; // "name=value;name=value"
         QString headValue(const QString &name) const;
     };
     QList<Request> requests;
@@ -142,14 +142,14 @@ public:
         QString key;
         QString gridName;
         KvColumnSettings offered;
-        bool dialog;                   // false: stored layout applied
+        bool dialog; // false: stored layout applied
     };
     QList<ColumnCall> columnCalls;
 
     struct ModuleCall
     {
         TModuleInfo info;
-        std::optional<TTradeSerialInfo> serial;   // copied while the pointer was valid
+        std::optional<TTradeSerialInfo> serial; // copied while the pointer was valid
     };
     QList<ModuleCall> modules;
     QList<TTradeSerialInfo> flowViews;
@@ -157,15 +157,15 @@ public:
     QList<QPointer<TfrmModuleBase>> dockedScreens;
     int modalRuns = 0;
 
-    QString tempFolder() const;        // with a trailing separator
+    QString tempFolder() const; // with a trailing separator
 
     // ---- IKvHostServices --------------------------------------------------------------------
     void messageError(const QString &text, const QString &cause) override;
     void messageInformation(const QString &text, TMsgKind kind, bool flag) override;
     int messageQuestion(const QString &text, int flags, TMsgKind kind) override;
     int messageQuestionEx(const QString &text, int flags) override;
-    int processInit(QWidget *owner, const QString &text, QString &cause, bool flag1, bool flag2,
-                    int int1, int int2, bool flag3) override;
+    int processInit(QWidget *owner, const QString &text, QString &cause, bool flag1, bool flag2, int int1, int int2,
+                    bool flag3) override;
     int processFree(QString &cause) override;
     bool completeHead(TKvXMLDoc &doc, QString &cause) override;
     void submit(const KvRequest &request, KvAnswer &answer) override;
@@ -173,18 +173,14 @@ public:
     bool fetchFile(const QString &remotePath, QByteArray &data, QString &text) override;
     int selectCorporation(KvCorpSelection &chosen, bool flag, int mode) override;
     int selectOrgan(KvOrganSelection &chosen, bool flag1, bool flag2) override;
-    bool loadColumnSettings(const QString &key, const QString &gridName,
-                            KvColumnSettings &settings) override;
-    int editColumnSettings(const QString &key, const QString &gridName,
-                           KvColumnSettings &settings) override;
-    int printVoucher(const TTradeSerialInfo &serial, const TRepVariables &variables,
-                     const KvGridText &grid, TFormType formType, QString &text,
-                     QString &cause) override;
-    int printSimpleReport(const TModuleInfo &info, const TRepVariables &variables,
-                          const KvGridText &grid, TReportPrintMode mode,
-                          TFormType formType) override;
-    int exportGrid(const KvGridText &grid, const QString &fileName, const QString &title,
-                   bool flag1, bool flag2, QString &text, QString &cause) override;
+    bool loadColumnSettings(const QString &key, const QString &gridName, KvColumnSettings &settings) override;
+    int editColumnSettings(const QString &key, const QString &gridName, KvColumnSettings &settings) override;
+    int printVoucher(const TTradeSerialInfo &serial, const TRepVariables &variables, const KvGridText &grid,
+                     TFormType formType, QString &text, QString &cause) override;
+    int printSimpleReport(const TModuleInfo &info, const TRepVariables &variables, const KvGridText &grid,
+                          TReportPrintMode mode, TFormType formType) override;
+    int exportGrid(const KvGridText &grid, const QString &fileName, const QString &title, bool flag1, bool flag2,
+                   QString &text, QString &cause) override;
     int loadModule(const TModuleInfo &info) override;
     int showFlowView(const TTradeSerialInfo &serial) override;
     void showDocked(TfrmModuleBase *screen) override;

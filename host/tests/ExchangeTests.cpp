@@ -19,7 +19,7 @@ protected:
                                            TTradeSerialInfo *serial = nullptr)
     {
         auto s = std::make_unique<TfrmTestScreen>(testModule(funcCode, serial), kind);
-        s->setAttribute(Qt::WA_DeleteOnClose, false);   // owned by the test
+        s->setAttribute(Qt::WA_DeleteOnClose, false); // owned by the test
         if (serial)
             s->FTradeSerialInfo = *serial;
         return s;
@@ -43,7 +43,12 @@ TEST_F(ExchangeTest, FailedWaitWindowSendsNothingAndReleasesNothing)
 TEST_F(ExchangeTest, HeadFailureReleasesAndAReleaseFailureReplacesTheText)
 {
     enum Release { Releases, Fails, Throws };
-    struct Case { Release release; QString text; QString cause; };
+    struct Case
+    {
+        Release release;
+        QString text;
+        QString cause;
+    };
     const Case cases[] = {
         {Releases, QStringLiteral("初始化报文头出错！"), QStringLiteral("no session")},
         {Fails, QStringLiteral("释放系统等待窗体出错！"), QStringLiteral("stuck")},
@@ -110,8 +115,9 @@ TEST_F(ExchangeTest, ChangeSubmitsUnderTheSixDigitCodeWithTheEarlierTransactionF
     ASSERT_EQ(host.requests.size(), 1);
     const auto &r = host.requests[0];
     EXPECT_EQ(r.trCode, QStringLiteral("999009"));
-    EXPECT_EQ(r.bodyText(), QStringLiteral("org_serial_no=S0001;org_tr_acdt=20240105;flow_no=0001;"
-                                           "order_no=2;order_subno=1;name=A&B<c>;amount=1234.50"));
+    EXPECT_EQ(r.bodyText(),
+              QStringLiteral("org_serial_no=S0001;org_tr_acdt=20240105;flow_no=0001;"
+                             "order_no=2;order_subno=1;name=A&B<c>;amount=1234.50"));
     EXPECT_TRUE(r.hasFormData);
     EXPECT_TRUE(r.formXml.contains("edtName"));
     EXPECT_TRUE(host.serialCalls.isEmpty());
@@ -119,9 +125,10 @@ TEST_F(ExchangeTest, ChangeSubmitsUnderTheSixDigitCodeWithTheEarlierTransactionF
 
 TEST_F(ExchangeTest, FlowKindsSubmitTheSerialWithKindElevenAndTheirStep)
 {
-    const QPair<TActionKind, QString> cases[] = {
-        {6, QStringLiteral("check")}, {7, QStringLiteral("approve")},
-        {11, QStringLiteral("send")}, {12, QStringLiteral("undo")}};
+    const QPair<TActionKind, QString> cases[] = {{6, QStringLiteral("check")},
+                                                 {7, QStringLiteral("approve")},
+                                                 {11, QStringLiteral("send")},
+                                                 {12, QStringLiteral("undo")}};
     for (const auto &c : cases) {
         KvScriptedHost h;
         TTradeSerialInfo serial = earlierSerial();
@@ -151,7 +158,13 @@ TEST_F(ExchangeTest, AnsweringNoToTheConfirmationSendsNothing)
 
 TEST_F(ExchangeTest, ResultMessageOffersTheVoucherOnlyForStatusNineAndAVoucherFunction)
 {
-    struct Case { QString stat; bool voucherFunction; Msg::Kind kind; QString text; };
+    struct Case
+    {
+        QString stat;
+        bool voucherFunction;
+        Msg::Kind kind;
+        QString text;
+    };
     const Case cases[] = {
         {QStringLiteral("9"), true, Msg::Question,
          QStringLiteral("测试交易提交成功，是否打印凭证？\r\n\r\n流水号：P001，交易状态：交易成功")},
@@ -162,8 +175,7 @@ TEST_F(ExchangeTest, ResultMessageOffersTheVoucherOnlyForStatusNineAndAVoucherFu
     };
     for (const Case &c : cases) {
         KvScriptedHost h;
-        KvDictionary::setVoucherFunctions(c.voucherFunction ? QStringList{QStringLiteral("999009")}
-                                                            : QStringList{});
+        KvDictionary::setVoucherFunctions(c.voucherFunction ? QStringList{QStringLiteral("999009")} : QStringList{});
         h.answerQuestions({KV_ID_YES, KV_ID_NO});
         h.queueAnswer(QStringLiteral("999009"),
                       {.head = {{QStringLiteral("jnl_stat"), c.stat},
@@ -177,8 +189,8 @@ TEST_F(ExchangeTest, ResultMessageOffersTheVoucherOnlyForStatusNineAndAVoucherFu
         EXPECT_EQ(h.messages[1].text, c.text);
         EXPECT_EQ(h.messages[1].msgKind, c.kind == Msg::Question ? 2 : 1);
         EXPECT_FALSE(s->FDataChanged);
-        EXPECT_EQ(s->closeAccepted, 0);   // kind 1 stays open
-        EXPECT_TRUE(h.vouchers.isEmpty());   // the voucher question was answered No
+        EXPECT_EQ(s->closeAccepted, 0);    // kind 1 stays open
+        EXPECT_TRUE(h.vouchers.isEmpty()); // the voucher question was answered No
     }
 }
 
@@ -215,7 +227,13 @@ TEST_F(ExchangeTest, SuccessInAFlowKindClosesTheScreen)
 
 TEST_F(ExchangeTest, CloseCheckWithUnsavedChanges)
 {
-    struct Case { int answer; bool submitFails; bool closes; int requests; };
+    struct Case
+    {
+        int answer;
+        bool submitFails;
+        bool closes;
+        int requests;
+    };
     const Case cases[] = {
         {KV_ID_CANCEL, false, false, 0},
         {KV_ID_NO, false, true, 0},
@@ -272,7 +290,11 @@ TEST_F(ExchangeTest, ExceptionInAScreenExchangeReleasesTheWaitWindowAndReachesTh
 
 TEST_F(ExchangeTest, ExceptionInALookupGivesItsOwnTextWithTheMessageAsCause)
 {
-    struct Case { bool fromServices; bool releaseFails; };
+    struct Case
+    {
+        bool fromServices;
+        bool releaseFails;
+    };
     for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}}) {
         KvScriptedHost h;
         if (c.releaseFails)
@@ -288,8 +310,7 @@ TEST_F(ExchangeTest, ExceptionInALookupGivesItsOwnTextWithTheMessageAsCause)
             throw std::runtime_error("boom");
         };
         QString text, cause;
-        EXPECT_EQ(KvRunLookup(nullptr, nullptr, steps, QStringLiteral("查询交易码信息出错！"),
-                              text, cause), -1);
+        EXPECT_EQ(KvRunLookup(nullptr, nullptr, steps, QStringLiteral("查询交易码信息出错！"), text, cause), -1);
         EXPECT_EQ(text, QStringLiteral("查询交易码信息出错！"));
         EXPECT_EQ(cause, QStringLiteral("boom"));
         EXPECT_EQ(h.waitDepth, 0);

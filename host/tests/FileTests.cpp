@@ -83,11 +83,18 @@ struct DataForm : QWidget
     }
     QStringList state() const
     {
-        QStringList s = {edit->text(), button->text(), button->Code(),
+        QStringList s = {edit->text(),
+                         button->text(),
+                         button->Code(),
                          number->IsBlank() ? QStringLiteral("blank") : QString::number(number->Value()),
-                         date->Date().toString(Qt::ISODate), combo->Value(), dynamicCombo->Value(),
-                         dynamicCombo->currentText(), QString::number(select->GetItemIndex()),
-                         select->Codes().join(QLatin1Char(',')), select->text(), memo->toPlainText(),
+                         date->Date().toString(Qt::ISODate),
+                         combo->Value(),
+                         dynamicCombo->Value(),
+                         dynamicCombo->currentText(),
+                         QString::number(select->GetItemIndex()),
+                         select->Codes().join(QLatin1Char(',')),
+                         select->text(),
+                         memo->toPlainText(),
                          check->isChecked() ? QStringLiteral("1") : QStringLiteral("0")};
         for (int row = 0; row < grid->RowCount(); ++row)
             s << grid->Cell(0, row) + QLatin1Char('/') + grid->Cell(1, row);
@@ -101,8 +108,7 @@ TEST(ScreenData, EveryKindOfControlSurvivesTheRoundTrip)
     source.fill();
     DataForm target;
     QString error;
-    ASSERT_TRUE(KvFormData::restore(&target, KvFormData::save(&source), &error))
-        << qPrintable(error);
+    ASSERT_TRUE(KvFormData::restore(&target, KvFormData::save(&source), &error)) << qPrintable(error);
     EXPECT_EQ(target.state(), source.state());
     EXPECT_EQ(target.grid->RowCount(), 2);
 
@@ -170,7 +176,8 @@ TEST(ScreenData, SubmittedScreenIsRestoredFromTheServersFile)
     EXPECT_EQ(host.fetchedFiles.size(), 2);
 
     // A small archive that unpacks to more than any screen's data is not unpacked.
-    host.serverFiles.insert(QStringLiteral("C01/RBOMB.xml.gz"), KvFiles::gzip(QByteArray(KvFiles::MaxFormDataBytes + 1, ' ')));
+    host.serverFiles.insert(QStringLiteral("C01/RBOMB.xml.gz"),
+                            KvFiles::gzip(QByteArray(KvFiles::MaxFormDataBytes + 1, ' ')));
     EXPECT_EQ(KvLoadFormDataFromXML(&viewer, QStringLiteral("RBOMB"), text), -1);
     EXPECT_TRUE(text.startsWith(QStringLiteral("解压缩文件出错"))) << qPrintable(text);
     EXPECT_FALSE(QFileInfo::exists(KvGetTempPath() + QStringLiteral("RBOMB.xml")));
@@ -193,7 +200,7 @@ TEST(Files, DeCompressWritesOnlyInsideTheFolder)
 
     const QString refused[] = {
         put(QStringLiteral("R2.xml"), KvFiles::gzip(xml)),        // not a .gz file
-        put(QStringLiteral("...gz"), KvFiles::gzip(xml)),          // would unpack to ".."
+        put(QStringLiteral("...gz"), KvFiles::gzip(xml)),         // would unpack to ".."
         put(QStringLiteral("R3.xml.gz"), QByteArray("not gzip")), // corrupt
         source.filePath(QStringLiteral("absent.xml.gz")),
     };
@@ -209,7 +216,12 @@ TEST(Files, ReceiveRefusesNamesThatLeaveTheTempFolder)
     KvScriptedHost host;
     host.serverFiles.insert(QStringLiteral("C01/R1.xml.gz"), QByteArray("data"));
     const QString temp = KvGetTempPath();
-    struct Case { QString remote; QString local; int result; };
+    struct Case
+    {
+        QString remote;
+        QString local;
+        int result;
+    };
     const Case cases[] = {
         {QStringLiteral("C01/R1.xml.gz"), temp + QStringLiteral("R1.xml.gz"), 0},
         {QStringLiteral("C01/../../etc/passwd"), temp + QStringLiteral("x"), -1},
@@ -233,10 +245,14 @@ TEST(Files, DefaultTempFolderIsOursAloneEvenWhenItsNameWasTaken)
 {
     // The default folder sits in the shared temporary folder under a name anyone can guess.
     const QByteArray savedUser = qgetenv("USER");
-    QTemporaryDir planted;   // where another local user would like our files to go
+    QTemporaryDir planted; // where another local user would like our files to go
     ASSERT_TRUE(planted.isValid());
     const QString stem = QStringLiteral("kvtest%1").arg(QCoreApplication::applicationPid());
-    struct Case { const char *user; bool linkPlanted; };
+    struct Case
+    {
+        const char *user;
+        bool linkPlanted;
+    };
     const Case cases[] = {{"-fresh", false}, {"-linked", true}};
     for (const Case &c : cases) {
         const QString user = stem + QLatin1String(c.user);
@@ -246,7 +262,7 @@ TEST(Files, DefaultTempFolderIsOursAloneEvenWhenItsNameWasTaken)
         }
         qputenv("USER", user.toUtf8());
 
-        ASSERT_EQ(KvServices(), nullptr);   // a program without services of its own
+        ASSERT_EQ(KvServices(), nullptr); // a program without services of its own
         const QString path = KvGetTempPath();
 
         const QFileInfo folder(path.chopped(1));
@@ -254,9 +270,8 @@ TEST(Files, DefaultTempFolderIsOursAloneEvenWhenItsNameWasTaken)
         EXPECT_FALSE(folder.isSymLink()) << qPrintable(path);
         EXPECT_FALSE(folder.canonicalFilePath().startsWith(QFileInfo(planted.path()).canonicalFilePath()))
             << qPrintable(path);
-        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
-            | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther
-            | QFileDevice::ExeOther;
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
         EXPECT_EQ(folder.permissions() & others, QFileDevice::Permissions()) << qPrintable(path);
 
         if (c.linkPlanted)
@@ -273,6 +288,7 @@ TEST(Files, TempPathEndsWithASeparatorAndDefaultEncodingIsUtf8WithBom)
     EXPECT_EQ(KvGetTempPath(), host.tempFolder());
     const KvTextEncoding encoding = KvDefaultEncoding(0);
     EXPECT_EQ(encoding.preamble(), QByteArray("\xEF\xBB\xBF"));
-    EXPECT_EQ(encoding.encodeWithPreamble(QStringLiteral("全部|")), QByteArray("\xEF\xBB\xBF") + QStringLiteral("全部|").toUtf8());
+    EXPECT_EQ(encoding.encodeWithPreamble(QStringLiteral("全部|")),
+              QByteArray("\xEF\xBB\xBF") + QStringLiteral("全部|").toUtf8());
 }
 } // namespace

@@ -28,7 +28,7 @@ protected:
 
 TEST_F(FlowTest, FlowButtonsSubmitTheirStepAndClose)
 {
-    const QPair<QToolButton *TfrmModuleBase::*, QString> cases[] = {
+    const QPair<QToolButton * TfrmModuleBase::*, QString> cases[] = {
         {&TfrmModuleBase::tbnUndo, QStringLiteral("undo")},
         {&TfrmModuleBase::tbnCheck, QStringLiteral("check")},
         {&TfrmModuleBase::tbnUnCheck, QStringLiteral("uncheck")},
@@ -76,7 +76,7 @@ TEST_F(FlowTest, AFlowButtonBoundToTheSubmitHandlerSubmitsItsOwnStep)
     s.tbnSubmit->click();
     ASSERT_EQ(host.serialCalls.size(), 2);
     EXPECT_EQ(host.serialCalls[0].step, QStringLiteral("unapprove"));
-    EXPECT_EQ(host.serialCalls[1].step, QStringLiteral("approve"));   // kind 7's own step
+    EXPECT_EQ(host.serialCalls[1].step, QStringLiteral("approve")); // kind 7's own step
 }
 
 TEST_F(FlowTest, FlowButtonShowsTheFlowOfTheSerial)
@@ -102,8 +102,7 @@ TEST_F(FlowTest, LoaderCopiesTheSerialShowsTheScreenAndRunsInitOnce)
 {
     TTradeSerialInfo serial = earlierSerial();
     QPointer<TfrmTestScreen> global;
-    EXPECT_EQ(KvLoadDockedScreen<TfrmTestScreen>(testModule(QStringLiteral("999109"), &serial), 6,
-                                                 global), 0);
+    EXPECT_EQ(KvLoadDockedScreen<TfrmTestScreen>(testModule(QStringLiteral("999109"), &serial), 6, global), 0);
     ASSERT_TRUE(global);
     EXPECT_TRUE(global->isVisible());
     EXPECT_TRUE(global->InitDone());
@@ -125,7 +124,10 @@ TEST_F(FlowTest, KindOneDoesNotTakeTheSerial)
 
 TEST_F(FlowTest, PrintOnlyModePrintsWithoutShowingAndReportsAPrintError)
 {
-    struct Case { bool fails; };
+    struct Case
+    {
+        bool fails;
+    };
     for (const Case c : {Case{false}, Case{true}}) {
         KvScriptedHost h;
         if (c.fails)
@@ -133,8 +135,7 @@ TEST_F(FlowTest, PrintOnlyModePrintsWithoutShowingAndReportsAPrintError)
         TTradeSerialInfo serial = earlierSerial();
         serial.PrintFlag = QStringLiteral("1");
         QPointer<TfrmTestScreen> global;
-        EXPECT_EQ(KvLoadDockedScreen<TfrmTestScreen>(testModule(QStringLiteral("999009V"), &serial),
-                                                     5, global), -1);
+        EXPECT_EQ(KvLoadDockedScreen<TfrmTestScreen>(testModule(QStringLiteral("999009V"), &serial), 5, global), -1);
         EXPECT_TRUE(h.dockedScreens.isEmpty());
         ASSERT_EQ(h.vouchers.size(), 1);
         EXPECT_EQ(h.vouchers[0].serial.PrintFlag, QStringLiteral("1"));
@@ -159,12 +160,11 @@ TEST_F(FlowTest, AnExceptionWhileLoadingGivesTheLoadText)
     QPointer<TfrmTestScreen> global;
     KvDockedLoaderOptions options;
     options.AfterCreate = [](TfrmModuleBase *s) { static_cast<TfrmTestScreen *>(s)->initThrows = true; };
-    EXPECT_EQ(KvLoadDockedScreen<TfrmTestScreen>(testModule(QStringLiteral("999009")), 1, global,
-                                                 options), -1);
+    EXPECT_EQ(KvLoadDockedScreen<TfrmTestScreen>(testModule(QStringLiteral("999009")), 1, global, options), -1);
     ASSERT_EQ(host.messages.size(), 1);
     EXPECT_EQ(host.messages[0].text, QStringLiteral("加载测试交易窗体出错！"));
     EXPECT_EQ(host.messages[0].cause, QStringLiteral("init failed"));
-    QCoreApplication::processEvents();   // the error timer has nothing left to report
+    QCoreApplication::processEvents(); // the error timer has nothing left to report
     EXPECT_EQ(host.messages.size(), 1);
     if (global)
         global->close();
@@ -181,7 +181,7 @@ TEST_F(FlowTest, InitErrorIsReportedByTheErrorTimer)
     s.setAttribute(Qt::WA_DeleteOnClose, false);
     s.show();
     EXPECT_EQ(s.FInitError, QStringLiteral("加载界面数据出错"));
-    EXPECT_TRUE(host.messages.isEmpty());   // not inside showing
+    EXPECT_TRUE(host.messages.isEmpty()); // not inside showing
     QCoreApplication::processEvents();
     ASSERT_EQ(host.messages.size(), 1);
     EXPECT_EQ(host.messages[0].text, QStringLiteral("加载界面数据出错"));
@@ -200,16 +200,16 @@ TEST_F(FlowTest, TaskRecordIsDeliveredSynchronouslyToTheRegisteredWindow)
             seen << (record ? record->SerialNo : QStringLiteral("null"));
         }
     };
-    EXPECT_EQ(KvUpdateFallTaskRecord(earlierSerial(), 0), 0);   // nobody registered: nothing
+    EXPECT_EQ(KvUpdateFallTaskRecord(earlierSerial(), 0), 0); // nobody registered: nothing
     {
         List list(testModule(QStringLiteral("100325")), 1);
         gFallTaskHandle = &list;
         TTradeSerialInfo record = earlierSerial();
         EXPECT_EQ(KvUpdateFallTaskRecord(record, 0), 0);
-        EXPECT_EQ(list.seen, QStringList{QStringLiteral("S0001")});   // handled before returning
+        EXPECT_EQ(list.seen, QStringList{QStringLiteral("S0001")}); // handled before returning
         EXPECT_EQ(list.address, &record);
     }
-    EXPECT_EQ(gFallTaskHandle, nullptr);   // a destroyed list unregisters itself
+    EXPECT_EQ(gFallTaskHandle, nullptr); // a destroyed list unregisters itself
 }
 
 TEST_F(FlowTest, ModalRunIsDrivenByTheHost)
@@ -218,10 +218,16 @@ TEST_F(FlowTest, ModalRunIsDrivenByTheHost)
     auto *btnSave = new QPushButton(QStringLiteral("确定(&O)"), dialog.pnlControl);
     QObject::connect(btnSave, &QPushButton::clicked, &dialog, [&] { dialog.SetModalResult(KV_MR_OK); });
     EXPECT_EQ(dialog.btnClose->text(), QStringLiteral("取消(&C)"));
-    EXPECT_EQ(dialog.ShowModal(), KV_MR_CANCEL);   // no driver: cancelled
-    host.modalDriver = [btnSave](TfrmModuleBase *) { btnSave->click(); return KV_MR_NONE; };
+    EXPECT_EQ(dialog.ShowModal(), KV_MR_CANCEL); // no driver: cancelled
+    host.modalDriver = [btnSave](TfrmModuleBase *) {
+        btnSave->click();
+        return KV_MR_NONE;
+    };
     EXPECT_EQ(dialog.ShowModal(), KV_MR_OK);
-    host.modalDriver = [&dialog](TfrmModuleBase *) { dialog.btnClose->click(); return KV_MR_NONE; };
+    host.modalDriver = [&dialog](TfrmModuleBase *) {
+        dialog.btnClose->click();
+        return KV_MR_NONE;
+    };
     EXPECT_EQ(dialog.ShowModal(), KV_MR_CANCEL);
     EXPECT_EQ(host.modalRuns, 3);
 }
@@ -231,13 +237,11 @@ TEST_F(FlowTest, ToolbarButtonsAreNamedAndCaptioned)
     TfrmTestScreen s(testModule(QStringLiteral("999009")), 1);
     s.setAttribute(Qt::WA_DeleteOnClose, false);
     const QPair<const char *, const char *> buttons[] = {
-        {"tbnQuery", "查询(&Q)"}, {"tbnAdd", "新增(&A)"}, {"tbnEdit", "修改(&M)"},
-        {"tbnDelete", "删除(&D)"}, {"tbnImport", "导入"}, {"tbnSubmit", "提交(&S)"},
-        {"tbnUndo", "撤销(&U)"}, {"tbnCheck", "复核"}, {"tbnUnCheck", "取消复核"},
-        {"tbnAuditing", "审批"}, {"tbnUnAuditing", "取消审批"}, {"tbnAbort", "终止"},
-        {"tbnVoucher", "凭证(&V)"}, {"tbnFlow", "流程(&F)"}, {"tbnPrint", "打印(&P)"},
-        {"tbnExport", "导出(&E)"}, {"tbnDisplay", "显示"}, {"tbnHelp", "帮助"},
-        {"tbnClose", "关闭(&X)"}};
+        {"tbnQuery", "查询(&Q)"},   {"tbnAdd", "新增(&A)"},    {"tbnEdit", "修改(&M)"},       {"tbnDelete", "删除(&D)"},
+        {"tbnImport", "导入"},      {"tbnSubmit", "提交(&S)"}, {"tbnUndo", "撤销(&U)"},       {"tbnCheck", "复核"},
+        {"tbnUnCheck", "取消复核"}, {"tbnAuditing", "审批"},   {"tbnUnAuditing", "取消审批"}, {"tbnAbort", "终止"},
+        {"tbnVoucher", "凭证(&V)"}, {"tbnFlow", "流程(&F)"},   {"tbnPrint", "打印(&P)"},      {"tbnExport", "导出(&E)"},
+        {"tbnDisplay", "显示"},     {"tbnHelp", "帮助"},       {"tbnClose", "关闭(&X)"}};
     for (const auto &b : buttons) {
         auto *button = s.findChild<QToolButton *>(QLatin1String(b.first));
         ASSERT_NE(button, nullptr) << b.first;

@@ -22,7 +22,12 @@
 namespace {
 TEST(Captions, BoundLabelCaptionWithoutTrailingColon)
 {
-    struct Case { QString label; QString pattern; QString expected; };
+    struct Case
+    {
+        QString label;
+        QString pattern;
+        QString expected;
+    };
     const Case cases[] = {
         {QStringLiteral("企业："), QStringLiteral("%s不能为空！"), QStringLiteral("企业不能为空！")},
         {QStringLiteral("机构："), QStringLiteral("所有%s"), QStringLiteral("所有机构")},
@@ -33,7 +38,7 @@ TEST(Captions, BoundLabelCaptionWithoutTrailingColon)
         QWidget form;
         auto *edit = new TRzEdit(&form);
         edit->setBoundLabelCaption(c.label);
-        edit->setRequiredMarker(true);   // the marker is not part of the caption
+        edit->setRequiredMarker(true); // the marker is not part of the caption
         EXPECT_EQ(KvFormat(c.pattern, {KvGetControlCaption(edit)}), c.expected);
     }
     QWidget form;
@@ -46,10 +51,10 @@ TEST(Captions, BoundLabelCaptionWithoutTrailingColon)
 
 TEST(Numbers, TextToFloat)
 {
-    const QPair<QString, double> cases[] = {
-        {QStringLiteral("1234.5"), 1234.5}, {QStringLiteral("1,234.50"), 1234.5},
-        {QStringLiteral(" -12.25 "), -12.25}, {QString(), 0}, {QStringLiteral("abc"), 0},
-        {QStringLiteral("12abc"), 0}, {QStringLiteral("1e3"), 1000}};
+    const QPair<QString, double> cases[] = {{QStringLiteral("1234.5"), 1234.5},   {QStringLiteral("1,234.50"), 1234.5},
+                                            {QStringLiteral(" -12.25 "), -12.25}, {QString(), 0},
+                                            {QStringLiteral("abc"), 0},           {QStringLiteral("12abc"), 0},
+                                            {QStringLiteral("1e3"), 1000}};
     for (const auto &c : cases)
         EXPECT_DOUBLE_EQ(KvNumbericTextToFloat(c.first), c.second) << qPrintable(c.first);
 }
@@ -58,8 +63,7 @@ TEST(Format, ReplacesEachPlaceholderInOrder)
 {
     EXPECT_EQ(KvFormat(KvText::ResultInfo, {QStringLiteral("M"), QStringLiteral("S1"), QStringLiteral("成功")}),
               QStringLiteral("M提交成功！\r\n\r\n流水号：S1，交易状态：成功"));
-    EXPECT_EQ(KvFormat(QStringLiteral("加载窗体出错！"), {QStringLiteral("M")}),
-              QStringLiteral("加载窗体出错！"));
+    EXPECT_EQ(KvFormat(QStringLiteral("加载窗体出错！"), {QStringLiteral("M")}), QStringLiteral("加载窗体出错！"));
 }
 
 class DictionaryTest : public ::testing::Test
@@ -68,8 +72,9 @@ protected:
     void SetUp() override
     {
         KvDictionary::clear();
-        KvDictionary::setCodes(QStringLiteral("2025"), {{QStringLiteral("1"), QStringLiteral("同意")},
-                                                        {QStringLiteral("2"), QStringLiteral("拒绝")}});
+        KvDictionary::setCodes(
+            QStringLiteral("2025"),
+            {{QStringLiteral("1"), QStringLiteral("同意")}, {QStringLiteral("2"), QStringLiteral("拒绝")}});
         KvDictionary::setCodes(QStringLiteral("13"), {{QStringLiteral("9"), QStringLiteral("交易成功")}});
         KvDictionary::setModuleName(QStringLiteral("542009"), QStringLiteral("对外支付落地限额设置"));
         KvDictionary::setVoucherFunctions({QStringLiteral("542009"), QStringLiteral("542009E")});
@@ -130,7 +135,7 @@ TEST_F(DictionaryTest, GridColumnsResolveThroughTheStoreAndPagesTakeTheirRows)
     page.setCurrPage(3);
     ASSERT_EQ(KvGetDataQueryRecord(query, &grid, &page, cause), 0);
     ASSERT_EQ(grid.RowCount(), 5);
-    EXPECT_EQ(grid.Cell(name, 0), QStringLiteral("同意"));   // row 41
+    EXPECT_EQ(grid.Cell(name, 0), QStringLiteral("同意")); // row 41
     EXPECT_EQ(KvFillGridFromAnswer(query, nullptr, text, cause), -1);
     EXPECT_EQ(text, QStringLiteral("加载表格数据出错！"));
 }
@@ -182,7 +187,7 @@ TEST_F(ColumnSettingsTest, AlwaysHideColumnsAreNeverOfferedNorShownByAStoredLayo
     EXPECT_EQ(offered, (QStringList{QStringLiteral("colC"), QStringLiteral("colA"), QStringLiteral("colB")}));
     EXPECT_EQ(order(), (QStringList{QStringLiteral("colC"), QStringLiteral("colA"), QStringLiteral("colB")}));
 
-    host.columnEditor = nullptr;   // cancelled: nothing changes
+    host.columnEditor = nullptr; // cancelled: nothing changes
     EXPECT_LT(KvLoadGridColumnSet(QStringLiteral("Key"), QStringLiteral("grdList"), &grid), 0);
     EXPECT_EQ(order(), (QStringList{QStringLiteral("colC"), QStringLiteral("colA"), QStringLiteral("colB")}));
 }
@@ -229,7 +234,11 @@ TEST(Requests, DataFileTravelsFromTheTempFolderAndUnsafeNamesAreRefused)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("a|b|\r\n");
     file.close();
-    struct Case { QString name; int result; };
+    struct Case
+    {
+        QString name;
+        int result;
+    };
     const Case cases[] = {{QStringLiteral("R1.dat"), 0},
                           {QStringLiteral("../R1.dat"), -1},
                           {QStringLiteral("/etc/passwd"), -1},
@@ -256,11 +265,11 @@ TEST(Requests, DataFileTravelsFromTheTempFolderAndUnsafeNamesAreRefused)
 TEST(Requests, AnswerReplacesTheDocumentAndFillsTheRows)
 {
     KvScriptedHost host;
-    host.queueAnswer(QStringLiteral("100329"),
-                     {.head = {{QStringLiteral("jnl_stat"), QStringLiteral("9")}},
-                      .fields = {QStringLiteral("SERIAL_NO"), QStringLiteral("AMT")},
-                      .rows = {{QStringLiteral("S1"), QStringLiteral("10.00")},
-                               {QStringLiteral("S2"), QStringLiteral("20.00")}}});
+    host.queueAnswer(
+        QStringLiteral("100329"),
+        {.head = {{QStringLiteral("jnl_stat"), QStringLiteral("9")}},
+         .fields = {QStringLiteral("SERIAL_NO"), QStringLiteral("AMT")},
+         .rows = {{QStringLiteral("S1"), QStringLiteral("10.00")}, {QStringLiteral("S2"), QStringLiteral("20.00")}}});
     TKvXMLDoc doc;
     TKvStrQuery rows;
     QString text, cause;
@@ -280,11 +289,11 @@ TEST(Selections, OrganAndCompanyChoicesReachTheCaller)
     EXPECT_EQ(KvLoadOrganSelect(&edit, false, true), 0);
     EXPECT_EQ(edit.Code(), QStringLiteral("0101"));
     EXPECT_EQ(edit.text(), QStringLiteral("北京分行"));
-    EXPECT_LT(KvLoadOrganSelect(&edit, false, true), 0);   // cancelled: edit unchanged
+    EXPECT_LT(KvLoadOrganSelect(&edit, false, true), 0); // cancelled: edit unchanged
     EXPECT_EQ(edit.Code(), QStringLiteral("0101"));
 
-    host.corpChoices = {KvCorpSelection{QStringLiteral("C01"), QStringLiteral("甲公司"),
-                                        QStringLiteral("0101"), QStringLiteral("北京分行"), {}}};
+    host.corpChoices = {KvCorpSelection{
+        QStringLiteral("C01"), QStringLiteral("甲公司"), QStringLiteral("0101"), QStringLiteral("北京分行"), {}}};
     QString code, name, org, orgName, extra;
     EXPECT_EQ(KvLoadCorprationSelect(code, name, org, orgName, extra, false, -1), 0);
     EXPECT_EQ(QStringList({code, name, org, orgName}),

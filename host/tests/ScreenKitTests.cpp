@@ -15,17 +15,17 @@ namespace {
 TEST(ControlPlacer, PlacesNamedCaptionedControlsAndGivesEachWhatItTakes)
 {
     QWidget panel;
-    const KvControlPlacer place(&panel, {.Height = 24, .EnterMovesFocus = true, .ReadOnly = true,
-                                         .RefusedChars = KvRefusedChars::Edit});
+    const KvControlPlacer place(
+        &panel, {.Height = 24, .EnterMovesFocus = true, .ReadOnly = true, .RefusedChars = KvRefusedChars::Edit});
     auto *edit = place.add<TKvCodeSelect>("edtTradeCode", QStringLiteral("交易码："), 75, 10, 120);
     auto *memo = place.add<TRzMemo>("mmoComment", QStringLiteral("处理意见："), 90, 166, 470, 80);
     auto *combo = place.add<TRzComboBox>("cbbOperFlag", QString(), 90, 111, 180);
 
     EXPECT_EQ(panel.findChild<TKvCodeSelect *>(QStringLiteral("edtTradeCode")), edit);
     EXPECT_EQ(edit->geometry(), QRect(75, 10, 120, 24));
-    EXPECT_EQ(memo->geometry(), QRect(90, 166, 470, 80));   // its own height
+    EXPECT_EQ(memo->geometry(), QRect(90, 166, 470, 80)); // its own height
     EXPECT_EQ(edit->boundLabelCaption(), QStringLiteral("交易码："));
-    EXPECT_EQ(KvBoundLabelOf(combo), nullptr);                // no caption, no label
+    EXPECT_EQ(KvBoundLabelOf(combo), nullptr); // no caption, no label
     EXPECT_TRUE(edit->EnterMovesFocus() && combo->EnterMovesFocus());
     EXPECT_TRUE(edit->isReadOnly() && memo->isReadOnly() && combo->ReadOnly());
     EXPECT_EQ(edit->RefusedChars(), KvRefusedChars::Edit);
@@ -51,13 +51,12 @@ TEST(GridColumns, TheTableDescribesEachColumnAndFillsTheFormsMembers)
     using K = TNxCustomColumn::Kind;
     using F = TNxCustomColumn::FooterType;
     const KvGridColumn<GridForm> columns[] = {
-        {&GridForm::colCount, "colCount", K::Text, "流水号", "SERIAL_NO", KvShown::Yes, 100, nullptr,
-         nullptr, Qt::Alignment(), F::Count, "记录数："},
-        {&GridForm::colAmount, "colAmount", K::Number, "金额", "AMT", KvShown::Hidden, 120, nullptr,
-         ",0.00", Qt::Alignment(), F::Sum, nullptr, true},
+        {&GridForm::colCount, "colCount", K::Text, "流水号", "SERIAL_NO", KvShown::Yes, 100, nullptr, nullptr,
+         Qt::Alignment(), F::Count, "记录数："},
+        {&GridForm::colAmount, "colAmount", K::Number, "金额", "AMT", KvShown::Hidden, 120, nullptr, ",0.00",
+         Qt::Alignment(), F::Sum, nullptr, true},
         {&GridForm::colCode, "colCode", K::Text, "币种", "CUR_CODE", KvShown::Never, 0, "12"},
-        {&GridForm::colDate, "colDate", K::Date, "日期", "TR_ACDT", KvShown::Yes, 0, nullptr, nullptr,
-         Qt::AlignCenter},
+        {&GridForm::colDate, "colDate", K::Date, "日期", "TR_ACDT", KvShown::Yes, 0, nullptr, nullptr, Qt::AlignCenter},
     };
     TNextGrid grid;
     GridForm form;
@@ -70,9 +69,9 @@ TEST(GridColumns, TheTableDescribesEachColumnAndFillsTheFormsMembers)
     EXPECT_TRUE(form.colCount->Shown());
     EXPECT_EQ(form.colAmount->ColumnKind(), K::Number);
     EXPECT_EQ(form.colAmount->FormatMask(), QStringLiteral(",0.00"));
-    EXPECT_EQ(form.colAmount->FooterFormatMask(), QStringLiteral(",0.00"));   // a sum as its cells
+    EXPECT_EQ(form.colAmount->FooterFormatMask(), QStringLiteral(",0.00")); // a sum as its cells
     EXPECT_TRUE(form.colAmount->HideWhenEmpty());
-    EXPECT_FALSE(form.colAmount->Visible() || form.colAmount->AlwaysHide());   // the user may show it
+    EXPECT_FALSE(form.colAmount->Visible() || form.colAmount->AlwaysHide()); // the user may show it
     EXPECT_TRUE(form.colCode->AlwaysHide());
     EXPECT_EQ(form.colCode->FieldKeyValue(), QStringLiteral("12"));
     EXPECT_EQ(form.colCode->Width(), TNxTextColumn(QStringLiteral("x")).Width());

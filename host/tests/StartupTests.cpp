@@ -9,10 +9,15 @@
 
 namespace {
 constexpr KvStartup kStartup[] = {
-    {.Kind = KvActionKind::New, .HelpKeyword = "TestScreen",
-     .Hidden = KvButton::Submit | KvButtonGroup::Check, .Shown = KvButton::Import,
-     .ShownOnlyIf = KvButton::Abort, .When = KvShowIf::AbortSwitch,
-     .Editable = true, .QueryAtStart = true, .Focus = "edtAmount"},
+    {.Kind = KvActionKind::New,
+     .HelpKeyword = "TestScreen",
+     .Hidden = KvButton::Submit | KvButtonGroup::Check,
+     .Shown = KvButton::Import,
+     .ShownOnlyIf = KvButton::Abort,
+     .When = KvShowIf::AbortSwitch,
+     .Editable = true,
+     .QueryAtStart = true,
+     .Focus = "edtAmount"},
 };
 
 // Records the order in which start-up reaches the screen's hooks.
@@ -30,7 +35,7 @@ protected:
     QString StartupSteps(const KvStartup &) override
     {
         steps << QStringLiteral("own steps");
-        edtName->setText(QStringLiteral("filled"));   // the screen's own filling
+        edtName->setText(QStringLiteral("filled")); // the screen's own filling
         return stepError;
     }
     int ReadQueryAnswer(QString &text, QString &cause) override
@@ -70,14 +75,14 @@ TEST_F(StartupTest, TheRecordOfTheKindIsAppliedInOrderAndLeavesNoChangeMark)
         QApplication::setActiveWindow(&screen);
         screen.show();
 
-        EXPECT_EQ(screen.steps, (QStringList{QStringLiteral("editable"), QStringLiteral("own steps"),
-                                             QStringLiteral("query")}));
+        EXPECT_EQ(screen.steps,
+                  (QStringList{QStringLiteral("editable"), QStringLiteral("own steps"), QStringLiteral("query")}));
         EXPECT_EQ(screen.HelpKeyword(), QStringLiteral("TestScreen"));
-        QStringList expected = {QStringLiteral("tbnQuery"), QStringLiteral("tbnAdd"),
-                                QStringLiteral("tbnEdit"), QStringLiteral("tbnDelete"),
-                                QStringLiteral("tbnImport"), QStringLiteral("tbnAuditing"),
+        QStringList expected = {QStringLiteral("tbnQuery"),      QStringLiteral("tbnAdd"),
+                                QStringLiteral("tbnEdit"),       QStringLiteral("tbnDelete"),
+                                QStringLiteral("tbnImport"),     QStringLiteral("tbnAuditing"),
                                 QStringLiteral("tbnUnAuditing"), QStringLiteral("tbnPrint"),
-                                QStringLiteral("tbnDisplay"), QStringLiteral("tbnHelp")};
+                                QStringLiteral("tbnDisplay"),    QStringLiteral("tbnHelp")};
         if (abortSwitch == 1)
             expected.insert(7, QStringLiteral("tbnAbort"));
         EXPECT_EQ(VisibleButtons(screen), expected);

@@ -19,8 +19,7 @@
 class TfrmTestScreen : public TfrmDockTradeModuleBase
 {
 public:
-    TfrmTestScreen(const TModuleInfo &info, TActionKind kind)
-        : TfrmDockTradeModuleBase(info, kind)
+    TfrmTestScreen(const TModuleInfo &info, TActionKind kind) : TfrmDockTradeModuleBase(info, kind)
     {
         setObjectName(QStringLiteral("frmTestScreen"));
         edtName = new TRzEdit(pnlData);
@@ -53,22 +52,19 @@ public:
     int ReadQueryAnswer(QString &, QString &) override
     {
         edtName->setText(FXMLDoc.GetChildNodeText(KvSection::Body, QStringLiteral("name")));
-        edtAmount->setValue(KvNumbericTextToFloat(
-            FXMLDoc.GetChildNodeText(KvSection::Body, QStringLiteral("amount"))));
+        edtAmount->setValue(KvNumbericTextToFloat(FXMLDoc.GetChildNodeText(KvSection::Body, QStringLiteral("amount"))));
         return 0;
     }
     void AppendSubmitFields(TKvXMLDoc &doc) override
     {
         doc.AppendChildNode(KvSection::Body, QStringLiteral("name"), edtName->text());
-        doc.AppendChildNode(KvSection::Body, QStringLiteral("amount"),
-                            QString::number(edtAmount->Value(), 'f', 2));
+        doc.AppendChildNode(KvSection::Body, QStringLiteral("amount"), QString::number(edtAmount->Value(), 'f', 2));
     }
     bool CheckData() override { return checkData; }
     QString VoucherTradeCode() const override { return QStringLiteral("999009"); }
     TRepVariables VoucherVariables() override
     {
-        return {{QStringLiteral("Name"), edtName->text()},
-                {QStringLiteral("Amount"), edtAmount->text()}};
+        return {{QStringLiteral("Name"), edtName->text()}, {QStringLiteral("Amount"), edtAmount->text()}};
     }
 
 protected:
@@ -92,12 +88,9 @@ inline TModuleInfo testModule(const QString &funcCode, TTradeSerialInfo *serial 
 inline TTradeSerialInfo earlierSerial()
 {
     const QHash<QString, QString> fields = {
-        {QStringLiteral("serial_no"), QStringLiteral("S0001")},
-        {QStringLiteral("tr_acdt"), QStringLiteral("20240105")},
-        {QStringLiteral("flow_no"), QStringLiteral("0001")},
-        {QStringLiteral("order_no"), QStringLiteral("2")},
-        {QStringLiteral("sub_order_no"), QStringLiteral("1")},
-        {QStringLiteral("req_no"), QStringLiteral("R0001")},
+        {QStringLiteral("serial_no"), QStringLiteral("S0001")}, {QStringLiteral("tr_acdt"), QStringLiteral("20240105")},
+        {QStringLiteral("flow_no"), QStringLiteral("0001")},    {QStringLiteral("order_no"), QStringLiteral("2")},
+        {QStringLiteral("sub_order_no"), QStringLiteral("1")},  {QStringLiteral("req_no"), QStringLiteral("R0001")},
         {QStringLiteral("corp_code"), QStringLiteral("C01")},
     };
     return KvTradeSerialFromFields([&fields](const QString &name) { return fields.value(name); });
@@ -107,7 +100,8 @@ inline TTradeSerialInfo earlierSerial()
 inline void loadTestDictionaries()
 {
     KvDictionary::clear();
-    KvDictionary::setCodes(QStringLiteral("13"), {{QStringLiteral("0"), QStringLiteral("待复核")},
-                                                  {QStringLiteral("9"), QStringLiteral("交易成功")}});
+    KvDictionary::setCodes(
+        QStringLiteral("13"),
+        {{QStringLiteral("0"), QStringLiteral("待复核")}, {QStringLiteral("9"), QStringLiteral("交易成功")}});
     KvDictionary::setModuleName(QStringLiteral("999009"), QStringLiteral("测试交易"));
 }

@@ -30,28 +30,43 @@ using B = KvButton;
 
 // What start-up does for a new task and for each later step of its decision's flow.
 constexpr KvStartup kStartup[] = {
-    {.Kind = KvActionKind::New, .HelpKeyword = "FallBankAuditingEdit",
-     .Hidden = KvButtonGroup::Approval | B::Abort | B::Flow, .Shown = B::Add,
-     .Editable = true, .Focus = "cbbOperFlag"},
-    {.Kind = KvActionKind::View, .HelpKeyword = "FallBankAuditingEdit",
+    {.Kind = KvActionKind::New,
+     .HelpKeyword = "FallBankAuditingEdit",
+     .Hidden = KvButtonGroup::Approval | B::Abort | B::Flow,
+     .Shown = B::Add,
+     .Editable = true,
+     .Focus = "cbbOperFlag"},
+    {.Kind = KvActionKind::View,
+     .HelpKeyword = "FallBankAuditingEdit",
      .Hidden = B::Submit | KvButtonGroup::Approval | B::Abort,
-     .ShownOnlyIf = B::Voucher, .When = KvShowIf::VoucherPrintable,
-     .RestoreScreenData = true, .PrintVoucher = true},
-    {.Kind = KvActionKind::Check, .HelpKeyword = "FallBankAuditingEdit",
+     .ShownOnlyIf = B::Voucher,
+     .When = KvShowIf::VoucherPrintable,
+     .RestoreScreenData = true,
+     .PrintVoucher = true},
+    {.Kind = KvActionKind::Check,
+     .HelpKeyword = "FallBankAuditingEdit",
      .Hidden = B::Submit | B::Delete | B::Undo | KvButtonGroup::Approve,
-     .ShownOnlyIf = B::Abort, .When = KvShowIf::AbortSwitch,
+     .ShownOnlyIf = B::Abort,
+     .When = KvShowIf::AbortSwitch,
      .RestoreScreenData = true},
-    {.Kind = KvActionKind::Approve, .HelpKeyword = "FallBankAuditingEdit",
+    {.Kind = KvActionKind::Approve,
+     .HelpKeyword = "FallBankAuditingEdit",
      .Hidden = B::Submit | B::Undo | KvButtonGroup::Check,
-     .ShownOnlyIf = B::Abort, .When = KvShowIf::AbortSwitch,
+     .ShownOnlyIf = B::Abort,
+     .When = KvShowIf::AbortSwitch,
      .RestoreScreenData = true},
-    {.Kind = KvActionKind::Change, .HelpKeyword = "FallBankAuditingEdit",
+    {.Kind = KvActionKind::Change,
+     .HelpKeyword = "FallBankAuditingEdit",
      .Hidden = KvButtonGroup::Approval,
-     .RestoreScreenData = true, .Editable = true, .Focus = "cbbOperFlag"},
-    {.Kind = KvActionKind::Send, .HelpKeyword = "FallBankAuditingEdit",
+     .RestoreScreenData = true,
+     .Editable = true,
+     .Focus = "cbbOperFlag"},
+    {.Kind = KvActionKind::Send,
+     .HelpKeyword = "FallBankAuditingEdit",
      .Hidden = KvButtonGroup::Approval,
      .RestoreScreenData = true},
-    {.Kind = KvActionKind::Undo, .HelpKeyword = "FallBankAuditingEdit",
+    {.Kind = KvActionKind::Undo,
+     .HelpKeyword = "FallBankAuditingEdit",
      .Hidden = B::Submit | KvButtonGroup::Check | KvButtonGroup::Approve,
      .RestoreScreenData = true},
 };
@@ -88,8 +103,7 @@ QTime timeIn(const TRzEdit *field)
 }
 } // namespace
 
-TfrmFallBankAuditingEdit::TfrmFallBankAuditingEdit(const TModuleInfo &info, TActionKind kind,
-                                                   QWidget *parent)
+TfrmFallBankAuditingEdit::TfrmFallBankAuditingEdit(const TModuleInfo &info, TActionKind kind, QWidget *parent)
     : TfrmDockTradeModuleBase(info, kind, parent)
 {
     setObjectName(QStringLiteral("frmFallBankAuditingEdit"));
@@ -120,8 +134,7 @@ TfrmFallBankAuditingEdit::TfrmFallBankAuditingEdit(const TModuleInfo &info, TAct
     dataLayout->addWidget(sbxData);
 
     // What the task is, shown and never typed into; the decision opens at start-up.
-    const KvControlPlacer field(pnlPage, {.Height = 24, .ReadOnly = true,
-                                          .RefusedChars = KvRefusedChars::Edit});
+    const KvControlPlacer field(pnlPage, {.Height = 24, .ReadOnly = true, .RefusedChars = KvRefusedChars::Edit});
     edtSerialNo = field.add<TRzEdit>("edtSerialNo", QStringLiteral("流水号："), 90, 15, 180);
     edtTradeDate = field.add<TRzEdit>("edtTradeDate", QStringLiteral("交易日期："), 380, 15, 180);
     edtTradeDate->setRefusedChars(KvRefusedChars::Date);
@@ -134,8 +147,7 @@ TfrmFallBankAuditingEdit::TfrmFallBankAuditingEdit(const TModuleInfo &info, TAct
     btnSerialInfoView = new QPushButton(QStringLiteral("原流水查看(&Q)"), pnlPage);
     btnSerialInfoView->setObjectName(QStringLiteral("btnSerialInfoView"));
     btnSerialInfoView->setGeometry(580, 78, 110, 26);
-    connect(btnSerialInfoView, &QPushButton::clicked, this,
-            &TfrmFallBankAuditingEdit::btnSerialInfoViewClick);
+    connect(btnSerialInfoView, &QPushButton::clicked, this, &TfrmFallBankAuditingEdit::btnSerialInfoViewClick);
 
     cbbOperFlag = field.add<TRzComboBox>("cbbOperFlag", QStringLiteral("处理类型："), 90, 111, 180);
     cbbOperFlag->setItemKeyValue(QStringLiteral("2025"));
@@ -150,9 +162,12 @@ TfrmFallBankAuditingEdit::TfrmFallBankAuditingEdit(const TModuleInfo &info, TAct
 
     BuildTaskDetail(field);
 
-    for (auto [field, name] : {std::pair{&edtTradeTime, "edtTradeTime"}, {&edtReqNo, "edtReqNo"},
-                               {&edtStatCode, "edtStatCode"}, {&edtFlowOrderNo, "edtFlowOrderNo"},
-                               {&edtFlowSubOrderNo, "edtFlowSubOrderNo"}, {&edtCorpCode, "edtCorpCode"}}) {
+    for (auto [field, name] : {std::pair{&edtTradeTime, "edtTradeTime"},
+                               {&edtReqNo, "edtReqNo"},
+                               {&edtStatCode, "edtStatCode"},
+                               {&edtFlowOrderNo, "edtFlowOrderNo"},
+                               {&edtFlowSubOrderNo, "edtFlowSubOrderNo"},
+                               {&edtCorpCode, "edtCorpCode"}}) {
         *field = new TRzEdit(pnlPage);
         (*field)->setObjectName(QLatin1String(name));
         (*field)->setReadOnly(true);
@@ -227,19 +242,16 @@ void TfrmFallBankAuditingEdit::cbbOperFlagChange()
     if (!decides(FActionKind))
         return;
     // Agreeing starts from the host's approval comment, anything else from the other one.
-    mmoComment->setPlainText(cbbOperFlag->Value() == QLatin1String("1")
-                                 ? gKvSysParam.DefaultAuditComment1
-                                 : gKvSysParam.DefaultAuditComment2);
+    mmoComment->setPlainText(cbbOperFlag->Value() == QLatin1String("1") ? gKvSysParam.DefaultAuditComment1
+                                                                        : gKvSysParam.DefaultAuditComment2);
 }
 
 bool TfrmFallBankAuditingEdit::CheckData()
 {
     if (cbbOperFlag->ItemIndex() < 0)
-        return KvNotice(KvFormat(QStringLiteral("请先选择%s！"), {KvGetControlCaption(cbbOperFlag)}),
-                        cbbOperFlag);
+        return KvNotice(KvFormat(QStringLiteral("请先选择%s！"), {KvGetControlCaption(cbbOperFlag)}), cbbOperFlag);
     if (mmoComment->toPlainText().trimmed().isEmpty())
-        return KvNotice(KvFormat(QStringLiteral("%s不能为空！"), {KvGetControlCaption(mmoComment)}),
-                        mmoComment);
+        return KvNotice(KvFormat(QStringLiteral("%s不能为空！"), {KvGetControlCaption(mmoComment)}), mmoComment);
     // Nobody decides on a payment the screen could not show.
     if (!FTaskShown) {
         KvMessageInformation(QStringLiteral("未能读取落地任务详情，不能提交！请关闭后重新打开。"), 0);
@@ -303,12 +315,9 @@ void TfrmFallBankAuditingEdit::SubmitFollowUp()
 TRepVariables TfrmFallBankAuditingEdit::VoucherVariables()
 {
     return {
-        {QStringLiteral("SerialNo"), edtSerialNo->text()},
-        {QStringLiteral("TradeDate"), edtTradeDate->text()},
-        {QStringLiteral("TradeCode"), edtTradeCode->text()},
-        {QStringLiteral("TradeName"), edtTradeName->text()},
-        {QStringLiteral("CorpName"), edtCorpName->text()},
-        {QStringLiteral("OperType"), cbbOperFlag->currentText()},
+        {QStringLiteral("SerialNo"), edtSerialNo->text()},   {QStringLiteral("TradeDate"), edtTradeDate->text()},
+        {QStringLiteral("TradeCode"), edtTradeCode->text()}, {QStringLiteral("TradeName"), edtTradeName->text()},
+        {QStringLiteral("CorpName"), edtCorpName->text()},   {QStringLiteral("OperType"), cbbOperFlag->currentText()},
         {QStringLiteral("OperMessage"), CommentOnWire()},
     };
 }
@@ -384,6 +393,5 @@ int LoadFallBankAuditingEdit(const TModuleInfo &info, TActionKind kind)
         if (kind == KvActionKind::New && serial)
             static_cast<TfrmFallBankAuditingEdit *>(screen)->FDataRecord = *serial;
     };
-    return KvLoadDockedScreen<TfrmFallBankAuditingEdit>(info, kind, frmFallBankAuditingEdit,
-                                                        options);
+    return KvLoadDockedScreen<TfrmFallBankAuditingEdit>(info, kind, frmFallBankAuditingEdit, options);
 }

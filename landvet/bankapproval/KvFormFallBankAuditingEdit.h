@@ -30,19 +30,19 @@ public:
 
     // The task's transaction, shown read-only.
     TRzEdit *edtSerialNo = nullptr;
-    TRzEdit *edtTradeDate = nullptr;        // "yyyy-MM-dd"
+    TRzEdit *edtTradeDate = nullptr; // "yyyy-MM-dd"
     TRzEdit *edtTradeCode = nullptr;
     TRzEdit *edtTradeName = nullptr;
     TRzEdit *edtCorpName = nullptr;
     // The decision.
-    TRzComboBox *cbbOperFlag = nullptr;     // processing type, dictionary "2025"
+    TRzComboBox *cbbOperFlag = nullptr; // processing type, dictionary "2025"
     TRzMemo *mmoComment = nullptr;
     QPushButton *btnSerialInfoView = nullptr;
     // The payment the task holds back, as the server keeps it (trade "100335"), read-only
     // below the decision: what the teller decides on is what the server applies, never what a
     // screen data file says.
     TRzNumericEdit *edtAmount = nullptr;
-    TRzEdit *edtAmountWords = nullptr;      // the amount in capitals
+    TRzEdit *edtAmountWords = nullptr; // the amount in capitals
     TRzEdit *edtCurrName = nullptr;
     TRzEdit *edtAccNo = nullptr;
     TRzEdit *edtAccName = nullptr;
@@ -52,14 +52,14 @@ public:
     TRzEdit *edtTransferType = nullptr;
     TRzEdit *edtPurpose = nullptr;
     TRzEdit *edtPostScript = nullptr;
-    TRzMemo *mmoFallReason = nullptr;       // why it landed: the rule or the limit
-    TRzEdit *edtFallAuth = nullptr;         // where it waits and who decides it
-    TNextGrid *grdDeals = nullptr;          // the decisions already taken on the task
+    TRzMemo *mmoFallReason = nullptr; // why it landed: the rule or the limit
+    TRzEdit *edtFallAuth = nullptr;   // where it waits and who decides it
+    TNextGrid *grdDeals = nullptr;    // the decisions already taken on the task
     // The screen's controls scroll when the docked area is smaller than they need.
     QScrollArea *sbxData = nullptr;
     QWidget *pnlPage = nullptr;
     // The task's keys, kept hidden.
-    TRzEdit *edtTradeTime = nullptr;        // "HH:mm:ss"
+    TRzEdit *edtTradeTime = nullptr; // "HH:mm:ss"
     TRzEdit *edtReqNo = nullptr;
     TRzEdit *edtStatCode = nullptr;
     TRzEdit *edtFlowOrderNo = nullptr;

@@ -36,7 +36,8 @@ void TfrmFallBankAuditingEdit::BuildTaskDetail(const KvControlPlacer &field)
     edtAmount->setAllowBlank(true);
     edtAmount->setBlank();
     edtCurrName = field.add<TRzEdit>("edtCurrName", QStringLiteral("币种："), kRight, 286, kHalf);
-    edtAmountWords = field.add<TRzEdit>("edtAmountWords", QStringLiteral("金额大写："), kLeft, 316, kRight + kHalf - kLeft);
+    edtAmountWords = field.add<TRzEdit>("edtAmountWords", QStringLiteral("金额大写："), kLeft, 316,
+                                        kRight + kHalf - kLeft);
     edtAccNo = field.add<TRzEdit>("edtAccNo", QStringLiteral("付款账号："), kLeft, 346, kHalf);
     edtAccName = field.add<TRzEdit>("edtAccName", QStringLiteral("付款户名："), kRight, 346, kHalf);
     edtOppAccNo = field.add<TRzEdit>("edtOppAccNo", QStringLiteral("收款账号："), kLeft, 376, kHalf);
@@ -69,9 +70,9 @@ void TfrmFallBankAuditingEdit::BuildTaskDetail(const KvControlPlacer &field)
     KvAddGridColumns(grdDeals, columns);
 
     // Shown, never typed into: the keyboard passes them by (the grid still takes it, to scroll).
-    for (QWidget *shown : std::initializer_list<QWidget *>{
-             edtAmount, edtCurrName, edtAmountWords, edtAccNo, edtAccName, edtOppAccNo, edtOppAccName,
-             edtOppBankName, edtTransferType, edtPurpose, edtPostScript, mmoFallReason, edtFallAuth})
+    for (QWidget *shown : std::initializer_list<QWidget *>{edtAmount, edtCurrName, edtAmountWords, edtAccNo, edtAccName,
+                                                           edtOppAccNo, edtOppAccName, edtOppBankName, edtTransferType,
+                                                           edtPurpose, edtPostScript, mmoFallReason, edtFallAuth})
         shown->setFocusPolicy(Qt::ClickFocus);
 }
 
@@ -79,8 +80,8 @@ void TfrmFallBankAuditingEdit::ClearTaskDetail()
 {
     FTaskShown = false;
     edtAmount->setBlank();
-    for (TRzEdit *edit : {edtCurrName, edtAmountWords, edtAccNo, edtAccName, edtOppAccNo, edtOppAccName,
-                          edtOppBankName, edtTransferType, edtPurpose, edtPostScript, edtFallAuth})
+    for (TRzEdit *edit : {edtCurrName, edtAmountWords, edtAccNo, edtAccName, edtOppAccNo, edtOppAccName, edtOppBankName,
+                          edtTransferType, edtPurpose, edtPostScript, edtFallAuth})
         edit->clear();
     mmoFallReason->Clear();
     grdDeals->ClearRows();
@@ -133,7 +134,8 @@ void TfrmFallBankAuditingEdit::ShowTaskDetail(const TKvXMLDoc &doc, TKvStrQuery 
         QStringList tellers;
         for (const char *n : {"1", "2", "3"}) {
             const QString no = doc.GetChildNodeText(KvSection::Body, QStringLiteral("auth_userno") + QLatin1String(n));
-            const QString name = doc.GetChildNodeText(KvSection::Body, QStringLiteral("auth_username") + QLatin1String(n));
+            const QString name = doc.GetChildNodeText(KvSection::Body,
+                                                      QStringLiteral("auth_username") + QLatin1String(n));
             if (!no.isEmpty())
                 tellers << (name.isEmpty() ? no : name + QStringLiteral("（") + no + QStringLiteral("）"));
         }
@@ -141,12 +143,12 @@ void TfrmFallBankAuditingEdit::ShowTaskDetail(const TKvXMLDoc &doc, TKvStrQuery 
     } else {
         who = QStringLiteral("%1名柜员").arg(field("auth_num"));
     }
-    edtFallAuth->setText(QStringLiteral("%1（%2）；%3：%4")
-                             .arg(field("luodi_orgname"), field("luodi_orgcode"),
-                                  KvGetPubCodeText(QStringLiteral("2022"), mode), who));
+    edtFallAuth->setText(
+        QStringLiteral("%1（%2）；%3：%4")
+            .arg(field("luodi_orgname"), field("luodi_orgcode"), KvGetPubCodeText(QStringLiteral("2022"), mode), who));
     for (QLineEdit *edit : std::initializer_list<QLineEdit *>{edtAccName, edtOppAccName, edtOppBankName, edtPurpose,
-                                                               edtPostScript, edtFallAuth}) {
-        edit->setCursorPosition(0);   // a long text shows from its start
+                                                              edtPostScript, edtFallAuth}) {
+        edit->setCursorPosition(0); // a long text shows from its start
         edit->setToolTip(edit->text());
     }
 
@@ -154,8 +156,9 @@ void TfrmFallBankAuditingEdit::ShowTaskDetail(const TKvXMLDoc &doc, TKvStrQuery 
     for (int row = 1; row <= rows.RecordCount(); ++row) {
         const bool effective = rows.GetFieldValue(QStringLiteral("effective"), row) == QLatin1String("1");
         rows.UpdateFieldValue(QStringLiteral("DEAL_STATE"), row,
-                              effective ? QStringLiteral("已生效")
-                                        : QStringLiteral("未生效（%1）")
-                                              .arg(KvGetTradeStatName(rows.GetFieldValue(QStringLiteral("stat"), row))));
+                              effective
+                                  ? QStringLiteral("已生效")
+                                  : QStringLiteral("未生效（%1）")
+                                        .arg(KvGetTradeStatName(rows.GetFieldValue(QStringLiteral("stat"), row))));
     }
 }

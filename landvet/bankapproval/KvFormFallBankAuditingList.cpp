@@ -48,18 +48,15 @@ using F = TNxCustomColumn::FooterType;
 const KvGridColumn<C> kColumns[] = {
     {&C::colFlowOrderNo, "colFlowOrderNo", K::Text, "流程序号", "ORDER_NO", S::Never},
     {&C::colFlowSubOrderNo, "colFlowSubOrderNo", K::Text, "流程子序号", "sub_order_no", S::Never},
-    {&C::colSerialNo, "colSerialNo", K::Text, "流水号", "SERIAL_NO", S::Yes, 100,
-     nullptr, nullptr, Qt::Alignment(), F::Count, "记录数: "},
-    {&C::colTradeDate, "colTradeDate", K::Date, "交易日期", "TR_ACDT", S::Yes, 0,
-     nullptr, nullptr, Qt::AlignCenter},
-    {&C::colTradeTime, "colTradeTime", K::Time, "交易时间", "TR_TIME", S::Yes, 0,
-     nullptr, nullptr, Qt::AlignCenter},
+    {&C::colSerialNo, "colSerialNo", K::Text, "流水号", "SERIAL_NO", S::Yes, 100, nullptr, nullptr, Qt::Alignment(),
+     F::Count, "记录数: "},
+    {&C::colTradeDate, "colTradeDate", K::Date, "交易日期", "TR_ACDT", S::Yes, 0, nullptr, nullptr, Qt::AlignCenter},
+    {&C::colTradeTime, "colTradeTime", K::Time, "交易时间", "TR_TIME", S::Yes, 0, nullptr, nullptr, Qt::AlignCenter},
     {&C::colDealSerialNo, "colDealSerialNo", K::Text, "处理流水号", "DEAL_SERIAL_NO", S::Yes, 100},
     {&C::colDealCorpNo, "colDealCorpNo", K::Text, "处理企业", "deal_corp_no", S::Never, 100},
     {&C::colDealReqNo, "colDealReqNo", K::Text, "处理请求号", "deal_req_no", S::Never, 100},
     {&C::colDealName, "colDealName", K::Text, "处理人", "OP_USERNAME", S::Yes, 200},
-    {&C::colDealTime, "colDealTime", K::Date, "处理时间", "OP_TIME", S::Yes, 150,
-     nullptr, nullptr, Qt::AlignCenter},
+    {&C::colDealTime, "colDealTime", K::Date, "处理时间", "OP_TIME", S::Yes, 150, nullptr, nullptr, Qt::AlignCenter},
     {&C::colDealFlagCode, "colDealFlagCode", K::Text, "处理类型代码", "DEAL_FLAG", S::Hidden},
     {&C::colDealFlagName, "colDealFlagName", K::Text, "处理类型", "DEAL_FLAG", S::Yes, 100, "2025"},
     {&C::colMessage, "colMessage", K::Text, "处理意见", "MESSAGE", S::Yes, 200},
@@ -74,12 +71,10 @@ const KvGridColumn<C> kColumns[] = {
     {&C::colCurrName, "colCurrName", K::Text, "币种", "CUR_CODE", S::Yes, 100, "12"},
     {&C::colAccName, "colAccName", K::Text, "户名", "ACNAME", S::Yes, 200},
     {&C::colCrDrFlagCode, "colCrDrFlagCode", K::Text, "借贷标志代码", "CRDR_FLAG", S::Never},
-    {&C::colCrDrFlag, "colCrDrFlag", K::Text, "借贷标志", "CRDR_FLAG", S::Yes, 100,
-     "97", nullptr, Qt::AlignCenter},
-    {&C::colAmount, "colAmount", K::Number, "交易金额", "AMT", S::Yes, 100,
-     nullptr, ",0.00", Qt::Alignment(), F::Sum},
-    {&C::colChargeAmount, "colChargeAmount", K::Number, "手续费", "FEE_AMT", S::Yes, 100,
-     nullptr, ",0.00", Qt::Alignment(), F::Sum},
+    {&C::colCrDrFlag, "colCrDrFlag", K::Text, "借贷标志", "CRDR_FLAG", S::Yes, 100, "97", nullptr, Qt::AlignCenter},
+    {&C::colAmount, "colAmount", K::Number, "交易金额", "AMT", S::Yes, 100, nullptr, ",0.00", Qt::Alignment(), F::Sum},
+    {&C::colChargeAmount, "colChargeAmount", K::Number, "手续费", "FEE_AMT", S::Yes, 100, nullptr, ",0.00",
+     Qt::Alignment(), F::Sum},
     {&C::colOppAccNo, "colOppAccNo", K::Text, "对方账号", "OPP_ACNO", S::Yes, 200},
     {&C::colOppCurrCode, "colOppCurrCode", K::Text, "对方币种代码", "OPP_CUR_CODE", S::Never},
     {&C::colOppCurrName, "colOppCurrName", K::Text, "对方币种", "OPP_CUR_CODE", S::Yes, 100, "12"},
@@ -111,9 +106,8 @@ QString dateOf(const TNextGrid *grid, const TNxCustomColumn *column, int row)
 {
     const QDate date = grid->CellAsDate(column, row);
     if (!date.isValid())
-        throw std::runtime_error(QStringLiteral("%1“%2”不是有效的日期")
-                                     .arg(column->Header(), grid->Cell(column, row))
-                                     .toStdString());
+        throw std::runtime_error(
+            QStringLiteral("%1“%2”不是有效的日期").arg(column->Header(), grid->Cell(column, row)).toStdString());
     return date.toString(kDateWire);
 }
 
@@ -121,15 +115,13 @@ QString timeOf(const TNextGrid *grid, const TNxCustomColumn *column, int row)
 {
     const QTime time = grid->CellAsTime(column, row);
     if (!time.isValid())
-        throw std::runtime_error(QStringLiteral("%1“%2”不是有效的时间")
-                                     .arg(column->Header(), grid->Cell(column, row))
-                                     .toStdString());
+        throw std::runtime_error(
+            QStringLiteral("%1“%2”不是有效的时间").arg(column->Header(), grid->Cell(column, row)).toStdString());
     return time.toString(kTimeWire);
 }
 } // namespace
 
-TfrmFallBankAuditingList::TfrmFallBankAuditingList(const TModuleInfo &info, TActionKind kind,
-                                                   QWidget *parent)
+TfrmFallBankAuditingList::TfrmFallBankAuditingList(const TModuleInfo &info, TActionKind kind, QWidget *parent)
     : TfrmDockModuleBase(info, kind, parent), FGridKey(gridKeyOf(kind))
 {
     setObjectName(QStringLiteral("frmFallBankAuditingList"));
@@ -137,8 +129,7 @@ TfrmFallBankAuditingList::TfrmFallBankAuditingList(const TModuleInfo &info, TAct
 
     tbnAdd->setText(QStringLiteral("落地处理(&B)"));
     tbnEdit->setText(QStringLiteral("详情(&M)"));
-    SetToolButtonsVisible(B::Delete | B::Submit | KvButtonGroup::Check | KvButtonGroup::Approve,
-                          false);
+    SetToolButtonsVisible(B::Delete | B::Submit | KvButtonGroup::Check | KvButtonGroup::Approve, false);
     SetToolButtonsVisible(B::Flow | B::Export, true);
     for (QToolButton *button : pnlToolbar->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly)) {
         if (button != tbnClose)
@@ -185,7 +176,7 @@ void TfrmFallBankAuditingList::BuildConditions()
     edtCorpName = place.add<TRzButtonEdit>("edtCorpName", QStringLiteral("企业："), 75, 10, 220);
     edtCorpName->setMaxLength(70);
     edtCorpName->setRefusedChars(KvRefusedChars::Edit);
-    edtCorpName->setReadOnly(true);   // changes only through its two buttons
+    edtCorpName->setReadOnly(true); // changes only through its two buttons
     edtSerialNo = place.add<TRzEdit>("edtSerialNo", QStringLiteral("流水号："), 375, 10, 140);
     edtSerialNo->setMaxLength(70);
     edtSerialNo->setRefusedChars(KvRefusedChars::Edit);
@@ -209,8 +200,8 @@ void TfrmFallBankAuditingList::BuildConditions()
         amount->setValidChars(QStringLiteral("0123456789,.+-Ee"));
         amount->setBlank();
     }
-    for (TRzEdit *edit : std::initializer_list<TRzEdit *>{edtSerialNo, edtTradeCode, dteStartDate,
-                                                          dteEndDate, edtStartAmount, edtEndAmount})
+    for (TRzEdit *edit : std::initializer_list<TRzEdit *>{edtSerialNo, edtTradeCode, dteStartDate, dteEndDate,
+                                                          edtStartAmount, edtEndAmount})
         edit->setEnterMovesFocus(true);
 }
 
@@ -222,8 +213,7 @@ void TfrmFallBankAuditingList::BuildGrid()
     KvAddGridColumns(grdList, this, kColumns);
     // Decided tasks show who decided them and how; waiting tasks have nothing there yet.
     const bool listsDecisions = FActionKind != KvActionKind::New;
-    for (TNxCustomColumn *column :
-         {colDealSerialNo, colDealName, colDealTime, colDealFlagName, colMessage}) {
+    for (TNxCustomColumn *column : {colDealSerialNo, colDealName, colDealTime, colDealFlagName, colMessage}) {
         column->setAlwaysHide(!listsDecisions);
         column->setVisible(listsDecisions);
     }
@@ -272,8 +262,8 @@ QString TfrmFallBankAuditingList::StartupSteps(const KvStartup &)
     edtCorpName->setRequiredMarker(edtCorpName->AltBtnVisible());
     for (TRzDateEdit *date : {dteStartDate, dteEndDate})
         date->setRequiredMarker(date->isEnabled());
-    for (QLineEdit *edit : std::initializer_list<QLineEdit *>{dteStartDate, dteEndDate, edtStartAmount,
-                                                              edtEndAmount, edtSerialNo, edtTradeCode}) {
+    for (QLineEdit *edit : std::initializer_list<QLineEdit *>{dteStartDate, dteEndDate, edtStartAmount, edtEndAmount,
+                                                              edtSerialNo, edtTradeCode}) {
         edit->setEnabled(true);
         edit->setReadOnly(false);
     }
@@ -441,7 +431,7 @@ bool TfrmFallBankAuditingList::PackRow(bool deal)
         if (row < 0)
             throw std::runtime_error("没有选中的记录");
         const TNextGrid *g = grdList;
-        TTradeSerialInfo packed = FDataRecord;   // fields not named here stay as they are
+        TTradeSerialInfo packed = FDataRecord; // fields not named here stay as they are
         packed.OrderNo = g->Cell(colFlowOrderNo, row);
         packed.SubOrderNo = g->Cell(colFlowSubOrderNo, row);
         packed.CorpCode = g->Cell(colCorpCode, row);
@@ -455,8 +445,7 @@ bool TfrmFallBankAuditingList::PackRow(bool deal)
         packed.Stat = g->Cell(colStatCode, row);
         FDataRecord = packed;
     } catch (...) {
-        KvMessageError(QStringLiteral("设置当前记录数据出错！"),
-                       KvExceptionMessage(std::current_exception()));
+        KvMessageError(QStringLiteral("设置当前记录数据出错！"), KvExceptionMessage(std::current_exception()));
         return false;
     }
     return true;
@@ -475,8 +464,7 @@ int TfrmFallBankAuditingList::PackDealRecord()
 int TfrmFallBankAuditingList::DownLoadDataFile(QString &text)
 {
     const int row = grdList->SelectedRow();
-    return KvFetchFallScreenData(grdList->Cell(colDealCorpNo, row), grdList->Cell(colDealReqNo, row),
-                                 text);
+    return KvFetchFallScreenData(grdList->Cell(colDealCorpNo, row), grdList->Cell(colDealReqNo, row), text);
 }
 
 void TfrmFallBankAuditingList::ExecAddClick()
@@ -582,13 +570,13 @@ void TfrmFallBankAuditingList::ExecPrintClick()
     const TRepVariables variables = {
         {caption(edtCorpName), edtCorpName->text().trimmed()},
         {caption(edtSerialNo), edtSerialNo->text().trimmed()},
-        {caption(dteStartDate), KvFormat(QStringLiteral("%s %s %s"),
-                                         {dteStartDate->Date().toString(format), caption(dteEndDate),
-                                          dteEndDate->Date().toString(dteEndDate->DisplayFormat())})},
+        {caption(dteStartDate),
+         KvFormat(QStringLiteral("%s %s %s"),
+                  {dteStartDate->Date().toString(format), caption(dteEndDate),
+                   dteEndDate->Date().toString(dteEndDate->DisplayFormat())})},
         {caption(edtTradeCode), edtTradeCode->text().trimmed()},
-        {caption(edtStartAmount), KvFormat(QStringLiteral("%s %s %s"),
-                                           {edtStartAmount->text(), caption(edtEndAmount),
-                                            edtEndAmount->text()})},
+        {caption(edtStartAmount),
+         KvFormat(QStringLiteral("%s %s %s"), {edtStartAmount->text(), caption(edtEndAmount), edtEndAmount->text()})},
     };
     KvPrintSimpleReport(info, variables, grdList, 1, 1, QString(), QString(), QString());
 }
@@ -638,6 +626,5 @@ int LoadFallBankAuditingList(const TModuleInfo &info, TActionKind kind)
     options.CopySerial = false;
     options.PrintOnly = false;
     options.RefreshReadOnly = false;
-    return KvLoadDockedScreen<TfrmFallBankAuditingList>(info, kind, frmFallBankAuditingList,
-                                                        options);
+    return KvLoadDockedScreen<TfrmFallBankAuditingList>(info, kind, frmFallBankAuditingList, options);
 }

@@ -31,7 +31,7 @@ public:
 
     // ---- conditions --------------------------------------------------------------------------
     TsPanel *pnlCondition = nullptr;
-    TRzButtonEdit *edtCorpName = nullptr;     // shows the company's name, keeps its code
+    TRzButtonEdit *edtCorpName = nullptr; // shows the company's name, keeps its code
     TRzEdit *edtSerialNo = nullptr;
     TRzDateEdit *dteStartDate = nullptr;
     TRzDateEdit *dteEndDate = nullptr;
@@ -90,9 +90,9 @@ public:
     // ---- operations ------------------------------------------------------------------------
     QString Init() override;
     void ExecQueryClick() override;
-    void ExecAddClick() override;       // "落地处理": opens the processing screen for the task
-    void ExecEditClick() override;      // "详情": shows the decision from its screen data file
-    void ExecFlowClick() override;      // the flow button (tbnFlowClick)
+    void ExecAddClick() override;  // "落地处理": opens the processing screen for the task
+    void ExecEditClick() override; // "详情": shows the decision from its screen data file
+    void ExecFlowClick() override; // the flow button (tbnFlowClick)
     void ExecPrintClick() override;
     void ExecExportClick() override;
     void ExecDisplayClick() override;
@@ -106,8 +106,8 @@ public:
 
     void tbnFlowClick();
     void pnlPageCtrlButtonLick();
-    void edtCorpNameAltBtnClick();      // find a company
-    void edtCorpNameButtonClick();      // back to all companies
+    void edtCorpNameAltBtnClick(); // find a company
+    void edtCorpNameButtonClick(); // back to all companies
     void grdListDblClick();
 
 protected:

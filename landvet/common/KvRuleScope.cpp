@@ -10,11 +10,10 @@
 #include "TRzEdit.h"
 #include "TRzMemo.h"
 
-KvRuleScope::KvRuleScope(QWidget *screen, TKvXMLDoc *doc, TKvStrQuery *query, Use use,
-                         const Controls &controls, const Steps &steps)
+KvRuleScope::KvRuleScope(QWidget *screen, TKvXMLDoc *doc, TKvStrQuery *query, Use use, const Controls &controls,
+                         const Steps &steps)
     : m_screen(screen), m_doc(doc), m_query(query), m_use(use), m_c(controls), m_steps(steps)
-{
-}
+{ }
 
 KvRuleScope::Dimension KvRuleScope::dimensionOf(const QString &code)
 {
@@ -39,8 +38,7 @@ bool KvRuleScope::listsAccounts(Dimension dimension)
 
 KvRuleScope::Dimension KvRuleScope::dimension() const
 {
-    return m_c.Dimensions->ItemIndex() >= 0 ? dimensionOf(m_c.Dimensions->Value())
-                                            : Dimension::None;
+    return m_c.Dimensions->ItemIndex() >= 0 ? dimensionOf(m_c.Dimensions->Value()) : Dimension::None;
 }
 
 bool KvRuleScope::platformUser() const
@@ -66,8 +64,7 @@ QString KvRuleScope::allOf(const QWidget *edit)
 bool KvRuleScope::accountChosenInList() const
 {
     // A condition's empty item stands for no account.
-    return m_c.Accounts->GetItemIndex() >= 0
-           && (!conditions() || !m_c.Accounts->text().trimmed().isEmpty());
+    return m_c.Accounts->GetItemIndex() >= 0 && (!conditions() || !m_c.Accounts->text().trimmed().isEmpty());
 }
 
 bool KvRuleScope::companySet() const
@@ -113,8 +110,7 @@ void KvRuleScope::setParties()
         QString Code;
         QString Text;
     };
-    const Party ownOrganisation{false, false, gKvSysConfig.GetOrganCode(),
-                                gKvSysConfig.OrganName};
+    const Party ownOrganisation{false, false, gKvSysConfig.GetOrganCode(), gKvSysConfig.OrganName};
     const Party ownCompany{false, false, gKvSysConfig.GetCorpCode(), gKvSysConfig.CorpName};
     const bool platform = platformUser();
     Party organisation = ownOrganisation;
@@ -155,10 +151,9 @@ void KvRuleScope::setParties()
         }
         break;
     }
-    for (const auto &[edit, party] :
-         {std::pair{m_c.Organisation, organisation}, {m_c.Company, company}}) {
+    for (const auto &[edit, party] : {std::pair{m_c.Organisation, organisation}, {m_c.Company, company}}) {
         edit->setAltBtnEnabled(party.Find);
-        if (conditions())   // a rule's edits have a find button only
+        if (conditions()) // a rule's edits have a find button only
             edit->setButtonEnabled(party.Clear);
         edit->setCode(party.Code);
         edit->setText(party.Text);
@@ -184,8 +179,7 @@ bool KvRuleScope::landingOrgansReady() const
     case Dimension::Company:
         return companySet();
     case Dimension::Account:
-        return companySet() && m_c.Accounts->GetItemIndex() >= 0
-               && m_c.Accounts->GetCode() != allAccounts();
+        return companySet() && m_c.Accounts->GetItemIndex() >= 0 && m_c.Accounts->GetCode() != allAccounts();
     case Dimension::Organisation:
     case Dimension::None:
         break;
@@ -298,8 +292,7 @@ void KvRuleScope::accountChosen()
                 if (rows.GetFieldValue(QStringLiteral("acno"), row) != account)
                     continue;
                 const QString currency = rows.GetFieldValue(QStringLiteral("cur_code"), row);
-                currencies->AddItemValue(KvGetPubCodeText(currencies->ItemKeyValue(), currency),
-                                         currency);
+                currencies->AddItemValue(KvGetPubCodeText(currencies->ItemKeyValue(), currency), currency);
             }
         }
         if (currencies->count() > 0)

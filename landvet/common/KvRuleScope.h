@@ -37,10 +37,10 @@ class LANDVET_EXPORT KvRuleScope
 public:
     // The landing dimensions (dictionary "2020").
     enum class Dimension {
-        None,           // no dimension chosen (the conditions' all entry)
-        Organisation,   // "0": every company of one organisation
-        Company,        // "1": one company, and one of its trades or all of them
-        Account,        // "2": one company, a trade with a start amount, one of its accounts
+        None,         // no dimension chosen (the conditions' all entry)
+        Organisation, // "0": every company of one organisation
+        Company,      // "1": one company, and one of its trades or all of them
+        Account,      // "2": one company, a trade with a start amount, one of its accounts
     };
     static Dimension dimensionOf(const QString &code);
 
@@ -59,12 +59,12 @@ public:
         TRzButtonEdit *Organisation = nullptr;
         TRzButtonEdit *Company = nullptr;
         TKvCodeSelect *Trades = nullptr;
-        TKvCodeSelect *TradeFlags = nullptr;      // start-amount flag per trade, or none
+        TKvCodeSelect *TradeFlags = nullptr; // start-amount flag per trade, or none
         TKvCodeSelect *Accounts = nullptr;
         TRzComboBox *Currencies = nullptr;
         TRzEdit *AccountName = nullptr;
-        TRzMemo *AccountRows = nullptr;           // the account rows memo
-        TRzComboBox *AllTrades = nullptr;         // hidden holders of the all-items text
+        TRzMemo *AccountRows = nullptr;   // the account rows memo
+        TRzComboBox *AllTrades = nullptr; // hidden holders of the all-items text
         TRzComboBox *AllAccounts = nullptr;
         TKvCodeSelect *LandingOrgans = nullptr;
         std::array<TKvCodeSelect *, 3> Tellers{};
@@ -73,14 +73,14 @@ public:
     // The screen's own handlers the chain runs at its steps.
     struct Steps
     {
-        std::function<void()> TradeChosen;          // after the trades were looked up anew
-        std::function<void()> LandingOrganChosen;   // after the landing organisations were
+        std::function<void()> TradeChosen;        // after the trades were looked up anew
+        std::function<void()> LandingOrganChosen; // after the landing organisations were
     };
 
     // `screen` owns the lookups' wait windows; `doc` and `query` are its own, which the trade
     // and account lookups use.
-    KvRuleScope(QWidget *screen, TKvXMLDoc *doc, TKvStrQuery *query, Use use,
-                const Controls &controls, const Steps &steps);
+    KvRuleScope(QWidget *screen, TKvXMLDoc *doc, TKvStrQuery *query, Use use, const Controls &controls,
+                const Steps &steps);
 
     Dimension dimension() const;
     // A user of the platform company works for every company; any other for its own.
@@ -112,10 +112,10 @@ public:
 
     // ---- the chain: each step empties its list, looks it up, shows a failure's error box and
     // then goes on to what follows; false when the lookup failed and the chain stops there ----
-    bool loadTrades();          // then Steps.TradeChosen
-    bool loadAccounts();        // then accountChosen
+    bool loadTrades();   // then Steps.TradeChosen
+    bool loadAccounts(); // then accountChosen
     // With `lookUp` false the list stays empty.
-    bool loadLandingOrgans(bool lookUp = true);   // then Steps.LandingOrganChosen
+    bool loadLandingOrgans(bool lookUp = true); // then Steps.LandingOrganChosen
     bool loadTellers();
     // An organisation picked with the host's selection; false when none was picked.
     bool pickOrganisation();

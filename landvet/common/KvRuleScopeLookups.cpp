@@ -30,8 +30,8 @@ void fillAccountMemo(TRzMemo *memo, const TKvStrQuery &rows)
     KvUiBreather breathe;
     for (int row = 1; row <= rows.RecordCount(); ++row) {
         lines << rows.GetFieldValue(QStringLiteral("acno"), row) + bar
-                     + rows.GetFieldValue(QStringLiteral("cur_code"), row) + bar
-                     + rows.GetFieldValue(QStringLiteral("acname"), row) + bar;
+                + rows.GetFieldValue(QStringLiteral("cur_code"), row) + bar
+                + rows.GetFieldValue(QStringLiteral("acname"), row) + bar;
         breathe();
     }
     memo->setLines(lines);
@@ -40,10 +40,9 @@ void fillAccountMemo(TRzMemo *memo, const TKvStrQuery &rows)
 // A lookup as the rule screens run it: the wait window owned by the screen with the lookup's
 // text, the request's fields in order, the answer's rows handed to `rows`. With `doc`/`query`
 // null a document and result set of its own.
-int runLookup(QWidget *owner, TKvXMLDoc *doc, TKvStrQuery *query, const QString &tradeCode,
-              const QString &waitText, const std::function<void(TKvXMLDoc &)> &body,
-              const std::function<void(const TKvStrQuery &)> &rows, const QString &errorText,
-              QString &text, QString &cause)
+int runLookup(QWidget *owner, TKvXMLDoc *doc, TKvStrQuery *query, const QString &tradeCode, const QString &waitText,
+              const std::function<void(TKvXMLDoc &)> &body, const std::function<void(const TKvStrQuery &)> &rows,
+              const QString &errorText, QString &text, QString &cause)
 {
     KvExchangeSteps steps;
     steps.TradeCode = tradeCode;
@@ -61,8 +60,7 @@ int runLookup(QWidget *owner, TKvXMLDoc *doc, TKvStrQuery *query, const QString 
 
 // The lookup's own error text, with the exception's message as cause, for anything that
 // escapes it.
-int guarded(const QString &errorText, QString &text, QString &cause,
-            const std::function<int()> &lookup)
+int guarded(const QString &errorText, QString &text, QString &cause, const std::function<int()> &lookup)
 {
     text.clear();
     cause.clear();
@@ -95,8 +93,7 @@ int KvRuleScope::queryTrades(QString &text, QString &cause)
             return 0;
         const bool accountDimension = dimension() == Dimension::Account;
         return runLookup(
-            m_screen, m_doc, m_query, QStringLiteral("100333"),
-            QStringLiteral("正在查询交易码信息, 请稍候..."),
+            m_screen, m_doc, m_query, QStringLiteral("100333"), QStringLiteral("正在查询交易码信息, 请稍候..."),
             [&](TKvXMLDoc &doc) {
                 doc.AppendChildNode(KvSection::Body, QStringLiteral("org_code"), m_c.Organisation->Code());
                 doc.AppendChildNode(KvSection::Body, QStringLiteral("vlt_corp_no"), corp);
@@ -112,8 +109,7 @@ int KvRuleScope::queryTrades(QString &text, QString &cause)
                 addEmptyItem(m_c.Trades);
                 m_c.Trades->AddItem(all, all);
                 for (int row = 1; row <= rows.RecordCount(); ++row) {
-                    const QString flag =
-                        startAmountFlag(rows.GetFieldValue(QStringLiteral("attribute"), row));
+                    const QString flag = startAmountFlag(rows.GetFieldValue(QStringLiteral("attribute"), row));
                     // Rules on an account need a trade with a start amount.
                     if (accountDimension && flag == NoStartAmount)
                         continue;
@@ -148,8 +144,7 @@ int KvRuleScope::queryAccounts(QString &text, QString &cause)
         if (m_c.Organisation->Code().isEmpty() || corp.isEmpty() || corp == all)
             return 0;
         return runLookup(
-            m_screen, m_doc, m_query, QStringLiteral("200032"),
-            QStringLiteral("正在查询企业账户信息, 请稍候..."),
+            m_screen, m_doc, m_query, QStringLiteral("200032"), QStringLiteral("正在查询企业账户信息, 请稍候..."),
             [&](TKvXMLDoc &doc) {
                 doc.AppendChildNode(KvSection::Body, QStringLiteral("org_code"), m_c.Organisation->Code());
                 doc.AppendChildNode(KvSection::Body, QStringLiteral("vlt_corp_no"), corp);
@@ -179,8 +174,7 @@ int KvRuleScope::queryLandingOrgans(QString &text, QString &cause)
     if (m_c.Dimensions->ItemIndex() < 0 || m_c.Accounts->GetItemIndex() < 0)
         return 0;
     return runLookup(
-        m_screen, nullptr, nullptr, QStringLiteral("100331"),
-        QStringLiteral("正在加载落地机构列表, 请稍候..."),
+        m_screen, nullptr, nullptr, QStringLiteral("100331"), QStringLiteral("正在加载落地机构列表, 请稍候..."),
         [this](TKvXMLDoc &doc) {
             if (m_c.Currencies->ItemIndex() < 0)
                 throw std::runtime_error("未选择币种");
@@ -210,8 +204,7 @@ int KvRuleScope::queryTellers(QString &text, QString &cause)
         return -1;
     }
     return runLookup(
-        m_screen, nullptr, nullptr, QStringLiteral("100332"),
-        QStringLiteral("正在查询用户信息, 请稍候..."),
+        m_screen, nullptr, nullptr, QStringLiteral("100332"), QStringLiteral("正在查询用户信息, 请稍候..."),
         [this](TKvXMLDoc &doc) {
             doc.AppendChildNode(KvSection::Body, QStringLiteral("org_code"), m_c.LandingOrgans->GetCode());
         },

@@ -39,7 +39,7 @@ int KV_STDCALL LoadModule(TModuleInfo *info, bool *flag)
 // Also on Windows, beside the version resource: the host asks for it on every platform.
 const KvModuleVersion *KvGetModuleVersion()
 {
-    static constexpr KvModuleVersion version = {LANDVET_FILE_DESCRIPTION, LANDVET_FILE_VERSION,
-                                                LANDVET_PRODUCT_VERSION, LANDVET_COMMENTS};
+    static constexpr KvModuleVersion version = {LANDVET_FILE_DESCRIPTION, LANDVET_FILE_VERSION, LANDVET_PRODUCT_VERSION,
+                                                LANDVET_COMMENTS};
     return &version;
 }

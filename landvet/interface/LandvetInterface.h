@@ -14,7 +14,7 @@
 // One landing rule, copied by value between the rule list and the rule edit dialog.
 struct TFallAuditingInfo
 {
-    QString FallTypeCode;     // landing dimension (dictionary "2020")
+    QString FallTypeCode; // landing dimension (dictionary "2020")
     QString FallTypeName;
     QString OrganCode;
     QString OrganName;
@@ -22,19 +22,19 @@ struct TFallAuditingInfo
     QString CorpName;
     QString TradeCode;
     QString TradeName;
-    QString TradeAttribute;   // "1": the rule has no start amount, "0": it has one
-    QString TransTypeCode;    // transfer type (dictionary "2021")
+    QString TradeAttribute; // "1": the rule has no start amount, "0": it has one
+    QString TransTypeCode;  // transfer type (dictionary "2021")
     QString TransTypeName;
     QString AccNo;
     QString CurrCode;
     QString CurrName;
     QString AccName;
-    double Amount = 0;        // start amount
-    QString FallOrgCode;      // landing organisation: where the transaction stops
+    double Amount = 0;   // start amount
+    QString FallOrgCode; // landing organisation: where the transaction stops
     QString FallOrgName;
-    QString FallModeCode;     // operation mode (dictionary "2022")
+    QString FallModeCode; // operation mode (dictionary "2022")
     QString FallModeName;
-    int FallCount = 0;        // operators who must act
+    int FallCount = 0; // operators who must act
     QString FallUserCode1;
     QString FallUserName1;
     QString FallUserCode2;

@@ -26,10 +26,8 @@ QPointer<TfrmFallAuditingRoleSetEdit> frmFallAuditingRoleSetEdit;
 namespace {
 // A rule is added, edited or viewed; other kinds show the dialog with nothing loaded.
 constexpr KvStartup kStartup[] = {
-    {.Kind = KvActionKind::Add, .HelpKeyword = "FallAuditingRoleSet",
-     .Editable = true, .Focus = "cbbFallType"},
-    {.Kind = KvActionKind::New, .HelpKeyword = "FallAuditingRoleSet",
-     .Editable = true, .Focus = "cbbActionMode"},
+    {.Kind = KvActionKind::Add, .HelpKeyword = "FallAuditingRoleSet", .Editable = true, .Focus = "cbbFallType"},
+    {.Kind = KvActionKind::New, .HelpKeyword = "FallAuditingRoleSet", .Editable = true, .Focus = "cbbActionMode"},
     {.Kind = KvActionKind::View, .HelpKeyword = "FallAuditingRoleSet", .Focus = "cbbFallType"},
 };
 
@@ -38,8 +36,7 @@ constexpr int kClientHeight = 490;
 constexpr int kControlPanelHeight = 50;
 } // namespace
 
-TfrmFallAuditingRoleSetEdit::TfrmFallAuditingRoleSetEdit(QWidget *parent)
-    : TfrmModalModuleBase(parent)
+TfrmFallAuditingRoleSetEdit::TfrmFallAuditingRoleSetEdit(QWidget *parent) : TfrmModalModuleBase(parent)
 {
     setObjectName(QStringLiteral("frmFallAuditingRoleSetEdit"));
     setWindowTitle(QStringLiteral("落地审批规则设置编辑"));
@@ -51,12 +48,18 @@ TfrmFallAuditingRoleSetEdit::TfrmFallAuditingRoleSetEdit(QWidget *parent)
     // organisations and their tellers.
     FScope = std::make_unique<KvRuleScope>(
         this, &FXMLDoc, &FStrQuery, KvRuleScope::Use::Rule,
-        KvRuleScope::Controls{.Dimensions = cbbFallType, .Organisation = edtOrganName,
-                              .Company = edtCorpName, .Trades = edtTradeCode,
-                              .TradeFlags = edtTradeAttribute, .Accounts = edtAccNo,
-                              .Currencies = cbbCurrType, .AccountName = edtAccName,
-                              .AccountRows = mmoListData, .AllTrades = cbbTradeCode,
-                              .AllAccounts = cbbAccNo, .LandingOrgans = edtFallOrgName,
+        KvRuleScope::Controls{.Dimensions = cbbFallType,
+                              .Organisation = edtOrganName,
+                              .Company = edtCorpName,
+                              .Trades = edtTradeCode,
+                              .TradeFlags = edtTradeAttribute,
+                              .Accounts = edtAccNo,
+                              .Currencies = cbbCurrType,
+                              .AccountName = edtAccName,
+                              .AccountRows = mmoListData,
+                              .AllTrades = cbbTradeCode,
+                              .AllAccounts = cbbAccNo,
+                              .LandingOrgans = edtFallOrgName,
                               .Tellers = {edtUserCode1, edtUserCode2, edtUserCode3}},
         KvRuleScope::Steps{.TradeChosen = [this] { edtTradeCodeMatchClick(); },
                            .LandingOrganChosen = [this] { edtFallOrgNameMatchClick(); }});
@@ -85,8 +88,8 @@ void TfrmFallAuditingRoleSetEdit::buildControls()
     cbbCurrType->setItemKeyValue(QStringLiteral("12"));
     edtAccName = place.add<TRzEdit>("edtAccName", QStringLiteral("户名："), 91, 185, 435);
     edtAccName->setMaxLength(70);
-    edtStartAmount = place.add<TRzNumericEdit>("edtStartAmount", QStringLiteral("当交易金额大于等于(>=)"),
-                                           165, 220, 150);
+    edtStartAmount = place.add<TRzNumericEdit>("edtStartAmount", QStringLiteral("当交易金额大于等于(>=)"), 165, 220,
+                                               150);
     edtStartAmount->setValidChars(QStringLiteral("0123456789,.+-Ee"));
     // Negative amounts stay as typed so that the check before OK can name them.
     edtStartAmount->setMin(-9999999999999.99);
@@ -120,13 +123,13 @@ void TfrmFallAuditingRoleSetEdit::buildControls()
     }
 
     // Character filters: nothing that would break the request values or the data file.
-    for (TRzEdit *edit : {static_cast<TRzEdit *>(edtOrganName), static_cast<TRzEdit *>(edtCorpName),
-                          edtAccName, edtActionCount, edtUserName1, edtUserName2, edtUserName3})
+    for (TRzEdit *edit : {static_cast<TRzEdit *>(edtOrganName), static_cast<TRzEdit *>(edtCorpName), edtAccName,
+                          edtActionCount, edtUserName1, edtUserName2, edtUserName3})
         edit->setRefusedChars(KvRefusedChars::Edit);
     for (TKvCodeSelect *edit : {edtTradeCode, edtAccNo, edtUserCode1, edtUserCode2, edtUserCode3})
         edit->setRefusedChars(KvRefusedChars::CodeSelect);
     for (TRzButtonEdit *edit : {edtOrganName, edtCorpName}) {
-        edit->setButtonVisible(false);   // a find button only
+        edit->setButtonVisible(false); // a find button only
         edit->setReadOnly(true);
     }
 
@@ -235,8 +238,7 @@ void TfrmFallAuditingRoleSetEdit::SetFieldsEditable()
         // The whole rule is new: its scope, its landing organisation and who decides there.
         cbbFallType->setReadOnly(false);
         for (QLineEdit *edit : {static_cast<QLineEdit *>(edtTradeCode), static_cast<QLineEdit *>(edtAccNo),
-                                static_cast<QLineEdit *>(edtStartAmount),
-                                static_cast<QLineEdit *>(edtFallOrgName),
+                                static_cast<QLineEdit *>(edtStartAmount), static_cast<QLineEdit *>(edtFallOrgName),
                                 static_cast<QLineEdit *>(edtActionCount)})
             edit->setReadOnly(false);
         cbbTransferType->setReadOnly(false);
@@ -383,8 +385,7 @@ int TfrmFallAuditingRoleSetEdit::PackRecord()
             r.TradeCode = edtTradeCode->GetCode();
             r.TradeName = edtTradeCode->GetValue();
             // The rule has a start amount unless its trade has none.
-            r.TradeAttribute =
-                FScope->tradeHasNoStartAmount() ? QStringLiteral("1") : QStringLiteral("0");
+            r.TradeAttribute = FScope->tradeHasNoStartAmount() ? QStringLiteral("1") : QStringLiteral("0");
             r.TransTypeCode = cbbTransferType->Value();
             r.TransTypeName = cbbTransferType->ItemIndex() >= 0 ? cbbTransferType->currentText() : QString();
             r.AccNo = edtAccNo->text().trimmed();
@@ -430,21 +431,18 @@ bool TfrmFallAuditingRoleSetEdit::CheckData()
     const QString choose = QStringLiteral("请先选择%s");
     const QString empty = QStringLiteral("%s不能为空");
     if (adding()) {
-        const bool ok =
-            check(KvIsShown(cbbFallType) && cbbFallType->ItemIndex() < 0,
-                  KvFormat(choose, {caption(cbbFallType)}), cbbFallType)
-            && check(edtOrganName->text().trimmed().isEmpty(), KvFormat(empty, {caption(edtOrganName)}),
-                     edtOrganName)
-            && check(edtCorpName->text().trimmed().isEmpty(), KvFormat(empty, {caption(edtCorpName)}),
-                     edtCorpName)
+        const bool ok = check(KvIsShown(cbbFallType) && cbbFallType->ItemIndex() < 0,
+                              KvFormat(choose, {caption(cbbFallType)}), cbbFallType)
+            && check(edtOrganName->text().trimmed().isEmpty(), KvFormat(empty, {caption(edtOrganName)}), edtOrganName)
+            && check(edtCorpName->text().trimmed().isEmpty(), KvFormat(empty, {caption(edtCorpName)}), edtCorpName)
             && check(KvIsShown(edtTradeCode) && edtTradeCode->GetItemIndex() < 0,
                      KvFormat(choose, {caption(edtTradeCode)}), edtTradeCode)
             && check(KvIsShown(cbbTransferType) && cbbTransferType->ItemIndex() < 0,
                      KvFormat(choose, {caption(cbbTransferType)}), cbbTransferType)
-            && check(KvIsShown(edtAccNo) && edtAccNo->GetItemIndex() < 0,
-                     KvFormat(choose, {caption(edtAccNo)}), edtAccNo)
-            && check(KvIsShown(cbbCurrType) && cbbCurrType->ItemIndex() < 0,
-                     KvFormat(choose, {caption(cbbCurrType)}), cbbCurrType)
+            && check(KvIsShown(edtAccNo) && edtAccNo->GetItemIndex() < 0, KvFormat(choose, {caption(edtAccNo)}),
+                     edtAccNo)
+            && check(KvIsShown(cbbCurrType) && cbbCurrType->ItemIndex() < 0, KvFormat(choose, {caption(cbbCurrType)}),
+                     cbbCurrType)
             && check(KvIsShown(edtStartAmount) && edtStartAmount->Value() < 0,
                      KvFormat(QStringLiteral("%s不能小于零"), {caption(edtAmount)}), edtStartAmount)
             && check(KvIsShown(edtFallOrgName) && edtFallOrgName->GetItemIndex() < 0,
@@ -473,8 +471,7 @@ bool TfrmFallAuditingRoleSetEdit::CheckData()
                  KvFormat(QStringLiteral("%s不能大于%d！"), {caption(edtActionCount)})
                      .replace(QLatin1String("%d"), QString::number(maximum)),
                  edtActionCount)
-        && check(mode == QLatin1String("2") && t1 < 0, KvFormat(chooseTeller, {caption(edtUserCode1)}),
-                 edtUserCode1)
+        && check(mode == QLatin1String("2") && t1 < 0, KvFormat(chooseTeller, {caption(edtUserCode1)}), edtUserCode1)
         && check(t2 >= 0 && t1 < 0, KvFormat(chooseTeller, {caption(edtUserCode1)}), edtUserCode1)
         && check(t2 >= 0 && t2 == t1,
                  KvFormat(QStringLiteral("%s与%s不能相同！"), {caption(edtUserCode2), caption(edtUserCode1)}),

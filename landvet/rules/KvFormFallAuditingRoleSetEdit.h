@@ -32,7 +32,7 @@ public:
     explicit TfrmFallAuditingRoleSetEdit(QWidget *parent = nullptr);
     ~TfrmFallAuditingRoleSetEdit() override;
 
-    TFallAuditingInfo FDataRecord;   // the rule being edited; copied back on OK
+    TFallAuditingInfo FDataRecord; // the rule being edited; copied back on OK
 
     // ---- controls ---------------------------------------------------------------------------
     TRzComboBox *cbbFallType = nullptr;
@@ -77,7 +77,7 @@ public:
     void edtTradeCodeExit();
     void cbbActionModeChange();
     void edtActionCountChange();
-    void edtUserCodeMatchClick(int teller);   // 1 to 3: edtUserCode1MatchClick…, Exit alike
+    void edtUserCodeMatchClick(int teller); // 1 to 3: edtUserCode1MatchClick…, Exit alike
     void edtUserCode1MatchClick() { edtUserCodeMatchClick(1); }
     void edtUserCode2MatchClick() { edtUserCodeMatchClick(2); }
     void edtUserCode3MatchClick() { edtUserCodeMatchClick(3); }
@@ -98,7 +98,7 @@ public:
     int LoadFallOrgan(QString &ErrorText, QString &ErrorCause);
     int QueryUser(QString &ErrorText, QString &ErrorCause);
 
-    TKvCodeSelect *UserCode(int teller) const;   // 1 to 3
+    TKvCodeSelect *UserCode(int teller) const; // 1 to 3
     TRzEdit *UserName(int teller) const;
 
 protected:
@@ -122,5 +122,4 @@ LANDVET_EXPORT extern QPointer<TfrmFallAuditingRoleSetEdit> frmFallAuditingRoleS
 
 // Edits `rule` modally: 0 and the edited rule copied back when confirmed, otherwise -1 with
 // `rule` untouched.
-extern "C" LANDVET_EXPORT int LoadFallAuditingRoleSetEdit(TFallAuditingInfo &rule,
-                                                          TActionKind kind);
+extern "C" LANDVET_EXPORT int LoadFallAuditingRoleSetEdit(TFallAuditingInfo &rule, TActionKind kind);

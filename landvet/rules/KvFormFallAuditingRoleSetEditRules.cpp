@@ -105,8 +105,7 @@ void TfrmFallAuditingRoleSetEdit::edtTradeCodeExit()
 
 void TfrmFallAuditingRoleSetEdit::cbbActionModeChange()
 {
-    if (FActionKind != KvActionKind::Add && FActionKind != KvActionKind::New
-        && FActionKind != KvActionKind::View)
+    if (FActionKind != KvActionKind::Add && FActionKind != KvActionKind::New && FActionKind != KvActionKind::View)
         return;
     const bool byCount = cbbActionMode->ItemIndex() >= 0 && cbbActionMode->Value() == QLatin1String("1");
     edtActionCount->setEnabled(byCount);
@@ -119,8 +118,7 @@ void TfrmFallAuditingRoleSetEdit::cbbActionModeChange()
 
 void TfrmFallAuditingRoleSetEdit::edtActionCountChange()
 {
-    if (FActionKind != KvActionKind::Add && FActionKind != KvActionKind::New
-        && FActionKind != KvActionKind::View)
+    if (FActionKind != KvActionKind::Add && FActionKind != KvActionKind::New && FActionKind != KvActionKind::View)
         return;
     // In mode "1" the count says how many tellers may be named.
     int open = 3;
@@ -136,7 +134,7 @@ void TfrmFallAuditingRoleSetEdit::edtActionCountChange()
         if (!enabled) {
             KvReactionPause pause(edit);
             edit->setText(QString());
-            edit->SetItemIndex(-1);   // the lists stay for a later, larger count
+            edit->SetItemIndex(-1); // the lists stay for a later, larger count
         }
     }
     for (int teller = 1; teller <= 3; ++teller)

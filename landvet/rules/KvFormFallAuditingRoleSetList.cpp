@@ -35,34 +35,50 @@ const QString kGridSettingsKey = QStringLiteral("KvFormFallAuditingRoleSetList")
 // steps (StartupSteps) then shape them by the landing dimension, or lock them for the steps
 // that only show a stored batch.
 constexpr KvStartup kStartup[] = {
-    {.Kind = KvActionKind::New, .HelpKeyword = "FallAuditingRoleSet",
+    {.Kind = KvActionKind::New,
+     .HelpKeyword = "FallAuditingRoleSet",
      .Hidden = KvButtonGroup::Approval | B::Abort | B::Flow,
-     .Editable = true, .Focus = "cbbFallType"},
+     .Editable = true,
+     .Focus = "cbbFallType"},
     // The query opens a help topic of its own that names the rule query.
-    {.Kind = KvActionKind::Query, .HelpKeyword = "FallAuditingRoleQuery",
+    {.Kind = KvActionKind::Query,
+     .HelpKeyword = "FallAuditingRoleQuery",
      .Hidden = KvButtonGroup::Edit | KvButtonGroup::Approval | B::Abort | B::Flow,
-     .Editable = true, .Focus = "cbbFallType"},
-    {.Kind = KvActionKind::Change, .HelpKeyword = "FallAuditingRoleSet",
+     .Editable = true,
+     .Focus = "cbbFallType"},
+    {.Kind = KvActionKind::Change,
+     .HelpKeyword = "FallAuditingRoleSet",
      .Hidden = KvButtonGroup::Approval,
-     .RestoreScreenData = true, .Editable = true, .Focus = "cbbFallType"},
-    {.Kind = KvActionKind::Check, .HelpKeyword = "FallAuditingRoleSet",
+     .RestoreScreenData = true,
+     .Editable = true,
+     .Focus = "cbbFallType"},
+    {.Kind = KvActionKind::Check,
+     .HelpKeyword = "FallAuditingRoleSet",
      .Hidden = KvButtonGroup::Edit | B::Undo | KvButtonGroup::Approve | B::Query,
-     .ShownOnlyIf = B::Abort, .When = KvShowIf::AbortSwitch,
+     .ShownOnlyIf = B::Abort,
+     .When = KvShowIf::AbortSwitch,
      .RestoreScreenData = true},
-    {.Kind = KvActionKind::Approve, .HelpKeyword = "FallAuditingRoleSet",
+    {.Kind = KvActionKind::Approve,
+     .HelpKeyword = "FallAuditingRoleSet",
      .Hidden = KvButtonGroup::Edit | B::Undo | KvButtonGroup::Check | B::Query,
-     .ShownOnlyIf = B::Abort, .When = KvShowIf::AbortSwitch,
+     .ShownOnlyIf = B::Abort,
+     .When = KvShowIf::AbortSwitch,
      .RestoreScreenData = true},
-    {.Kind = KvActionKind::Send, .HelpKeyword = "FallAuditingRoleSet",
+    {.Kind = KvActionKind::Send,
+     .HelpKeyword = "FallAuditingRoleSet",
      .Hidden = B::Add | B::Edit | B::Delete | KvButtonGroup::Approval | B::Query,
      .RestoreScreenData = true},
-    {.Kind = KvActionKind::Undo, .HelpKeyword = "FallAuditingRoleSet",
+    {.Kind = KvActionKind::Undo,
+     .HelpKeyword = "FallAuditingRoleSet",
      .Hidden = KvButtonGroup::Edit | KvButtonGroup::Check | KvButtonGroup::Approve | B::Query,
      .RestoreScreenData = true},
-    {.Kind = KvActionKind::View, .HelpKeyword = "FallAuditingRoleSet",
+    {.Kind = KvActionKind::View,
+     .HelpKeyword = "FallAuditingRoleSet",
      .Hidden = KvButtonGroup::Edit | KvButtonGroup::Approval | B::Abort | B::Query,
-     .ShownOnlyIf = B::Voucher, .When = KvShowIf::VoucherPrintable,
-     .RestoreScreenData = true, .PrintVoucher = true},
+     .ShownOnlyIf = B::Voucher,
+     .When = KvShowIf::VoucherPrintable,
+     .RestoreScreenData = true,
+     .PrintVoucher = true},
 };
 
 // The grid's columns after the row mark, in screen order.
@@ -72,8 +88,8 @@ using Shown = KvShown;
 const auto kRight = Qt::AlignRight | Qt::AlignVCenter;
 const KvGridColumn<L> kColumns[] = {
     {&L::colFallTypeCode, "colFallTypeCode", K::Text, "落地维度代码", "LUODI_TYPE", Shown::Never, 0, nullptr},
-    {&L::colFallType, "colFallType", K::Text, "落地维度", "LUODI_TYPE", Shown::Yes, 100, "2020",
-     nullptr, Qt::Alignment(), TNxCustomColumn::FooterType::Count, "记录数："},
+    {&L::colFallType, "colFallType", K::Text, "落地维度", "LUODI_TYPE", Shown::Yes, 100, "2020", nullptr,
+     Qt::Alignment(), TNxCustomColumn::FooterType::Count, "记录数："},
     {&L::colOrgCode, "colOrgCode", K::Text, "机构代码", "ORG_CODE", Shown::Never, 0, nullptr},
     {&L::colOrgName, "colOrgName", K::Text, "机构", "ORG_NAME", Shown::Yes, 200, nullptr},
     {&L::colCorpCode, "colCorpCode", K::Text, "企业代码", "VLT_CORP_NO", Shown::Never, 0, nullptr},
@@ -87,16 +103,16 @@ const KvGridColumn<L> kColumns[] = {
     {&L::colCurrCode, "colCurrCode", K::Text, "币种代码", "CUR_CODE", Shown::Never, 0, nullptr},
     {&L::colCurrName, "colCurrName", K::Text, "币种", "CUR_NAME", Shown::Yes, 120, nullptr},
     {&L::colAccName, "colAccName", K::Text, "户名", "ACNAME", Shown::Yes, 200, nullptr},
-    {&L::colAmount, "colAmount", K::Number, "起始金额", "AMT", Shown::Hidden, 120, nullptr, ",0.00",
-     Qt::Alignment(), TNxCustomColumn::FooterType::Sum, nullptr, true},
-    {&L::colStartAmount, "colStartAmount", K::Text, "起始金额(>=)", "START_AMT", Shown::Yes, 200, nullptr,
-     nullptr, kRight},
+    {&L::colAmount, "colAmount", K::Number, "起始金额", "AMT", Shown::Hidden, 120, nullptr, ",0.00", Qt::Alignment(),
+     TNxCustomColumn::FooterType::Sum, nullptr, true},
+    {&L::colStartAmount, "colStartAmount", K::Text, "起始金额(>=)", "START_AMT", Shown::Yes, 200, nullptr, nullptr,
+     kRight},
     {&L::colFallOrganCode, "colFallOrganCode", K::Text, "落地机构代码", "LUODI_ORGCODE", Shown::Never, 0, nullptr},
     {&L::colFallOrganName, "colFallOrganName", K::Text, "落地机构", "LUODI_ORGNAME", Shown::Yes, 200, nullptr},
     {&L::colActionModeCode, "colActionModeCode", K::Text, "操作模式代码", "AUTH_MODE", Shown::Never, 0, nullptr},
     {&L::colActionModeName, "colActionModeName", K::Text, "操作模式", "AUTH_MODE", Shown::Yes, 100, "2022"},
-    {&L::colActionCount, "colActionCount", K::Text, "操作人数", "AUTH_NUM", Shown::Yes, 100, nullptr,
-     nullptr, Qt::AlignCenter},
+    {&L::colActionCount, "colActionCount", K::Text, "操作人数", "AUTH_NUM", Shown::Yes, 100, nullptr, nullptr,
+     Qt::AlignCenter},
     {&L::colUserCode1, "colUserCode1", K::Text, "柜员代码1", "AUTH_USERNO1", Shown::Yes, 100, nullptr},
     {&L::colUserName1, "colUserName1", K::Text, "柜员名称1", "AUTH_USERNAME1", Shown::Yes, 150, nullptr},
     {&L::colUserCode2, "colUserCode2", K::Text, "柜员代码2", "AUTH_USERNO2", Shown::Yes, 100, nullptr},
@@ -156,8 +172,7 @@ QList<QIcon> markImages()
 }
 } // namespace
 
-TfrmFallAuditingRoleSetList::TfrmFallAuditingRoleSetList(const TModuleInfo &info,
-                                                         TActionKind kind, QWidget *parent)
+TfrmFallAuditingRoleSetList::TfrmFallAuditingRoleSetList(const TModuleInfo &info, TActionKind kind, QWidget *parent)
     : TfrmDockTradeModuleBase(info, kind, parent)
 {
     setObjectName(QStringLiteral("frmFallAuditingRoleSetList"));
@@ -175,14 +190,18 @@ TfrmFallAuditingRoleSetList::TfrmFallAuditingRoleSetList(const TModuleInfo &info
     layout->addWidget(grdList, 1);
 
     // The conditions as a rule's scope: "all" is no condition there.
-    FScope = std::make_unique<KvRuleScope>(
-        this, &FXMLDoc, &FStrQuery, KvRuleScope::Use::Conditions,
-        KvRuleScope::Controls{.Dimensions = cbbFallType, .Organisation = edtOrganName,
-                              .Company = edtCorpName, .Trades = edtTradeCode2, .Accounts = edtAccNo2,
-                              .Currencies = cbbCurrType, .AccountName = edtAccName,
-                              .AccountRows = mmoListData, .AllTrades = cbbTradeCode,
-                              .AllAccounts = cbbAccNo},
-        KvRuleScope::Steps{.TradeChosen = [this] { edtTradeCode2MatchClick(); }});
+    FScope = std::make_unique<KvRuleScope>(this, &FXMLDoc, &FStrQuery, KvRuleScope::Use::Conditions,
+                                           KvRuleScope::Controls{.Dimensions = cbbFallType,
+                                                                 .Organisation = edtOrganName,
+                                                                 .Company = edtCorpName,
+                                                                 .Trades = edtTradeCode2,
+                                                                 .Accounts = edtAccNo2,
+                                                                 .Currencies = cbbCurrType,
+                                                                 .AccountName = edtAccName,
+                                                                 .AccountRows = mmoListData,
+                                                                 .AllTrades = cbbTradeCode,
+                                                                 .AllAccounts = cbbAccNo},
+                                           KvRuleScope::Steps{.TradeChosen = [this] { edtTradeCode2MatchClick(); }});
 
     // FormCreate: the query kind has no operation column.
     colControlFlag->setAlwaysHide(FActionKind == KvActionKind::Query);
@@ -227,8 +246,8 @@ void TfrmFallAuditingRoleSetList::buildConditions()
     edtTradeName = place.add<TRzEdit>("edtTradeName", QStringLiteral("交易名称："), 340, 85, 220);
     edtTradeName->setMaxLength(70);
 
-    for (TRzEdit *edit : {static_cast<TRzEdit *>(edtOrganName), static_cast<TRzEdit *>(edtCorpName),
-                          edtAccNo, edtAccName, edtTradeCode, edtTradeName})
+    for (TRzEdit *edit : {static_cast<TRzEdit *>(edtOrganName), static_cast<TRzEdit *>(edtCorpName), edtAccNo,
+                          edtAccName, edtTradeCode, edtTradeName})
         edit->setRefusedChars(KvRefusedChars::Edit);
     for (TKvCodeSelect *edit : {edtAccNo2, edtTradeCode2})
         edit->setRefusedChars(KvRefusedChars::CodeSelect);
@@ -255,7 +274,7 @@ void TfrmFallAuditingRoleSetList::buildConditions()
     cbbFallType->setReadOnly(true);
     cbbCurrType->setReadOnly(true);
     for (TRzButtonEdit *edit : {edtOrganName, edtCorpName}) {
-        edit->setReadOnly(true);   // changed only through the find and clear buttons
+        edit->setReadOnly(true); // changed only through the find and clear buttons
         edit->setAltBtnEnabled(false);
         edit->setButtonEnabled(false);
     }
@@ -310,7 +329,7 @@ void TfrmFallAuditingRoleSetList::showEvent(QShowEvent *event)
 bool TfrmFallAuditingRoleSetList::conditionsOpen() const
 {
     return FActionKind == KvActionKind::New || FActionKind == KvActionKind::Query
-           || FActionKind == KvActionKind::Change;
+        || FActionKind == KvActionKind::Change;
 }
 
 QString TfrmFallAuditingRoleSetList::setByText(const QString &setBy) const
@@ -386,8 +405,7 @@ void TfrmFallAuditingRoleSetList::closeConditions()
 
 // ---- dimension rules ------------------------------------------------------------------------------
 
-void TfrmFallAuditingRoleSetList::showFreeTextOrList(QLineEdit *freeText, TKvCodeSelect *list,
-                                                     bool useList, bool open)
+void TfrmFallAuditingRoleSetList::showFreeTextOrList(QLineEdit *freeText, TKvCodeSelect *list, bool useList, bool open)
 {
     freeText->setVisible(!useList);
     freeText->setReadOnly(useList || !open);
@@ -531,22 +549,18 @@ bool TfrmFallAuditingRoleSetList::CheckCondition()
     const QString choose = QStringLiteral("请先选择%s");
     if (KvIsShown(cbbFallType) && cbbFallType->ItemIndex() < 0)
         return KvNotice(KvFormat(choose, {KvGetControlCaption(cbbFallType)}), cbbFallType);
-    if (FScope->dimension() == KvRuleScope::Dimension::Account
-        && edtCorpName->text().trimmed().isEmpty())
-        return KvNotice(KvFormat(QStringLiteral("%s不能为空"), {KvGetControlCaption(edtCorpName)}),
-                        edtCorpName);
+    if (FScope->dimension() == KvRuleScope::Dimension::Account && edtCorpName->text().trimmed().isEmpty())
+        return KvNotice(KvFormat(QStringLiteral("%s不能为空"), {KvGetControlCaption(edtCorpName)}), edtCorpName);
     if (KvIsShown(edtAccNo2) && !edtAccNo2->text().isEmpty() && edtAccNo2->GetItemIndex() < 0)
         return KvNotice(KvFormat(choose, {KvGetControlCaption(edtAccNo2)}), edtAccNo2);
-    if (KvIsShown(edtTradeCode2) && !edtTradeCode2->text().isEmpty()
-        && edtTradeCode2->GetItemIndex() < 0)
+    if (KvIsShown(edtTradeCode2) && !edtTradeCode2->text().isEmpty() && edtTradeCode2->GetItemIndex() < 0)
         return KvNotice(KvFormat(choose, {KvGetControlCaption(edtTradeCode2)}), edtTradeCode2);
     return true;
 }
 
 bool TfrmFallAuditingRoleSetList::CheckCondition1()
 {
-    if ((FActionKind == KvActionKind::New || FActionKind == KvActionKind::Change)
-        && FQueryFlag != QLatin1String("1")) {
+    if ((FActionKind == KvActionKind::New || FActionKind == KvActionKind::Change) && FQueryFlag != QLatin1String("1")) {
         KvMessageInformation(QStringLiteral("请先进行查询！"), 0, false);
         return false;
     }
@@ -562,8 +576,7 @@ void TfrmFallAuditingRoleSetList::AppendQueryFields(TKvXMLDoc &doc)
             currency = KvRuleContract::StoredAllCurrency;
     }
     const QLineEdit *account = KvIsShown(edtAccNo2) ? static_cast<QLineEdit *>(edtAccNo2) : edtAccNo;
-    const QLineEdit *trade = KvIsShown(edtTradeCode2) ? static_cast<QLineEdit *>(edtTradeCode2)
-                                                             : edtTradeCode;
+    const QLineEdit *trade = KvIsShown(edtTradeCode2) ? static_cast<QLineEdit *>(edtTradeCode2) : edtTradeCode;
     doc.AppendChildNode(KvSection::Body, QStringLiteral("luodi_type"), cbbFallType->Value());
     doc.AppendChildNode(KvSection::Body, QStringLiteral("org_code"), edtOrganName->Code().trimmed());
     doc.AppendChildNode(KvSection::Body, QStringLiteral("vlt_corp_no"), edtCorpName->Code().trimmed());
@@ -579,15 +592,11 @@ int TfrmFallAuditingRoleSetList::ReadQueryAnswer(QString &text, QString &cause)
     // The server's placeholders become the screen's texts; the start amount shows only where
     // the rule's trade has one.
     const QString all = cbbAccNo->ItemAllText();
-    auto field = [this](const char *name, int row) {
-        return FStrQuery.GetFieldValue(QLatin1String(name), row);
-    };
+    auto field = [this](const char *name, int row) { return FStrQuery.GetFieldValue(QLatin1String(name), row); };
     auto update = [this](const char *name, int row, const QString &value) {
         FStrQuery.UpdateFieldValue(QLatin1String(name), row, value);
     };
-    auto isAll = [](const QString &value, const QString &stored) {
-        return value.isEmpty() || value == stored;
-    };
+    auto isAll = [](const QString &value, const QString &stored) { return value.isEmpty() || value == stored; };
     for (int row = 1; row <= FStrQuery.RecordCount(); ++row) {
         if (isAll(field("vlt_corp_no", row), KvRuleContract::StoredAll))
             update("corp_cn_name", row, QStringLiteral("所有企业"));
@@ -610,9 +619,8 @@ int TfrmFallAuditingRoleSetList::ReadQueryAnswer(QString &text, QString &cause)
         const QString attribute = field("attribute", row).leftJustified(16, QLatin1Char('0'));
         const double amount = KvNumbericTextToFloat(field("amt", row));
         update("start_amt", row,
-               attribute.at(9) == QLatin1Char('0')
-                   ? KvComponents::formatNumber(amount, colAmount->FormatMask())
-                   : QString());
+               attribute.at(9) == QLatin1Char('0') ? KvComponents::formatNumber(amount, colAmount->FormatMask())
+                                                   : QString());
     }
     if (KvFillGridFromAnswer(FStrQuery, grdList, text, cause) < 0)
         return -1;

@@ -36,8 +36,7 @@ class LANDVET_EXPORT TfrmFallAuditingRoleSetList : public TfrmDockTradeModuleBas
 {
     Q_OBJECT
 public:
-    TfrmFallAuditingRoleSetList(const TModuleInfo &info, TActionKind kind,
-                                QWidget *parent = nullptr);
+    TfrmFallAuditingRoleSetList(const TModuleInfo &info, TActionKind kind, QWidget *parent = nullptr);
     ~TfrmFallAuditingRoleSetList() override;
 
     // ---- controls ---------------------------------------------------------------------------
@@ -98,9 +97,9 @@ public:
     static inline const QString SetByCompany = QStringLiteral("1");
 
     // ---- state ------------------------------------------------------------------------------
-    QString FQueryFlag;             // "1" once the grid holds a query result or a restored batch
-    TFallAuditingInfo FDataRecord;  // the rule handed to the edit dialog
-    QString FGridSettingsKey;       // the column settings of grdList are kept under it
+    QString FQueryFlag;            // "1" once the grid holds a query result or a restored batch
+    TFallAuditingInfo FDataRecord; // the rule handed to the edit dialog
+    QString FGridSettingsKey;      // the column settings of grdList are kept under it
 
     // ---- conditions (kinds New, Query and Change) -----------------------------------------
     void cbbFallTypeChange();
@@ -128,7 +127,7 @@ public:
     // The first row whose eight key codes equal the rule's (exact, case-sensitive, whatever
     // its mark), or -1.
     int FindDuplicateRow(const TFallAuditingInfo &rule) const;
-    int RowMark(int row) const;   // -1 when the cell is not a number
+    int RowMark(int row) const; // -1 when the cell is not a number
     // Sets a row's mark once its cells are written. A pending row (added, changed, deleted)
     // keeps its data file line ready from then on, until a cell of the row changes again, so
     // that a batch of any size is saved without encoding it anew.
@@ -191,5 +190,4 @@ LANDVET_EXPORT extern QPointer<TfrmFallAuditingRoleSetList> frmFallAuditingRoleS
 
 // Creates the rule list and shows it docked, or prints its voucher only (a view with a print
 // flag, then -1). 0 when shown, -1 otherwise.
-extern "C" LANDVET_EXPORT int LoadFallAuditingRoleSetList(const TModuleInfo &info,
-                                                          TActionKind kind);
+extern "C" LANDVET_EXPORT int LoadFallAuditingRoleSetList(const TModuleInfo &info, TActionKind kind);

@@ -63,11 +63,10 @@ struct RowLineSource
     using Fields = KvRuleDataWriter::Fields;
 
     explicit RowLineSource(const TfrmFallAuditingRoleSetList &screen)
-        : columns{screen.colControlFlag, screen.colFallTypeCode, screen.colOrgCode,
-                  screen.colCorpCode, screen.colAccNo, screen.colCurrCode, screen.colTradeCode,
-                  screen.colTransferTypeCode, screen.colAmount, screen.colFallOrganCode,
-                  screen.colActionModeCode, screen.colActionCount, screen.colUserCode1,
-                  screen.colUserCode2, screen.colUserCode3}
+        : columns{screen.colControlFlag, screen.colFallTypeCode,  screen.colOrgCode,        screen.colCorpCode,
+                  screen.colAccNo,       screen.colCurrCode,      screen.colTradeCode,      screen.colTransferTypeCode,
+                  screen.colAmount,      screen.colFallOrganCode, screen.colActionModeCode, screen.colActionCount,
+                  screen.colUserCode1,   screen.colUserCode2,     screen.colUserCode3}
     {
         const KvGridModel *model = screen.grdList->gridModel();
         for (int f = 0; f < KvRuleData::FieldCount; ++f)
@@ -89,7 +88,7 @@ struct RowLineSource
     {
         if (KvRuleContract::toLineValues(f, amount, count))
             return true;
-        if (error)   // the cells are left as they were
+        if (error) // the cells are left as they were
             *error = QStringLiteral("第%1行的操作标记“%2”无效").arg(row + 1).arg(f[0]);
         return false;
     }
@@ -175,8 +174,7 @@ int TfrmFallAuditingRoleSetList::PackRecord()
         FDataRecord.FallUserCode3 = cell(colUserCode3);
         FDataRecord.FallUserName3 = cell(colUserName3);
         // A rule shows a start amount exactly when its trade has one.
-        FDataRecord.TradeAttribute = cell(colStartAmount).isEmpty() ? QStringLiteral("1")
-                                                                    : QStringLiteral("0");
+        FDataRecord.TradeAttribute = cell(colStartAmount).isEmpty() ? QStringLiteral("1") : QStringLiteral("0");
         return 0;
     } catch (...) {
         KvMessageError(QStringLiteral("设置当前记录数据出错！"), KvExceptionMessage(std::current_exception()));
@@ -195,9 +193,9 @@ int TfrmFallAuditingRoleSetList::FindDuplicateRow(const TFallAuditingInfo &rule)
     // form), so either spelling of the company matches the other; every other code, and any
     // real company code, is compared exactly.
     const QString &allText = KvRuleContract::AllText, &storedAll = KvRuleContract::StoredAll;
-    const QStringView corpAlias = rule.CorpCode == allText     ? QStringView(storedAll)
-                                  : rule.CorpCode == storedAll ? QStringView(allText)
-                                                               : QStringView();
+    const QStringView corpAlias = rule.CorpCode == allText ? QStringView(storedAll)
+        : rule.CorpCode == storedAll                       ? QStringView(allText)
+                                                           : QStringView();
     const KvGridModel *model = grdList->gridModel();
     const struct
     {
@@ -233,9 +231,7 @@ int TfrmFallAuditingRoleSetList::FindDuplicateRow(const TFallAuditingInfo &rule)
 void TfrmFallAuditingRoleSetList::writeRowFromRecord(int row, bool whole)
 {
     const TFallAuditingInfo &r = FDataRecord;
-    auto set = [&](const TNxCustomColumn *column, const QString &value) {
-        grdList->SetCell(column, row, value);
-    };
+    auto set = [&](const TNxCustomColumn *column, const QString &value) { grdList->SetCell(column, row, value); };
     if (whole) {
         set(colFallTypeCode, r.FallTypeCode);
         set(colFallType, r.FallTypeName);
@@ -261,8 +257,7 @@ void TfrmFallAuditingRoleSetList::writeRowFromRecord(int row, bool whole)
     const bool hadStartAmount = !grdList->Cell(colStartAmount, row).isEmpty();
     set(colAmount, KvComponents::formatNumber(r.Amount, QStringLiteral("0.00")));
     const bool startAmount = whole ? r.TradeAttribute != QLatin1String("1") : hadStartAmount;
-    set(colStartAmount,
-        startAmount ? KvComponents::formatNumber(r.Amount, colAmount->FormatMask()) : QString());
+    set(colStartAmount, startAmount ? KvComponents::formatNumber(r.Amount, colAmount->FormatMask()) : QString());
     set(colActionModeCode, r.FallModeCode);
     set(colActionModeName, r.FallModeName);
     set(colActionCount, QString::number(r.FallCount));
@@ -298,11 +293,10 @@ void TfrmFallAuditingRoleSetList::ExecAddClick()
         KvMessageInformation(
             KvFormat(QStringLiteral("已存在%s为【%s】、%s为【%s】、%s为【%s】、%s为【%s】、%s为【%s】、"
                                     "%s为【%s】、%s为【%s】、%s为【%s】的记录！"),
-                     {colFallType->Header(), r.FallTypeName, colOrgName->Header(), r.OrganName,
-                      colCorpName->Header(), r.CorpName, colTradeCode->Header(), r.TradeCode,
-                      colTradeName->Header(), r.TradeName, colTransferTypeName->Header(),
-                      r.TransTypeName, colAccNo->Header(), r.AccNo, colCurrName->Header(),
-                      r.CurrName}),
+                     {colFallType->Header(), r.FallTypeName, colOrgName->Header(), r.OrganName, colCorpName->Header(),
+                      r.CorpName, colTradeCode->Header(), r.TradeCode, colTradeName->Header(), r.TradeName,
+                      colTransferTypeName->Header(), r.TransTypeName, colAccNo->Header(), r.AccNo,
+                      colCurrName->Header(), r.CurrName}),
             0, false);
         return;
     }
@@ -402,8 +396,8 @@ int TfrmFallAuditingRoleSetList::SaveDataToFile(int &FieldCount, int &RecordCoun
         // rows (restored from a batch, or changed since) are encoded here from their cells,
         // a block at a time.
         const KvByteColumn &kept = grdList->gridModel()->rowCaches();
-        constexpr int kMostRun = 4096;   // kept rows between two looks at the user interface
-        constexpr int kBlock = 256;      // rows gathered at once from the cells
+        constexpr int kMostRun = 4096; // kept rows between two looks at the user interface
+        constexpr int kBlock = 256;    // rows gathered at once from the cells
         const RowLineSource source(*this);
         std::vector<KvRuleDataWriter::Fields> block(kBlock);
         for (int row = 0, rows = grdList->RowCount(); row < rows;) {
@@ -439,8 +433,7 @@ int TfrmFallAuditingRoleSetList::SaveDataToFile(int &FieldCount, int &RecordCoun
             throw std::runtime_error(error.toStdString());
         result = 0;
     } catch (...) {
-        ErrorCause = kDataFileError + QStringLiteral("\r\n错误原因：")
-                     + KvExceptionMessage(std::current_exception());
+        ErrorCause = kDataFileError + QStringLiteral("\r\n错误原因：") + KvExceptionMessage(std::current_exception());
     }
     return result;
 }
@@ -472,7 +465,7 @@ void TfrmFallAuditingRoleSetList::SubmitFollowUp()
 {
     FBusy = false;
     if (FActionKind == KvActionKind::New)
-        tbnQuery->click();   // the rules as they now stand, with the conditions as they are
+        tbnQuery->click(); // the rules as they now stand, with the conditions as they are
     else
         tbnClose->click();
 }
@@ -542,8 +535,8 @@ void TfrmFallAuditingRoleSetList::ExecPrintClick()
     report.Reserved2 = FModuleInfo.Reserved2;
     // One variable per condition the user can see, named after its caption label.
     TRepVariables variables;
-    const QWidget *conditions[] = {cbbFallType, edtOrganName, edtCorpName, edtAccNo, edtAccNo2,
-                                   cbbCurrType, edtAccName, edtTradeCode, edtTradeCode2, edtTradeName};
+    const QWidget *conditions[] = {cbbFallType, edtOrganName, edtCorpName,  edtAccNo,      edtAccNo2,
+                                   cbbCurrType, edtAccName,   edtTradeCode, edtTradeCode2, edtTradeName};
     for (const QWidget *control : conditions) {
         if (!KvIsShown(control))
             continue;

@@ -24,23 +24,47 @@ inline const QString kModuleName = QStringLiteral("银行落地审批");
 inline const QString kPlatform = QStringLiteral("99999999");
 
 // The fields of "100329" in the order the server sends them.
-inline const QStringList kTaskFields = {
-    "ORDER_NO", "sub_order_no", "SERIAL_NO", "TR_ACDT", "TR_TIME", "DEAL_SERIAL_NO",
-    "deal_corp_no", "deal_req_no", "OP_USERNAME", "OP_TIME", "DEAL_FLAG", "MESSAGE", "STAT",
-    "TR_CODE", "TR_NAME", "VLT_CORP_NO", "CORP_CN_NAME", "ACNO", "CUR_CODE", "ACNAME",
-    "CRDR_FLAG", "AMT", "FEE_AMT", "OPP_ACNO", "OPP_CUR_CODE", "OPP_ACNAME", "PURPOSE",
-    "POSTSCRIPT", "REQ_NO"};
+inline const QStringList kTaskFields = {"ORDER_NO",       "sub_order_no", "SERIAL_NO",   "TR_ACDT",     "TR_TIME",
+                                        "DEAL_SERIAL_NO", "deal_corp_no", "deal_req_no", "OP_USERNAME", "OP_TIME",
+                                        "DEAL_FLAG",      "MESSAGE",      "STAT",        "TR_CODE",     "TR_NAME",
+                                        "VLT_CORP_NO",    "CORP_CN_NAME", "ACNO",        "CUR_CODE",    "ACNAME",
+                                        "CRDR_FLAG",      "AMT",          "FEE_AMT",     "OPP_ACNO",    "OPP_CUR_CODE",
+                                        "OPP_ACNAME",     "PURPOSE",      "POSTSCRIPT",  "REQ_NO"};
 
 // Task i (from 1): serial S000i of 2024-01-05, waiting at step 3.1, amount i * 100.50; its
 // decision D000i by 郑柜员, request DR000i of the platform company.
 inline QStringList TaskRow(int i)
 {
     const QString n = QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
-    return {"3", "1", "S" + n, "20240105", "102030", "D" + n, kPlatform, "DR" + n, "郑柜员",
-            "20240106093015", "1", "同意落地", "5", "300001", "对外支付", "10000001",
-            "华东贸易有限公司", "310100100001", "01", "华东贸易有限公司", "1",
-            QString::number(i * 100.5, 'f', 2), "1.00", "440300200001", "01",
-            "南方制造股份有限公司", "货款", "三月", "R" + n};
+    return {"3",
+            "1",
+            "S" + n,
+            "20240105",
+            "102030",
+            "D" + n,
+            kPlatform,
+            "DR" + n,
+            "郑柜员",
+            "20240106093015",
+            "1",
+            "同意落地",
+            "5",
+            "300001",
+            "对外支付",
+            "10000001",
+            "华东贸易有限公司",
+            "310100100001",
+            "01",
+            "华东贸易有限公司",
+            "1",
+            QString::number(i * 100.5, 'f', 2),
+            "1.00",
+            "440300200001",
+            "01",
+            "南方制造股份有限公司",
+            "货款",
+            "三月",
+            "R" + n};
 }
 
 inline KvScriptedAnswer Tasks(const QList<QStringList> &rows)
@@ -67,7 +91,7 @@ inline std::ostream &operator<<(std::ostream &os, const QString &s)
 class BankFixture : public KvPluginTest<>
 {
 protected:
-    BankFixture() : KvPluginTest(LoadModule, kModuleName) {}
+    BankFixture() : KvPluginTest(LoadModule, kModuleName) { }
 
     void SetUp() override
     {
@@ -96,7 +120,7 @@ protected:
     void TearDown() override
     {
         KvPluginTest::TearDown();
-        delete frmFallBankAuditingEdit.data();   // also one the loader never showed
+        delete frmFallBankAuditingEdit.data(); // also one the loader never showed
         Settle();
         gKvSysConfig = TKvSysConfig();
     }

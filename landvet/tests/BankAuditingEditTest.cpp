@@ -34,13 +34,15 @@ const QByteArray kSavedDecision = QByteArrayLiteral(
     "</form>");
 
 // The same decision with the task's part of the screen as a changed client could have saved it.
-const QByteArray kForgedDecision = QByteArray(kSavedDecision).replace(
-    "</form>",
-    "<control name=\"edtAmount\" kind=\"numeric\"><value>1</value><blank>0</blank></control>"
-    "<control name=\"edtOppAccName\" kind=\"edit\"><text>伪造收款人</text></control>"
-    "<control name=\"mmoFallReason\" kind=\"memo\"><text>无</text></control>"
-    "<control name=\"grdDeals\" kind=\"grid\"><row><cell col=\"colDealTellerNo\">T999</cell></row></control>"
-    "</form>");
+const QByteArray kForgedDecision =
+    QByteArray(kSavedDecision)
+        .replace(
+            "</form>",
+            "<control name=\"edtAmount\" kind=\"numeric\"><value>1</value><blank>0</blank></control>"
+            "<control name=\"edtOppAccName\" kind=\"edit\"><text>伪造收款人</text></control>"
+            "<control name=\"mmoFallReason\" kind=\"memo\"><text>无</text></control>"
+            "<control name=\"grdDeals\" kind=\"grid\"><row><cell col=\"colDealTellerNo\">T999</cell></row></control>"
+            "</form>");
 
 KvScriptedAnswer DecisionAnswer(const QString &jnlStat, const QString &oldStat)
 {
@@ -55,18 +57,40 @@ KvScriptedAnswer DecisionAnswer(const QString &jnlStat, const QString &oldStat)
 KvScriptedAnswer TaskDetail()
 {
     KvScriptedAnswer answer;
-    answer.body = {{"serial_no", "S0001"}, {"tr_acdt", "20240105"}, {"stat", "5"}, {"tr_code", "300001"},
-                   {"vlt_corp_no", "10000001"}, {"corp_cn_name", "华东贸易有限公司"}, {"amt", "1200000.00"},
-                   {"cur_code", "01"}, {"acno", "310100100001"}, {"acname", "华东贸易有限公司"}, {"pay_type", "2"},
-                   {"opp_acno", "440300200001"}, {"opp_acname", "南方制造股份有限公司"}, {"opp_cur_code", "01"},
-                   {"opp_bank_name", "深圳分行营业部"}, {"purpose", "设备采购款"}, {"postscript", "三月到货"},
-                   {"luodi_orgcode", "0101"}, {"tr_name", "对外支付"}, {"cur_name", "人民币"},
-                   {"luodi_orgname", "上海分行营业部"}, {"auth_mode", "2"}, {"auth_num", "2"},
-                   {"auth_userno1", "T101"}, {"auth_username1", "郑柜员"}, {"auth_userno2", "T102"},
-                   {"auth_username2", "钱柜员"}, {"auth_userno3", ""}, {"auth_username3", ""},
-                   {"reason_text", "规则（落地维度1、机构0101、企业10000001、交易码300001、转账类型2、账号ALL、币种AL、落地机构0101）"}};
-    answer.fields = {"deal_serial_no", "deal_tr_acdt", "teller_no", "teller_name", "op_time", "deal_flag",
-                     "message", "effective", "stat"};
+    answer.body = {
+        {"serial_no", "S0001"},
+        {"tr_acdt", "20240105"},
+        {"stat", "5"},
+        {"tr_code", "300001"},
+        {"vlt_corp_no", "10000001"},
+        {"corp_cn_name", "华东贸易有限公司"},
+        {"amt", "1200000.00"},
+        {"cur_code", "01"},
+        {"acno", "310100100001"},
+        {"acname", "华东贸易有限公司"},
+        {"pay_type", "2"},
+        {"opp_acno", "440300200001"},
+        {"opp_acname", "南方制造股份有限公司"},
+        {"opp_cur_code", "01"},
+        {"opp_bank_name", "深圳分行营业部"},
+        {"purpose", "设备采购款"},
+        {"postscript", "三月到货"},
+        {"luodi_orgcode", "0101"},
+        {"tr_name", "对外支付"},
+        {"cur_name", "人民币"},
+        {"luodi_orgname", "上海分行营业部"},
+        {"auth_mode", "2"},
+        {"auth_num", "2"},
+        {"auth_userno1", "T101"},
+        {"auth_username1", "郑柜员"},
+        {"auth_userno2", "T102"},
+        {"auth_username2", "钱柜员"},
+        {"auth_userno3", ""},
+        {"auth_username3", ""},
+        {"reason_text",
+         "规则（落地维度1、机构0101、企业10000001、交易码300001、转账类型2、账号ALL、币种AL、落地机构0101）"}};
+    answer.fields = {"deal_serial_no", "deal_tr_acdt", "teller_no", "teller_name", "op_time",
+                     "deal_flag",      "message",      "effective", "stat"};
     answer.rows = {{"D0002", "20240106", "T102", "钱柜员", "20240106093015", "1", "核实无误", "1", "9"}};
     return answer;
 }
@@ -74,11 +98,11 @@ KvScriptedAnswer TaskDetail()
 // What the task's part of the screen shows, field by field, and the decisions grid row by row.
 QStringList TaskShown(const TfrmFallBankAuditingEdit *edit)
 {
-    QStringList shown = {edit->edtAmount->text(), edit->edtAmountWords->text(), edit->edtCurrName->text(),
-                         edit->edtAccNo->text(), edit->edtAccName->text(), edit->edtOppAccNo->text(),
+    QStringList shown = {edit->edtAmount->text(),     edit->edtAmountWords->text(), edit->edtCurrName->text(),
+                         edit->edtAccNo->text(),      edit->edtAccName->text(),     edit->edtOppAccNo->text(),
                          edit->edtOppAccName->text(), edit->edtOppBankName->text(), edit->edtTransferType->text(),
-                         edit->edtPurpose->text(), edit->edtPostScript->text(),
-                         edit->mmoFallReason->toPlainText(), edit->edtFallAuth->text()};
+                         edit->edtPurpose->text(),    edit->edtPostScript->text(),  edit->mmoFallReason->toPlainText(),
+                         edit->edtFallAuth->text()};
     const TNextGrid *grid = edit->grdDeals;
     for (int row = 0; row < grid->RowCount(); ++row) {
         QStringList cells;
@@ -90,8 +114,17 @@ QStringList TaskShown(const TfrmFallBankAuditingEdit *edit)
 }
 
 const QStringList kTaskShown = {
-    "1,200,000.00", "壹佰贰拾万元整", "人民币", "310100100001", "华东贸易有限公司", "440300200001",
-    "南方制造股份有限公司", "深圳分行营业部", "跨行转账", "设备采购款", "三月到货",
+    "1,200,000.00",
+    "壹佰贰拾万元整",
+    "人民币",
+    "310100100001",
+    "华东贸易有限公司",
+    "440300200001",
+    "南方制造股份有限公司",
+    "深圳分行营业部",
+    "跨行转账",
+    "设备采购款",
+    "三月到货",
     "规则（落地维度1、机构0101、企业10000001、交易码300001、转账类型2、账号ALL、币种AL、落地机构0101）",
     "上海分行营业部（0101）；指定柜员：郑柜员（T101）、钱柜员（T102）",
     "T102|钱柜员|2024-01-06 09:30:15|同意|核实无误|已生效"};
@@ -166,14 +199,12 @@ TEST_F(EditTest, NewTaskShowsThePaymentFromTheServerWithNothingChosenAndCountsAs
     TfrmFallBankAuditingEdit *edit = OpenEdit(QStringLiteral("1003251"));
     ASSERT_NE(edit, nullptr);
 
-    EXPECT_EQ(QStringList({edit->edtSerialNo->text(), edit->edtTradeDate->text(),
-                           edit->edtTradeTime->text(), edit->edtTradeCode->text(),
-                           edit->edtTradeName->text(), edit->edtCorpName->text(),
-                           edit->edtCorpCode->text(), edit->edtReqNo->text(),
-                           edit->edtStatCode->text(), edit->edtFlowOrderNo->text(),
-                           edit->edtFlowSubOrderNo->text()}),
-              QStringList({"S0001", "2024-01-05", "10:20:30", "300001", "对外支付",
-                           "华东贸易有限公司", "10000001", "R0001", "5", "3", "1"}));
+    EXPECT_EQ(QStringList({edit->edtSerialNo->text(), edit->edtTradeDate->text(), edit->edtTradeTime->text(),
+                           edit->edtTradeCode->text(), edit->edtTradeName->text(), edit->edtCorpName->text(),
+                           edit->edtCorpCode->text(), edit->edtReqNo->text(), edit->edtStatCode->text(),
+                           edit->edtFlowOrderNo->text(), edit->edtFlowSubOrderNo->text()}),
+              QStringList({"S0001", "2024-01-05", "10:20:30", "300001", "对外支付", "华东贸易有限公司", "10000001",
+                           "R0001", "5", "3", "1"}));
     EXPECT_TRUE(edit->edtSerialNo->isReadOnly());
     EXPECT_FALSE(edit->edtTradeTime->isVisibleTo(edit));
     EXPECT_FALSE(edit->cbbOperFlag->ReadOnly());
@@ -194,13 +225,15 @@ TEST_F(EditTest, NewTaskShowsThePaymentFromTheServerWithNothingChosenAndCountsAs
     EXPECT_EQ(edit->tbnAdd->text(), QStringLiteral("流程(&F)"));
     EXPECT_TRUE(host.messages.isEmpty());
 
-    edit->tbnAdd->click();   // the task's flow
+    edit->tbnAdd->click(); // the task's flow
     ASSERT_EQ(host.flowViews.size(), 1);
     EXPECT_EQ(host.flowViews.at(0).SerialNo, QStringLiteral("S0001"));
 }
 
 namespace {
-class RestoredSteps : public EditTest, public ::testing::WithParamInterface<const char *> {};
+class RestoredSteps : public EditTest, public ::testing::WithParamInterface<const char *>
+{
+};
 } // namespace
 
 TEST_P(RestoredSteps, ShowTheTaskTheDecisionDecidesFromTheServerNotFromTheScreenData)
@@ -213,7 +246,7 @@ TEST_P(RestoredSteps, ShowTheTaskTheDecisionDecidesFromTheServerNotFromTheScreen
     ASSERT_EQ(Sent(QStringLiteral("100335")).size(), 1);
     EXPECT_EQ(Sent(QStringLiteral("100335")).at(0).bodyText(), QStringLiteral("serial_no=S0001;tr_acdt=20240105"));
     EXPECT_EQ(TaskShown(edit), kTaskShown);
-    EXPECT_EQ(edit->cbbOperFlag->Value(), QStringLiteral("1"));   // the decision as it was taken
+    EXPECT_EQ(edit->cbbOperFlag->Value(), QStringLiteral("1")); // the decision as it was taken
     EXPECT_FALSE(edit->FDataChanged);
 }
 
@@ -221,7 +254,9 @@ INSTANTIATE_TEST_SUITE_P(Kinds, RestoredSteps,
                          ::testing::Values("100325V", "100326", "100327", "100325E", "100325S", "100325U"));
 
 namespace {
-class UnreadTask : public EditTest, public ::testing::WithParamInterface<const char *> {};
+class UnreadTask : public EditTest, public ::testing::WithParamInterface<const char *>
+{
+};
 } // namespace
 
 TEST_P(UnreadTask, ShowsNothingOfItAndTakesNoDecision)
@@ -232,7 +267,7 @@ TEST_P(UnreadTask, ShowsNothingOfItAndTakesNoDecision)
     QPointer<TfrmFallBankAuditingEdit> edit = OpenEdit(QLatin1String(GetParam()));
     ASSERT_TRUE(edit);
     EXPECT_EQ(host.messageTexts(), QStringList({"落地任务不存在\r\n流水号S0001"}));
-    EXPECT_EQ(TaskShown(edit), QStringList(kTaskShown.size() - 1));   // every field empty, no decision
+    EXPECT_EQ(TaskShown(edit), QStringList(kTaskShown.size() - 1)); // every field empty, no decision
 
     Choose(edit->cbbOperFlag, 0);
     host.messages.clear();
@@ -252,8 +287,13 @@ struct ToolbarCase
     int abortSwitch;
     QStringList shown;
 };
-void PrintTo(const ToolbarCase &c, std::ostream *os) { *os << c.code << "/" << c.abortSwitch; }
-class Toolbars : public EditTest, public ::testing::WithParamInterface<ToolbarCase> {};
+void PrintTo(const ToolbarCase &c, std::ostream *os)
+{
+    *os << c.code << "/" << c.abortSwitch;
+}
+class Toolbars : public EditTest, public ::testing::WithParamInterface<ToolbarCase>
+{
+};
 } // namespace
 
 TEST_P(Toolbars, OfferTheStepsOfTheirKind)
@@ -270,18 +310,15 @@ TEST_P(Toolbars, OfferTheStepsOfTheirKind)
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, Toolbars,
-    ::testing::Values(
-        ToolbarCase{"1003251", 1, {"tbnAdd", "tbnSubmit", "tbnHelp"}},
-        ToolbarCase{"100325V", 1, {"tbnFlow", "tbnHelp"}},
-        ToolbarCase{"100326", 0, {"tbnCheck", "tbnUnCheck", "tbnFlow", "tbnHelp"}},
-        ToolbarCase{"100326", 1, {"tbnCheck", "tbnUnCheck", "tbnAbort", "tbnFlow", "tbnHelp"}},
-        ToolbarCase{"100327", 1, {"tbnAuditing", "tbnUnAuditing", "tbnAbort", "tbnFlow", "tbnHelp"}},
-        ToolbarCase{"100325E", 1, {"tbnSubmit", "tbnFlow", "tbnHelp"}},
-        ToolbarCase{"100325S", 1, {"tbnSubmit", "tbnFlow", "tbnHelp"}},
-        ToolbarCase{"100325U", 1, {"tbnUndo", "tbnFlow", "tbnHelp"}}),
-    [](const auto &info) {
-        return std::string(info.param.code) + "_abort" + std::to_string(info.param.abortSwitch);
-    });
+    ::testing::Values(ToolbarCase{"1003251", 1, {"tbnAdd", "tbnSubmit", "tbnHelp"}},
+                      ToolbarCase{"100325V", 1, {"tbnFlow", "tbnHelp"}},
+                      ToolbarCase{"100326", 0, {"tbnCheck", "tbnUnCheck", "tbnFlow", "tbnHelp"}},
+                      ToolbarCase{"100326", 1, {"tbnCheck", "tbnUnCheck", "tbnAbort", "tbnFlow", "tbnHelp"}},
+                      ToolbarCase{"100327", 1, {"tbnAuditing", "tbnUnAuditing", "tbnAbort", "tbnFlow", "tbnHelp"}},
+                      ToolbarCase{"100325E", 1, {"tbnSubmit", "tbnFlow", "tbnHelp"}},
+                      ToolbarCase{"100325S", 1, {"tbnSubmit", "tbnFlow", "tbnHelp"}},
+                      ToolbarCase{"100325U", 1, {"tbnUndo", "tbnFlow", "tbnHelp"}}),
+    [](const auto &info) { return std::string(info.param.code) + "_abort" + std::to_string(info.param.abortSwitch); });
 
 TEST_F(EditTest, DecisionTravelsInOrderAndTheListDropsTheTaskBeforeTheScreenCloses)
 {
@@ -294,7 +331,7 @@ TEST_F(EditTest, DecisionTravelsInOrderAndTheListDropsTheTaskBeforeTheScreenClos
     EXPECT_EQ(edit->mmoComment->toPlainText(), QStringLiteral("不同意，请核实"));
     edit->mmoComment->setPlainText(QStringLiteral(" 收款人账户冻结\n请退回企业 \n"));
     host.queueAnswer(kDecision, DecisionAnswer(QStringLiteral("9"), QStringLiteral("2")));
-    host.answerQuestions({KV_ID_YES, KV_ID_NO});   // submit; no voucher
+    host.answerQuestions({KV_ID_YES, KV_ID_NO}); // submit; no voucher
 
     edit->tbnSubmit->click();
     Settle();
@@ -304,7 +341,7 @@ TEST_F(EditTest, DecisionTravelsInOrderAndTheListDropsTheTaskBeforeTheScreenClos
     EXPECT_EQ(request.bodyText(),
               QStringLiteral("old_serial_no=S0001;old_tr_acdt=20240105;old_order_no=3;"
                              "old_sub_order_no=1;deal_flag=2;message=收款人账户冻结请退回企业"));
-    EXPECT_TRUE(request.hasFormData);   // the screen travels as the decision's screen data file
+    EXPECT_TRUE(request.hasFormData); // the screen travels as the decision's screen data file
     EXPECT_TRUE(request.formXml.contains("<text>S0001</text>"));
     EXPECT_EQ(Serials(list), QStringList({"S0002"}));
     EXPECT_EQ(host.messageTexts(),
@@ -332,9 +369,8 @@ TEST_F(EditTest, VoucherOfADecisionCarriesItsSevenVariables)
     EXPECT_EQ(voucher.serial.SerialNo, QStringLiteral("D0009"));
     EXPECT_EQ(voucher.serial.TradeDate, QStringLiteral("20240315"));
     EXPECT_EQ(Variables(voucher.variables),
-              QStringList({"SerialNo=S0001", "TradeDate=2024-01-05", "TradeCode=300001",
-                           "TradeName=对外支付", "CorpName=华东贸易有限公司", "OperType=同意",
-                           "OperMessage=同意落地"}));
+              QStringList({"SerialNo=S0001", "TradeDate=2024-01-05", "TradeCode=300001", "TradeName=对外支付",
+                           "CorpName=华东贸易有限公司", "OperType=同意", "OperMessage=同意落地"}));
     EXPECT_TRUE(edit.isNull());
 }
 
@@ -346,8 +382,13 @@ struct NoticeCase
     bool voucherFunction;
     const char *notice;
 };
-void PrintTo(const NoticeCase &c, std::ostream *os) { *os << c.name; }
-class Notices : public EditTest, public ::testing::WithParamInterface<NoticeCase> {};
+void PrintTo(const NoticeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+class Notices : public EditTest, public ::testing::WithParamInterface<NoticeCase>
+{
+};
 } // namespace
 
 TEST_P(Notices, InformWithoutOfferingAVoucher)
@@ -373,11 +414,10 @@ TEST_P(Notices, InformWithoutOfferingAVoucher)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Notices,
-    ::testing::Values(
-        NoticeCase{"completeWithoutVoucherFunction", "9", false,
-                   "银行落地审批提交成功！\r\n\r\n流水号：S0001，交易状态：待落地审批"},
-        NoticeCase{"waitingForTheDecisionsCheck", "0", true,
-                   "银行落地审批提交成功！\r\n\r\n流水号：S0001，交易状态：待落地审批"}),
+    ::testing::Values(NoticeCase{"completeWithoutVoucherFunction", "9", false,
+                                 "银行落地审批提交成功！\r\n\r\n流水号：S0001，交易状态：待落地审批"},
+                      NoticeCase{"waitingForTheDecisionsCheck", "0", true,
+                                 "银行落地审批提交成功！\r\n\r\n流水号：S0001，交易状态：待落地审批"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(EditTest, ChangedDecisionSendsTheEarlierTransactionFirst)
@@ -410,8 +450,13 @@ struct StepCase
     QToolButton *TfrmModuleBase::*button;
     const char *step;
 };
-void PrintTo(const StepCase &c, std::ostream *os) { *os << c.code; }
-class FlowSteps : public EditTest, public ::testing::WithParamInterface<StepCase> {};
+void PrintTo(const StepCase &c, std::ostream *os)
+{
+    *os << c.code;
+}
+class FlowSteps : public EditTest, public ::testing::WithParamInterface<StepCase>
+{
+};
 } // namespace
 
 TEST_P(FlowSteps, SubmitTheSavedDecisionWithThePressedStep)
@@ -438,14 +483,13 @@ TEST_P(FlowSteps, SubmitTheSavedDecisionWithThePressedStep)
     EXPECT_TRUE(edit.isNull());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Steps, FlowSteps,
-    ::testing::Values(StepCase{"100326", &TfrmModuleBase::tbnCheck, "check"},
-                      StepCase{"100326", &TfrmModuleBase::tbnUnCheck, "uncheck"},
-                      StepCase{"100327", &TfrmModuleBase::tbnAuditing, "approve"},
-                      StepCase{"100325S", &TfrmModuleBase::tbnSubmit, "send"},
-                      StepCase{"100325U", &TfrmModuleBase::tbnUndo, "undo"}),
-    [](const auto &info) { return std::string(info.param.code) + "_" + info.param.step; });
+INSTANTIATE_TEST_SUITE_P(Steps, FlowSteps,
+                         ::testing::Values(StepCase{"100326", &TfrmModuleBase::tbnCheck, "check"},
+                                           StepCase{"100326", &TfrmModuleBase::tbnUnCheck, "uncheck"},
+                                           StepCase{"100327", &TfrmModuleBase::tbnAuditing, "approve"},
+                                           StepCase{"100325S", &TfrmModuleBase::tbnSubmit, "send"},
+                                           StepCase{"100325U", &TfrmModuleBase::tbnUndo, "undo"}),
+                         [](const auto &info) { return std::string(info.param.code) + "_" + info.param.step; });
 
 namespace {
 struct CheckCase
@@ -456,8 +500,13 @@ struct CheckCase
     const char *message;
     const char *focus;
 };
-void PrintTo(const CheckCase &c, std::ostream *os) { *os << c.name; }
-class Checks : public EditTest, public ::testing::WithParamInterface<CheckCase> {};
+void PrintTo(const CheckCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+class Checks : public EditTest, public ::testing::WithParamInterface<CheckCase>
+{
+};
 } // namespace
 
 TEST_P(Checks, StopTheDecisionBeforeAnythingIsSent)
@@ -531,8 +580,13 @@ struct CloseCase
     bool closes;
     bool submits;
 };
-void PrintTo(const CloseCase &c, std::ostream *os) { *os << c.name; }
-class Closing : public EditTest, public ::testing::WithParamInterface<CloseCase> {};
+void PrintTo(const CloseCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+class Closing : public EditTest, public ::testing::WithParamInterface<CloseCase>
+{
+};
 } // namespace
 
 TEST_P(Closing, AsksOnlyAfterAnEditAndSubmitsOnlyOnYes)
@@ -542,7 +596,7 @@ TEST_P(Closing, AsksOnlyAfterAnEditAndSubmitsOnlyOnYes)
     ASSERT_TRUE(edit);
     if (c.edited) {
         Choose(edit->cbbOperFlag, 0);
-        Type(edit->mmoComment, QStringLiteral(" ok"));   // typed by the user
+        Type(edit->mmoComment, QStringLiteral(" ok")); // typed by the user
     }
     host.queueAnswer(kDecision, DecisionAnswer(QStringLiteral("5"), QStringLiteral("5")));
     host.answerQuestions({c.answer});
@@ -560,13 +614,12 @@ TEST_P(Closing, AsksOnlyAfterAnEditAndSubmitsOnlyOnYes)
     EXPECT_EQ(edit.isNull(), c.closes);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, Closing,
-    ::testing::Values(CloseCase{"unchanged", false, KV_ID_YES, true, false},
-                      CloseCase{"yes", true, KV_ID_YES, true, true},
-                      CloseCase{"no", true, KV_ID_NO, true, false},
-                      CloseCase{"thirdAnswer", true, KV_ID_CANCEL, false, false}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Answers, Closing,
+                         ::testing::Values(CloseCase{"unchanged", false, KV_ID_YES, true, false},
+                                           CloseCase{"yes", true, KV_ID_YES, true, true},
+                                           CloseCase{"no", true, KV_ID_NO, true, false},
+                                           CloseCase{"thirdAnswer", true, KV_ID_CANCEL, false, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(EditTest, PrintOnlyViewPrintsTheSavedDecisionOrReportsWhyNot)
 {
@@ -575,12 +628,11 @@ TEST_F(EditTest, PrintOnlyViewPrintsTheSavedDecisionOrReportsWhyNot)
     EXPECT_EQ(Open(QStringLiteral("100325V")), -1);
     Settle();
     EXPECT_TRUE(host.dockedScreens.isEmpty());
-    EXPECT_TRUE(Sent(QStringLiteral("100335")).isEmpty());   // nothing is shown, nothing is read
+    EXPECT_TRUE(Sent(QStringLiteral("100335")).isEmpty()); // nothing is shown, nothing is read
     ASSERT_EQ(host.vouchers.size(), 1);
     EXPECT_EQ(host.vouchers.at(0).serial.SerialNo, QStringLiteral("D0001"));
     EXPECT_EQ(host.vouchers.at(0).serial.PrintFlag, QStringLiteral("1"));
-    EXPECT_EQ(Variables(host.vouchers.at(0).variables).mid(5),
-              QStringList({"OperType=同意", "OperMessage=同意落地"}));
+    EXPECT_EQ(Variables(host.vouchers.at(0).variables).mid(5), QStringList({"OperType=同意", "OperMessage=同意落地"}));
     EXPECT_TRUE(host.messages.isEmpty());
 
     host.failVoucher = qMakePair(QStringLiteral("打印凭证出错！"), QStringLiteral("打印机未连接"));
@@ -597,7 +649,7 @@ TEST_F(EditTest, ViewOfADecisionOffersItsVoucherAndShowsItsOwnFlow)
     UseSavedDecision(QStringLiteral("9"));
     TfrmFallBankAuditingEdit *view = OpenEdit(QStringLiteral("100325V"));
     ASSERT_NE(view, nullptr);
-    EXPECT_FALSE(view->tbnVoucher->isVisibleTo(view));   // no print flag: the voucher is not offered
+    EXPECT_FALSE(view->tbnVoucher->isVisibleTo(view)); // no print flag: the voucher is not offered
 
     view->tbnFlow->click();
     ASSERT_EQ(host.flowViews.size(), 1);
@@ -619,11 +671,10 @@ TEST_F(EditTest, UnderlyingTransactionOpensInItsOwnView)
     EXPECT_EQ(host.modules.at(0).info.FuncCode, QStringLiteral("300001V"));
     EXPECT_EQ(host.modules.at(0).info.InstanceKey, QStringLiteral("20240105S0001"));
     const TTradeSerialInfo &payment = *host.modules.at(0).serial;
-    EXPECT_EQ(QStringList({payment.SerialNo, payment.TradeDate, payment.TradeTime, payment.TradeCode,
-                           payment.TradeName, payment.CorpCode, payment.CorpName, payment.ReqNo,
-                           payment.Stat}),
-              QStringList({"S0001", "20240105", "102030", "300001", "对外支付", "10000001",
-                           "华东贸易有限公司", "R0001", "5"}));
+    EXPECT_EQ(QStringList({payment.SerialNo, payment.TradeDate, payment.TradeTime, payment.TradeCode, payment.TradeName,
+                           payment.CorpCode, payment.CorpName, payment.ReqNo, payment.Stat}),
+              QStringList(
+                  {"S0001", "20240105", "102030", "300001", "对外支付", "10000001", "华东贸易有限公司", "R0001", "5"}));
     EXPECT_FALSE(edit->FBusy);
 }
 
@@ -632,12 +683,17 @@ struct PaymentCase
 {
     const char *name;
     bool stored;
-    const char *tradeTime;    // of the task
+    const char *tradeTime; // of the task
     const char *message;
-    const char *cause;        // what the cause contains
+    const char *cause; // what the cause contains
 };
-void PrintTo(const PaymentCase &c, std::ostream *os) { *os << c.name; }
-class PaymentViews : public EditTest, public ::testing::WithParamInterface<PaymentCase> {};
+void PrintTo(const PaymentCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+class PaymentViews : public EditTest, public ::testing::WithParamInterface<PaymentCase>
+{
+};
 } // namespace
 
 TEST_P(PaymentViews, ThatCannotOpenSayWhyAndOpenNothing)
@@ -653,8 +709,7 @@ TEST_P(PaymentViews, ThatCannotOpenSayWhyAndOpenNothing)
 
     ASSERT_EQ(host.messages.size(), 1);
     EXPECT_EQ(host.messages.at(0).text, QString::fromUtf8(c.message));
-    EXPECT_TRUE(host.messages.at(0).cause.contains(QString::fromUtf8(c.cause)))
-        << host.messages.at(0).cause;
+    EXPECT_TRUE(host.messages.at(0).cause.contains(QString::fromUtf8(c.cause))) << host.messages.at(0).cause;
     EXPECT_TRUE(host.modules.isEmpty());
     EXPECT_FALSE(edit->FBusy);
 }

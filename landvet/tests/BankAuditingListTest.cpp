@@ -37,7 +37,7 @@ TEST_F(ListTest, WaitingTasksAreListedAtOnceFromThreeMonthsBack)
     TfrmFallBankAuditingList *list = OpenList(QStringLiteral("100325"));
     ASSERT_NE(list, nullptr);
 
-    ASSERT_EQ(host.requests.size(), 1);   // a platform user needs no trade-code list yet
+    ASSERT_EQ(host.requests.size(), 1); // a platform user needs no trade-code list yet
     EXPECT_EQ(host.requests.at(0).trCode, kQuery);
     EXPECT_EQ(host.requests.at(0).bodyText(),
               QStringLiteral("qry_type=0;vlt_corp_no=;start_date=20231215;end_date=20240315;"
@@ -56,8 +56,7 @@ TEST_F(ListTest, WaitingTasksAreListedAtOnceFromThreeMonthsBack)
     EXPECT_EQ(list->grdList->DisplayText(list->colTradeDate, 0), QStringLiteral("2024-01-05"));
     EXPECT_EQ(list->grdList->DisplayText(list->colTradeTime, 0), QStringLiteral("10:20:30"));
     EXPECT_EQ(ShownButtons(list),
-              QStringList({"tbnQuery", "tbnAdd", "tbnFlow", "tbnPrint", "tbnExport", "tbnDisplay",
-                           "tbnHelp"}));
+              QStringList({"tbnQuery", "tbnAdd", "tbnFlow", "tbnPrint", "tbnExport", "tbnDisplay", "tbnHelp"}));
     EXPECT_EQ(list->tbnAdd->text(), QStringLiteral("落地处理(&B)"));
     EXPECT_EQ(list->tbnAdd->width(), 97);
 }
@@ -67,10 +66,15 @@ struct ModeCase
 {
     const char *code;
     const char *gridKey;
-    bool decisionsShown;    // who decided, when, how and why
+    bool decisionsShown; // who decided, when, how and why
 };
-void PrintTo(const ModeCase &c, std::ostream *os) { *os << c.code; }
-class ListModes : public BankFixture, public ::testing::WithParamInterface<ModeCase> {};
+void PrintTo(const ModeCase &c, std::ostream *os)
+{
+    *os << c.code;
+}
+class ListModes : public BankFixture, public ::testing::WithParamInterface<ModeCase>
+{
+};
 } // namespace
 
 TEST_P(ListModes, KeepTheirOwnLayoutAndShowDecisionsOnlyWhereListed)
@@ -83,9 +87,9 @@ TEST_P(ListModes, KeepTheirOwnLayoutAndShowDecisionsOnlyWhereListed)
     ASSERT_NE(list, nullptr);
 
     EXPECT_EQ(list->GridSettingsKey(), QLatin1String(c.gridKey));
-    EXPECT_FALSE(list->colAccNo->Visible());   // the stored layout was applied on showing
-    for (TNxCustomColumn *column : {list->colDealSerialNo, list->colDealName, list->colDealTime,
-                                    list->colDealFlagName, list->colMessage}) {
+    EXPECT_FALSE(list->colAccNo->Visible()); // the stored layout was applied on showing
+    for (TNxCustomColumn *column :
+         {list->colDealSerialNo, list->colDealName, list->colDealTime, list->colDealFlagName, list->colMessage}) {
         EXPECT_EQ(column->Shown(), c.decisionsShown) << column->objectName();
         EXPECT_EQ(column->AlwaysHide(), !c.decisionsShown) << column->objectName();
     }
@@ -153,7 +157,7 @@ TEST_F(ListTest, TradeCodeListThatCannotBeLoadedEndsStartUpWithTheReason)
     gKvSysConfig.CorpCode = QStringLiteral("10000001");
     host.queueFailure(QStringLiteral("100333"), QStringLiteral("企业不存在"), QStringLiteral("10000001"));
     ASSERT_NE(OpenList(QStringLiteral("100325")), nullptr);
-    EXPECT_EQ(host.requests.size(), 1);   // no query after a failed start
+    EXPECT_EQ(host.requests.size(), 1); // no query after a failed start
     ASSERT_EQ(host.messages.size(), 1);
     EXPECT_EQ(host.messages.at(0).text, QStringLiteral("企业不存在\r\n10000001"));
 
@@ -183,20 +187,31 @@ struct ConditionCase
     const char *name;
     QDate start;
     QDate end;
-    double startAmount;     // 0: blank
+    double startAmount; // 0: blank
     double endAmount;
-    const char *message;    // null: the query runs
+    const char *message; // null: the query runs
     const char *focus;
 };
-void PrintTo(const ConditionCase &c, std::ostream *os) { *os << c.name; }
-class Conditions : public BankFixture, public ::testing::WithParamInterface<ConditionCase> {};
+void PrintTo(const ConditionCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+class Conditions : public BankFixture, public ::testing::WithParamInterface<ConditionCase>
+{
+};
 
 // 2023 is a common year; the accounting date is 2023-03-15.
 const ConditionCase kConditions[] = {
     {"novemberThirtiethToFebruaryTwentyEighth", {2022, 11, 30}, {2023, 2, 28}, 0, 0, nullptr, nullptr},
     {"novemberThirtiethToMarchFirst", {2022, 11, 30}, {2023, 3, 1}, 0, 0, "日期间隔不能大于3个月！", "dteEndDate"},
     {"endOnTheAccountingDate", {2023, 1, 15}, {2023, 3, 15}, 0, 0, nullptr, nullptr},
-    {"endADayAfterTheAccountingDate", {2023, 1, 15}, {2023, 3, 16}, 0, 0, "交易结束日期不能大于当前会计日期！", "dteEndDate"},
+    {"endADayAfterTheAccountingDate",
+     {2023, 1, 15},
+     {2023, 3, 16},
+     0,
+     0,
+     "交易结束日期不能大于当前会计日期！",
+     "dteEndDate"},
     {"noStart", {}, {2023, 3, 1}, 0, 0, "请先选择交易开始日期！", "dteStartDate"},
     {"noEnd", {2023, 3, 1}, {}, 0, 0, "请先选择交易结束日期！", "dteEndDate"},
     {"startAfterEnd", {2023, 3, 10}, {2023, 3, 9}, 0, 0, "交易开始日期不能大于交易结束日期！", "dteStartDate"},
@@ -247,7 +262,7 @@ TEST_F(ListTest, ConditionsTravelTrimmedWithAmountsInTwoDecimalsWithoutGrouping)
     list->edtSerialNo->setText(QStringLiteral("  S0002 "));
     Type(list->edtTradeCode, QStringLiteral("300001"));
     Type(list->edtEndAmount, QStringLiteral("1234567.5"));
-    list->tbnQuery->setFocus();   // leaving the amount reads it
+    list->tbnQuery->setFocus(); // leaving the amount reads it
 
     list->tbnQuery->click();
 
@@ -313,14 +328,13 @@ TEST_F(ListTest, ChosenCompanyBringsItsTradeCodesAndClearingGoesBackToAllCompani
     TfrmFallBankAuditingList *list = OpenList(QStringLiteral("100329"));
     ASSERT_NE(list, nullptr);
     list->edtTradeCode->setText(QStringLiteral("999999"));
-    host.corpChoices = {std::nullopt,
-                        KvCorpSelection{"10000001", "华东贸易有限公司", "0101", "上海分行营业部", {}}};
+    host.corpChoices = {std::nullopt, KvCorpSelection{"10000001", "华东贸易有限公司", "0101", "上海分行营业部", {}}};
     KvScriptedAnswer trades;
     trades.fields = {"tr_code", "tr_name"};
     trades.rows = {{"300001", "对外支付"}};
     host.queueAnswer(QStringLiteral("100333"), trades);
 
-    list->edtCorpName->clickAltBtn();   // cancelled: nothing changes
+    list->edtCorpName->clickAltBtn(); // cancelled: nothing changes
     EXPECT_EQ(list->edtCorpName->text(), QStringLiteral("所有企业"));
     EXPECT_TRUE(host.requests.isEmpty());
 
@@ -359,11 +373,10 @@ TEST_F(ListTest, ProcessingOpensTheProcessingScreenWithThePackedTask)
     EXPECT_EQ(host.modules.at(0).info.FuncCode, QStringLiteral("1003251"));
     ASSERT_TRUE(host.modules.at(0).serial.has_value());
     const TTradeSerialInfo &task = *host.modules.at(0).serial;
-    EXPECT_EQ(QStringList({task.SerialNo, task.TradeDate, task.TradeTime, task.OrderNo,
-                           task.SubOrderNo, task.TradeCode, task.TradeName, task.CorpCode,
-                           task.CorpName, task.ReqNo, task.Stat}),
-              QStringList({"S0002", "20240105", "235959", "3", "1", "300001", "对外支付",
-                           "10000001", "华东贸易有限公司", "R0002", "5"}));
+    EXPECT_EQ(QStringList({task.SerialNo, task.TradeDate, task.TradeTime, task.OrderNo, task.SubOrderNo, task.TradeCode,
+                           task.TradeName, task.CorpCode, task.CorpName, task.ReqNo, task.Stat}),
+              QStringList({"S0002", "20240105", "235959", "3", "1", "300001", "对外支付", "10000001",
+                           "华东贸易有限公司", "R0002", "5"}));
     EXPECT_TRUE(host.messages.isEmpty());
 
     // A double click on the row does the same, and so does Enter.
@@ -428,8 +441,8 @@ TEST_F(ListTest, DetailFetchesTheDecisionsScreenDataAndOpensItsView)
     EXPECT_EQ(host.modules.at(0).info.FuncCode, QStringLiteral("100325V"));
     EXPECT_EQ(host.modules.at(0).info.InstanceKey, QStringLiteral("20240106D0002"));
     const TTradeSerialInfo &decision = *host.modules.at(0).serial;
-    EXPECT_EQ(QStringList({decision.SerialNo, decision.TradeDate, decision.TradeTime,
-                           decision.ReqNo, decision.CorpCode, decision.OrderNo}),
+    EXPECT_EQ(QStringList({decision.SerialNo, decision.TradeDate, decision.TradeTime, decision.ReqNo, decision.CorpCode,
+                           decision.OrderNo}),
               QStringList({"D0002", "20240106", "093015", "DR0002", "10000001", "3"}));
 }
 
@@ -437,12 +450,17 @@ namespace {
 struct DownloadCase
 {
     const char *name;
-    const char *reqNo;       // the row's deal_req_no
-    QByteArray stored;       // the server's file (empty: none)
-    const char *cause;       // what the error box's cause starts with
+    const char *reqNo; // the row's deal_req_no
+    QByteArray stored; // the server's file (empty: none)
+    const char *cause; // what the error box's cause starts with
 };
-void PrintTo(const DownloadCase &c, std::ostream *os) { *os << c.name; }
-class Downloads : public BankFixture, public ::testing::WithParamInterface<DownloadCase> {};
+void PrintTo(const DownloadCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+class Downloads : public BankFixture, public ::testing::WithParamInterface<DownloadCase>
+{
+};
 } // namespace
 
 TEST_P(Downloads, ThatFailOpenNothingAndLeaveNoPackedFile)
@@ -461,19 +479,17 @@ TEST_P(Downloads, ThatFailOpenNothingAndLeaveNoPackedFile)
 
     ASSERT_EQ(host.messages.size(), 1);
     EXPECT_EQ(host.messages.at(0).text, QStringLiteral("下载界面数据文件出错！"));
-    EXPECT_TRUE(host.messages.at(0).cause.startsWith(QString::fromUtf8(c.cause)))
-        << host.messages.at(0).cause;
+    EXPECT_TRUE(host.messages.at(0).cause.startsWith(QString::fromUtf8(c.cause))) << host.messages.at(0).cause;
     EXPECT_TRUE(host.modules.isEmpty());
     EXPECT_TRUE(QDir(host.tempFolder()).entryList(QDir::Files).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(host.tempFolder() + "../evil.xml.gz").absoluteFilePath()));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Downloads,
-    ::testing::Values(DownloadCase{"missing", "DR0001", {}, "文件不存在"},
-                      DownloadCase{"notPacked", "DR0001", "<form/>", "解压缩文件出错, 文件名: "},
-                      DownloadCase{"outsideTheFolder", "../evil", {}, "文件名不合法"}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Downloads,
+                         ::testing::Values(DownloadCase{"missing", "DR0001", {}, "文件不存在"},
+                                           DownloadCase{"notPacked", "DR0001", "<form/>", "解压缩文件出错, 文件名: "},
+                                           DownloadCase{"outsideTheFolder", "../evil", {}, "文件名不合法"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ListTest, FlowButtonShowsTheTasksFlow)
 {
@@ -483,7 +499,7 @@ TEST_F(ListTest, FlowButtonShowsTheTasksFlow)
     list->grdList->SelectRow(2);
 
     list->tbnFlow->click();
-    list->FBusy = true;     // another flow view still open
+    list->FBusy = true; // another flow view still open
     list->tbnFlow->click();
 
     ASSERT_EQ(host.flowViews.size(), 1);
@@ -547,7 +563,7 @@ TEST_F(ListTest, ExportTakesTheShownColumnsAndReportsAFailure)
 TEST_F(ListTest, DecidedTaskLeavesOnlyItsOwnLowestRow)
 {
     QList<QStringList> rows = {TaskRow(1), TaskRow(2), TaskRow(1), TaskRow(1)};
-    rows[3][1] = QStringLiteral("2");   // same payment, another sub-step
+    rows[3][1] = QStringLiteral("2"); // same payment, another sub-step
     rows[1][21] = QStringLiteral("7.00");
     host.queueAnswer(kQuery, Tasks(rows));
     TfrmFallBankAuditingList *list = OpenList(QStringLiteral("100325"));
@@ -559,7 +575,7 @@ TEST_F(ListTest, DecidedTaskLeavesOnlyItsOwnLowestRow)
     record.TradeDate = QStringLiteral("20240105");
     record.OrderNo = QStringLiteral("3");
     record.SubOrderNo = QStringLiteral("1");
-    KvUpdateFallTaskRecord(record);                 // no such row: nothing changes
+    KvUpdateFallTaskRecord(record); // no such row: nothing changes
     EXPECT_EQ(list->grdList->RowCount(), 4);
     EXPECT_EQ(list->grdList->SelectedRow(), 3);
     KvTaskRecordEvent nothing(nullptr);

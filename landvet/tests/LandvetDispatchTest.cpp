@@ -32,7 +32,7 @@ public:
 class LandvetFixture : public KvPluginTest<Host>
 {
 protected:
-    LandvetFixture() : KvPluginTest(LoadModule, QStringLiteral("落地审批")) {}
+    LandvetFixture() : KvPluginTest(LoadModule, QStringLiteral("落地审批")) { }
 
     void SetUp() override
     {
@@ -43,10 +43,11 @@ protected:
         serial.Stat = QStringLiteral("9");
         // A saved decision names the task it decides, which the processing screen then reads;
         // the rule list finds nothing of its own in it.
-        StoreScreenData(QByteArrayLiteral("<form name=\"saved\">"
-                                          "<control name=\"edtSerialNo\" kind=\"edit\"><text>S0001</text></control>"
-                                          "<control name=\"edtTradeDate\" kind=\"edit\"><text>2024-01-05</text></control>"
-                                          "</form>"));
+        StoreScreenData(
+            QByteArrayLiteral("<form name=\"saved\">"
+                              "<control name=\"edtSerialNo\" kind=\"edit\"><text>S0001</text></control>"
+                              "<control name=\"edtTradeDate\" kind=\"edit\"><text>2024-01-05</text></control>"
+                              "</form>"));
     }
 
     void TearDown() override
@@ -73,10 +74,13 @@ struct CodeCase
     const char *screenClass;
     const char *caption;
     TActionKind kind;
-    bool takesSerial;        // the flow's transaction is copied into FTradeSerialInfo
+    bool takesSerial; // the flow's transaction is copied into FTradeSerialInfo
     bool paintsReadOnly;
 };
-void PrintTo(const CodeCase &c, std::ostream *os) { *os << c.code; }
+void PrintTo(const CodeCase &c, std::ostream *os)
+{
+    *os << c.code;
+}
 
 const CodeCase kCodes[] = {
     {"100320", "TfrmFallAuditingRoleSetList", "落地审批规则流程设置", 9, false, true},
@@ -99,7 +103,9 @@ const CodeCase kCodes[] = {
     {"100325V", "TfrmFallBankAuditingEdit", "落地审批", 5, true, true},
 };
 
-class LandvetCodes : public LandvetFixture, public ::testing::WithParamInterface<CodeCase> {};
+class LandvetCodes : public LandvetFixture, public ::testing::WithParamInterface<CodeCase>
+{
+};
 } // namespace
 
 TEST_P(LandvetCodes, OpensItsScreenWithItsActionKind)
@@ -134,8 +140,8 @@ INSTANTIATE_TEST_SUITE_P(AllCodes, LandvetCodes, ::testing::ValuesIn(kCodes),
 
 TEST_F(LandvetFixture, CodesNotInTheTableOpenNothing)
 {
-    for (const char *code : {"100320 ", " 100320", "100321e", "100325v", "100321X", "100325A",
-                             "1003211", "1003252", "10032", ""}) {
+    for (const char *code :
+         {"100320 ", " 100320", "100321e", "100325v", "100321X", "100325A", "1003211", "1003252", "10032", ""}) {
         SCOPED_TRACE(code);
         EXPECT_EQ(Open(QLatin1String(code)), 0);
     }
@@ -153,7 +159,7 @@ TEST_F(LandvetFixture, PrintOnlyViewPrintsTheDecisionVoucherWithoutShowingAScree
     Settle();
 
     EXPECT_TRUE(host.dockedScreens.isEmpty());
-    EXPECT_TRUE(frmFallBankAuditingEdit.isNull());   // closed and destroyed
+    EXPECT_TRUE(frmFallBankAuditingEdit.isNull()); // closed and destroyed
     EXPECT_TRUE(host.messages.isEmpty()) << host.messageTexts().join(" | ").toStdString();
     ASSERT_EQ(host.vouchers.size(), 1);
     EXPECT_EQ(host.vouchers.at(0).serial.TradeCode, QStringLiteral("100325"));
@@ -179,8 +185,13 @@ struct EditCase
     int modalResult;
     int expected;
 };
-void PrintTo(const EditCase &c, std::ostream *os) { *os << c.name; }
-class RuleEdit : public LandvetFixture, public ::testing::WithParamInterface<EditCase> {};
+void PrintTo(const EditCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+class RuleEdit : public LandvetFixture, public ::testing::WithParamInterface<EditCase>
+{
+};
 } // namespace
 
 TEST_P(RuleEdit, CopiesTheRuleBackOnlyWhenConfirmed)
@@ -204,7 +215,7 @@ TEST_P(RuleEdit, CopiesTheRuleBackOnlyWhenConfirmed)
         seen = dialog->FDataRecord;
         seenName = dialog->FModuleInfo.ModuleName;
         seenKind = dialog->FActionKind;
-        dialog->FDataRecord.FallCount = 3;   // the user changes the rule
+        dialog->FDataRecord.FallCount = 3; // the user changes the rule
         return c.modalResult;
     };
 
@@ -216,13 +227,12 @@ TEST_P(RuleEdit, CopiesTheRuleBackOnlyWhenConfirmed)
     EXPECT_EQ(seenKind, 1);
     EXPECT_EQ(rule.FallCount, c.expected == 0 ? 3 : 2);
     EXPECT_EQ(rule.CorpCode, original.CorpCode);
-    EXPECT_TRUE(frmFallAuditingRoleSetEdit.isNull());   // destroyed either way
+    EXPECT_TRUE(frmFallAuditingRoleSetEdit.isNull()); // destroyed either way
     EXPECT_TRUE(host.messages.isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Results, RuleEdit,
-                         ::testing::Values(EditCase{"confirmed", KV_MR_OK, 0},
-                                           EditCase{"cancelled", KV_MR_CANCEL, -1}),
+                         ::testing::Values(EditCase{"confirmed", KV_MR_OK, 0}, EditCase{"cancelled", KV_MR_CANCEL, -1}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(LandvetVersion, AnnouncesItsDescriptionVersionAndCodes)

@@ -17,8 +17,7 @@ class RuleEdit : public RuleFixture
 protected:
     // Runs the dialog on `rule` in `kind`: shown (start-up runs), then `act`; the result of the
     // loader. `act` presses OK or leaves the dialog to be cancelled.
-    int Run(TFallAuditingInfo &rule, TActionKind kind,
-            const std::function<void(TfrmFallAuditingRoleSetEdit *)> &act)
+    int Run(TFallAuditingInfo &rule, TActionKind kind, const std::function<void(TfrmFallAuditingRoleSetEdit *)> &act)
     {
         DriveDialog([act](TfrmFallAuditingRoleSetEdit *dialog) {
             dialog->show();
@@ -121,7 +120,7 @@ TEST_F(RuleEdit, OrganisationDimensionFixesTheScopeAndLoadsTheLandingOrganisatio
     host.queueAnswer(QStringLiteral("100331"), LandingOrgansAnswer());
     TFallAuditingInfo rule;
     const int result = Run(rule, KvActionKind::Add, [&](TfrmFallAuditingRoleSetEdit *d) {
-        ASSERT_EQ(d->cbbFallType->Value(), QStringLiteral("0"));   // a platform user's first
+        ASSERT_EQ(d->cbbFallType->Value(), QStringLiteral("0")); // a platform user's first
         EXPECT_EQ(d->edtOrganName->Code(), QStringLiteral("0001"));
         EXPECT_TRUE(d->edtOrganName->AltBtnEnabled());
         EXPECT_TRUE(d->edtOrganName->requiredMarker());
@@ -176,11 +175,11 @@ TEST_F(RuleEdit, CompanyDimensionNeedsACompanyAndTheTradeDecidesTransferTypeAndS
 {
     TFallAuditingInfo rule;
     const int result = Run(rule, KvActionKind::Add, [&](TfrmFallAuditingRoleSetEdit *d) {
-        host.requests.clear();   // the landing organisations of the first dimension, "0"
+        host.requests.clear(); // the landing organisations of the first dimension, "0"
         Choose(d->cbbFallType, QStringLiteral("1"));
         EXPECT_TRUE(d->edtCorpName->text().isEmpty());
         EXPECT_TRUE(d->edtCorpName->AltBtnEnabled());
-        EXPECT_EQ(d->edtTradeCode->Codes(), QStringList({"全部"}));   // no company, no request
+        EXPECT_EQ(d->edtTradeCode->Codes(), QStringList({"全部"})); // no company, no request
         EXPECT_EQ(d->edtFallOrgName->Count(), 0);
         EXPECT_TRUE(host.requests.isEmpty());
         d->btnSave->click();
@@ -192,7 +191,7 @@ TEST_F(RuleEdit, CompanyDimensionNeedsACompanyAndTheTradeDecidesTransferTypeAndS
         host.queueAnswer(QStringLiteral("100331"), LandingOrgansAnswer());
         d->edtCorpName->clickAltBtn();
         EXPECT_EQ(d->edtOrganName->Code(), QStringLiteral("0101"));
-        EXPECT_EQ(TradeCodes(), QStringList({"100333", "100331"}));   // no accounts outside "2"
+        EXPECT_EQ(TradeCodes(), QStringList({"100333", "100331"})); // no accounts outside "2"
         EXPECT_EQ(d->edtTradeAttribute->Texts(), QStringList({"0", "1", "0"}));
 
         Pick(d->edtTradeCode, QStringLiteral("300001"));
@@ -234,7 +233,7 @@ TEST_F(RuleEdit, AccountDimensionChainsCompanyAccountCurrencyLandingOrganisation
         host.requests.clear();
         QueueAccountLookups();
         Choose(d->cbbFallType, QStringLiteral("2"));
-        EXPECT_EQ(TradeCodes(), QStringList({"100333", "200032"}));   // no account yet: no landing list
+        EXPECT_EQ(TradeCodes(), QStringList({"100333", "200032"})); // no account yet: no landing list
         // Trades without a start amount are not offered for rules on an account.
         EXPECT_EQ(d->edtTradeCode->Codes(), QStringList({"全部", "300001", "300011"}));
         EXPECT_EQ(d->edtAccNo->Codes(), QStringList({"310100100001", "310100100001", "310100100002"}));
@@ -244,7 +243,7 @@ TEST_F(RuleEdit, AccountDimensionChainsCompanyAccountCurrencyLandingOrganisation
         EXPECT_EQ(d->mmoListData->Lines().first(), QStringLiteral("acno|cur_code|acname|"));
 
         Pick(d->edtTradeCode, QStringLiteral("300011"));
-        EXPECT_TRUE(d->edtStartAmount->isEnabled());   // always, for rules on an account
+        EXPECT_TRUE(d->edtStartAmount->isEnabled()); // always, for rules on an account
 
         host.queueAnswer(QStringLiteral("100331"), LandingOrgansAnswer());
         Pick(d->edtAccNo, QStringLiteral("310100100001"));
@@ -272,7 +271,7 @@ TEST_F(RuleEdit, AccountDimensionChainsCompanyAccountCurrencyLandingOrganisation
         EXPECT_EQ(d->edtActionCount->text(), QStringLiteral("2"));
         EXPECT_EQ(d->edtUserName3->text(), QStringLiteral("陈柜员"));
         d->btnSave->click();
-        EXPECT_EQ(host.messageTexts(), QStringList({"请先选择柜员代码2！"}));   // check 18
+        EXPECT_EQ(host.messageTexts(), QStringList({"请先选择柜员代码2！"})); // check 18
         EXPECT_EQ(d->focusWidget(), d->edtUserCode2);
         Pick(d->edtUserCode2, QStringLiteral("T102"));
         EXPECT_EQ(d->edtActionCount->text(), QStringLiteral("3"));
@@ -322,7 +321,7 @@ TEST_F(RuleEdit, ClearingTheLandingOrganisationEmptiesTheTellersAndTheirCount)
         Choose(d->cbbActionMode, QStringLiteral("2"));
         Pick(d->edtUserCode1, QStringLiteral("T101"));
         ASSERT_EQ(d->edtActionCount->text(), QStringLiteral("1"));
-        d->edtFallOrgName->setText(QStringLiteral("不存在的机构"));   // matches no item
+        d->edtFallOrgName->setText(QStringLiteral("不存在的机构")); // matches no item
         Q_EMIT d->edtFallOrgName->OnExit();
         for (int teller = 1; teller <= 3; ++teller) {
             EXPECT_EQ(d->UserCode(teller)->Count(), 0);
@@ -349,7 +348,7 @@ TEST_F(RuleEdit, OperatorCountOpensAsManyTellersAndNamedTellersSetTheCount)
         {
             const char *count;
             bool open[3];
-        } cases[] = {{"1", {true, false, false}}, {"2", {true, true, false}}, {"3", {true, true, true}},
+        } cases[] = {{"1", {true, false, false}},  {"2", {true, true, false}},   {"3", {true, true, true}},
                      {"0", {false, false, false}}, {"4", {false, false, false}}, {"x", {false, false, false}},
                      {"", {false, false, false}}};
         for (const auto &c : cases) {
@@ -362,7 +361,7 @@ TEST_F(RuleEdit, OperatorCountOpensAsManyTellersAndNamedTellersSetTheCount)
                 EXPECT_EQ(d->UserCode(teller)->isEnabled(), c.open[teller - 1]) << teller;
                 EXPECT_EQ(d->UserCode(teller)->GetItemIndex() >= 0, c.open[teller - 1]) << teller;
                 EXPECT_EQ(d->UserName(teller)->text().isEmpty(), !c.open[teller - 1]) << teller;
-                EXPECT_EQ(d->UserCode(teller)->Count(), 3);   // the lists stay
+                EXPECT_EQ(d->UserCode(teller)->Count(), 3); // the lists stay
             }
         }
 
@@ -391,8 +390,13 @@ struct CheckCase
     const char *message;
     const char *focus;
 };
-void PrintTo(const CheckCase &c, std::ostream *os) { *os << c.name; }
-class Checks : public RuleEdit, public ::testing::WithParamInterface<CheckCase> {};
+void PrintTo(const CheckCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+class Checks : public RuleEdit, public ::testing::WithParamInterface<CheckCase>
+{
+};
 
 // Tellers by index without their handlers, in mode "1" with every teller open.
 void tellers(TfrmFallAuditingRoleSetEdit *d, int t1, int t2, int t3)
@@ -409,8 +413,7 @@ const CheckCase kChecks[] = {
     {"02organisation", [](auto *d) { d->edtOrganName->setText(" "); }, "机构不能为空", "edtOrganName"},
     {"03company", [](auto *d) { d->edtCorpName->setText(""); }, "企业不能为空", "edtCorpName"},
     {"04trade", [](auto *d) { d->edtTradeCode->SetItemIndex(-1); }, "请先选择交易码", "edtTradeCode"},
-    {"05transferType", [](auto *d) { d->cbbTransferType->setItemIndex(-1); }, "请先选择转账类型",
-     "cbbTransferType"},
+    {"05transferType", [](auto *d) { d->cbbTransferType->setItemIndex(-1); }, "请先选择转账类型", "cbbTransferType"},
     {"06account", [](auto *d) { d->edtAccNo->SetItemIndex(-1); }, "请先选择账号", "edtAccNo"},
     {"07currency", [](auto *d) { d->cbbCurrType->setItemIndex(-1); }, "请先选择币种", "cbbCurrType"},
     {"08startAmount", [](auto *d) { d->edtStartAmount->setValue(-1); }, "起始金额不能小于零", "edtStartAmount"},
@@ -421,13 +424,14 @@ const CheckCase kChecks[] = {
     {"12countZero", [](auto *d) { d->edtActionCount->setText("0"); }, "操作人数必须大于零！", "edtActionCount"},
     {"12countLetter", [](auto *d) { d->edtActionCount->setText("a"); }, "操作人数必须大于零！", "edtActionCount"},
     {"13countTooHigh", [](auto *d) { d->edtActionCount->setText("4"); }, "操作人数不能大于3！", "edtActionCount"},
-    {"14namedWithoutTeller1", [](auto *d) {
+    {"14namedWithoutTeller1",
+     [](auto *d) {
          d->cbbActionMode->selectByValue("2");
          d->edtUserCode1->SetItemIndex(-1);
-     }, "请先选择柜员代码1！", "edtUserCode1"},
+     },
+     "请先选择柜员代码1！", "edtUserCode1"},
     {"15teller2WithoutTeller1", [](auto *d) { tellers(d, -1, 1, -1); }, "请先选择柜员代码1！", "edtUserCode1"},
-    {"16teller2SameAsTeller1", [](auto *d) { tellers(d, 1, 1, -1); }, "柜员代码2与柜员代码1不能相同！",
-     "edtUserCode2"},
+    {"16teller2SameAsTeller1", [](auto *d) { tellers(d, 1, 1, -1); }, "柜员代码2与柜员代码1不能相同！", "edtUserCode2"},
     {"17teller3WithoutTeller1", [](auto *d) { tellers(d, -1, -1, 2); }, "请先选择柜员代码1！", "edtUserCode1"},
     {"18teller3WithoutTeller2", [](auto *d) { tellers(d, 0, -1, 2); }, "请先选择柜员代码2！", "edtUserCode2"},
     {"19teller3SameAsTeller1", [](auto *d) { tellers(d, 0, 1, 0); }, "柜员代码3与柜员代码2或柜员代码1不能相同！",
@@ -450,7 +454,7 @@ TEST_P(Checks, StopOKWithTheirMessageAndFocus)
         Choose(d->cbbActionMode, QStringLiteral("1"));
         d->edtActionCount->setText(QStringLiteral("1"));
         Pick(d->edtUserCode1, QStringLiteral("T101"));
-        ASSERT_TRUE(d->CheckData()) << host.messageTexts().join('|').toStdString();   // a valid rule
+        ASSERT_TRUE(d->CheckData()) << host.messageTexts().join('|').toStdString(); // a valid rule
 
         c.spoil(d);
         d->btnSave->click();
@@ -458,7 +462,7 @@ TEST_P(Checks, StopOKWithTheirMessageAndFocus)
         ASSERT_NE(d->focusWidget(), nullptr);
         EXPECT_EQ(d->focusWidget()->objectName(), QLatin1String(c.focus));
     });
-    EXPECT_EQ(result, -1);   // the dialog stays open until cancelled
+    EXPECT_EQ(result, -1); // the dialog stays open until cancelled
     EXPECT_TRUE(rule == before);
 }
 
@@ -479,7 +483,7 @@ TEST_F(RuleEdit, ChangeShowsTheRuleLoadsItsTellersAndTakesBackOnlyWhatMayChange)
         EXPECT_TRUE(d->cbbFallType->ReadOnly());
         EXPECT_FALSE(d->edtCorpName->AltBtnEnabled());
         EXPECT_EQ(d->edtTradeCode->text(), QStringLiteral("300001"));
-        EXPECT_EQ(d->edtAccNo->Texts(), QStringList({"美元"}));   // the currency's name beside it
+        EXPECT_EQ(d->edtAccNo->Texts(), QStringList({"美元"})); // the currency's name beside it
         EXPECT_EQ(d->cbbCurrType->Items(), QStringList({"美元"}));
         EXPECT_EQ(d->edtStartAmount->text(), QStringLiteral("1,234,567.50"));
         EXPECT_FALSE(d->edtStartAmount->isReadOnly());
@@ -504,7 +508,7 @@ TEST_F(RuleEdit, ChangeShowsTheRuleLoadsItsTellersAndTakesBackOnlyWhatMayChange)
     expected.FallModeCode = "1";
     expected.FallModeName = "按人数";
     expected.FallCount = 1;
-    expected.FallUserCode2.clear();   // closed by the count of 1
+    expected.FallUserCode2.clear(); // closed by the count of 1
     expected.FallUserName2.clear();
     EXPECT_TRUE(rule == expected);
 }
@@ -539,7 +543,7 @@ TEST_F(RuleEdit, ViewShowsTheRuleAsStoredAndAsksNothing)
         EXPECT_EQ(d->edtUserCode1->Codes(), QStringList({"T102"}));
         EXPECT_EQ(d->edtUserCode3->Codes(), QStringList({""}));
         EXPECT_EQ(d->edtUserName2->text(), QStringLiteral("陈柜员"));
-        EXPECT_EQ(d->edtActionCount->text(), QStringLiteral("2"));   // empty tellers do not count
+        EXPECT_EQ(d->edtActionCount->text(), QStringLiteral("2")); // empty tellers do not count
         EXPECT_TRUE(d->cbbActionMode->ReadOnly());
         EXPECT_TRUE(d->edtUserCode1->isReadOnly());
         d->btnSave->click();

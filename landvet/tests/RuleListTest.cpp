@@ -17,17 +17,15 @@
 using namespace RuleTest;
 
 namespace {
-const QByteArray kHeader = "\xEF\xBB\xBF" "OP_FLAG|LUODI_TYPE|ORG_CODE|VLT_CORP_NO|ACNO|CUR_CODE|TR_CODE|"
+const QByteArray kHeader = "\xEF\xBB\xBF"
+                           "OP_FLAG|LUODI_TYPE|ORG_CODE|VLT_CORP_NO|ACNO|CUR_CODE|TR_CODE|"
                            "PAY_TYPE|AMT|LUODI_ORGCODE|AUTH_MODE|AUTH_NUM|AUTH_USERNO1|AUTH_USERNO2|"
                            "AUTH_USERNO3|\r\n";
 
 class RuleList : public RuleFixture
 {
 protected:
-    QByteArray SentFile(int request)
-    {
-        return host.requests.value(request).fileData;
-    }
+    QByteArray SentFile(int request) { return host.requests.value(request).fileData; }
     // The data file SaveDataToFile writes now; empty when it fails.
     QByteArray SavedFile(TfrmFallAuditingRoleSetList *screen, const QString &name)
     {
@@ -58,7 +56,7 @@ TEST_F(RuleList, CompanyUserIsNeverOfferedTheOrganisationDimension)
         TfrmFallAuditingRoleSetList *screen = Show(QLatin1String(code));
         ASSERT_NE(screen, nullptr);
         EXPECT_EQ(DimensionValues(screen), QStringList({"", "1", "2"}));
-        EXPECT_EQ(screen->cbbFallType->ItemIndex(), 0);   // the all entry
+        EXPECT_EQ(screen->cbbFallType->ItemIndex(), 0); // the all entry
         EXPECT_EQ(screen->edtCorpName->Code(), QStringLiteral("10000001"));
         EXPECT_FALSE(screen->edtCorpName->AltBtnEnabled());
         screen->close();
@@ -103,28 +101,33 @@ struct DimensionCase
     const char *name;
     bool platform;
     const char *dimension;
-    const char *organ;          // shown text
+    const char *organ; // shown text
     bool organFind;
     const char *corp;
     bool corpFind;
     bool corpClear;
-    bool accountList;           // edtAccNo2 shown
-    bool tradeList;             // edtTradeCode2 shown
-    bool freeTextOpen;          // edtAccNo / edtTradeCode / edtAccName editable
-    const char *lookups;        // trade codes of the lookups sent, in order
+    bool accountList;    // edtAccNo2 shown
+    bool tradeList;      // edtTradeCode2 shown
+    bool freeTextOpen;   // edtAccNo / edtTradeCode / edtAccName editable
+    const char *lookups; // trade codes of the lookups sent, in order
 };
-void PrintTo(const DimensionCase &c, std::ostream *os) { *os << c.name; }
-class Dimensions : public RuleList, public ::testing::WithParamInterface<DimensionCase> {};
+void PrintTo(const DimensionCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+class Dimensions : public RuleList, public ::testing::WithParamInterface<DimensionCase>
+{
+};
 
 const DimensionCase kDimensions[] = {
     {"platformOrganisation", true, "0", "所有机构", true, "所有企业", false, false, false, false, false, ""},
     {"platformCompany", true, "1", "所有机构", false, "所有企业", true, true, false, true, false, ""},
     {"platformAccount", true, "2", "总行营业部", false, "", true, false, true, true, false, ""},
     {"platformAny", true, "", "所有机构", true, "所有企业", true, true, false, false, true, ""},
-    {"companyCompany", false, "1", "上海分行营业部", false, "华东贸易有限公司", false, false, false, true,
-     false, "100333"},
-    {"companyAccount", false, "2", "上海分行营业部", false, "华东贸易有限公司", false, false, true, true,
-     false, "200032,100333"},
+    {"companyCompany", false, "1", "上海分行营业部", false, "华东贸易有限公司", false, false, false, true, false,
+     "100333"},
+    {"companyAccount", false, "2", "上海分行营业部", false, "华东贸易有限公司", false, false, true, true, false,
+     "200032,100333"},
     {"companyAny", false, "", "上海分行营业部", false, "华东贸易有限公司", false, false, false, false, true, ""},
 };
 } // namespace
@@ -179,8 +182,7 @@ TEST_F(RuleList, AccountDimensionListsTradesWithAStartAmountAndTheCompanysAccoun
     // The trade without a start amount (tenth attribute character "1") is left out; an
     // attribute of nine characters counts as "0".
     EXPECT_EQ(screen->edtTradeCode2->Codes(), QStringList({"", "全部", "300001", "300011"}));
-    EXPECT_EQ(screen->edtAccNo2->Codes(),
-              QStringList({"", "310100100001", "310100100001", "310100100002"}));
+    EXPECT_EQ(screen->edtAccNo2->Codes(), QStringList({"", "310100100001", "310100100001", "310100100002"}));
     EXPECT_EQ(host.requests.at(0).bodyText(),
               QStringLiteral("org_code=0101;vlt_corp_no=10000001;acno=;cur_code=;acname="));
     EXPECT_EQ(host.waitCalls.last().text, QStringLiteral("正在查询交易码信息, 请稍候..."));
@@ -209,7 +211,7 @@ TEST_F(RuleList, ChoosingACompanyReloadsItsTradesAndInTheAccountDimensionItsAcco
     TfrmFallAuditingRoleSetList *screen = Show(QStringLiteral("100321"));
     ASSERT_NE(screen, nullptr);
     Choose(screen->cbbFallType, QStringLiteral("2"));
-    EXPECT_EQ(screen->edtTradeCode2->Codes(), QStringList({"", "全部"}));   // no company yet
+    EXPECT_EQ(screen->edtTradeCode2->Codes(), QStringList({"", "全部"})); // no company yet
     EXPECT_EQ(screen->edtAccNo2->Codes(), QStringList({"", "全部"}));
     host.requests.clear();
 
@@ -255,7 +257,7 @@ TEST_F(RuleList, ClearingTheCompanyResetsBothAndAFailedTradeLookupSkipsTheAccoun
     EXPECT_EQ(screen->edtOrganName->text(), QStringLiteral("所有机构"));
     EXPECT_EQ(screen->edtCorpName->text(), QStringLiteral("所有企业"));
     EXPECT_TRUE(screen->edtCorpName->Code().isEmpty());
-    EXPECT_TRUE(host.requests.isEmpty());   // no company: nothing to look up
+    EXPECT_TRUE(host.requests.isEmpty()); // no company: nothing to look up
     EXPECT_EQ(screen->edtTradeCode2->Codes(), QStringList({"", "全部"}));
 }
 
@@ -390,8 +392,7 @@ TEST_F(RuleList, AddingOrChangingNeedsAQueryFirstDeletingDoesNot)
     screen->tbnAdd->click();
     screen->tbnEdit->click();
     screen->tbnDelete->click();
-    EXPECT_EQ(host.messageTexts(),
-              QStringList({"请先进行查询！", "请先进行查询！", "请先选择需要删除的记录！"}));
+    EXPECT_EQ(host.messageTexts(), QStringList({"请先进行查询！", "请先进行查询！", "请先选择需要删除的记录！"}));
     EXPECT_EQ(host.modalRuns, 0);
 }
 
@@ -435,8 +436,7 @@ TEST_F(RuleList, DuplicateCheckComparesTheEightCodesExactlyAndCountsDeletedRows)
     ASSERT_EQ(screen->grdList->RowCount(), 1);
 
     // Deleted and then added again in the same batch: still a duplicate.
-    host.queueAnswer(QStringLiteral("100320"),
-                     RulesAnswer({[] {
+    host.queueAnswer(QStringLiteral("100320"), RulesAnswer({[] {
                          RuleRow r;
                          r.luodi_type = "2";
                          r.acno = "310100100002";
@@ -459,11 +459,13 @@ TEST_F(RuleList, DuplicateCheckComparesTheEightCodesExactlyAndCountsDeletedRows)
         std::function<void(TFallAuditingInfo &)> change;
         bool duplicate;
     } cases[] = {
-        {"same key, other names and amounts", [](TFallAuditingInfo &r) {
+        {"same key, other names and amounts",
+         [](TFallAuditingInfo &r) {
              r.TradeName = "别名";
              r.Amount = 9;
              r.FallCount = 3;
-         }, true},
+         },
+         true},
         {"other landing organisation", [](TFallAuditingInfo &r) { r.FallOrgCode = "0001"; }, false},
         {"other transfer type", [](TFallAuditingInfo &r) { r.TransTypeCode = "2"; }, false},
         {"trailing blank", [](TFallAuditingInfo &r) { r.AccNo += " "; }, false},
@@ -482,14 +484,14 @@ TEST_F(RuleList, DuplicateCheckComparesTheEightCodesExactlyAndCountsDeletedRows)
     screen->tbnAdd->click();
     ConfirmRule(lower);
     screen->tbnAdd->click();
-    EXPECT_EQ(screen->grdList->RowCount(), 3);   // letter case makes them two rules
+    EXPECT_EQ(screen->grdList->RowCount(), 3); // letter case makes them two rules
 
     TFallAuditingInfo again = base;
     again.Amount = 1;
     ConfirmRule(again);
     screen->tbnAdd->click();
     EXPECT_EQ(screen->grdList->RowCount(), 3);
-    EXPECT_EQ(Marks(screen).first(), QStringLiteral("33"));   // the deleted row keeps its mark
+    EXPECT_EQ(Marks(screen).first(), QStringLiteral("33")); // the deleted row keeps its mark
     EXPECT_EQ(host.messageTexts(),
               QStringList({"已存在落地维度为【企业账户】、机构为【上海分行营业部】、企业为【华东贸易有限公司】、"
                            "交易码为【300001】、交易名称为【对外支付】、转账类型为【行内转账】、"
@@ -534,17 +536,22 @@ namespace {
 struct MarkCase
 {
     const char *name;
-    const char *before;     // mark of the row
-    const char *action;     // "edit" or "delete"
-    const char *after;      // mark afterwards, or "gone"
+    const char *before; // mark of the row
+    const char *action; // "edit" or "delete"
+    const char *after;  // mark afterwards, or "gone"
 };
-void PrintTo(const MarkCase &c, std::ostream *os) { *os << c.name; }
-class MarkTransitions : public RuleList, public ::testing::WithParamInterface<MarkCase> {};
+void PrintTo(const MarkCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+class MarkTransitions : public RuleList, public ::testing::WithParamInterface<MarkCase>
+{
+};
 const MarkCase kMarks[] = {
-    {"unchangedEdited", "-1", "edit", "32"},   {"unchangedDeleted", "-1", "delete", "33"},
-    {"addedEdited", "31", "edit", "31"},       {"addedDeleted", "31", "delete", "gone"},
-    {"changedEdited", "32", "edit", "32"},     {"changedDeleted", "32", "delete", "33"},
-    {"deletedEdited", "33", "edit", "32"},     {"deletedDeleted", "33", "delete", "33"},
+    {"unchangedEdited", "-1", "edit", "32"}, {"unchangedDeleted", "-1", "delete", "33"},
+    {"addedEdited", "31", "edit", "31"},     {"addedDeleted", "31", "delete", "gone"},
+    {"changedEdited", "32", "edit", "32"},   {"changedDeleted", "32", "delete", "33"},
+    {"deletedEdited", "33", "edit", "32"},   {"deletedDeleted", "33", "delete", "33"},
 };
 } // namespace
 
@@ -599,10 +606,10 @@ TEST_F(RuleList, ChangingTakesBackOnlyTheAmountModeCountAndTellers)
     DriveDialog([&](TfrmFallAuditingRoleSetEdit *dialog) {
         packed = dialog->FDataRecord;
         EXPECT_EQ(dialog->FActionKind, KvActionKind::New);
-        dialog->FDataRecord = NewRule();   // a dialog that changed everything
+        dialog->FDataRecord = NewRule(); // a dialog that changed everything
         return KV_MR_OK;
     });
-    Q_EMIT screen->grdList->OnDblClick();   // a double click edits as the Edit button does
+    Q_EMIT screen->grdList->OnDblClick(); // a double click edits as the Edit button does
 
     EXPECT_EQ(packed.FallTypeCode, QStringLiteral("1"));
     EXPECT_EQ(packed.FallTypeName, QStringLiteral("企业交易"));
@@ -612,7 +619,7 @@ TEST_F(RuleList, ChangingTakesBackOnlyTheAmountModeCountAndTellers)
     EXPECT_EQ(packed.FallCount, 2);
     EXPECT_EQ(packed.TradeAttribute, QStringLiteral("0"));
     EXPECT_EQ(Marks(screen), QStringList({"32", "-1"}));
-    EXPECT_EQ(Cell(screen, "colAccNo", 0), QStringLiteral("全部"));          // scope kept
+    EXPECT_EQ(Cell(screen, "colAccNo", 0), QStringLiteral("全部")); // scope kept
     EXPECT_EQ(Cell(screen, "colTradeCode", 0), QStringLiteral("300001"));
     EXPECT_EQ(Cell(screen, "colStartAmount", 0), QStringLiteral("1,234,567.50"));
     EXPECT_EQ(Cell(screen, "colActionModeCode", 0), QStringLiteral("1"));
@@ -699,8 +706,7 @@ TEST_F(RuleList, CancellingTheDialogOrTheDeletionChangesNothing)
     screen->grdList->SelectRow(-1);
     screen->tbnEdit->click();
     screen->tbnDelete->click();
-    EXPECT_EQ(host.messageTexts().mid(1),
-              QStringList({"请先选择需要修改的记录！", "请先选择需要删除的记录！"}));
+    EXPECT_EQ(host.messageTexts().mid(1), QStringList({"请先选择需要修改的记录！", "请先选择需要删除的记录！"}));
 }
 
 TEST_F(RuleList, TheScreenCannotCloseWhileTheDialogIsOpen)
@@ -722,7 +728,9 @@ TEST_F(RuleList, TheScreenCannotCloseWhileTheDialogIsOpen)
 // Rows marked as the screen's actions mark them keep their lines ready; rows marked otherwise
 // (a restored batch) or changed after their mark are encoded by the save. Either way the file
 // is the same.
-class DataFileRows : public RuleList, public ::testing::WithParamInterface<bool> {};
+class DataFileRows : public RuleList, public ::testing::WithParamInterface<bool>
+{
+};
 
 TEST_P(DataFileRows, HoldThePendingRowsInGridOrderAndTheGridLosesTheOthers)
 {
@@ -758,7 +766,7 @@ TEST_P(DataFileRows, HoldThePendingRowsInGridOrderAndTheGridLosesTheOthers)
     };
     set("colFallTypeCode", "0");
     set("colOrgCode", "0102");
-    set("colCorpCode", "全部");    // the dialog's "all companies" travels as it stands
+    set("colCorpCode", "全部"); // the dialog's "all companies" travels as it stands
     set("colAccNo", "全部");
     set("colCurrCode", "全部");
     set("colTradeCode", "全部");
@@ -780,10 +788,10 @@ TEST_P(DataFileRows, HoldThePendingRowsInGridOrderAndTheGridLosesTheOthers)
     QFile file(host.tempFolder() + name);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(file.readAll()),
-              QString::fromUtf8(kHeader) + QStringLiteral(
-                  "1|0|0101|ALL|ALL|AL|ALL|2|5000000.00|0101|1|2||||\r\n"
-                  "2|1|0101|10000001|ALL|AL|300003|2|0.00|0101|2|2|T101|T102||\r\n"
-                  "0|0|0102|全部|ALL|AL|ALL|0|1234567.50|0101|2|0|T101|||\r\n"));
+              QString::fromUtf8(kHeader)
+                  + QStringLiteral("1|0|0101|ALL|ALL|AL|ALL|2|5000000.00|0101|1|2||||\r\n"
+                                   "2|1|0101|10000001|ALL|AL|300003|2|0.00|0101|2|2|T101|T102||\r\n"
+                                   "0|0|0102|全部|ALL|AL|ALL|0|1234567.50|0101|2|0|T101|||\r\n"));
     EXPECT_EQ(screen->colFallType->FooterText(), QStringLiteral("记录数：3"));
 }
 
@@ -808,12 +816,12 @@ TEST_F(RuleList, KeptLinesGoOutInRowOrderWhateverOrderTheRowsWereMarkedIn)
 
     const QByteArray kept = SavedFile(screen, QStringLiteral("R1"));
     EXPECT_EQ(QString::fromUtf8(kept),
-              QString::fromUtf8(kHeader) + QStringLiteral(
-                  "1|1|0101|10000001|ALL|AL|300000|2|1000000.00|0101|2|2|T101|T102||\r\n"
-                  "2|1|0101|10000001|ALL|AL|300001|2|2500.00|0101|2|2|T101|T102||\r\n"
-                  "1|1|0101|10000001|ALL|AL|300002|2|1000000.00|0101|2|2|T101|T102||\r\n"
-                  "2|1|0101|10000001|ALL|AL|300003|2|1000000.00|0101|2|2|T101|T102||\r\n"
-                  "1|1|0101|10000001|ALL|AL|300004|2|1000000.00|0101|2|2|T101|T102||\r\n"));
+              QString::fromUtf8(kHeader)
+                  + QStringLiteral("1|1|0101|10000001|ALL|AL|300000|2|1000000.00|0101|2|2|T101|T102||\r\n"
+                                   "2|1|0101|10000001|ALL|AL|300001|2|2500.00|0101|2|2|T101|T102||\r\n"
+                                   "1|1|0101|10000001|ALL|AL|300002|2|1000000.00|0101|2|2|T101|T102||\r\n"
+                                   "2|1|0101|10000001|ALL|AL|300003|2|1000000.00|0101|2|2|T101|T102||\r\n"
+                                   "1|1|0101|10000001|ALL|AL|300004|2|1000000.00|0101|2|2|T101|T102||\r\n"));
 }
 
 TEST_F(RuleList, AllUnchangedRowsWriteTheHeaderAloneAndEmptyTheGrid)
@@ -870,7 +878,7 @@ TEST_F(RuleList, SubmissionSendsTheFileWithItsCountsAndQueriesAgain)
     TfrmFallAuditingRoleSetList *screen = ShowQueried({RuleRow(), RuleRow()});
     ASSERT_NE(screen, nullptr);
     screen->grdList->SelectRow(1);
-    host.answerQuestions({KV_ID_YES, KV_ID_YES, KV_ID_NO});   // delete, submit, no voucher
+    host.answerQuestions({KV_ID_YES, KV_ID_YES, KV_ID_NO}); // delete, submit, no voucher
     screen->tbnDelete->click();
     ConfirmRule(NewRule());
     screen->tbnAdd->click();
@@ -887,10 +895,10 @@ TEST_F(RuleList, SubmissionSendsTheFileWithItsCountsAndQueriesAgain)
     EXPECT_EQ(sent.fileName, reqNo + QStringLiteral(".dat"));
     EXPECT_EQ(sent.fileData.count("\r\n"), 3);
     EXPECT_TRUE(sent.hasFormData);
-    EXPECT_EQ(host.requests.at(1).trCode, QStringLiteral("100320"));   // the rules as they now stand
-    EXPECT_EQ(host.messageTexts().mid(1),
-              QStringList({"您确定要提交该交易吗？",
-                           "落地审批规则设置提交成功！\r\n\r\n流水号：S0009，交易状态：待复核"}));
+    EXPECT_EQ(host.requests.at(1).trCode, QStringLiteral("100320")); // the rules as they now stand
+    EXPECT_EQ(
+        host.messageTexts().mid(1),
+        QStringList({"您确定要提交该交易吗？", "落地审批规则设置提交成功！\r\n\r\n流水号：S0009，交易状态：待复核"}));
     EXPECT_EQ(screen->grdList->RowCount(), 3);
     EXPECT_FALSE(screen->FDataChanged);
     EXPECT_TRUE(screen->isVisible());
@@ -933,7 +941,7 @@ TEST_F(RuleList, AfterASubmissionWhoseQueryFailsItsCheckTheSubmittedRowsStay)
     TfrmFallAuditingRoleSetList *screen = ShowQueried({RuleRow()});
     ASSERT_NE(screen, nullptr);
     screen->grdList->SetCell(screen->colControlFlag, 0, "33");
-    Choose(screen->cbbFallType, QStringLiteral("2"));   // no company chosen after the query
+    Choose(screen->cbbFallType, QStringLiteral("2")); // no company chosen after the query
     host.answerQuestions({KV_ID_YES});
     screen->tbnSubmit->click();
     EXPECT_EQ(host.messageTexts().last(), QStringLiteral("企业不能为空"));
@@ -969,7 +977,7 @@ TEST_F(RuleList, StatusNineOffersTheVoucherOfTheSubmittedRows)
     EXPECT_EQ(voucher.grid.ColumnNames.size(), screen->grdList->ColumnCount());
     EXPECT_EQ(voucher.grid.Rows.at(0).at(markAt), QStringLiteral("32"));
     EXPECT_EQ(voucher.grid.Rows.at(1).at(markAt), QStringLiteral("31"));
-    EXPECT_TRUE(voucher.grid.Rows.at(0).at(amountAt).isEmpty());   // 0 prints empty
+    EXPECT_TRUE(voucher.grid.Rows.at(0).at(amountAt).isEmpty()); // 0 prints empty
     EXPECT_EQ(voucher.grid.Rows.at(1).at(amountAt), QStringLiteral("1,234,567.50"));
 }
 
@@ -1021,22 +1029,27 @@ namespace {
 struct StepCase
 {
     const char *code;
-    const char *button;       // the button that submits
+    const char *button; // the button that submits
     const char *step;
 };
-void PrintTo(const StepCase &c, std::ostream *os) { *os << c.code; }
-class StoredBatchSteps : public RuleList, public ::testing::WithParamInterface<StepCase> {};
+void PrintTo(const StepCase &c, std::ostream *os)
+{
+    *os << c.code;
+}
+class StoredBatchSteps : public RuleList, public ::testing::WithParamInterface<StepCase>
+{
+};
 } // namespace
 
 TEST_P(StoredBatchSteps, ShowTheBatchLockedAndSendOnlyTheSerial)
 {
     const StepCase &c = GetParam();
-    StoreScreenData(QByteArrayLiteral(
-        "<form name=\"frmFallAuditingRoleSetList\">"
-        "<control name=\"cbbFallType\" kind=\"combo\"><index>3</index><value>2</value></control>"
-        "<control name=\"grdList\" kind=\"grid\">"
-        "<row><cell col=\"colControlFlag\">33</cell><cell col=\"colAccNo\">310100100001</cell></row>"
-        "</control></form>"));
+    StoreScreenData(
+        QByteArrayLiteral("<form name=\"frmFallAuditingRoleSetList\">"
+                          "<control name=\"cbbFallType\" kind=\"combo\"><index>3</index><value>2</value></control>"
+                          "<control name=\"grdList\" kind=\"grid\">"
+                          "<row><cell col=\"colControlFlag\">33</cell><cell col=\"colAccNo\">310100100001</cell></row>"
+                          "</control></form>"));
     QPointer<TfrmFallAuditingRoleSetList> screen = Show(QLatin1String(c.code));
     ASSERT_FALSE(screen.isNull());
     EXPECT_EQ(Marks(screen), QStringList({"33"}));
@@ -1051,10 +1064,10 @@ TEST_P(StoredBatchSteps, ShowTheBatchLockedAndSendOnlyTheSerial)
     EXPECT_EQ(host.modalRuns, 0);
 
     host.answerQuestions({KV_ID_YES});
-    const qsizetype atStart = host.requests.size();   // start-up reads the stored transaction
+    const qsizetype atStart = host.requests.size(); // start-up reads the stored transaction
     screen->findChild<QToolButton *>(QLatin1String(c.button))->click();
     Settle();
-    EXPECT_EQ(host.requests.size(), atStart);   // no file, no request of its own
+    EXPECT_EQ(host.requests.size(), atStart); // no file, no request of its own
     ASSERT_EQ(host.serialCalls.size(), 1);
     EXPECT_EQ(host.serialCalls.at(0).step, QLatin1String(c.step));
     EXPECT_EQ(host.serialCalls.at(0).kind, KvActionKind::Send);
@@ -1074,11 +1087,11 @@ INSTANTIATE_TEST_SUITE_P(Steps, StoredBatchSteps,
 // not offered.
 TEST_F(RuleList, ACheckedBatchIsTheDataFileItShows)
 {
-    StoreScreenData(QByteArrayLiteral(
-        "<form name=\"frmFallAuditingRoleSetList\"><control name=\"grdList\" kind=\"grid\">"
-        "<row><cell col=\"colControlFlag\">33</cell><cell col=\"colFallTypeCode\">2</cell>"
-        "<cell col=\"colAccNo\">310100100001</cell><cell col=\"colAmount\">0.00</cell></row>"
-        "</control></form>"));
+    StoreScreenData(
+        QByteArrayLiteral("<form name=\"frmFallAuditingRoleSetList\"><control name=\"grdList\" kind=\"grid\">"
+                          "<row><cell col=\"colControlFlag\">33</cell><cell col=\"colFallTypeCode\">2</cell>"
+                          "<cell col=\"colAccNo\">310100100001</cell><cell col=\"colAmount\">0.00</cell></row>"
+                          "</control></form>"));
     const QByteArray header = "OP_FLAG|LUODI_TYPE|ORG_CODE|VLT_CORP_NO|ACNO|CUR_CODE|TR_CODE|PAY_TYPE|AMT|"
                               "LUODI_ORGCODE|AUTH_MODE|AUTH_NUM|AUTH_USERNO1|AUTH_USERNO2|AUTH_USERNO3|\r\n";
     const struct
@@ -1111,7 +1124,7 @@ TEST_F(RuleList, ACheckedBatchIsTheDataFileItShows)
         EXPECT_EQ(host.messageTexts(), c.refusal.isEmpty() ? QStringList() : QStringList{c.refusal});
         delete screen.data();
     }
-    EXPECT_FALSE(QFile::exists(host.tempFolder() + QStringLiteral("B0001.dat")));   // read, not kept
+    EXPECT_FALSE(QFile::exists(host.tempFolder() + QStringLiteral("B0001.dat"))); // read, not kept
 }
 
 TEST_F(RuleList, ABatchThatCannotBeRestoredIsReported)
@@ -1126,11 +1139,11 @@ TEST_F(RuleList, ABatchThatCannotBeRestoredIsReported)
 
 TEST_F(RuleList, PrintOnlyViewPrintsTheStoredBatchWithoutShowingAScreen)
 {
-    StoreScreenData(QByteArrayLiteral(
-        "<form name=\"frmFallAuditingRoleSetList\"><control name=\"grdList\" kind=\"grid\">"
-        "<row><cell col=\"colControlFlag\">31</cell><cell col=\"colAmount\">50</cell></row>"
-        "<row><cell col=\"colControlFlag\">33</cell></row>"
-        "</control></form>"));
+    StoreScreenData(
+        QByteArrayLiteral("<form name=\"frmFallAuditingRoleSetList\"><control name=\"grdList\" kind=\"grid\">"
+                          "<row><cell col=\"colControlFlag\">31</cell><cell col=\"colAmount\">50</cell></row>"
+                          "<row><cell col=\"colControlFlag\">33</cell></row>"
+                          "</control></form>"));
     serial.PrintFlag = QStringLiteral("1");
     serial.Stat = QStringLiteral("9");
     EXPECT_EQ(Open(QStringLiteral("100321V")), -1);
@@ -1189,9 +1202,9 @@ TEST_F(RuleList, PrintedListNamesTheVisibleConditionsOnly)
         names << v.Name;
         values << v.Value;
     }
-    EXPECT_EQ(names, QStringList({"cbbFallTypeLabel", "edtOrganNameLabel", "edtCorpNameLabel",
-                                  "edtAccNo2Label", "cbbCurrTypeLabel", "edtAccNameLabel",
-                                  "edtTradeCode2Label", "edtTradeNameLabel"}));
+    EXPECT_EQ(names,
+              QStringList({"cbbFallTypeLabel", "edtOrganNameLabel", "edtCorpNameLabel", "edtAccNo2Label",
+                           "cbbCurrTypeLabel", "edtAccNameLabel", "edtTradeCode2Label", "edtTradeNameLabel"}));
     EXPECT_EQ(values.mid(0, 3), QStringList({"企业账户", "上海分行营业部", "华东贸易有限公司"}));
     EXPECT_EQ(report.grid.Rows.size(), 1);
     EXPECT_EQ(report.mode, 1);
@@ -1205,7 +1218,7 @@ TEST_F(RuleList, ExportAndColumnSettingsUseTheGridAndItsKey)
     screen->tbnExport->click();
     ASSERT_EQ(host.exports.size(), 1);
     EXPECT_EQ(host.exports.at(0).GridName, QStringLiteral("grdList"));
-    EXPECT_FALSE(host.exports.at(0).ColumnNames.contains("colFallTypeCode"));   // never shown
+    EXPECT_FALSE(host.exports.at(0).ColumnNames.contains("colFallTypeCode")); // never shown
 
     host.failExport = qMakePair(QStringLiteral("导出数据出错！"), QStringLiteral("磁盘已满"));
     screen->tbnExport->click();
@@ -1237,8 +1250,13 @@ struct CloseCase
     int answer;
     bool closes;
 };
-void PrintTo(const CloseCase &c, std::ostream *os) { *os << c.name; }
-class CloseWithChanges : public RuleList, public ::testing::WithParamInterface<CloseCase> {};
+void PrintTo(const CloseCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+class CloseWithChanges : public RuleList, public ::testing::WithParamInterface<CloseCase>
+{
+};
 } // namespace
 
 TEST_P(CloseWithChanges, AsksToSubmit)
@@ -1255,11 +1273,10 @@ TEST_P(CloseWithChanges, AsksToSubmit)
     EXPECT_EQ(host.messageTexts().at(1), QStringLiteral("数据已经改变，是否提交？"));
     EXPECT_EQ(screen.isNull(), c.closes);
     const bool submitted = c.answer == KV_ID_YES;
-    EXPECT_EQ(host.requests.size(), submitted ? 1 : 0);   // and no query after it
+    EXPECT_EQ(host.requests.size(), submitted ? 1 : 0); // and no query after it
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, CloseWithChanges,
-                         ::testing::Values(CloseCase{"yes", KV_ID_YES, true},
-                                           CloseCase{"no", KV_ID_NO, true},
+                         ::testing::Values(CloseCase{"yes", KV_ID_YES, true}, CloseCase{"no", KV_ID_NO, true},
                                            CloseCase{"third", KV_ID_CANCEL, false}),
                          [](const auto &info) { return std::string(info.param.name); });

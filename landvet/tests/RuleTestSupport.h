@@ -55,24 +55,64 @@ struct RuleRow
     QString auth_username2 = QStringLiteral("钱柜员");
     QString auth_userno3;
     QString auth_username3;
-    QString set_by = QStringLiteral("0");   // the bank's
+    QString set_by = QStringLiteral("0"); // the bank's
     QString set_time = QStringLiteral("20240105093000");
 };
 
 inline KvScriptedAnswer RulesAnswer(const QList<RuleRow> &rows)
 {
     KvScriptedAnswer answer;
-    answer.fields = {"luodi_type", "org_code", "org_name", "vlt_corp_no", "corp_cn_name", "tr_code",
-                     "tr_name", "attribute", "pay_type", "acno", "cur_code", "acname", "amt",
-                     "luodi_orgcode", "luodi_orgname", "auth_mode", "auth_num", "auth_userno1",
-                     "auth_username1", "auth_userno2", "auth_username2", "auth_userno3",
-                     "auth_username3", "set_by", "set_time"};
+    answer.fields = {"luodi_type",
+                     "org_code",
+                     "org_name",
+                     "vlt_corp_no",
+                     "corp_cn_name",
+                     "tr_code",
+                     "tr_name",
+                     "attribute",
+                     "pay_type",
+                     "acno",
+                     "cur_code",
+                     "acname",
+                     "amt",
+                     "luodi_orgcode",
+                     "luodi_orgname",
+                     "auth_mode",
+                     "auth_num",
+                     "auth_userno1",
+                     "auth_username1",
+                     "auth_userno2",
+                     "auth_username2",
+                     "auth_userno3",
+                     "auth_username3",
+                     "set_by",
+                     "set_time"};
     for (const RuleRow &r : rows)
-        answer.rows.append({r.luodi_type, r.org_code, r.org_name, r.vlt_corp_no, r.corp_cn_name,
-                            r.tr_code, r.tr_name, r.attribute, r.pay_type, r.acno, r.cur_code,
-                            r.acname, r.amt, r.luodi_orgcode, r.luodi_orgname, r.auth_mode,
-                            r.auth_num, r.auth_userno1, r.auth_username1, r.auth_userno2,
-                            r.auth_username2, r.auth_userno3, r.auth_username3, r.set_by, r.set_time});
+        answer.rows.append({r.luodi_type,
+                            r.org_code,
+                            r.org_name,
+                            r.vlt_corp_no,
+                            r.corp_cn_name,
+                            r.tr_code,
+                            r.tr_name,
+                            r.attribute,
+                            r.pay_type,
+                            r.acno,
+                            r.cur_code,
+                            r.acname,
+                            r.amt,
+                            r.luodi_orgcode,
+                            r.luodi_orgname,
+                            r.auth_mode,
+                            r.auth_num,
+                            r.auth_userno1,
+                            r.auth_username1,
+                            r.auth_userno2,
+                            r.auth_username2,
+                            r.auth_userno3,
+                            r.auth_username3,
+                            r.set_by,
+                            r.set_time});
     return answer;
 }
 
@@ -110,8 +150,7 @@ inline KvScriptedAnswer LandingOrgansAnswer()
 
 inline KvScriptedAnswer TellersAnswer()
 {
-    return Rows({"user_no", "user_name"},
-                {{"T101", "郑柜员"}, {"T102", "钱柜员"}, {"T103", "陈柜员"}});
+    return Rows({"user_no", "user_name"}, {{"T101", "郑柜员"}, {"T102", "钱柜员"}, {"T103", "陈柜员"}});
 }
 
 inline KvScriptedAnswer SubmitAnswer(const QString &stat)
@@ -148,7 +187,7 @@ inline QString Body(const KvScriptedHost::Request &request)
 class RuleFixture : public KvPluginTest<>
 {
 protected:
-    RuleFixture() : KvPluginTest(LoadModule, QStringLiteral("落地审批规则设置")) {}
+    RuleFixture() : KvPluginTest(LoadModule, QStringLiteral("落地审批规则设置")) { }
 
     void SetUp() override
     {

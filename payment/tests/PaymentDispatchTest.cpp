@@ -13,13 +13,13 @@ struct CodeCase
 
 // Every code the package serves, and the abort switch where it shows a button.
 const CodeCase kCodes[] = {
-    {"300001", 1, "300001", 0},  {"300101", 6, "300001", 0},  {"300101", 6, "300001", 1},
-    {"300201", 7, "300001", 0},  {"300201", 7, "300001", 1},  {"300001E", 10, "300001", 0},
+    {"300001", 1, "300001", 0},   {"300101", 6, "300001", 0},   {"300101", 6, "300001", 1},
+    {"300201", 7, "300001", 0},   {"300201", 7, "300001", 1},   {"300001E", 10, "300001", 0},
     {"300001U", 12, "300001", 0}, {"300001S", 11, "300001", 0}, {"300001V", 5, "300001", 0},
-    {"300002", 1, "300002", 0},  {"300102", 6, "300002", 0},  {"300202", 7, "300002", 0},
+    {"300002", 1, "300002", 0},   {"300102", 6, "300002", 0},   {"300202", 7, "300002", 0},
     {"300002E", 10, "300002", 0}, {"300002U", 12, "300002", 0}, {"300002S", 11, "300002", 0},
-    {"300002V", 5, "300002", 0}, {"300003", 1, "300003", 0},  {"300103", 6, "300003", 0},
-    {"300203", 7, "300003", 0},  {"300003E", 10, "300003", 0}, {"300003U", 12, "300003", 0},
+    {"300002V", 5, "300002", 0},  {"300003", 1, "300003", 0},   {"300103", 6, "300003", 0},
+    {"300203", 7, "300003", 0},   {"300003E", 10, "300003", 0}, {"300003U", 12, "300003", 0},
     {"300003S", 11, "300003", 0}, {"300003V", 5, "300003", 0},
 };
 
@@ -43,18 +43,27 @@ struct StepSetup
 StepSetup SetupOf(TActionKind kind)
 {
     switch (kind) {
-    case 1: return {"tbnSubmit", "tbnSubmit", true, "200032", true};
-    case 6: return {"tbnCheck,tbnUnCheck,tbnFlow", "tbnCheck,tbnUnCheck,tbnAbort,tbnFlow", false, "900013,100334", true};
-    case 7: return {"tbnAuditing,tbnUnAuditing,tbnFlow", "tbnAuditing,tbnUnAuditing,tbnAbort,tbnFlow", false, "900013,100334",
-                    true};
-    case 10: return {"tbnSubmit,tbnFlow", "tbnSubmit,tbnFlow", true, "200032,100334", true};
-    case 11: return {"tbnSubmit,tbnFlow", "tbnSubmit,tbnFlow", false, "100334", true};
-    case 12: return {"tbnUndo,tbnFlow", "tbnUndo,tbnFlow", false, "", false};
-    default: return {"tbnFlow", "tbnFlow", false, "900013", false};
+    case 1:
+        return {"tbnSubmit", "tbnSubmit", true, "200032", true};
+    case 6:
+        return {"tbnCheck,tbnUnCheck,tbnFlow", "tbnCheck,tbnUnCheck,tbnAbort,tbnFlow", false, "900013,100334", true};
+    case 7:
+        return {"tbnAuditing,tbnUnAuditing,tbnFlow", "tbnAuditing,tbnUnAuditing,tbnAbort,tbnFlow", false,
+                "900013,100334", true};
+    case 10:
+        return {"tbnSubmit,tbnFlow", "tbnSubmit,tbnFlow", true, "200032,100334", true};
+    case 11:
+        return {"tbnSubmit,tbnFlow", "tbnSubmit,tbnFlow", false, "100334", true};
+    case 12:
+        return {"tbnUndo,tbnFlow", "tbnUndo,tbnFlow", false, "", false};
+    default:
+        return {"tbnFlow", "tbnFlow", false, "900013", false};
     }
 }
 
-class PaymentCodes : public PaymentFixture, public ::testing::WithParamInterface<CodeCase> {};
+class PaymentCodes : public PaymentFixture, public ::testing::WithParamInterface<CodeCase>
+{
+};
 } // namespace
 
 TEST_P(PaymentCodes, OpenThePaymentScreenSetUpForTheirStep)
@@ -73,8 +82,7 @@ TEST_P(PaymentCodes, OpenThePaymentScreenSetUpForTheirStep)
     EXPECT_EQ(screen->FActionKind, c.kind);
     EXPECT_EQ(screen->TradeCode(), QLatin1String(c.trade));
     EXPECT_EQ(screen->HelpKeyword(), QStringLiteral("PaymentEdit"));
-    EXPECT_EQ(VisibleButtons(screen),
-              QLatin1String(c.abortSwitch ? setup.buttonsWithAbort : setup.buttons));
+    EXPECT_EQ(VisibleButtons(screen), QLatin1String(c.abortSwitch ? setup.buttonsWithAbort : setup.buttons));
     EXPECT_EQ(screen->edtAmount->isReadOnly(), !setup.editable);
     EXPECT_EQ(screen->edtOppAccNo->isReadOnly(), !setup.editable);
     EXPECT_EQ(screen->mmoPostScript->isReadOnly(), !setup.editable);
@@ -105,16 +113,14 @@ TEST_P(PaymentCodes, OpenThePaymentScreenSetUpForTheirStep)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllCodes, PaymentCodes, ::testing::ValuesIn(kCodes),
-                         [](const auto &info) {
-                             return std::string(info.param.code) + "_abort"
-                                    + std::to_string(info.param.abortSwitch);
-                         });
+INSTANTIATE_TEST_SUITE_P(AllCodes, PaymentCodes, ::testing::ValuesIn(kCodes), [](const auto &info) {
+    return std::string(info.param.code) + "_abort" + std::to_string(info.param.abortSwitch);
+});
 
 TEST_F(PaymentFixture, CodesNotInTheTableOpenNothing)
 {
-    for (const char *code : {"300001 ", " 300001", "300001e", "300001v", "300001X", "30000", "300004",
-                             "300301", "3000011", "100334", ""}) {
+    for (const char *code : {"300001 ", " 300001", "300001e", "300001v", "300001X", "30000", "300004", "300301",
+                             "3000011", "100334", ""}) {
         SCOPED_TRACE(code);
         EXPECT_EQ(Open(QLatin1String(code), true), 0);
     }
@@ -133,7 +139,7 @@ TEST_F(PaymentFixture, PrintOnlyViewPrintsTheVoucherWithoutShowingTheScreen)
 
     EXPECT_TRUE(host.dockedScreens.isEmpty());
     EXPECT_TRUE(frmPaymentEdit.isNull());
-    ASSERT_EQ(host.requests.size(), 1);   // the stored transaction, to compare the screen with
+    ASSERT_EQ(host.requests.size(), 1); // the stored transaction, to compare the screen with
     EXPECT_EQ(host.requests.at(0).trCode, QStringLiteral("900013"));
     EXPECT_TRUE(host.messages.isEmpty()) << host.messageTexts().join(" | ");
     ASSERT_EQ(host.vouchers.size(), 1);
@@ -143,16 +149,15 @@ TEST_F(PaymentFixture, PrintOnlyViewPrintsTheVoucherWithoutShowingTheScreen)
     QStringList printed;
     for (const TRepVariable &variable : voucher.variables)
         printed << variable.Name + QLatin1Char('=') + variable.Value;
-    EXPECT_EQ(printed, QStringList({QStringLiteral("TradeCode=300001"), QStringLiteral("TradeName=对外支付"),
-                                    QStringLiteral("TransferType=跨行转账"), QStringLiteral("AccNo=310100100001"),
-                                    QStringLiteral("AccName=华东贸易有限公司基本户"), QStringLiteral("CurrType=美元"),
-                                    QStringLiteral("Amount=1,200,000.00"),
-                                    QStringLiteral("AmountInWords=壹佰贰拾万元整"),
-                                    QStringLiteral("OppAccNo=6222000011112222"),
-                                    QStringLiteral("OppAccName=上海精密机械有限公司"),
-                                    QStringLiteral("OppCurrType=人民币"),
-                                    QStringLiteral("OppBankName=中国工商银行上海分行"), QStringLiteral("Purpose=货款"),
-                                    QStringLiteral("PostScript=第二期")}));
+    EXPECT_EQ(
+        printed,
+        QStringList({QStringLiteral("TradeCode=300001"), QStringLiteral("TradeName=对外支付"),
+                     QStringLiteral("TransferType=跨行转账"), QStringLiteral("AccNo=310100100001"),
+                     QStringLiteral("AccName=华东贸易有限公司基本户"), QStringLiteral("CurrType=美元"),
+                     QStringLiteral("Amount=1,200,000.00"), QStringLiteral("AmountInWords=壹佰贰拾万元整"),
+                     QStringLiteral("OppAccNo=6222000011112222"), QStringLiteral("OppAccName=上海精密机械有限公司"),
+                     QStringLiteral("OppCurrType=人民币"), QStringLiteral("OppBankName=中国工商银行上海分行"),
+                     QStringLiteral("Purpose=货款"), QStringLiteral("PostScript=第二期")}));
 }
 
 TEST_F(PaymentFixture, ViewWithoutItsScreenDataFileReportsWhyAndSendsNothing)

@@ -78,16 +78,20 @@ namespace {
 struct BodyCase
 {
     const char *code;
-    const char *transferType;   // chosen by the maker, or null
+    const char *transferType; // chosen by the maker, or null
     const char *body;
 };
-void PrintTo(const BodyCase &c, std::ostream *os) { *os << c.code; }
-class SubmittedBody : public PaymentFixture, public ::testing::WithParamInterface<BodyCase> {};
+void PrintTo(const BodyCase &c, std::ostream *os)
+{
+    *os << c.code;
+}
+class SubmittedBody : public PaymentFixture, public ::testing::WithParamInterface<BodyCase>
+{
+};
 
-const char *const kCommonFields =
-    "acno=310100100001;cur_code=14;amt=1200000.00;opp_acno=6222000011112222;"
-    "opp_acname=上海精密机械有限公司;opp_cur_code=14;opp_bank_name=中国工商银行上海分行;"
-    "purpose=货款;postscript=第二期";
+const char *const kCommonFields = "acno=310100100001;cur_code=14;amt=1200000.00;opp_acno=6222000011112222;"
+                                  "opp_acname=上海精密机械有限公司;opp_cur_code=14;opp_bank_name=中国工商银行上海分行;"
+                                  "purpose=货款;postscript=第二期";
 } // namespace
 
 TEST_P(SubmittedBody, CarriesThePaymentsFieldsInOrder)
@@ -105,7 +109,7 @@ TEST_P(SubmittedBody, CarriesThePaymentsFieldsInOrder)
     const auto submitted = RequestsOf(QLatin1String(c.code));
     ASSERT_EQ(submitted.size(), 1) << host.messageTexts().join(" | ");
     EXPECT_EQ(submitted.at(0).bodyText(), QString::fromUtf8(kCommonFields) + QString::fromUtf8(c.body));
-    EXPECT_TRUE(submitted.at(0).hasFormData);   // the screen travels as its data file
+    EXPECT_TRUE(submitted.at(0).hasFormData); // the screen travels as its data file
     EXPECT_TRUE(submitted.at(0).formXml.contains("frmPaymentEdit"));
     // Named by the module name the host handed over.
     EXPECT_EQ(host.messageTexts().value(1),
@@ -114,12 +118,11 @@ TEST_P(SubmittedBody, CarriesThePaymentsFieldsInOrder)
 
 INSTANTIATE_TEST_SUITE_P(Trades, SubmittedBody,
                          ::testing::Values(BodyCase{"300001", nullptr, ";pay_type=2"},
-                                           BodyCase{"300001", "1", ";pay_type=1"},
-                                           BodyCase{"300002", nullptr, ""},
+                                           BodyCase{"300001", "1", ";pay_type=1"}, BodyCase{"300002", nullptr, ""},
                                            BodyCase{"300003", nullptr, ""}),
                          [](const auto &info) {
                              return std::string(info.param.code) + "_"
-                                    + (info.param.transferType ? info.param.transferType : "default");
+                                 + (info.param.transferType ? info.param.transferType : "default");
                          });
 
 TEST_F(PaymentFixture, ChangeSubmitsTheEarlierPaymentThenTheChangedFields)
@@ -147,7 +150,7 @@ TEST_F(PaymentFixture, ChangeSubmitsTheEarlierPaymentThenTheChangedFields)
                              "acno=310100100001;cur_code=14;amt=800000.50;opp_acno=6222000011112222;"
                              "opp_acname=上海精密机械有限公司;opp_cur_code=01;opp_bank_name=中国工商银行上海分行;"
                              "purpose=货款;postscript=第二期;pay_type=2"));
-    EXPECT_TRUE(open.isNull());   // a changed payment closes once submitted
+    EXPECT_TRUE(open.isNull()); // a changed payment closes once submitted
 }
 
 TEST_F(PaymentFixture, SendSubmitsOnlyTheSavedSerial)
@@ -173,26 +176,31 @@ struct CheckCase
     const char *message;
     const char *focus;
 };
-void PrintTo(const CheckCase &c, std::ostream *os) { *os << c.name; }
-class Checks : public PaymentFixture, public ::testing::WithParamInterface<CheckCase> {};
+void PrintTo(const CheckCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+class Checks : public PaymentFixture, public ::testing::WithParamInterface<CheckCase>
+{
+};
 
 const CheckCase kChecks[] = {
-    {"noAccount", [](TfrmPaymentEdit *s) { s->edtAccNo->setText(QStringLiteral("3101")); },
-     "请先选择付款账号！", "edtAccNo"},
+    {"noAccount", [](TfrmPaymentEdit *s) { s->edtAccNo->setText(QStringLiteral("3101")); }, "请先选择付款账号！",
+     "edtAccNo"},
     {"noCurrency", [](TfrmPaymentEdit *s) { s->cbbCurrType->setItemIndex(-1); }, "请先选择币种！", "cbbCurrType"},
     {"noAmount", [](TfrmPaymentEdit *s) { s->edtAmount->setBlank(); }, "交易金额不能为空！", "edtAmount"},
     {"zeroAmount", [](TfrmPaymentEdit *s) { s->edtAmount->setValue(0.004); }, "交易金额必须大于零！", "edtAmount"},
-    {"noPayeeAccount", [](TfrmPaymentEdit *s) { s->edtOppAccNo->setText(QStringLiteral("  ")); },
-     "收款账号不能为空！", "edtOppAccNo"},
+    {"noPayeeAccount", [](TfrmPaymentEdit *s) { s->edtOppAccNo->setText(QStringLiteral("  ")); }, "收款账号不能为空！",
+     "edtOppAccNo"},
     {"payeeAccountWithSigns", [](TfrmPaymentEdit *s) { s->edtOppAccNo->setText(QStringLiteral("6222-0000")); },
      "收款账号只能由数字和字母组成！", "edtOppAccNo"},
     {"payeeIsPayer", [](TfrmPaymentEdit *s) { s->edtOppAccNo->setText(QStringLiteral("310100100001")); },
      "收款账号不能与付款账号相同！", "edtOppAccNo"},
     {"noPayeeName", [](TfrmPaymentEdit *s) { s->edtOppAccName->clear(); }, "收款户名不能为空！", "edtOppAccName"},
-    {"noPayeeCurrency", [](TfrmPaymentEdit *s) { s->cbbOppCurrType->setItemIndex(-1); },
-     "请先选择收款币种！", "cbbOppCurrType"},
-    {"noBankOutOfBank", [](TfrmPaymentEdit *s) { s->edtOppBankName->clear(); },
-     "收款行名称不能为空！", "edtOppBankName"},
+    {"noPayeeCurrency", [](TfrmPaymentEdit *s) { s->cbbOppCurrType->setItemIndex(-1); }, "请先选择收款币种！",
+     "cbbOppCurrType"},
+    {"noBankOutOfBank", [](TfrmPaymentEdit *s) { s->edtOppBankName->clear(); }, "收款行名称不能为空！",
+     "edtOppBankName"},
     {"postscriptOfTwoLines", [](TfrmPaymentEdit *s) { s->mmoPostScript->setPlainText(QStringLiteral("第二期\n尾款")); },
      "附言不能换行！", "mmoPostScript"},
 };
@@ -237,23 +245,42 @@ namespace {
 struct HintCase
 {
     const char *name;
-    QList<QPair<QString, QString>> answer;   // empty: the server refuses
+    QList<QPair<QString, QString>> answer; // empty: the server refuses
     const char *shown;
 };
-void PrintTo(const HintCase &c, std::ostream *os) { *os << c.name; }
-class Hints : public PaymentFixture, public ::testing::WithParamInterface<HintCase> {};
+void PrintTo(const HintCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+class Hints : public PaymentFixture, public ::testing::WithParamInterface<HintCase>
+{
+};
 
 const HintCase kHints[] = {
     {"namedTellers",
-     {{"land", "1"}, {"reason", "规则（落地维度1、机构0101）"}, {"reason_text", "规则（落地维度1、机构0101）"},
-      {"luodi_orgcode", "0101"}, {"luodi_orgname", "上海分行营业部"}, {"auth_mode", "2"}, {"auth_num", "2"},
-      {"auth_userno1", "T101"}, {"auth_username1", "郑柜员"}, {"auth_userno2", "T102"},
-      {"auth_username2", "钱柜员"}, {"auth_userno3", ""}, {"auth_username3", ""}},
+     {{"land", "1"},
+      {"reason", "规则（落地维度1、机构0101）"},
+      {"reason_text", "规则（落地维度1、机构0101）"},
+      {"luodi_orgcode", "0101"},
+      {"luodi_orgname", "上海分行营业部"},
+      {"auth_mode", "2"},
+      {"auth_num", "2"},
+      {"auth_userno1", "T101"},
+      {"auth_username1", "郑柜员"},
+      {"auth_userno2", "T102"},
+      {"auth_username2", "钱柜员"},
+      {"auth_userno3", ""},
+      {"auth_username3", ""}},
      "本笔支付审批通过后需落地审批。落地机构：上海分行营业部（0101）；审批方式：指定柜员，郑柜员（T101）、"
      "钱柜员（T102）逐一同意；依据：规则（落地维度1、机构0101）。"},
     {"byLimit",
-     {{"land", "1"}, {"reason", "limit"}, {"reason_text", "行外落地限额500000.00"}, {"luodi_orgcode", "0101"},
-      {"luodi_orgname", "上海分行营业部"}, {"auth_mode", "1"}, {"auth_num", "1"}},
+     {{"land", "1"},
+      {"reason", "limit"},
+      {"reason_text", "行外落地限额500000.00"},
+      {"luodi_orgcode", "0101"},
+      {"luodi_orgname", "上海分行营业部"},
+      {"auth_mode", "1"},
+      {"auth_num", "1"}},
      "本笔支付审批通过后需落地审批。落地机构：上海分行营业部（0101）；审批方式：按人数，1名柜员同意；"
      "依据：行外落地限额500000.00。"},
     {"doesNotLand",
@@ -325,8 +352,12 @@ TEST_F(PaymentFixture, HintIsAskedAgainOnlyWhenWhatLandingDependsOnChanged)
 TEST_F(PaymentFixture, ApproverSeesWhereThePaymentWillLandBeforeApproving)
 {
     host.queueAnswer(QStringLiteral("100334"),
-                     HintAnswer({{"land", "1"}, {"reason_text", "行外落地限额500000.00"}, {"luodi_orgcode", "0101"},
-                                 {"luodi_orgname", "上海分行营业部"}, {"auth_mode", "1"}, {"auth_num", "1"}}));
+                     HintAnswer({{"land", "1"},
+                                 {"reason_text", "行外落地限额500000.00"},
+                                 {"luodi_orgcode", "0101"},
+                                 {"luodi_orgname", "上海分行营业部"},
+                                 {"auth_mode", "1"},
+                                 {"auth_num", "1"}}));
     TfrmPaymentEdit *screen = Show(QStringLiteral("300201"));
     ASSERT_NE(screen, nullptr);
     const auto asked = RequestsOf(QStringLiteral("100334"));
@@ -379,8 +410,8 @@ TEST_F(PaymentFixture, ClosingAnUnsubmittedPaymentAsksFirst)
     Settle();
 
     EXPECT_TRUE(screen.isNull());
-    EXPECT_EQ(host.messageTexts(), QStringList({QStringLiteral("数据已经改变，是否提交？"),
-                                                QStringLiteral("数据已经改变，是否提交？")}));
+    EXPECT_EQ(host.messageTexts(),
+              QStringList({QStringLiteral("数据已经改变，是否提交？"), QStringLiteral("数据已经改变，是否提交？")}));
     EXPECT_TRUE(RequestsOf(QStringLiteral("300001")).isEmpty());
 }
 

@@ -34,7 +34,7 @@ inline std::ostream &operator<<(std::ostream &os, const QString &s)
 class PaymentFixture : public KvPluginTest<>
 {
 protected:
-    PaymentFixture() : KvPluginTest(LoadModule, QStringLiteral("对外支付")) {}
+    PaymentFixture() : KvPluginTest(LoadModule, QStringLiteral("对外支付")) { }
 
     void SetUp() override
     {
@@ -42,19 +42,23 @@ protected:
             KvDictionary::setModuleName(QLatin1String(code), QStringLiteral("对外支付"));
         KvDictionary::setModuleName(QStringLiteral("300002"), QStringLiteral("行内转账"));
         KvDictionary::setModuleName(QStringLiteral("300003"), QStringLiteral("跨行汇款"));
-        KvDictionary::setCodes(QStringLiteral("13"), {{QStringLiteral("0"), QStringLiteral("待复核")},
-                                                      {QStringLiteral("5"), QStringLiteral("待落地审批")},
-                                                      {QStringLiteral("9"), QStringLiteral("交易成功")}});
-        KvDictionary::setCodes(QStringLiteral("12"), {{QStringLiteral("01"), QStringLiteral("人民币")},
-                                                      {QStringLiteral("13"), QStringLiteral("港币")},
-                                                      {QStringLiteral("14"), QStringLiteral("美元")}});
-        KvDictionary::setCodes(QStringLiteral("2021"), {{QStringLiteral("0"), QStringLiteral("不区分")},
-                                                        {QStringLiteral("1"), QStringLiteral("行内转账")},
-                                                        {QStringLiteral("2"), QStringLiteral("跨行转账")}});
-        KvDictionary::setCodes(QStringLiteral("2022"), {{QStringLiteral("1"), QStringLiteral("按人数")},
-                                                        {QStringLiteral("2"), QStringLiteral("指定柜员")}});
-        KvDictionary::setVoucherFunctions({QStringLiteral("300001"), QStringLiteral("300201"),
-                                           QStringLiteral("300001V")});
+        KvDictionary::setCodes(QStringLiteral("13"),
+                               {{QStringLiteral("0"), QStringLiteral("待复核")},
+                                {QStringLiteral("5"), QStringLiteral("待落地审批")},
+                                {QStringLiteral("9"), QStringLiteral("交易成功")}});
+        KvDictionary::setCodes(QStringLiteral("12"),
+                               {{QStringLiteral("01"), QStringLiteral("人民币")},
+                                {QStringLiteral("13"), QStringLiteral("港币")},
+                                {QStringLiteral("14"), QStringLiteral("美元")}});
+        KvDictionary::setCodes(QStringLiteral("2021"),
+                               {{QStringLiteral("0"), QStringLiteral("不区分")},
+                                {QStringLiteral("1"), QStringLiteral("行内转账")},
+                                {QStringLiteral("2"), QStringLiteral("跨行转账")}});
+        KvDictionary::setCodes(
+            QStringLiteral("2022"),
+            {{QStringLiteral("1"), QStringLiteral("按人数")}, {QStringLiteral("2"), QStringLiteral("指定柜员")}});
+        KvDictionary::setVoucherFunctions(
+            {QStringLiteral("300001"), QStringLiteral("300201"), QStringLiteral("300001V")});
         gKvSysParam.AbortSwitch = 0;
         gKvSysConfig.CorpCode = QStringLiteral("10000001");
 
@@ -88,7 +92,7 @@ protected:
 
     void TearDown() override
     {
-        delete frmPaymentEdit.data();   // also one the loader never showed
+        delete frmPaymentEdit.data(); // also one the loader never showed
         gKvSysConfig = TKvSysConfig();
         KvPluginTest::TearDown();
     }
@@ -98,9 +102,10 @@ protected:
     {
         KvScriptedAnswer accounts;
         accounts.fields = {QStringLiteral("acno"), QStringLiteral("cur_code"), QStringLiteral("acname")};
-        accounts.rows = {{QStringLiteral("310100100001"), QStringLiteral("01"), QStringLiteral("华东贸易有限公司基本户")},
-                         {QStringLiteral("310100100001"), QStringLiteral("14"), QStringLiteral("华东贸易有限公司基本户")},
-                         {QStringLiteral("310100100002"), QStringLiteral("13"), QStringLiteral("华东贸易有限公司港币户")}};
+        accounts.rows = {
+            {QStringLiteral("310100100001"), QStringLiteral("01"), QStringLiteral("华东贸易有限公司基本户")},
+            {QStringLiteral("310100100001"), QStringLiteral("14"), QStringLiteral("华东贸易有限公司基本户")},
+            {QStringLiteral("310100100002"), QStringLiteral("13"), QStringLiteral("华东贸易有限公司港币户")}};
         host.queueAnswer(QStringLiteral("200032"), accounts);
     }
 

@@ -33,7 +33,7 @@ TEST_F(QuotasetFixture, SendStepShowsTheSavedLimitsReadOnlyAndSubmitsOnlyTheSeri
 
     screen->tbnSubmit->click();
 
-    EXPECT_TRUE(host.requests.isEmpty());   // no request of its own, so no limits sent
+    EXPECT_TRUE(host.requests.isEmpty()); // no request of its own, so no limits sent
     ASSERT_EQ(host.serialCalls.size(), 1);
     EXPECT_EQ(host.serialCalls.at(0).kind, 11);
     EXPECT_EQ(host.serialCalls.at(0).serial.SerialNo, serial.SerialNo);
@@ -55,7 +55,7 @@ TEST_F(QuotasetFixture, ChangeStepSubmitsTheEarlierTransactionThenTheLimits)
     EXPECT_EQ(host.requests.at(0).bodyText(),
               QStringLiteral("org_serial_no=S0001;org_tr_acdt=20240105;flow_no=F01;order_no=2;"
                              "order_subno=0;inbank_amt=500.00;outbank_amt=20.00"));
-    EXPECT_TRUE(host.requests.at(0).hasFormData);   // the screen travels as its data file
+    EXPECT_TRUE(host.requests.at(0).hasFormData); // the screen travels as its data file
     EXPECT_TRUE(host.serialCalls.isEmpty());
 }
 
@@ -67,9 +67,14 @@ struct AnswerCase
     const char *inShown;
     const char *outShown;
 };
-void PrintTo(const AnswerCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const AnswerCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
-class QueryAnswers : public QuotasetFixture, public ::testing::WithParamInterface<AnswerCase> {};
+class QueryAnswers : public QuotasetFixture, public ::testing::WithParamInterface<AnswerCase>
+{
+};
 
 const AnswerCase kAnswers[] = {
     {"both", {{"inbank_amt", "1234.5"}, {"outbank_amt", "7000000"}}, "1,234.50", "7,000,000.00"},
@@ -97,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, QueryAnswers, ::testing::ValuesIn(kAnswers),
 TEST_F(QuotasetFixture, LimitsTravelWithoutGroupingButPrintWithIt)
 {
     host.queueAnswer(QStringLiteral("542009"), SubmitAnswer(QStringLiteral("9")));
-    host.answerQuestions({KV_ID_YES, KV_ID_YES});   // submit, then print the voucher
+    host.answerQuestions({KV_ID_YES, KV_ID_YES}); // submit, then print the voucher
     TfrmPayFallLimitSet *screen = Show(QStringLiteral("542009"));
     ASSERT_NE(screen, nullptr);
     Type(screen->edtInPayLimit, QStringLiteral("1234.5"));
@@ -105,10 +110,9 @@ TEST_F(QuotasetFixture, LimitsTravelWithoutGroupingButPrintWithIt)
 
     screen->tbnSubmit->click();
 
-    ASSERT_EQ(host.requests.size(), 2);   // the start-up query, then the submission
+    ASSERT_EQ(host.requests.size(), 2); // the start-up query, then the submission
     EXPECT_EQ(host.requests.at(1).trCode, QStringLiteral("542009"));
-    EXPECT_EQ(host.requests.at(1).bodyText(),
-              QStringLiteral("inbank_amt=1234.50;outbank_amt=1234567890123.40"));
+    EXPECT_EQ(host.requests.at(1).bodyText(), QStringLiteral("inbank_amt=1234.50;outbank_amt=1234567890123.40"));
     EXPECT_EQ(host.messageTexts(),
               QStringList({QStringLiteral("您确定要提交该交易吗？"),
                            QStringLiteral("对外支付落地限额设置提交成功，是否打印凭证？\r\n\r\n"
@@ -134,8 +138,13 @@ struct SubmitCase
     const char *code;
     bool staysOpen;
 };
-void PrintTo(const SubmitCase &c, std::ostream *os) { *os << c.code; }
-class AfterSubmit : public QuotasetFixture, public ::testing::WithParamInterface<SubmitCase> {};
+void PrintTo(const SubmitCase &c, std::ostream *os)
+{
+    *os << c.code;
+}
+class AfterSubmit : public QuotasetFixture, public ::testing::WithParamInterface<SubmitCase>
+{
+};
 } // namespace
 
 TEST_P(AfterSubmit, OnlyNewWorkStaysOpen)
@@ -170,12 +179,17 @@ struct CloseCase
 {
     const char *name;
     const char *code;
-    int answer;      // to the close question
+    int answer; // to the close question
     bool asked;
     bool closes;
 };
-void PrintTo(const CloseCase &c, std::ostream *os) { *os << c.name; }
-class CloseAfterEdit : public QuotasetFixture, public ::testing::WithParamInterface<CloseCase> {};
+void PrintTo(const CloseCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+class CloseAfterEdit : public QuotasetFixture, public ::testing::WithParamInterface<CloseCase>
+{
+};
 } // namespace
 
 TEST_P(CloseAfterEdit, AsksOnlyWhereTheEditCouldBeSubmitted)
@@ -191,25 +205,21 @@ TEST_P(CloseAfterEdit, AsksOnlyWhereTheEditCouldBeSubmitted)
     screen->tbnClose->click();
     Settle();
 
-    EXPECT_EQ(host.messageTexts(),
-              c.asked ? QStringList{QStringLiteral("数据已经改变，是否提交？")} : QStringList{});
+    EXPECT_EQ(host.messageTexts(), c.asked ? QStringList{QStringLiteral("数据已经改变，是否提交？")} : QStringList{});
     EXPECT_EQ(screen.isNull(), c.closes);
-    EXPECT_EQ(host.requests.size(), queried);   // nothing submitted
+    EXPECT_EQ(host.requests.size(), queried); // nothing submitted
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, CloseAfterEdit,
-    ::testing::Values(CloseCase{"newWorkNo", "542009", KV_ID_NO, true, true},
-                      CloseCase{"newWorkThirdAnswer", "542009", KV_ID_CANCEL, true, false},
-                      CloseCase{"query", "542007", KV_ID_YES, false, true}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, CloseAfterEdit,
+                         ::testing::Values(CloseCase{"newWorkNo", "542009", KV_ID_NO, true, true},
+                                           CloseCase{"newWorkThirdAnswer", "542009", KV_ID_CANCEL, true, false},
+                                           CloseCase{"query", "542007", KV_ID_YES, false, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(QuotasetFixture, StartUpLeavesNoChangeMarkAndALaterQueryKeepsOne)
 {
-    host.queueAnswer(QStringLiteral("542007"),
-                     LimitsAnswer({{"inbank_amt", "100"}, {"outbank_amt", "200"}}));
-    host.queueAnswer(QStringLiteral("542007"),
-                     LimitsAnswer({{"inbank_amt", "110"}, {"outbank_amt", "220"}}));
+    host.queueAnswer(QStringLiteral("542007"), LimitsAnswer({{"inbank_amt", "100"}, {"outbank_amt", "200"}}));
+    host.queueAnswer(QStringLiteral("542007"), LimitsAnswer({{"inbank_amt", "110"}, {"outbank_amt", "220"}}));
     TfrmPayFallLimitSet *screen = Show(QStringLiteral("542009"));
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->edtInPayLimit->text(), QStringLiteral("100.00"));
@@ -244,12 +254,17 @@ namespace {
 struct EntryCase
 {
     const char *name;
-    const char *typed;    // into the in-bank limit; the out-bank limit stays 20
-    const char *message;  // empty: submitted
+    const char *typed;   // into the in-bank limit; the out-bank limit stays 20
+    const char *message; // empty: submitted
     const char *sent;
 };
-void PrintTo(const EntryCase &c, std::ostream *os) { *os << c.name; }
-class TypedLimits : public QuotasetFixture, public ::testing::WithParamInterface<EntryCase> {};
+void PrintTo(const EntryCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+class TypedLimits : public QuotasetFixture, public ::testing::WithParamInterface<EntryCase>
+{
+};
 
 const EntryCase kEntries[] = {
     {"negative", "-500", "行内落地限额不能小于0.00！", ""},
@@ -276,7 +291,7 @@ TEST_P(TypedLimits, AreSubmittedOnlyWhenAccepted)
     QTest::keyClicks(screen->edtInPayLimit, QString::fromLatin1(c.typed));
     host.answerQuestions({KV_ID_YES});
 
-    screen->tbnSubmit->click();   // the focus is still in the edit
+    screen->tbnSubmit->click(); // the focus is still in the edit
 
     if (*c.message) {
         EXPECT_EQ(host.messageTexts(), QStringList{QString::fromUtf8(c.message)});
@@ -299,17 +314,26 @@ struct StoredCase
 {
     const char *what;
     const char *code;
-    QList<QStringList> stored;   // name, value rows of "900013"; empty: it fails
-    QString refusal;             // empty: the step goes on
+    QList<QStringList> stored; // name, value rows of "900013"; empty: it fails
+    QString refusal;           // empty: the step goes on
 };
-void PrintTo(const StoredCase &c, std::ostream *os) { *os << c.what; }
-class RestoredAgainstStored : public QuotasetFixture, public ::testing::WithParamInterface<StoredCase> {};
+void PrintTo(const StoredCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+class RestoredAgainstStored : public QuotasetFixture, public ::testing::WithParamInterface<StoredCase>
+{
+};
 
 const StoredCase kStored[] = {
     {"asShownAtCheck", "542109", {{"inbank_amt", "1234.50"}, {"outbank_amt", "20.00"}}, {}},
-    {"anotherLimitAtCheck", "542109", {{"inbank_amt", "1234.50"}, {"outbank_amt", "2000000.00"}},
+    {"anotherLimitAtCheck",
+     "542109",
+     {{"inbank_amt", "1234.50"}, {"outbank_amt", "2000000.00"}},
      QStringLiteral("界面数据与交易数据不一致：行外落地限额\r\noutbank_amt：界面为“20.00”，交易为“2000000.00”")},
-    {"anotherLimitAtApproval", "542209", {{"inbank_amt", "1.00"}, {"outbank_amt", "20.00"}},
+    {"anotherLimitAtApproval",
+     "542209",
+     {{"inbank_amt", "1.00"}, {"outbank_amt", "20.00"}},
      QStringLiteral("界面数据与交易数据不一致：行内落地限额\r\ninbank_amt：界面为“1234.50”，交易为“1.00”")},
     {"storedUnreadable", "542109", {}, QStringLiteral("通讯失败\r\ntimeout")},
 };

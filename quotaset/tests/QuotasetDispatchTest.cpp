@@ -2,7 +2,6 @@
 // that open nothing, the print-only run and the version block.
 #include "QuotasetTestSupport.h"
 
-
 namespace {
 struct CodeCase
 {
@@ -10,21 +9,17 @@ struct CodeCase
     TActionKind kind;
     int abortSwitch;
     const char *helpKeyword;
-    const char *visibleButtons;   // of the toolbar buttons the form names, in toolbar order
+    const char *visibleButtons; // of the toolbar buttons the form names, in toolbar order
     bool editable;
 };
 
 const CodeCase kCodes[] = {
     {"542009", 1, 0, "PayFallLimitSet", "tbnQuery,tbnSubmit", true},
     {"542109", 6, 0, "PayFallLimitSet", "tbnCheck,tbnUnCheck,tbnFlow", false},
-    {"542109", 6, 1, "PayFallLimitSet",
-     "tbnCheck,tbnUnCheck,tbnAbort,tbnFlow", false},
-    {"542209", 7, 0, "PayFallLimitSet", "tbnAuditing,tbnUnAuditing,tbnFlow",
-     false},
-    {"542209", 7, 1, "PayFallLimitSet",
-     "tbnAuditing,tbnUnAuditing,tbnAbort,tbnFlow", false},
-    {"542009E", 10, 0, "PayFallLimitSet",
-     "tbnQuery,tbnSubmit,tbnAbort,tbnFlow", true},
+    {"542109", 6, 1, "PayFallLimitSet", "tbnCheck,tbnUnCheck,tbnAbort,tbnFlow", false},
+    {"542209", 7, 0, "PayFallLimitSet", "tbnAuditing,tbnUnAuditing,tbnFlow", false},
+    {"542209", 7, 1, "PayFallLimitSet", "tbnAuditing,tbnUnAuditing,tbnAbort,tbnFlow", false},
+    {"542009E", 10, 0, "PayFallLimitSet", "tbnQuery,tbnSubmit,tbnAbort,tbnFlow", true},
     {"542009U", 12, 0, "PayFallLimitSet", "tbnUndo,tbnAbort,tbnFlow", false},
     {"542009S", 11, 0, "PayFallLimitSet", "tbnSubmit,tbnAbort,tbnFlow", false},
     {"542009V", 5, 0, "PayFallLimitSet", "tbnFlow", false},
@@ -36,7 +31,9 @@ void PrintTo(const CodeCase &c, std::ostream *os)
     *os << c.code << " abort switch " << c.abortSwitch;
 }
 
-class QuotasetCodes : public QuotasetFixture, public ::testing::WithParamInterface<CodeCase> {};
+class QuotasetCodes : public QuotasetFixture, public ::testing::WithParamInterface<CodeCase>
+{
+};
 } // namespace
 
 TEST_P(QuotasetCodes, OpensTheLimitScreenSetUpForItsStep)
@@ -71,7 +68,10 @@ TEST_P(QuotasetCodes, OpensTheLimitScreenSetUpForItsStep)
         QStringList sent;
         for (const auto &request : host.requests)
             sent << request.trCode;
-        EXPECT_EQ(sent, (decides ? QStringList{"900013", "542007"} : c.kind == 5 ? QStringList{"900013"} : QStringList()));
+        EXPECT_EQ(sent,
+                  (decides           ? QStringList{"900013", "542007"}
+                       : c.kind == 5 ? QStringList{"900013"}
+                                     : QStringList()));
         EXPECT_EQ(screen->lblInPayLimitNow->isVisibleTo(screen), decides);
         EXPECT_EQ(screen->edtInPayLimit->Value(), 1234.5);
         EXPECT_EQ(screen->edtOutPayLimit->Value(), 20.0);
@@ -82,16 +82,13 @@ TEST_P(QuotasetCodes, OpensTheLimitScreenSetUpForItsStep)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllCodes, QuotasetCodes, ::testing::ValuesIn(kCodes),
-                         [](const auto &info) {
-                             return std::string(info.param.code) + "_abort"
-                                    + std::to_string(info.param.abortSwitch);
-                         });
+INSTANTIATE_TEST_SUITE_P(AllCodes, QuotasetCodes, ::testing::ValuesIn(kCodes), [](const auto &info) {
+    return std::string(info.param.code) + "_abort" + std::to_string(info.param.abortSwitch);
+});
 
 TEST_F(QuotasetFixture, CodesNotInTheTableOpenNothing)
 {
-    for (const char *code : {"542009 ", " 542009", "542009e", "542009v", "542009X", "54200",
-                             "5420091", ""}) {
+    for (const char *code : {"542009 ", " 542009", "542009e", "542009v", "542009X", "54200", "5420091", ""}) {
         SCOPED_TRACE(code);
         EXPECT_EQ(Open(QLatin1String(code), true), 0);
     }
@@ -109,7 +106,7 @@ TEST_F(QuotasetFixture, PrintOnlyViewPrintsTheVoucherWithoutShowingTheScreen)
     Settle();
 
     EXPECT_TRUE(host.dockedScreens.isEmpty());
-    EXPECT_TRUE(frmPayFallLimitSet.isNull());   // closed and destroyed
+    EXPECT_TRUE(frmPayFallLimitSet.isNull()); // closed and destroyed
     EXPECT_TRUE(host.messages.isEmpty()) << host.messageTexts().join(" | ").toStdString();
     ASSERT_EQ(host.vouchers.size(), 1);
     const auto &voucher = host.vouchers.at(0);

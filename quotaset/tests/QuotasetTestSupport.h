@@ -22,13 +22,14 @@ inline const QString kModuleName = QStringLiteral("对外支付落地限额设�
 class QuotasetFixture : public KvPluginTest<>
 {
 protected:
-    QuotasetFixture() : KvPluginTest(LoadModule, kModuleName) {}
+    QuotasetFixture() : KvPluginTest(LoadModule, kModuleName) { }
 
     void SetUp() override
     {
         KvDictionary::setModuleName(QStringLiteral("542009"), kModuleName);
-        KvDictionary::setCodes(QStringLiteral("13"), {{QStringLiteral("1"), QStringLiteral("待复核")},
-                                                      {QStringLiteral("9"), QStringLiteral("交易成功")}});
+        KvDictionary::setCodes(
+            QStringLiteral("13"),
+            {{QStringLiteral("1"), QStringLiteral("待复核")}, {QStringLiteral("9"), QStringLiteral("交易成功")}});
         KvDictionary::setVoucherFunctions({QStringLiteral("542009"), QStringLiteral("542009V")});
         gKvSysParam.AbortSwitch = 0;
 
@@ -46,7 +47,7 @@ protected:
 
     void TearDown() override
     {
-        delete frmPayFallLimitSet.data();   // also one the loader never showed
+        delete frmPayFallLimitSet.data(); // also one the loader never showed
         KvPluginTest::TearDown();
     }
 

@@ -45,7 +45,9 @@ bool readTls(const QString &certFile, const QString &keyFile, QByteArray &chain,
         error = QStringLiteral("no PEM certificate in %1").arg(certFile);
         return false;
     }
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::stat(QFile::encodeName(keyFile).constData(), &info) != 0) {
         error = QStringLiteral("cannot read the key %1: %2").arg(keyFile, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
@@ -89,8 +91,8 @@ QString refusalLine(const QString &peer, const KvHttp::Reply &reply)
     };
     QString line = QStringLiteral("%1 refused %2 from %3: %4 %5")
                        .arg(QDateTime::currentDateTime().toString(Qt::ISODate),
-                            reply.trCode.isEmpty() ? QStringLiteral("-") : reply.trCode, peer,
-                            reply.retCode, oneLine(reply.retMsg));
+                            reply.trCode.isEmpty() ? QStringLiteral("-") : reply.trCode, peer, reply.retCode,
+                            oneLine(reply.retMsg));
     if (!reply.retCause.isEmpty())
         line += QStringLiteral(" (") + oneLine(reply.retCause) + QLatin1Char(')');
     if (reply.status != 200)
@@ -100,7 +102,8 @@ QString refusalLine(const QString &peer, const KvHttp::Reply &reply)
 
 qint64 steadyMs()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 // --import-rates: loads the rate file into the database, prints what it loaded, and answers
 // the program's exit code.
@@ -118,7 +121,10 @@ int importRates(const QString &database, const QString &shownDatabase, const QSt
         say(stderr, QStringLiteral("kvserver: %1 not loaded, nothing stored: %2").arg(path, error));
         return 1;
     }
-    say(stdout, QStringLiteral("kvserver: loaded %1 exchange rates from %2 into %3:").arg(loaded.size()).arg(path, shownDatabase));
+    say(stdout,
+        QStringLiteral("kvserver: loaded %1 exchange rates from %2 into %3:")
+            .arg(loaded.size())
+            .arg(path, shownDatabase));
     for (const QString &line : std::as_const(loaded))
         say(stdout, QStringLiteral("  ") + line);
     return 0;
@@ -151,69 +157,95 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Landing approval cash-management server (HTTP or HTTPS)"));
     parser.addHelpOption();
-    const QCommandLineOption listenOption(QStringLiteral("listen"),
-        QStringLiteral("Address and port to listen on (default 127.0.0.1:%1; port 0 picks a free one).").arg(KvHttp::DefaultPort),
+    const QCommandLineOption listenOption(
+        QStringLiteral("listen"),
+        QStringLiteral("Address and port to listen on (default 127.0.0.1:%1; port 0 picks a free one).")
+            .arg(KvHttp::DefaultPort),
         QStringLiteral("ADDR:PORT"));
-    const QCommandLineOption dbOption(QStringLiteral("db"),
+    const QCommandLineOption dbOption(
+        QStringLiteral("db"),
         QStringLiteral("SQLite file, or postgresql://user@host:port/name (default: kvserver.db in the data folder)."),
         QStringLiteral("PATH|URL"));
-    const QCommandLineOption filesOption(QStringLiteral("files"),
+    const QCommandLineOption filesOption(
+        QStringLiteral("files"),
         QStringLiteral("Folder of data files and screen data files (default: beside the SQLite file)."),
         QStringLiteral("DIR"));
-    const QCommandLineOption passwordOption(QStringLiteral("demo-password"),
+    const QCommandLineOption passwordOption(
+        QStringLiteral("demo-password"),
         QStringLiteral("Password of the demo users when the demo data is first seeded (default: environment"
                        " KV_DEMO_PASSWORD, else 123456). Prefer the environment: options are visible to other"
                        " local users."),
         QStringLiteral("PASSWORD"));
     const QCommandLineOption idleOption(QStringLiteral("session-idle"),
-        QStringLiteral("Minutes after which an unused session ends (default 30)."), QStringLiteral("MINUTES"));
-    const QCommandLineOption lifetimeOption(QStringLiteral("session-lifetime"),
+                                        QStringLiteral("Minutes after which an unused session ends (default 30)."),
+                                        QStringLiteral("MINUTES"));
+    const QCommandLineOption lifetimeOption(
+        QStringLiteral("session-lifetime"),
         QStringLiteral("Hours after its log-in at which a session ends, however often it is used (default 12)."),
         QStringLiteral("HOURS"));
-    const QCommandLineOption certOption(QStringLiteral("tls-cert"),
+    const QCommandLineOption certOption(
+        QStringLiteral("tls-cert"),
         QStringLiteral("Serve HTTPS with this PEM certificate (followed by its intermediate certificates)."),
         QStringLiteral("FILE"));
-    const QCommandLineOption keyOption(QStringLiteral("tls-key"),
-        QStringLiteral("The PEM private key of --tls-cert (readable by the server's user only)."), QStringLiteral("FILE"));
-    const QCommandLineOption workersOption(QStringLiteral("workers"),
-        QStringLiteral("Threads serving trades, each with its own database connection (default %1).").arg(poolDefaults.workers),
+    const QCommandLineOption keyOption(
+        QStringLiteral("tls-key"),
+        QStringLiteral("The PEM private key of --tls-cert (readable by the server's user only)."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption workersOption(
+        QStringLiteral("workers"),
+        QStringLiteral("Threads serving trades, each with its own database connection (default %1).")
+            .arg(poolDefaults.workers),
         QStringLiteral("N"));
-    const QCommandLineOption loginWorkersOption(QStringLiteral("login-workers"),
-        QStringLiteral("Threads serving log-ins, each with its own database connection (default %1).").arg(defaultLoginWorkers),
+    const QCommandLineOption loginWorkersOption(
+        QStringLiteral("login-workers"),
+        QStringLiteral("Threads serving log-ins, each with its own database connection (default %1).")
+            .arg(defaultLoginWorkers),
         QStringLiteral("N"));
-    const QCommandLineOption connectionsOption(QStringLiteral("max-connections"),
-        QStringLiteral("Connections open at once (default %1, fewer when file descriptors are short).").arg(defaults.maxConnections),
+    const QCommandLineOption connectionsOption(
+        QStringLiteral("max-connections"),
+        QStringLiteral("Connections open at once (default %1, fewer when file descriptors are short).")
+            .arg(defaults.maxConnections),
         QStringLiteral("N"));
-    const QCommandLineOption perAddressOption(QStringLiteral("max-connections-per-address"),
+    const QCommandLineOption perAddressOption(
+        QStringLiteral("max-connections-per-address"),
         QStringLiteral("Connections open at once from one address, an IPv6 client's /64 (default: a quarter of"
                        " --max-connections)."),
         QStringLiteral("N"));
-    const QCommandLineOption bodyMemoryOption(QStringLiteral("body-memory"),
+    const QCommandLineOption bodyMemoryOption(
+        QStringLiteral("body-memory"),
         QStringLiteral("MiB of request bodies read and being served at once; a larger body waits, unread (default %1).")
             .arg(defaults.maxBufferedBytes / (1024 * 1024)),
         QStringLiteral("MIB"));
-    const QCommandLineOption headerTimeoutOption(QStringLiteral("header-timeout"),
-        QStringLiteral("Seconds in which a request's head (and a new connection's TLS handshake) must arrive (default %1).")
+    const QCommandLineOption headerTimeoutOption(
+        QStringLiteral("header-timeout"),
+        QStringLiteral(
+            "Seconds in which a request's head (and a new connection's TLS handshake) must arrive (default %1).")
             .arg(defaults.headerTimeoutMs / 1000),
         QStringLiteral("SECONDS"));
-    const QCommandLineOption bodyTimeoutOption(QStringLiteral("body-timeout"),
+    const QCommandLineOption bodyTimeoutOption(
+        QStringLiteral("body-timeout"),
         QStringLiteral("Seconds in which a request's body must arrive, plus one per 64 KiB it declares (default %1).")
             .arg(defaults.bodyTimeoutMs / 1000),
         QStringLiteral("SECONDS"));
-    const QCommandLineOption lockWaitOption(QStringLiteral("lock-wait"),
+    const QCommandLineOption lockWaitOption(
+        QStringLiteral("lock-wait"),
         QStringLiteral("Seconds a trade may wait for a database lock before it is answered busy (default %1).")
             .arg(KvServerOptions().lockWaitMs / 1000),
         QStringLiteral("SECONDS"));
-    const QCommandLineOption idleTimeoutOption(QStringLiteral("idle-timeout"),
-        QStringLiteral("Seconds a connection is kept open for a next request (default %1).").arg(defaults.idleTimeoutMs / 1000),
+    const QCommandLineOption idleTimeoutOption(
+        QStringLiteral("idle-timeout"),
+        QStringLiteral("Seconds a connection is kept open for a next request (default %1).")
+            .arg(defaults.idleTimeoutMs / 1000),
         QStringLiteral("SECONDS"));
-    const QCommandLineOption importRatesOption(QStringLiteral("import-rates"),
+    const QCommandLineOption importRatesOption(
+        QStringLiteral("import-rates"),
         QStringLiteral("Load the bank's exchange rate file (CSV: cur_code,valid_from,rate) into the database and exit;"
                        " a bad file is refused whole. Servers on the database may keep running."),
         QStringLiteral("FILE"));
     parser.addOptions({listenOption, dbOption, filesOption, passwordOption, idleOption, lifetimeOption, certOption,
-                       keyOption, workersOption, loginWorkersOption, connectionsOption, perAddressOption, bodyMemoryOption,
-                       headerTimeoutOption, bodyTimeoutOption, idleTimeoutOption, importRatesOption, lockWaitOption});
+                       keyOption, workersOption, loginWorkersOption, connectionsOption, perAddressOption,
+                       bodyMemoryOption, headerTimeoutOption, bodyTimeoutOption, idleTimeoutOption, importRatesOption,
+                       lockWaitOption});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -249,8 +281,8 @@ int main(int argc, char *argv[])
     pool.loginWorkers = defaultLoginWorkers;
     if (!number(idleOption, 1000000, 60, options.sessionIdleSecs)
         || !number(lifetimeOption, 1000000, 3600, options.sessionLifetimeSecs)
-        || !number(lockWaitOption, 3600, 1000, options.lockWaitMs)
-        || !number(workersOption, 256, 1, pool.workers) || !number(loginWorkersOption, 64, 1, pool.loginWorkers)
+        || !number(lockWaitOption, 3600, 1000, options.lockWaitMs) || !number(workersOption, 256, 1, pool.workers)
+        || !number(loginWorkersOption, 64, 1, pool.loginWorkers)
         || !number(connectionsOption, 1000000, 1, limits.maxConnections)
         || !number(perAddressOption, 1000000, 1, limits.maxConnectionsPerAddress)
         || !number(bodyMemoryOption, 1 << 20, 1024 * 1024, limits.maxBufferedBytes)
@@ -279,8 +311,8 @@ int main(int argc, char *argv[])
 
     // Shown without a password a connection string may carry.
     const QString shownDatabase = database.contains(QLatin1String("://"))
-                                      ? QUrl(database).toDisplayString(QUrl::RemovePassword)
-                                      : QDir::toNativeSeparators(QFileInfo(database).absoluteFilePath());
+        ? QUrl(database).toDisplayString(QUrl::RemovePassword)
+        : QDir::toNativeSeparators(QFileInfo(database).absoluteFilePath());
     if (parser.isSet(importRatesOption))
         return importRates(database, shownDatabase, parser.value(importRatesOption));
 
@@ -310,7 +342,8 @@ int main(int argc, char *argv[])
 
     // A flood of refusals (a scan, a client gone wrong) writes a few lines a second and a count.
     // Made before the front, which reports to it until it has stopped.
-    KvRefusalLog refusals(20, 100, [](const QString &line) { say(stderr, line); }, steadyMs);
+    KvRefusalLog refusals(
+        20, 100, [](const QString &line) { say(stderr, line); }, steadyMs);
     KvHttpFront front(std::move(workers), limits);
     if (useTls) {
         front.setTls(tlsChain, tlsKey);
@@ -326,10 +359,15 @@ int main(int argc, char *argv[])
         err << "kvserver: cannot listen on " << address.toString() << ":" << port << ": " << error << Qt::endl;
         return 1;
     }
-    say(stdout, QStringLiteral("kvserver listening on %1 (database %2); refused requests are logged on standard error")
-                    .arg(KvHttp::tradeUrl(address, front.port(), useTls), shownDatabase));
-    say(stdout, QStringLiteral("kvserver: %1 workers and %2 for log-ins, at most %3 connections, %4 from one address")
-                    .arg(pool.workers).arg(pool.loginWorkers).arg(connections).arg(front.maxConnectionsPerAddress()));
+    say(stdout,
+        QStringLiteral("kvserver listening on %1 (database %2); refused requests are logged on standard error")
+            .arg(KvHttp::tradeUrl(address, front.port(), useTls), shownDatabase));
+    say(stdout,
+        QStringLiteral("kvserver: %1 workers and %2 for log-ins, at most %3 connections, %4 from one address")
+            .arg(pool.workers)
+            .arg(pool.loginWorkers)
+            .arg(connections)
+            .arg(front.maxConnectionsPerAddress()));
     const timespec second{1, 0};
     while (sigtimedwait(&stopSignals, nullptr, &second) < 0)
         refusals.flush();

@@ -137,7 +137,7 @@ private:
 class KVSERVER_EXPORT KvInProcessTransport final : public IKvTransport
 {
 public:
-    explicit KvInProcessTransport(KvServer &server) : m_server(server) {}
+    explicit KvInProcessTransport(KvServer &server) : m_server(server) { }
     bool exchange(const QByteArray &request, QByteArray &answer, QString &error) override;
 
 private:

@@ -3,7 +3,7 @@
 #include <QtCore/qglobal.h>
 
 #if defined(KVSERVER_LIBRARY)
-#  define KVSERVER_EXPORT Q_DECL_EXPORT
+#define KVSERVER_EXPORT Q_DECL_EXPORT
 #else
-#  define KVSERVER_EXPORT Q_DECL_IMPORT
+#define KVSERVER_EXPORT Q_DECL_IMPORT
 #endif

@@ -25,7 +25,9 @@ bool KvAnswerFile::open(const QString &path, QString *error)
     m_size = 0;
     auto handle = std::make_shared<Handle>();
     handle->fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (handle->fd < 0 || ::fstat(handle->fd, &info) != 0) {
         if (error)
             *error = QString::fromLocal8Bit(std::strerror(errno));

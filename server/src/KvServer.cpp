@@ -30,10 +30,7 @@ struct KvServer::Private
     KvConnection connection;
 
     KvDb &db() { return connection.db(); }
-    qint64 now() const
-    {
-        return shared.options.clock ? shared.options.clock() : QDateTime::currentSecsSinceEpoch();
-    }
+    qint64 now() const { return shared.options.clock ? shared.options.clock() : QDateTime::currentSecsSinceEpoch(); }
     // The answer to a failed trade. A fault's own text (the database's, a library's) goes to
     // the log under an incident number, and only the number to the caller.
     KvAnswer failure(const KvTradeError &e, const QString &trCode);
@@ -52,7 +49,8 @@ constexpr qint64 PendingFilesStaleSecs = 10 * 60;
 bool lockSchema(KvDb &db, bool take, QString *error)
 {
     try {
-        db.exec(take ? QStringLiteral("SELECT pg_advisory_lock(864201)") : QStringLiteral("SELECT pg_advisory_unlock(864201)"));
+        db.exec(take ? QStringLiteral("SELECT pg_advisory_lock(864201)")
+                     : QStringLiteral("SELECT pg_advisory_unlock(864201)"));
         return true;
     } catch (const KvTradeError &e) {
         if (error)
@@ -98,16 +96,14 @@ void KvServer::Private::sortOutPendingFiles()
         QSqlQuery q = database.exec(QStringLiteral("SELECT corp_code FROM companies"));
         while (q.next())
             companies << q.value(0).toString();
-    } catch (const KvTradeError &) {
-    }
-    shared.files.recover(
-        [&database](const QString &key) { return KvFlow::byFileKey(database, key); }, companies,
-        [&database](const QString &corp, const QString &name) {
-            bool isForm = false;
-            const std::optional<KvTxRecord> owner = KvFlow::fileOwner(database, corp, name, isForm);
-            return owner && owner->fileKey.isEmpty();
-        },
-        PendingFilesStaleSecs);
+    } catch (const KvTradeError &) { }
+    shared.files.recover([&database](const QString &key) { return KvFlow::byFileKey(database, key); }, companies,
+                         [&database](const QString &corp, const QString &name) {
+                             bool isForm = false;
+                             const std::optional<KvTxRecord> owner = KvFlow::fileOwner(database, corp, name, isForm);
+                             return owner && owner->fileKey.isEmpty();
+                         },
+                         PendingFilesStaleSecs);
 }
 
 bool KvServer::importRates(const QString &database, const QByteArray &file, QStringList *loaded, QString *error)
@@ -142,7 +138,7 @@ bool KvServer::importRates(const QString &database, const QByteArray &file, QStr
     }
 }
 
-KvServer::KvServer() : KvServer(KvServerOptions()) {}
+KvServer::KvServer() : KvServer(KvServerOptions()) { }
 
 KvServer::KvServer(const KvServerOptions &options) : d(std::make_unique<Private>())
 {
@@ -223,7 +219,7 @@ void KvServer::sortOutPendingFiles()
     try {
         d->connection.ensureUsable();
     } catch (const KvTradeError &) {
-        return;   // the next round, once the database is back
+        return; // the next round, once the database is back
     }
     d->sortOutPendingFiles();
 }
@@ -235,12 +231,13 @@ bool KvServer::loginAllowed(const QString &userNo, const QString &address, qint6
     if (!isOpen())
         return false;
     try {
-        const KvLoginVerdict verdict = KvLoginThrottle(d->db(), d->shared.options.login, d->now()).check(userNo, address);
+        const KvLoginVerdict verdict = KvLoginThrottle(d->db(), d->shared.options.login, d->now())
+                                           .check(userNo, address);
         if (retryAfterSecs)
             *retryAfterSecs = verdict.retryAfterSecs;
         return verdict.allowed;
     } catch (const KvTradeError &) {
-        return true;   // the log-in trade itself will meet the fault and answer it
+        return true; // the log-in trade itself will meet the fault and answer it
     }
 }
 
@@ -262,7 +259,8 @@ KvAnswer KvServer::handle(const KvRequest &request, const KvCaller &caller, KvAn
         const KvTradeRegistry &registry = d->shared.registry;
         const KvTradeHandler *handler = registry.handler(trCode);
         if (!handler)
-            kvFail(KvRet::UnknownTrade, QStringLiteral("不支持的交易"), QStringLiteral("交易码%1").arg(trCode.left(20)));
+            kvFail(KvRet::UnknownTrade, QStringLiteral("不支持的交易"),
+                   QStringLiteral("交易码%1").arg(trCode.left(20)));
         KvTradeContext ctx{d->shared, d->db(), request, caller, answer};
         ctx.now = d->now();
         ctx.answerFile = file;
@@ -290,7 +288,8 @@ KvAnswer KvServer::handle(const KvRequest &request, const KvCaller &caller, KvAn
         answer = d->failure({KvRet::Fault, QStringLiteral("服务器处理失败"), QString::fromLocal8Bit(e.what())}, trCode);
     } catch (...) {
         // Whatever a trade throws, the server answers and keeps serving.
-        answer = d->failure({KvRet::Fault, QStringLiteral("服务器处理失败"), QStringLiteral("unknown exception")}, trCode);
+        answer = d->failure({KvRet::Fault, QStringLiteral("服务器处理失败"), QStringLiteral("unknown exception")},
+                            trCode);
     }
     d->db().setDeadline(QDeadlineTimer(QDeadlineTimer::Forever));
     return answer;

@@ -36,7 +36,7 @@ bool KvTradeContext::maySeeTransaction(const KvTxRecord &tx)
         const KvTradeInfo *trade = shared.registry.trade(tx.trCode);
         return !(trade && trade->heldByOrganisation) || coversOrganisation(tx.orgCode);
     }
-    const QVariant companyOrg =
-        db().scalar(QStringLiteral("SELECT org_code FROM companies WHERE corp_code = ?"), {tx.corpCode});
+    const QVariant companyOrg = db().scalar(QStringLiteral("SELECT org_code FROM companies WHERE corp_code = ?"),
+                                            {tx.corpCode});
     return companyOrg.isValid() && coversOrganisation(companyOrg.toString());
 }

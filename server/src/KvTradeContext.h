@@ -28,9 +28,9 @@ struct KvTradeContext
     const KvRequest &request;
     const KvCaller &caller;
     KvAnswer &answer;
-    qint64 now = 0;              // the server's clock when the request arrived (seconds, UTC)
-    QString sessionToken;        // the token the user's session was found by, exactly as sent
-    std::optional<KvUser> user;  // set for every trade that needs a session
+    qint64 now = 0;             // the server's clock when the request arrived (seconds, UTC)
+    QString sessionToken;       // the token the user's session was found by, exactly as sent
+    std::optional<KvUser> user; // set for every trade that needs a session
     // Where a trade answering a stored file opens it instead of reading it into the answer;
     // null when the caller wants the bytes in the answer.
     KvAnswerFile *answerFile = nullptr;
@@ -44,8 +44,14 @@ struct KvTradeContext
     QString body(const QString &name) const { return request.doc.GetChildNodeText(KvSection::Body, name); }
     bool hasBody(const QString &name) const { return request.doc.HasChildNode(KvSection::Body, name); }
     QString head(const QString &name) const { return request.doc.GetChildNodeText(KvSection::Head, name); }
-    void setHead(const QString &name, const QString &value) { answer.doc.UpdateChildNodeText(KvSection::Head, name, value); }
-    void setBody(const QString &name, const QString &value) { answer.doc.UpdateChildNodeText(KvSection::Body, name, value); }
+    void setHead(const QString &name, const QString &value)
+    {
+        answer.doc.UpdateChildNodeText(KvSection::Head, name, value);
+    }
+    void setBody(const QString &name, const QString &value)
+    {
+        answer.doc.UpdateChildNodeText(KvSection::Body, name, value);
+    }
 
     // A named value of the system configuration, read from the database each time.
     QString config(const QString &name, const QString &fallback = {});

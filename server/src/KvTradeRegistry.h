@@ -36,14 +36,14 @@ using KvStepAnswer = std::function<void(KvTradeContext &, const KvTxRecord &)>;
 struct KvTradeInfo
 {
     QString trCode, trName, moduleName;
-    QString category;    // "B" a company's business trade (the ones rules are set for), "S" the system's own
-    QString attribute;   // read padded with "0" to 16 characters; the tenth is the start-amount flag
-    QString flowNo;      // the flow its submissions enter; empty for a trade that submits nothing
+    QString category;  // "B" a company's business trade (the ones rules are set for), "S" the system's own
+    QString attribute; // read padded with "0" to 16 characters; the tenth is the start-amount flag
+    QString flowNo;    // the flow its submissions enter; empty for a trade that submits nothing
     QList<KvFuncCode> funcCodes;
     // Who may open the trade's own code when its function codes do not list it: any one of
     // these roles; empty: a submitting trade's makers, every user for a query.
     QStringList roles;
-    bool platformOnly = false;   // only users of the bank platform may open any of its codes
+    bool platformOnly = false; // only users of the bank platform may open any of its codes
     // Only a company's own users may open its codes; the bank's users may still view one, as a
     // teller opens the payment a landing task decides.
     bool companyOnly = false;
@@ -67,7 +67,7 @@ struct KvFuncListing
 {
     const KvTradeInfo *trade = nullptr;
     KvFuncCode func;
-    QString name;   // the trade's name, then " - " and the step when the code is one
+    QString name; // the trade's name, then " - " and the step when the code is one
 
     // Whether a user with `roles`, of the bank platform or not, may open it.
     bool mayOpen(const QStringList &roles, bool platform) const;

@@ -4,8 +4,7 @@
 
 KvUpkeep::KvUpkeep(const QString &database, const QString &files, const KvServerOptions &options, int intervalMs)
     : m_database(database), m_files(files), m_options(options), m_intervalMs(intervalMs), m_thread([this] { run(); })
-{
-}
+{ }
 
 KvUpkeep::~KvUpkeep()
 {
@@ -26,7 +25,7 @@ void KvUpkeep::run()
         lock.unlock();
         if (server.isOpen()) {
             server.sortOutPendingFiles();
-        } else if (QString error; !server.open(m_database, m_files, &error)) {   // opening sorts them out too
+        } else if (QString error; !server.open(m_database, m_files, &error)) { // opening sorts them out too
             qWarning("kvserver: upkeep cannot open the database: %s", qUtf8Printable(error.simplified()));
         }
         lock.lock();

@@ -15,7 +15,7 @@ class KVSERVER_EXPORT KvUpkeep
 {
 public:
     KvUpkeep(const QString &database, const QString &files, const KvServerOptions &options, int intervalMs = 60 * 1000);
-    ~KvUpkeep();   // stops the thread
+    ~KvUpkeep(); // stops the thread
     KvUpkeep(const KvUpkeep &) = delete;
     KvUpkeep &operator=(const KvUpkeep &) = delete;
 

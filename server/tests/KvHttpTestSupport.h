@@ -20,7 +20,7 @@
 
 #include <sys/socket.h>
 
-inline constexpr int StartTimeoutMs = 60000;  // the first start seeds the demo users' password hashes
+inline constexpr int StartTimeoutMs = 60000; // the first start seeds the demo users' password hashes
 inline constexpr int ReplyTimeoutMs = 30000;
 
 struct HttpReply
@@ -106,7 +106,8 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("KV_DEMO_PASSWORD"), demoPassword);
         m_process.setProcessEnvironment(env);
-        QStringList arguments = {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--db"), database};
+        QStringList arguments = {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--db"),
+                                 database};
         if (!files.isEmpty())
             arguments << QStringLiteral("--files") << files;
         arguments << options;

@@ -31,10 +31,10 @@ TEST_F(LandingTest, ByCountThePaymentGoesOnWhenEnoughDifferentTellersPassedIt)
 
     const KvAnswer first = decide("T101", task, "1", "金额核实无误");
     ASSERT_TRUE(first.ok()) << first.errorText() << first.errorCause();
-    EXPECT_EQ(head(first, "jnl_stat"), "9");   // the decision itself took effect
+    EXPECT_EQ(head(first, "jnl_stat"), "9"); // the decision itself took effect
     EXPECT_NE(head(first, "serial_no"), task.serialNo);
     EXPECT_EQ(body(first, "old_serial_no"), task.serialNo);
-    EXPECT_EQ(body(first, "old_stat"), "5");   // one more teller to go
+    EXPECT_EQ(body(first, "old_stat"), "5"); // one more teller to go
     EXPECT_FALSE(listed("T101").contains(task.serialNo));
     EXPECT_TRUE(listed("T102").contains(task.serialNo));
     EXPECT_TRUE(listed("T103").contains(task.serialNo));
@@ -45,7 +45,7 @@ TEST_F(LandingTest, ByCountThePaymentGoesOnWhenEnoughDifferentTellersPassedIt)
     // the payment included.
     const QString reqNo = KvFiles::newRequestNumber();
     const Fields fields = {{"old_serial_no", task.serialNo}, {"old_tr_acdt", task.trAcdt}, {"old_order_no", "3"},
-                           {"old_sub_order_no", "1"}, {"deal_flag", "1"}, {"message", "同意"}};
+                           {"old_sub_order_no", "1"},        {"deal_flag", "1"},           {"message", "同意"}};
     const KvAnswer second = call("100325", fields, as("T103"), {}, reqNo);
     ASSERT_TRUE(second.ok()) << second.errorText();
     EXPECT_EQ(body(second, "old_stat"), "9");
@@ -58,8 +58,9 @@ TEST_F(LandingTest, ByCountThePaymentGoesOnWhenEnoughDifferentTellersPassedIt)
     EXPECT_EQ(statusOf(task), "9");
     EXPECT_FALSE(listed("T102").contains(task.serialNo));
     EXPECT_EQ(decide("T102", task, "1").errorText(), "该落地任务已处理完毕");
-    EXPECT_EQ(flowOf(task), QStringList({"submit/C101/0", "check/C102/1", "approve/C103/5", "land//5",
-                                         "land_pass/T101/5", "land_pass/T103/9"}));
+    EXPECT_EQ(flowOf(task),
+              QStringList({"submit/C101/0", "check/C102/1", "approve/C103/5", "land//5", "land_pass/T101/5",
+                           "land_pass/T103/9"}));
     // Both decisions are listed at the landing organisation, the latest first.
     EXPECT_EQ(listed("T102", "1"), QStringList({task.serialNo, task.serialNo}));
 }
@@ -162,14 +163,17 @@ TEST_F(LandingTest, OfTwoLastDecisionsAtOnceExactlyOneIsTaken)
             KvWire::decodeAnswer(other->handle(encodeTrade(trCode, fields, session)), answer, &error);
             return answer;
         };
-        const QString session =
-            opened ? head(call("900001", {{"user_no", teller}, {"password", "123456"}}), "session") : QString();
+        const QString session = opened ? head(call("900001", {{"user_no", teller}, {"password", "123456"}}), "session")
+                                       : QString();
         for (const QList<Approved> *tasks : {&lastOne, &twoNeeded}) {
             for (const Approved &task : *tasks) {
                 together.arrive_and_wait();
                 answers[which] << call("100325",
-                                       {{"old_serial_no", task.serialNo}, {"old_tr_acdt", task.trAcdt},
-                                        {"old_order_no", "3"}, {"old_sub_order_no", "1"}, {"deal_flag", "1"},
+                                       {{"old_serial_no", task.serialNo},
+                                        {"old_tr_acdt", task.trAcdt},
+                                        {"old_order_no", "3"},
+                                        {"old_sub_order_no", "1"},
+                                        {"deal_flag", "1"},
                                         {"message", "同意"}},
                                        session);
             }
@@ -217,9 +221,17 @@ TEST_F(LandingTest, CompaniesSeeOnlyTheirOwnPaymentsAndOnlyTellersDecide)
         EXPECT_EQ(refused.errorText(), "您没有落地审批权限");
     }
 
-    struct Case { const char *what; Fields fields; QString code, text; };
+    struct Case
+    {
+        const char *what;
+        Fields fields;
+        QString code, text;
+    };
     const QList<Case> cases = {
-        {"an unknown payment", {{"old_serial_no", "9999999999"}, {"old_tr_acdt", task.trAcdt}}, "2004", "落地任务不存在"},
+        {"an unknown payment",
+         {{"old_serial_no", "9999999999"}, {"old_tr_acdt", task.trAcdt}},
+         "2004",
+         "落地任务不存在"},
         {"another step", {{"old_order_no", "2"}}, "2003", "落地任务已变化，请刷新后重试"},
         {"another processing type", {{"deal_flag", "3"}}, "2002", "处理类型应为1（同意）或2（拒绝）"},
         {"no comment", {{"message", "  "}}, "2002", "处理意见不能为空"},
@@ -228,7 +240,7 @@ TEST_F(LandingTest, CompaniesSeeOnlyTheirOwnPaymentsAndOnlyTellersDecide)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Fields fields = {{"old_serial_no", task.serialNo}, {"old_tr_acdt", task.trAcdt}, {"old_order_no", "3"},
-                         {"old_sub_order_no", "1"}, {"deal_flag", "1"}, {"message", "同意"}};
+                         {"old_sub_order_no", "1"},        {"deal_flag", "1"},           {"message", "同意"}};
         for (const auto &change : c.fields) {
             for (auto &field : fields) {
                 if (field.first == change.first)
@@ -250,21 +262,41 @@ TEST_F(LandingTest, TheListFillsEveryFieldOfItsGridAndItsFiltersNarrowIt)
 
     const KvAnswer waiting = call("100329", {{"qry_type", "0"}, {"serial_no", task.serialNo}}, as("T102"));
     ASSERT_EQ(waiting.rows.RecordCount(), 1);
-    EXPECT_EQ(waiting.rows.FieldNames(),
-              QStringLiteral("ORDER_NO|sub_order_no|SERIAL_NO|TR_ACDT|TR_TIME|DEAL_SERIAL_NO|deal_corp_no|deal_req_no|"
-                             "OP_USERNAME|OP_TIME|DEAL_FLAG|MESSAGE|STAT|TR_CODE|TR_NAME|VLT_CORP_NO|CORP_CN_NAME|ACNO|"
-                             "CUR_CODE|ACNAME|CRDR_FLAG|AMT|FEE_AMT|OPP_ACNO|OPP_CUR_CODE|OPP_ACNAME|PURPOSE|POSTSCRIPT|"
-                             "REQ_NO").split('|'));
+    EXPECT_EQ(
+        waiting.rows.FieldNames(),
+        QStringLiteral("ORDER_NO|sub_order_no|SERIAL_NO|TR_ACDT|TR_TIME|DEAL_SERIAL_NO|deal_corp_no|deal_req_no|"
+                       "OP_USERNAME|OP_TIME|DEAL_FLAG|MESSAGE|STAT|TR_CODE|TR_NAME|VLT_CORP_NO|CORP_CN_NAME|ACNO|"
+                       "CUR_CODE|ACNAME|CRDR_FLAG|AMT|FEE_AMT|OPP_ACNO|OPP_CUR_CODE|OPP_ACNAME|PURPOSE|POSTSCRIPT|"
+                       "REQ_NO")
+            .split('|'));
     EXPECT_EQ(body(waiting, "total_cnt"), "1");
     auto field = [&](const char *name) { return waiting.rows.GetFieldValue(QString::fromLatin1(name), 1); };
     const QList<QPair<const char *, QString>> expected = {
-        {"ORDER_NO", "3"}, {"sub_order_no", "1"}, {"SERIAL_NO", task.serialNo}, {"TR_ACDT", task.trAcdt},
-        {"DEAL_SERIAL_NO", head(decided, "serial_no")}, {"deal_corp_no", "99999999"}, {"OP_USERNAME", "郑柜员"},
-        {"DEAL_FLAG", "1"}, {"MESSAGE", "金额核实无误"}, {"STAT", "5"}, {"TR_CODE", "300002"}, {"TR_NAME", "行内转账"},
-        {"VLT_CORP_NO", "10000001"}, {"CORP_CN_NAME", "华东贸易有限公司"}, {"ACNO", "310100100002"}, {"CUR_CODE", "13"},
-        {"ACNAME", "华东贸易有限公司(港币户)"}, {"CRDR_FLAG", "D"}, {"AMT", "6000000.00"}, {"FEE_AMT", "0.00"},
-        {"OPP_ACNO", "622200001111"}, {"OPP_CUR_CODE", "13"}, {"OPP_ACNAME", "上海某某科技有限公司"},
-        {"PURPOSE", "货款"}, {"POSTSCRIPT", "测试"},
+        {"ORDER_NO", "3"},
+        {"sub_order_no", "1"},
+        {"SERIAL_NO", task.serialNo},
+        {"TR_ACDT", task.trAcdt},
+        {"DEAL_SERIAL_NO", head(decided, "serial_no")},
+        {"deal_corp_no", "99999999"},
+        {"OP_USERNAME", "郑柜员"},
+        {"DEAL_FLAG", "1"},
+        {"MESSAGE", "金额核实无误"},
+        {"STAT", "5"},
+        {"TR_CODE", "300002"},
+        {"TR_NAME", "行内转账"},
+        {"VLT_CORP_NO", "10000001"},
+        {"CORP_CN_NAME", "华东贸易有限公司"},
+        {"ACNO", "310100100002"},
+        {"CUR_CODE", "13"},
+        {"ACNAME", "华东贸易有限公司(港币户)"},
+        {"CRDR_FLAG", "D"},
+        {"AMT", "6000000.00"},
+        {"FEE_AMT", "0.00"},
+        {"OPP_ACNO", "622200001111"},
+        {"OPP_CUR_CODE", "13"},
+        {"OPP_ACNAME", "上海某某科技有限公司"},
+        {"PURPOSE", "货款"},
+        {"POSTSCRIPT", "测试"},
     };
     for (const auto &e : expected)
         EXPECT_EQ(field(e.first), e.second) << e.first;
@@ -288,7 +320,12 @@ TEST_F(LandingTest, TheListFillsEveryFieldOfItsGridAndItsFiltersNarrowIt)
     EXPECT_EQ(decisions.rows.GetFieldValue("DEAL_SERIAL_NO", 1), head(decided, "serial_no"));
     EXPECT_EQ(decisions.rows.GetFieldValue("ORDER_NO", 1), "3");
 
-    struct Filter { const char *what; Fields fields; bool found; };
+    struct Filter
+    {
+        const char *what;
+        Fields fields;
+        bool found;
+    };
     const QString day = task.trAcdt;
     const QString nextDay = QDate::fromString(day, "yyyyMMdd").addDays(1).toString("yyyyMMdd");
     const QList<Filter> filters = {
@@ -345,10 +382,10 @@ TEST_F(LandingTest, WithTheDecisionFlowADecisionCountsOnceCheckedAndApproved)
     const KvAnswer late = step(as("P003"), other, "approve");
     EXPECT_EQ(head(late, "ret_code"), "2003");
     EXPECT_EQ(late.errorText(), "本次落地审批未生效：该落地任务已处理完毕");
-    EXPECT_EQ(body(call("900013", {{"serial_no", head(other, "serial_no")}, {"tr_acdt", head(other, "tr_acdt")}},
-                        as("P003")),
-                   "stat"),
-              "1");
+    EXPECT_EQ(
+        body(call("900013", {{"serial_no", head(other, "serial_no")}, {"tr_acdt", head(other, "tr_acdt")}}, as("P003")),
+             "stat"),
+        "1");
 }
 
 TEST_F(LandingTest, AnUndoneDecisionGivesTheTellerItsTurnBack)
@@ -358,7 +395,7 @@ TEST_F(LandingTest, AnUndoneDecisionGivesTheTellerItsTurnBack)
     const KvAnswer submitted = decide("T101", task, "1");
     ASSERT_TRUE(submitted.ok()) << submitted.errorText();
     ASSERT_TRUE(step(as("P002"), submitted, "uncheck").ok());
-    EXPECT_FALSE(listed("T101").contains(task.serialNo));   // returned, still its decision
+    EXPECT_FALSE(listed("T101").contains(task.serialNo)); // returned, still its decision
     ASSERT_TRUE(step(as("T101"), submitted, "undo").ok());
     EXPECT_TRUE(listed("T101").contains(task.serialNo));
     execSql("UPDATE sys_config SET value = '0' WHERE name = 'decision_flow'");

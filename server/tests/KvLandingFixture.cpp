@@ -4,9 +4,15 @@
 
 Fields Payment::body() const
 {
-    Fields fields = {{"acno", acno},           {"cur_code", curCode},       {"amt", amt},
-                     {"opp_acno", oppAcno},    {"opp_acname", oppAcname},   {"opp_cur_code", curCode},
-                     {"opp_bank_name", oppBankName}, {"purpose", "货款"}, {"postscript", "测试"}};
+    Fields fields = {{"acno", acno},
+                     {"cur_code", curCode},
+                     {"amt", amt},
+                     {"opp_acno", oppAcno},
+                     {"opp_acname", oppAcname},
+                     {"opp_cur_code", curCode},
+                     {"opp_bank_name", oppBankName},
+                     {"purpose", "货款"},
+                     {"postscript", "测试"}};
     // The payment screen always shows a transfer type: the trade's own, or the maker's choice,
     // out of bank unless chosen.
     const QString shownType = !payType.isEmpty() ? payType : trCode == "300002" ? "1" : "2";
@@ -59,10 +65,9 @@ Approved LandingTest::approve(const Payment &payment, const QString &company)
 void LandingTest::approveRuleBatch(const QStringList &lines)
 {
     const QString reqNo = KvFiles::newRequestNumber();
-    KvRequest request = makeTrade("100321",
-                                  {{"file_name", reqNo + ".dat"}, {"field_num", "15"},
-                                   {"record_num", QString::number(lines.size())}},
-                                  as("P001"), {}, reqNo);
+    KvRequest request = makeTrade(
+        "100321", {{"file_name", reqNo + ".dat"}, {"field_num", "15"}, {"record_num", QString::number(lines.size())}},
+        as("P001"), {}, reqNo);
     request.fileName = reqNo + ".dat";
     QString file = QStringLiteral("OP_FLAG|LUODI_TYPE|ORG_CODE|VLT_CORP_NO|ACNO|CUR_CODE|TR_CODE|PAY_TYPE|AMT|"
                                   "LUODI_ORGCODE|AUTH_MODE|AUTH_NUM|AUTH_USERNO1|AUTH_USERNO2|AUTH_USERNO3|\r\n");

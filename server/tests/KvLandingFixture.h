@@ -15,7 +15,7 @@ struct Payment
     QString acno = QStringLiteral("310100100001");
     QString curCode = QStringLiteral("01");
     QString amt = QStringLiteral("100.00");
-    QString payType;   // only 300001 chooses it; sent as the screen shows it (the trade's own, else "2")
+    QString payType; // only 300001 chooses it; sent as the screen shows it (the trade's own, else "2")
     QString oppAcno = QStringLiteral("622200001111");
     QString oppAcname = QStringLiteral("上海某某科技有限公司");
     QString oppBankName = QStringLiteral("某某银行上海分行");

@@ -43,13 +43,20 @@ TEST_F(LandingTest, ABranchReadsWhatIsItsOwnOrBelowItAndTheBankReadsItsOwnEveryw
     const QList<QPair<QString, Read>> reads = {
         {"payment", [&](const QString &s) { return call("900013", paymentSerial, s); }},
         {"payment flow", [&](const QString &s) { return call("900011", paymentSerial, s); }},
-        {"payment file", [&](const QString &s) { return call("900006", {{"path", paymentFile}}, s); }},
+        {"payment file",
+         [&](const QString &s) {
+             return call("900006", {{"path", paymentFile}}, s);
+         }},
         {"decision", [&](const QString &s) { return call("900013", decisionSerial, s); }},
-        {"decision file", [&](const QString &s) { return call("900006", {{"path", decisionFile}}, s); }},
+        {"decision file",
+         [&](const QString &s) {
+             return call("900006", {{"path", decisionFile}}, s);
+         }},
         {"task details", [&](const QString &s) { return call("100335", paymentSerial, s); }},
         {"sub-branch payment",
          [&](const QString &s) { return call("900013", serialOf(subBranch.serialNo, subBranch.trAcdt), s); }},
-        {"limit change", [&](const QString &s) {
+        {"limit change",
+         [&](const QString &s) {
              return call("900013", serialOf(head(limits, "serial_no"), head(limits, "tr_acdt")), s);
          }},
     };
@@ -58,23 +65,37 @@ TEST_F(LandingTest, ABranchReadsWhatIsItsOwnOrBelowItAndTheBankReadsItsOwnEveryw
         const char *user;
         const char *what;
         QString code;
-        QString text;   // checked when given
+        QString text; // checked when given
     };
     const QList<Case> cases = {
         // The landing organisation's teller: its companies, those below it, its decisions.
-        {"T101", "payment", "0000"}, {"T101", "payment file", "0000"}, {"T101", "decision", "0000"},
-        {"T101", "decision file", "0000"}, {"T101", "task details", "0000"}, {"T101", "sub-branch payment", "0000"},
+        {"T101", "payment", "0000"},
+        {"T101", "payment file", "0000"},
+        {"T101", "decision", "0000"},
+        {"T101", "decision file", "0000"},
+        {"T101", "task details", "0000"},
+        {"T101", "sub-branch payment", "0000"},
         // Another branch's teller: as if none of it were there, save the bank's own limits.
-        {"T201", "payment", "2004", "交易不存在"}, {"T201", "payment flow", "2004"},
-        {"T201", "payment file", "2001", "不能下载其他机构的交易文件"}, {"T201", "decision", "2004"},
-        {"T201", "decision file", "2001", "不能下载其他机构的交易文件"}, {"T201", "task details", "2004", "落地任务不存在"},
-        {"T201", "sub-branch payment", "2004"}, {"T201", "limit change", "0000"},
+        {"T201", "payment", "2004", "交易不存在"},
+        {"T201", "payment flow", "2004"},
+        {"T201", "payment file", "2001", "不能下载其他机构的交易文件"},
+        {"T201", "decision", "2004"},
+        {"T201", "decision file", "2001", "不能下载其他机构的交易文件"},
+        {"T201", "task details", "2004", "落地任务不存在"},
+        {"T201", "sub-branch payment", "2004"},
+        {"T201", "limit change", "0000"},
         // The head office sees every branch.
-        {"P002", "payment", "0000"}, {"P002", "decision file", "0000"}, {"P002", "task details", "0000"},
+        {"P002", "payment", "0000"},
+        {"P002", "decision file", "0000"},
+        {"P002", "task details", "0000"},
         // A company: its own payment, never the bank's decision on it.
-        {"C101", "payment", "0000"}, {"C101", "payment file", "0000"}, {"C101", "decision", "2004"},
-        {"C101", "decision file", "2001"}, {"C101", "task details", "2001", "企业用户不能查看落地任务详情"},
-        {"C301", "payment", "2004"}, {"C301", "sub-branch payment", "0000"},
+        {"C101", "payment", "0000"},
+        {"C101", "payment file", "0000"},
+        {"C101", "decision", "2004"},
+        {"C101", "decision file", "2001"},
+        {"C101", "task details", "2001", "企业用户不能查看落地任务详情"},
+        {"C301", "payment", "2004"},
+        {"C301", "sub-branch payment", "0000"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 reads the %2").arg(c.user, c.what));
@@ -115,14 +136,35 @@ TEST_F(LandingTest, TaskDetailsAreThePaymentAsStoredWhyItLandedAndTheDecisionsSo
     const KvAnswer details = call("100335", serialOf(task.serialNo, task.trAcdt), as("T101"));
     ASSERT_TRUE(details.ok()) << details.errorText() << " / " << details.errorCause();
     const QList<QPair<const char *, QString>> expected = {
-        {"serial_no", task.serialNo}, {"tr_acdt", task.trAcdt}, {"stat", "5"}, {"tr_code", "300001"},
-        {"tr_name", "对外支付"}, {"vlt_corp_no", "10000001"}, {"corp_cn_name", "华东贸易有限公司"},
-        {"amt", "1200000.00"}, {"cur_code", "01"}, {"cur_name", "人民币"}, {"acno", "310100100001"},
-        {"acname", "华东贸易有限公司"}, {"pay_type", "2"}, {"opp_acno", "622200001111"},
-        {"opp_acname", "上海某某科技有限公司"}, {"opp_cur_code", "01"}, {"opp_bank_name", "某某银行上海分行"},
-        {"purpose", "货款"}, {"postscript", "测试"}, {"luodi_orgcode", "0101"}, {"luodi_orgname", "上海分行营业部"},
-        {"auth_mode", "2"}, {"auth_num", "2"}, {"auth_userno1", "T101"}, {"auth_username1", "郑柜员"},
-        {"auth_userno2", "T102"}, {"auth_username2", "钱柜员"}, {"auth_userno3", ""}, {"reason_text", reason},
+        {"serial_no", task.serialNo},
+        {"tr_acdt", task.trAcdt},
+        {"stat", "5"},
+        {"tr_code", "300001"},
+        {"tr_name", "对外支付"},
+        {"vlt_corp_no", "10000001"},
+        {"corp_cn_name", "华东贸易有限公司"},
+        {"amt", "1200000.00"},
+        {"cur_code", "01"},
+        {"cur_name", "人民币"},
+        {"acno", "310100100001"},
+        {"acname", "华东贸易有限公司"},
+        {"pay_type", "2"},
+        {"opp_acno", "622200001111"},
+        {"opp_acname", "上海某某科技有限公司"},
+        {"opp_cur_code", "01"},
+        {"opp_bank_name", "某某银行上海分行"},
+        {"purpose", "货款"},
+        {"postscript", "测试"},
+        {"luodi_orgcode", "0101"},
+        {"luodi_orgname", "上海分行营业部"},
+        {"auth_mode", "2"},
+        {"auth_num", "2"},
+        {"auth_userno1", "T101"},
+        {"auth_username1", "郑柜员"},
+        {"auth_userno2", "T102"},
+        {"auth_username2", "钱柜员"},
+        {"auth_userno3", ""},
+        {"reason_text", reason},
     };
     for (const auto &e : expected)
         EXPECT_EQ(body(details, e.first), e.second) << e.first;

@@ -70,12 +70,19 @@ const QStringList kLandingAbove = {"0101"};
 
 TEST(KvLanding, APaymentReachingTheLimitOfItsKindLandsAtTheNearestLandingOrganisation)
 {
-    const KvLandingLimits limits{100000, 50000};  // 1000.00 in bank, 500.00 to other banks
-    struct Case { qint64 cents; QString payType; bool lands; R reason; qint64 limit; };
+    const KvLandingLimits limits{100000, 50000}; // 1000.00 in bank, 500.00 to other banks
+    struct Case
+    {
+        qint64 cents;
+        QString payType;
+        bool lands;
+        R reason;
+        qint64 limit;
+    };
     const Case cases[] = {
-        {100000, "1", true, R::InbankLimit, 100000},   // at the limit: lands
+        {100000, "1", true, R::InbankLimit, 100000}, // at the limit: lands
         {99999, "1", false, R::None, 0},
-        {60000, "1", false, R::None, 0},              // above the other kind's limit only
+        {60000, "1", false, R::None, 0}, // above the other kind's limit only
         {49999, "2", false, R::None, 0},
         {50000, "2", true, R::OutbankLimit, 50000},
         {0, "2", false, R::None, 0},
@@ -114,20 +121,45 @@ TEST(KvLanding, APaymentReachingTheLimitOfItsKindLandsAtTheNearestLandingOrganis
 TEST(KvLanding, ARuleSelectsByEachValueOrItsPlaceholder)
 {
     using M = KvLanding::Match;
-    struct Case { const char *what; std::function<void(KvLandingRule &)> narrow; M match; };
+    struct Case
+    {
+        const char *what;
+        std::function<void(KvLandingRule &)> narrow;
+        M match;
+    };
     const QList<Case> cases = {
         {"every payment of the organisation", [](KvLandingRule &) {}, M::Yes},
         {"the organisation above", [](KvLandingRule &r) { r.orgCode = "0001"; }, M::Yes},
         {"an organisation below", [](KvLandingRule &r) { r.orgCode = "0102"; }, M::No},
         {"an organisation beside", [](KvLandingRule &r) { r.orgCode = "0201"; }, M::No},
-        {"the company", [](KvLandingRule &r) { r.landingType = "1"; r.corpCode = "10000001"; }, M::Yes},
-        {"another company", [](KvLandingRule &r) { r.landingType = "1"; r.corpCode = "10000002"; }, M::No},
+        {"the company",
+         [](KvLandingRule &r) {
+             r.landingType = "1";
+             r.corpCode = "10000001";
+         },
+         M::Yes},
+        {"another company",
+         [](KvLandingRule &r) {
+             r.landingType = "1";
+             r.corpCode = "10000002";
+         },
+         M::No},
         {"the trade", [](KvLandingRule &r) { r.trCode = "300001"; }, M::Yes},
         {"another trade", [](KvLandingRule &r) { r.trCode = "300002"; }, M::No},
         {"the transfer type", [](KvLandingRule &r) { r.payType = "2"; }, M::Yes},
         {"the other transfer type", [](KvLandingRule &r) { r.payType = "1"; }, M::No},
-        {"the account", [](KvLandingRule &r) { r.landingType = "2"; r.acno = "310100100001"; }, M::Yes},
-        {"another account", [](KvLandingRule &r) { r.landingType = "2"; r.acno = "310100100002"; }, M::No},
+        {"the account",
+         [](KvLandingRule &r) {
+             r.landingType = "2";
+             r.acno = "310100100001";
+         },
+         M::Yes},
+        {"another account",
+         [](KvLandingRule &r) {
+             r.landingType = "2";
+             r.acno = "310100100002";
+         },
+         M::No},
         {"the currency", [](KvLandingRule &r) { r.curCode = "01"; }, M::Yes},
         {"another currency", [](KvLandingRule &r) { r.curCode = "14"; }, M::No},
         {"a start amount it reaches", [](KvLandingRule &r) { r.startCents = 100000000; }, M::Yes},
@@ -153,7 +185,7 @@ TEST(KvLanding, OnATradeWithoutStartAmountOnlyRulesForEveryTradeLookAtTheAmount)
     small.baseCents = 1;
     KvLandingRule onTrade = rule(1);
     onTrade.trCode = "300003";
-    onTrade.startCents = 500;   // not stored so, but were it: it does not apply
+    onTrade.startCents = 500; // not stored so, but were it: it does not apply
     KvLandingRule everyTrade = rule(2);
     everyTrade.startCents = 500;
     EXPECT_EQ(KvLanding::match(onTrade, small), KvLanding::Match::Yes);
@@ -197,14 +229,23 @@ TEST(KvLanding, AmongRulesOfOneOwnerTheNearestOrganisationThenTheMostSpecificDec
     aboveOrganisation.orgCode = "0001";
     aboveOrganisation.startCents = 90000000;
 
-    struct Case { const char *what; KvLandingRule winner, loser; };
+    struct Case
+    {
+        const char *what;
+        KvLandingRule winner, loser;
+    };
     const Case cases[] = {
         {"a higher dimension", company, organisation},
         {"a higher dimension with no more concrete values", account, companyTransfer},
         {"more concrete values in one dimension", companyTrade, company},
         {"a higher start amount", higherStart, companyTrade},
         {"a lower landing organisation code", lowerOrg, companyTrade},
-        {"a lower rule id", companyTrade, [&] { KvLandingRule r = companyTrade; r.id = 9; return r; }()},
+        {"a lower rule id", companyTrade,
+         [&] {
+             KvLandingRule r = companyTrade;
+             r.id = 9;
+             return r;
+         }()},
         {"the nearer organisation over a higher dimension above", organisation, aboveAccount},
         {"the nearer organisation over a higher start amount above", organisation, aboveOrganisation},
     };
@@ -253,15 +294,15 @@ TEST(KvLanding, TheBanksRulesAndLimitsStandWhateverTheCompanysRulesSay)
     // 深圳's own rule: not the payment's chain.
     KvLandingRule elsewhere = rule(3, "0");
     elsewhere.orgCode = "0201";
-    const KvLandingRule companyAll = companyRule(10);                   // from 0.00, T103 alone
-    const KvLandingRule companyFromMillion = companyRule(11, 100000000);  // from 1,000,000.00
+    const KvLandingRule companyAll = companyRule(10);                    // from 0.00, T103 alone
+    const KvLandingRule companyFromMillion = companyRule(11, 100000000); // from 1,000,000.00
     KvLandingRule companyAccount = companyRule(12, 1);
     companyAccount.landingType = "2";
     companyAccount.trCode = "300001";
     companyAccount.acno = "310100100001";
     companyAccount.curCode = "14";
     companyAccount.payType = "2";
-    const KvLandingLimits limits{100000000, 50000000};   // 1,000,000.00 in bank, 500,000.00 out
+    const KvLandingLimits limits{100000000, 50000000}; // 1,000,000.00 in bank, 500,000.00 out
 
     auto cny = [](qint64 cents, const char *payType = "2") {
         KvLandingPayment p = payment();
@@ -289,7 +330,7 @@ TEST(KvLanding, TheBanksRulesAndLimitsStandWhateverTheCompanysRulesSay)
         KvLandingLimits limits;
         bool lands;
         R reason;
-        qint64 ruleId;       // the deciding rule (reason Rule)
+        qint64 ruleId; // the deciding rule (reason Rule)
         Owner owner;
         QString authMode;
         int authNum;
@@ -299,40 +340,186 @@ TEST(KvLanding, TheBanksRulesAndLimitsStandWhateverTheCompanysRulesSay)
     const QList<Case> cases = {
         // The case that matters most: a company's all-trades rule for T103 alone under the bank's rule of
         // two tellers; the bank's rule is the less specific one.
-        {"bank rule, less specific, over a company rule", cny(600000000), {bankOrganisation, companyAll}, {}, true,
-         R::Rule, 1, Owner::Bank, "1", 2, ""},
-        {"bank rule, more specific, over a company rule", usd(6000000), {companyFromMillion, bankAccount, companyAll},
-         {}, true, R::Rule, 2, Owner::Bank, "2", 3, "T101"},
-        {"bank rule of the same dimension over the company's more concrete one", usd(6000000),
-         {companyAccount, bankAccount}, {}, true, R::Rule, 2, Owner::Bank, "2", 3, "T101"},
-        {"company rule where no bank rule lands", cny(200000000, "1"), {bankOrganisation, companyFromMillion}, {},
-         true, R::Rule, 11, Owner::Company, "2", 1, "T103"},
-        {"company rule where the bank's rule is of another organisation", cny(600000000), {elsewhere, companyAll}, {},
-         true, R::Rule, 10, Owner::Company, "2", 1, "T103"},
-        {"the bank's limit over a company rule", cny(60000000), {companyAll}, limits, true, R::OutbankLimit, 0,
-         Owner::Bank, "1", 1, ""},
-        {"a company rule below the limit", cny(40000000), {companyAll}, limits, true, R::Rule, 10, Owner::Company,
-         "2", 1, "T103"},
-        {"nothing below the limit and the company's start amount", cny(40000000), {companyFromMillion}, limits, false,
-         R::None, 0, Owner::Bank, "", 0, ""},
+        {"bank rule, less specific, over a company rule",
+         cny(600000000),
+         {bankOrganisation, companyAll},
+         {},
+         true,
+         R::Rule,
+         1,
+         Owner::Bank,
+         "1",
+         2,
+         ""},
+        {"bank rule, more specific, over a company rule",
+         usd(6000000),
+         {companyFromMillion, bankAccount, companyAll},
+         {},
+         true,
+         R::Rule,
+         2,
+         Owner::Bank,
+         "2",
+         3,
+         "T101"},
+        {"bank rule of the same dimension over the company's more concrete one",
+         usd(6000000),
+         {companyAccount, bankAccount},
+         {},
+         true,
+         R::Rule,
+         2,
+         Owner::Bank,
+         "2",
+         3,
+         "T101"},
+        {"company rule where no bank rule lands",
+         cny(200000000, "1"),
+         {bankOrganisation, companyFromMillion},
+         {},
+         true,
+         R::Rule,
+         11,
+         Owner::Company,
+         "2",
+         1,
+         "T103"},
+        {"company rule where the bank's rule is of another organisation",
+         cny(600000000),
+         {elsewhere, companyAll},
+         {},
+         true,
+         R::Rule,
+         10,
+         Owner::Company,
+         "2",
+         1,
+         "T103"},
+        {"the bank's limit over a company rule",
+         cny(60000000),
+         {companyAll},
+         limits,
+         true,
+         R::OutbankLimit,
+         0,
+         Owner::Bank,
+         "1",
+         1,
+         ""},
+        {"a company rule below the limit",
+         cny(40000000),
+         {companyAll},
+         limits,
+         true,
+         R::Rule,
+         10,
+         Owner::Company,
+         "2",
+         1,
+         "T103"},
+        {"nothing below the limit and the company's start amount",
+         cny(40000000),
+         {companyFromMillion},
+         limits,
+         false,
+         R::None,
+         0,
+         Owner::Bank,
+         "",
+         0,
+         ""},
         // 美元 at 7.1: 70,500.00 is 500,550.00 人民币.
-        {"a limit reached in the base currency", usd(7050000), {}, limits, true, R::OutbankLimit, 0, Owner::Bank, "1",
-         1, ""},
-        {"a limit not reached in the base currency", usd(7040000), {}, limits, false, R::None, 0, Owner::Bank, "", 0,
+        {"a limit reached in the base currency",
+         usd(7050000),
+         {},
+         limits,
+         true,
+         R::OutbankLimit,
+         0,
+         Owner::Bank,
+         "1",
+         1,
+         ""},
+        {"a limit not reached in the base currency",
+         usd(7040000),
+         {},
+         limits,
+         false,
+         R::None,
+         0,
+         Owner::Bank,
+         "",
+         0,
          ""},
         {"a limit, no rate", usd(1, false), {}, limits, true, R::OutbankLimit, 0, Owner::Bank, "1", 1, "", true},
         // 704,300.00 美元 is 5,000,530.00 人民币; 704,200.00 美元 is 4,999,820.00.
-        {"an all-currency start amount reached in the base currency", usd(70430000), {bankOrganisation}, {}, true,
-         R::Rule, 1, Owner::Bank, "1", 2, ""},
-        {"an all-currency start amount not reached in the base currency", usd(70420000), {bankOrganisation}, {}, false,
-         R::None, 0, Owner::Bank, "", 0, ""},
-        {"an all-currency start amount, no rate", usd(1, false), {bankOrganisation}, {}, true, R::Rule, 1, Owner::Bank,
-         "1", 2, "", true},
-        {"a one-currency start amount in its own currency, no rate needed", usd(5000000, false), {bankAccount}, {},
-         true, R::Rule, 2, Owner::Bank, "2", 3, "T101"},
-        {"a one-currency start amount not reached, no rate needed", usd(4999999, false), {bankAccount}, limits, true,
-         R::OutbankLimit, 0, Owner::Bank, "1", 1, "", true},
-        {"a rule from 0.00 needs no rate", usd(1, false), {companyAll}, {}, true, R::Rule, 10, Owner::Company, "2", 1,
+        {"an all-currency start amount reached in the base currency",
+         usd(70430000),
+         {bankOrganisation},
+         {},
+         true,
+         R::Rule,
+         1,
+         Owner::Bank,
+         "1",
+         2,
+         ""},
+        {"an all-currency start amount not reached in the base currency",
+         usd(70420000),
+         {bankOrganisation},
+         {},
+         false,
+         R::None,
+         0,
+         Owner::Bank,
+         "",
+         0,
+         ""},
+        {"an all-currency start amount, no rate",
+         usd(1, false),
+         {bankOrganisation},
+         {},
+         true,
+         R::Rule,
+         1,
+         Owner::Bank,
+         "1",
+         2,
+         "",
+         true},
+        {"a one-currency start amount in its own currency, no rate needed",
+         usd(5000000, false),
+         {bankAccount},
+         {},
+         true,
+         R::Rule,
+         2,
+         Owner::Bank,
+         "2",
+         3,
+         "T101"},
+        {"a one-currency start amount not reached, no rate needed",
+         usd(4999999, false),
+         {bankAccount},
+         limits,
+         true,
+         R::OutbankLimit,
+         0,
+         Owner::Bank,
+         "1",
+         1,
+         "",
+         true},
+        {"a rule from 0.00 needs no rate",
+         usd(1, false),
+         {companyAll},
+         {},
+         true,
+         R::Rule,
+         10,
+         Owner::Company,
+         "2",
+         1,
          "T103"},
     };
     for (const Case &c : cases) {
@@ -363,17 +550,33 @@ TEST(KvLanding, TheBanksRulesAndLimitsStandWhateverTheCompanysRulesSay)
 
 TEST(KvExchangeRate, ReadsTheBanksDecimalAndConvertsCentsExactly)
 {
-    struct Case { const char *text; bool valid; const char *shown; qint64 cents, base; };
+    struct Case
+    {
+        const char *text;
+        bool valid;
+        const char *shown;
+        qint64 cents, base;
+    };
     const Case cases[] = {
         {"7.1", true, "7.1", 100, 710},
         {"7.10000000", true, "7.1", 50000000, 355000000},
-        {"0.048", true, "0.048", 1001, 48},                    // 48.048 cents: down
-        {"0.00000001", true, "0.00000001", 50000000, 1},       // half a cent: up
+        {"0.048", true, "0.048", 1001, 48},              // 48.048 cents: down
+        {"0.00000001", true, "0.00000001", 50000000, 1}, // half a cent: up
         {"0.00000001", true, "0.00000001", 49999999, 0},
         {"999999.99999999", true, "999999.99999999", 999999999999999, std::numeric_limits<qint64>::max()},
         {"1", true, "1", 999999999999999, 999999999999999},
-        {"1.234567891", false}, {"1000000", false}, {"0", false}, {"0.00000000", false}, {"-1", false},
-        {"+1", false}, {"1.", false}, {".5", false}, {"1e2", false}, {" 1", false}, {"1,000", false}, {"", false},
+        {"1.234567891", false},
+        {"1000000", false},
+        {"0", false},
+        {"0.00000000", false},
+        {"-1", false},
+        {"+1", false},
+        {"1.", false},
+        {".5", false},
+        {"1e2", false},
+        {" 1", false},
+        {"1,000", false},
+        {"", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);

@@ -9,10 +9,18 @@
 
 TEST(KvPaging, RequestedPagesAreBounded)
 {
-    struct Case { qint64 offset, limit, wantOffset; int wantLimit; };
+    struct Case
+    {
+        qint64 offset, limit, wantOffset;
+        int wantLimit;
+    };
     const Case cases[] = {
-        {0, 20, 0, 20}, {40, 20, 40, 20}, {-5, 20, 0, 20}, {0, 0, 0, KvPage::MaxRows},
-        {0, -1, 0, KvPage::MaxRows}, {0, KvPage::MaxRows + 1, 0, KvPage::MaxRows},
+        {0, 20, 0, 20},
+        {40, 20, 40, 20},
+        {-5, 20, 0, 20},
+        {0, 0, 0, KvPage::MaxRows},
+        {0, -1, 0, KvPage::MaxRows},
+        {0, KvPage::MaxRows + 1, 0, KvPage::MaxRows},
         {0, qint64(1) << 40, 0, KvPage::MaxRows},
     };
     for (const Case &c : cases) {

@@ -11,7 +11,12 @@
 
 TEST_F(LandingTest, APaymentIsCheckedFieldByFieldAndOnlyItsCompanysMakerSubmitsIt)
 {
-    struct Case { const char *what; std::function<void(Payment &)> change; QString code, text; };
+    struct Case
+    {
+        const char *what;
+        std::function<void(Payment &)> change;
+        QString code, text;
+    };
     const QList<Case> cases = {
         {"another company's account", [](Payment &p) { p.acno = "440300200001"; }, "2002",
          "付款账号440300200001不是本企业的账号"},
@@ -27,16 +32,22 @@ TEST_F(LandingTest, APaymentIsCheckedFieldByFieldAndOnlyItsCompanysMakerSubmitsI
         {"negative", [](Payment &p) { p.amt = "-5.00"; }, "2002",
          "交易金额应为0.01到9999999999999.99之间的金额，最多两位小数"},
         {"no payee account", [](Payment &p) { p.oppAcno = " "; }, "2002", "收款账号不能为空"},
-        {"a payee account with a dash", [](Payment &p) { p.oppAcno = "6222-01"; }, "2002", "收款账号只能由数字和字母组成"},
+        {"a payee account with a dash", [](Payment &p) { p.oppAcno = "6222-01"; }, "2002",
+         "收款账号只能由数字和字母组成"},
         {"paying itself", [](Payment &p) { p.oppAcno = "310100100001"; }, "2002", "收款账号不能与付款账号相同"},
         {"a payee name of 71 characters", [](Payment &p) { p.oppAcname = QString(71, QChar(u'名')); }, "2002",
          "收款户名不能超过70个字"},
         {"a payee name over two lines", [](Payment &p) { p.oppAcname = "上海\n某某"; }, "2002",
          "收款户名不能包含换行等控制字符"},
         {"no payee bank out of bank", [](Payment &p) { p.oppBankName = ""; }, "2002", "收款行名称不能为空"},
-        {"a transfer type of 3", [](Payment &p) { p.payType = "3"; }, "2002", "转账类型应为1（行内转账）或2（跨行转账）"},
-        {"an in-bank transfer sent out of bank", [](Payment &p) { p.trCode = "300002"; p.payType = "2"; }, "2002",
-         "交易300002的转账类型只能是1"},
+        {"a transfer type of 3", [](Payment &p) { p.payType = "3"; }, "2002",
+         "转账类型应为1（行内转账）或2（跨行转账）"},
+        {"an in-bank transfer sent out of bank",
+         [](Payment &p) {
+             p.trCode = "300002";
+             p.payType = "2";
+         },
+         "2002", "交易300002的转账类型只能是1"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -86,55 +97,153 @@ TEST_F(LandingTest, APaymentThatDoesNotLandTakesEffectAtApprovalThroughItsFlowCo
     // The stored fields are the checked ones, the transfer type fixed by the trade, kept beside
     // the screen data file as submitted.
     const KvAnswer info = call("900013", {{"serial_no", done.serialNo}, {"tr_acdt", done.trAcdt}}, maker);
-    EXPECT_EQ(column(info, "name"), QStringList({"acno", "cur_code", "amt", "opp_acno", "opp_acname", "opp_cur_code",
-                                                 "opp_bank_name", "purpose", "postscript", "pay_type"}));
-    EXPECT_EQ(column(info, "value"), QStringList({"310100100001", "01", "100.00", "622200001111", "上海某某科技有限公司",
-                                                  "01", "某某银行上海分行", "货款", "测试", "1"}));
+    EXPECT_EQ(column(info, "name"),
+              QStringList({"acno", "cur_code", "amt", "opp_acno", "opp_acname", "opp_cur_code", "opp_bank_name",
+                           "purpose", "postscript", "pay_type"}));
+    EXPECT_EQ(column(info, "value"),
+              QStringList({"310100100001", "01", "100.00", "622200001111", "上海某某科技有限公司", "01",
+                           "某某银行上海分行", "货款", "测试", "1"}));
     const KvAnswer form = call("900006", {{"path", "10000001/" + body(info, "req_no") + ".xml.gz"}}, maker);
     EXPECT_EQ(form.fileData, screen);
 }
 
 TEST_F(LandingTest, TheEngineLandsAPaymentAtApprovalByEachDimensionAndEachLimitAndTheHintSaysSoBefore)
 {
-    struct Case {
+    struct Case
+    {
         const char *what;
-        QString company;   // user prefix
+        QString company; // user prefix
         Payment payment;
         QString stat, landingOrg, mode, count, tellers, reason;
         QStringList waitsFor, notFor;
     };
-    const QString dim1 = "银行规则（落地维度1、机构0101、企业10000001、交易码300001、转账类型2、账号ALL、币种AL、落地机构0101）";
+    const QString dim1 =
+        "银行规则（落地维度1、机构0101、企业10000001、交易码300001、转账类型2、账号ALL、币种AL、落地机构0101）";
     const QList<Case> cases = {
-        {"dimension 0, over the in-bank limit it also reaches", "C1", pay("300002", "310100100002", "13", "6000000.00"),
-         "5", "0101", "1", "2", "", "银行规则（落地维度0、机构0101、企业ALL、交易码ALL、转账类型0、账号ALL、币种AL、落地机构0101）",
-         {"T101", "T102", "T103"}, {"T201"}},
-        {"dimension 1", "C1", pay("300001", "310100100001", "01", "1200000.00", "2"), "5", "0101", "2", "2",
-         "T101,T102", dim1, {"T101", "T102"}, {"T103"}},
-        {"dimension 1 over dimension 0", "C1", pay("300001", "310100100001", "01", "6000000.00"), "5", "0101", "2",
-         "2", "T101,T102", dim1, {"T101", "T102"}, {"T103"}},
-        {"dimension 2", "C1", pay("300002", "310100100001", "14", "60000.00"), "5", "0101", "2", "3",
+        {"dimension 0, over the in-bank limit it also reaches",
+         "C1",
+         pay("300002", "310100100002", "13", "6000000.00"),
+         "5",
+         "0101",
+         "1",
+         "2",
+         "",
+         "银行规则（落地维度0、机构0101、企业ALL、交易码ALL、转账类型0、账号ALL、币种AL、落地机构0101）",
+         {"T101", "T102", "T103"},
+         {"T201"}},
+        {"dimension 1",
+         "C1",
+         pay("300001", "310100100001", "01", "1200000.00", "2"),
+         "5",
+         "0101",
+         "2",
+         "2",
+         "T101,T102",
+         dim1,
+         {"T101", "T102"},
+         {"T103"}},
+        {"dimension 1 over dimension 0",
+         "C1",
+         pay("300001", "310100100001", "01", "6000000.00"),
+         "5",
+         "0101",
+         "2",
+         "2",
+         "T101,T102",
+         dim1,
+         {"T101", "T102"},
+         {"T103"}},
+        {"dimension 2",
+         "C1",
+         pay("300002", "310100100001", "14", "60000.00"),
+         "5",
+         "0101",
+         "2",
+         "3",
          "T101,T102,T103",
-         "银行规则（落地维度2、机构0101、企业10000001、交易码300002、转账类型0、账号310100100001、币种14、落地机构0101）",
-         {"T101", "T102", "T103"}, {}},
-        {"a trade without start amount", "C3", pay("300003", "110100300001", "01", "0.01"), "5", "0101", "2", "1",
+         "银行规则（落地维度2、机构0101、企业10000001、交易码300002、转账类型0、账号310100100001、币种14、落地机构0101"
+         "）",
+         {"T101", "T102", "T103"},
+         {}},
+        {"a trade without start amount",
+         "C3",
+         pay("300003", "110100300001", "01", "0.01"),
+         "5",
+         "0101",
+         "2",
+         "1",
          "T103",
          "银行规则（落地维度1、机构0102、企业10000003、交易码300003、转账类型0、账号ALL、币种AL、落地机构0101）",
-         {"T103"}, {"T101"}},
-        {"the in-bank limit, at its own landing organisation", "C2", pay("300002", "440300200001", "01", "1500000.00"),
-         "5", "0201", "1", "1", "", "limit", {"T201", "T202"}, {"T101"}},
-        {"the out-of-bank limit exactly", "C1", pay("300003", "310100100001", "01", "500000.00"), "5", "0101", "1",
-         "1", "", "limit", {"T101", "T102", "T103"}, {}},
-        {"the in-bank limit, at the landing organisation above", "C3",
-         pay("300002", "110100300001", "01", "1500000.00"), "5", "0101", "1", "1", "", "limit", {"T103"}, {"T201"}},
-        {"nothing", "C1", pay("300001", "310100100001", "01", "900000.00", "1"), "9", "", "", "", "", "", {},
+         {"T103"},
          {"T101"}},
-        {"just below the out-of-bank limit", "C1", pay("300003", "310100100001", "01", "499999.99"), "9", "", "", "",
-         "", "", {}, {"T101"}},
+        {"the in-bank limit, at its own landing organisation",
+         "C2",
+         pay("300002", "440300200001", "01", "1500000.00"),
+         "5",
+         "0201",
+         "1",
+         "1",
+         "",
+         "limit",
+         {"T201", "T202"},
+         {"T101"}},
+        {"the out-of-bank limit exactly",
+         "C1",
+         pay("300003", "310100100001", "01", "500000.00"),
+         "5",
+         "0101",
+         "1",
+         "1",
+         "",
+         "limit",
+         {"T101", "T102", "T103"},
+         {}},
+        {"the in-bank limit, at the landing organisation above",
+         "C3",
+         pay("300002", "110100300001", "01", "1500000.00"),
+         "5",
+         "0101",
+         "1",
+         "1",
+         "",
+         "limit",
+         {"T103"},
+         {"T201"}},
+        {"nothing", "C1", pay("300001", "310100100001", "01", "900000.00", "1"), "9", "", "", "", "", "", {}, {"T101"}},
+        {"just below the out-of-bank limit",
+         "C1",
+         pay("300003", "310100100001", "01", "499999.99"),
+         "9",
+         "",
+         "",
+         "",
+         "",
+         "",
+         {},
+         {"T101"}},
         // 美元 at the demo rate 7.1: 70,422.54 is 500,000.03 人民币, 70,422.40 is 499,999.04.
-        {"the out-of-bank limit in 美元, converted", "C1", pay("300003", "310100100001", "14", "70422.54"), "5", "0101",
-         "1", "1", "", "limit", {"T101"}, {}},
-        {"just below the out-of-bank limit in 美元, converted", "C1", pay("300003", "310100100001", "14", "70422.40"),
-         "9", "", "", "", "", "", {}, {"T101"}},
+        {"the out-of-bank limit in 美元, converted",
+         "C1",
+         pay("300003", "310100100001", "14", "70422.54"),
+         "5",
+         "0101",
+         "1",
+         "1",
+         "",
+         "limit",
+         {"T101"},
+         {}},
+        {"just below the out-of-bank limit in 美元, converted",
+         "C1",
+         pay("300003", "310100100001", "14", "70422.40"),
+         "9",
+         "",
+         "",
+         "",
+         "",
+         "",
+         {},
+         {"T101"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

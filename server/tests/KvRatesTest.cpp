@@ -27,7 +27,10 @@ Fields dollarHint(const char *amt)
 class RatesTest : public LandingTest
 {
 protected:
-    QList<QStringList> rates() { return querySql("SELECT cur_code, valid_from, rate FROM exchange_rates ORDER BY cur_code, valid_from"); }
+    QList<QStringList> rates()
+    {
+        return querySql("SELECT cur_code, valid_from, rate FROM exchange_rates ORDER BY cur_code, valid_from");
+    }
     bool import(const QByteArray &file, QStringList *loaded, QString *error)
     {
         return KvServer::importRates(database(), file, loaded, error);
@@ -38,7 +41,12 @@ protected:
 
 TEST_F(RatesTest, ABadRateFileIsRefusedWholeNamingTheLine)
 {
-    struct Case { const char *what; QByteArray file; QString where; };
+    struct Case
+    {
+        const char *what;
+        QByteArray file;
+        QString where;
+    };
     const QList<Case> cases = {
         {"another header", rateFile({"14,20250101,7.2"}, "currency,date,rate"), "汇率文件第1行"},
         {"a bad line after a good one", rateFile({"14,20250101,7.2", "38,20250101"}), "汇率文件第3行"},
@@ -70,7 +78,9 @@ TEST_F(RatesTest, ABadRateFileIsRefusedWholeNamingTheLine)
     // A good file: a byte order mark, LF or CR LF, a rate replacing the one of its day.
     QStringList loaded;
     QString error;
-    ASSERT_TRUE(import("\xEF\xBB\xBF" "cur_code,valid_from,rate\n14,20000101,6.50\r\n38,20990101,8\n", &loaded, &error))
+    ASSERT_TRUE(import("\xEF\xBB\xBF"
+                       "cur_code,valid_from,rate\n14,20000101,6.50\r\n38,20990101,8\n",
+                       &loaded, &error))
         << error;
     EXPECT_EQ(loaded, QStringList({"14 美元 from 20000101: 6.5 (was 7.1)", "38 欧元 from 20990101: 8"}));
     EXPECT_EQ(rates().size(), 7);
@@ -87,7 +97,11 @@ TEST_F(RatesTest, APaymentInAnotherCurrencyMeetsTheLimitsAtTheRateInForceAndLand
     QString error;
     ASSERT_TRUE(import(rateFile({"14,20000101,6.5", "14," + today + ",8", "14," + tomorrow + ",100"}), &loaded, &error))
         << error;
-    struct Case { const char *amt; QString land; };
+    struct Case
+    {
+        const char *amt;
+        QString land;
+    };
     for (const Case &c : {Case{"62500.00", "1"}, Case{"62499.99", "0"}}) {
         const KvAnswer hint = call("100334", dollarHint(c.amt), c101);
         EXPECT_EQ(body(hint, "land"), c.land) << c.amt << " " << body(hint, "reason_text");

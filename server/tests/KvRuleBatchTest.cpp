@@ -38,7 +38,7 @@ struct Batch
 {
     QByteArray file;
     int records = 0;
-    Fields earlier = {};              // the earlier transaction of a change
+    Fields earlier = {}; // the earlier transaction of a change
     QString fieldNum = QStringLiteral("15");
 };
 
@@ -81,8 +81,8 @@ protected:
         QStringList rules;
         for (int row = 1; row <= answer.rows.RecordCount(); ++row) {
             QStringList key, rest;
-            for (const char *f : {"luodi_type", "org_code", "vlt_corp_no", "tr_code", "pay_type", "acno", "cur_code",
-                                  "luodi_orgcode"})
+            for (const char *f :
+                 {"luodi_type", "org_code", "vlt_corp_no", "tr_code", "pay_type", "acno", "cur_code", "luodi_orgcode"})
                 key << answer.rows.GetFieldValue(QString::fromLatin1(f), row);
             for (const char *f : {"amt", "auth_mode", "auth_num", "auth_userno1", "auth_userno2", "auth_userno3"})
                 rest << answer.rows.GetFieldValue(QString::fromLatin1(f), row);
@@ -97,16 +97,22 @@ protected:
 TEST_F(RuleBatchTest, ABadDataFileIsRefusedAsAWholeNamingTheLineAndField)
 {
     // Each case replaces the new rule's line (or the file) and names where the fault lies.
-    struct Case { QString what; Batch batch; QString code; QString where; };
+    struct Case
+    {
+        QString what;
+        Batch batch;
+        QString code;
+        QString where;
+    };
     auto one = [](const QString &line) { return Batch{dataFile({line}), 1}; };
-    auto with = [](int field, const QString &value) {   // the new rule with one field replaced
+    auto with = [](int field, const QString &value) { // the new rule with one field replaced
         QStringList fields = kNewRule.split('|');
         fields[field - 1] = value;
         return Batch{dataFile({fields.join('|')}), 1};
     };
     auto dim2 = [](const QString &acno, const QString &cur, const QString &trCode = "300001") {
-        return Batch{dataFile({QStringLiteral("0|2|0101|10000001|%1|%2|%3|0|0.00|0101|1|1||||").arg(acno, cur, trCode)}),
-                     1};
+        return Batch{
+            dataFile({QStringLiteral("0|2|0101|10000001|%1|%2|%3|0|0.00|0101|1|1||||").arg(acno, cur, trCode)}), 1};
     };
     const QList<Case> cases = {
         {"header", Batch{dataFile({kNewRule}, QString(kHeader).replace("AMT", "AMOUNT")), 1}, "2002", "第1行第9个字段"},
@@ -124,7 +130,8 @@ TEST_F(RuleBatchTest, ABadDataFileIsRefusedAsAWholeNamingTheLineAndField)
         {"unknown company", with(4, "10009999"), "2002", "第2行第4个字段"},
         {"the platform is no company of rules", with(4, "99999999"), "2002", "第2行第4个字段"},
         {"dimension 1 for all companies", with(4, "ALL"), "2002", "第2行第4个字段"},
-        {"dimension 0 for one company", one("0|0|0101|10000001|ALL|AL|ALL|0|0.00|0101|1|1||||"), "2002", "第2行第4个字段"},
+        {"dimension 0 for one company", one("0|0|0101|10000001|ALL|AL|ALL|0|0.00|0101|1|1||||"), "2002",
+         "第2行第4个字段"},
         {"dimension 1 with an account", with(5, "310100100001"), "2002", "第2行第5个字段"},
         {"dimension 1 with a currency", with(6, "01"), "2002", "第2行第6个字段"},
         {"unknown trade", with(7, "399999"), "2002", "第2行第7个字段"},
@@ -143,8 +150,8 @@ TEST_F(RuleBatchTest, ABadDataFileIsRefusedAsAWholeNamingTheLineAndField)
         {"count 4 by number", with(12, "4"), "2002", "第2行第12个字段"},
         {"more tellers than the count", one("0|1|0101|10000001|ALL|AL|300002|0|1.00|0101|1|1|T101|T102||"), "2002",
          "第2行第14个字段"},
-        {"named tellers but another count", one("0|1|0101|10000001|ALL|AL|300002|0|1.00|0101|2|1|T101|T102||"),
-         "2002", "第2行第12个字段"},
+        {"named tellers but another count", one("0|1|0101|10000001|ALL|AL|300002|0|1.00|0101|2|1|T101|T102||"), "2002",
+         "第2行第12个字段"},
         {"named tellers but none named", one("0|1|0101|10000001|ALL|AL|300002|0|1.00|0101|2|0||||"), "2002",
          "第2行第13个字段"},
         {"teller of another organisation", with(13, "T201"), "2002", "第2行第13个字段"},
@@ -157,13 +164,13 @@ TEST_F(RuleBatchTest, ABadDataFileIsRefusedAsAWholeNamingTheLineAndField)
         {"account of another company", dim2("440300200001", "01"), "2002", "第2行第5个字段"},
         {"all accounts by account", dim2("ALL", "AL"), "2002", "第2行第5个字段"},
         {"currency the account lacks", dim2("310100100001", "13"), "2002", "第2行第6个字段"},
-        {"by account on a trade without start amount", dim2("310100100001", "01", "300003"), "2002",
-         "第2行第7个字段"},
+        {"by account on a trade without start amount", dim2("310100100001", "01", "300003"), "2002", "第2行第7个字段"},
         {"addition of a rule in force", one("0|" + kDim1Huadong), "2003", "第2行：规则已存在"},
         {"change of a rule not in force", with(1, "2"), "2003", "第2行：规则不存在"},
         {"deletion of a rule not in force", with(1, "1"), "2003", "第2行：规则不存在"},
         {"one rule twice", Batch{dataFile({kNewRule, kNewRule}), 2}, "2002", "第3行：与第2行是同一规则"},
-        {"a fault after good lines", Batch{dataFile({kNewRule, "1|" + kDim0Shenzhen, "2|" + QString(kDim1Huadong).replace("T102", "T9")}), 3},
+        {"a fault after good lines",
+         Batch{dataFile({kNewRule, "1|" + kDim0Shenzhen, "2|" + QString(kDim1Huadong).replace("T102", "T9")}), 3},
          "2002", "第4行第14个字段"},
     };
     const QString maker = login("P001");
@@ -230,7 +237,7 @@ TEST_F(RuleBatchTest, OfTwoConflictingBatchesTheSecondIsRefusedAtApprovalAndNoth
     // Its first line would apply; its second deletes the rule the first batch deletes.
     const KvAnswer second = submit(p004, {another, "1|" + kDim0Shenzhen});
     ASSERT_TRUE(first.ok() && second.ok()) << first.errorText() << second.errorText();
-    const KvAnswer third = submit(p004, {kNewRule});   // adds what the first adds
+    const KvAnswer third = submit(p004, {kNewRule}); // adds what the first adds
     ASSERT_TRUE(third.ok()) << third.errorText();
 
     for (const KvAnswer *batch : {&first, &second, &third})
@@ -240,27 +247,32 @@ TEST_F(RuleBatchTest, OfTwoConflictingBatchesTheSecondIsRefusedAtApprovalAndNoth
 
     const KvAnswer refused = step(approver, second, "approve");
     EXPECT_EQ(head(refused, "ret_code"), "2003");
-    EXPECT_TRUE(refused.errorText().startsWith("本批规则未生效：数据文件第3行：规则不存在（落地维度0、机构0201、企业ALL"))
+    EXPECT_TRUE(
+        refused.errorText().startsWith("本批规则未生效：数据文件第3行：规则不存在（落地维度0、机构0201、企业ALL"))
         << refused.errorText();
     const KvAnswer refusedAdd = step(approver, third, "approve");
     EXPECT_TRUE(refusedAdd.errorText().contains("第2行：规则已存在（落地维度1、机构0101、企业10000001、交易码300002"))
         << refusedAdd.errorText();
 
-    EXPECT_EQ(rulesInForce(), afterFirst);   // not even the second batch's first line
+    EXPECT_EQ(rulesInForce(), afterFirst); // not even the second batch's first line
     for (const KvAnswer *batch : {&second, &third}) {
-        const KvAnswer info = call("900013", {{"serial_no", head(*batch, "serial_no")}, {"tr_acdt", head(*batch, "tr_acdt")}},
-                                   approver);
-        EXPECT_EQ(body(info, "stat"), "1");   // still waiting for approval
+        const KvAnswer info = call(
+            "900013", {{"serial_no", head(*batch, "serial_no")}, {"tr_acdt", head(*batch, "tr_acdt")}}, approver);
+        EXPECT_EQ(body(info, "stat"), "1"); // still waiting for approval
     }
     // Returned to its maker, the refused batch can be changed (100321E) to what fits now.
     ASSERT_TRUE(step(approver, second, "unapprove").ok());
-    const Fields earlier = {{"org_serial_no", head(second, "serial_no")}, {"org_tr_acdt", head(second, "tr_acdt")},
-                            {"flow_no", "0001"}, {"order_no", "0"}, {"order_subno", "1"}};
+    const Fields earlier = {{"org_serial_no", head(second, "serial_no")},
+                            {"org_tr_acdt", head(second, "tr_acdt")},
+                            {"flow_no", "0001"},
+                            {"order_no", "0"},
+                            {"order_subno", "1"}};
     const KvAnswer changed = submit(p004, Batch{dataFile({another}), 1, earlier});
     ASSERT_TRUE(changed.ok()) << changed.errorText();
-    EXPECT_EQ(body(call("900013", {{"serial_no", head(second, "serial_no")}, {"tr_acdt", head(second, "tr_acdt")}}, p004),
-                   "stat"),
-              "6");
+    EXPECT_EQ(
+        body(call("900013", {{"serial_no", head(second, "serial_no")}, {"tr_acdt", head(second, "tr_acdt")}}, p004),
+             "stat"),
+        "6");
     ASSERT_TRUE(step(checker, changed, "check").ok());
     ASSERT_TRUE(step(approver, changed, "approve").ok());
     EXPECT_EQ(rulesInForce().size(), afterFirst.size() + 1);
@@ -269,7 +281,11 @@ TEST_F(RuleBatchTest, OfTwoConflictingBatchesTheSecondIsRefusedAtApprovalAndNoth
 TEST_F(RuleBatchTest, CompanyMakersSetOnlyTheirOwnCompanysRulesThroughTheirOwnFlow)
 {
     const QString c101 = login("C101");
-    struct Case { QString line; QString where; };
+    struct Case
+    {
+        QString line;
+        QString where;
+    };
     const Case refused[] = {
         {"0|0|0101|ALL|ALL|AL|ALL|0|0.00|0101|1|1||||", "第2行第2个字段"},
         {"0|1|0201|10000002|ALL|AL|300002|0|1.00|0201|1|1||||", "第2行第4个字段"},
@@ -284,7 +300,7 @@ TEST_F(RuleBatchTest, CompanyMakersSetOnlyTheirOwnCompanysRulesThroughTheirOwnFl
     const KvAnswer submitted = submit(c101, {kNewRule});
     ASSERT_TRUE(submitted.ok()) << submitted.errorText();
     EXPECT_EQ(column(call("900012", {}, login("C102")), "func_code"), QStringList{"100322"});
-    EXPECT_EQ(call("900012", {}, login("P002")).rows.RecordCount(), 0);   // not the platform's to check
+    EXPECT_EQ(call("900012", {}, login("P002")).rows.RecordCount(), 0); // not the platform's to check
     ASSERT_TRUE(step(login("C102"), submitted, "check").ok());
     EXPECT_EQ(column(call("900012", {}, login("C103")), "func_code"), QStringList{"100323"});
     ASSERT_TRUE(step(login("C103"), submitted, "approve").ok());
@@ -298,15 +314,24 @@ TEST_F(RuleBatchTest, ACompanyChangesAndDeletesOnlyItsOwnRulesAndTheBankTakesOve
     const QString c101 = login("C101"), c102 = login("C102"), c103 = login("C103");
     // The demo rule of 华东贸易's account, set by the bank.
     const QString bankAccountRule = "2|0101|10000001|310100100001|14|300002|0|50000.00|0101|2|3|T101|T102|T103|";
-    const QString bankRuleNamed = "落地维度企业账户、机构上海分行营业部、企业华东贸易有限公司、交易行内转账、转账类型不区分、"
-                                  "账号310100100001、币种美元、落地机构上海分行营业部";
-    struct Case { const char *what; QStringList lines; QString refusal; };
+    const QString bankRuleNamed =
+        "落地维度企业账户、机构上海分行营业部、企业华东贸易有限公司、交易行内转账、转账类型不区分、"
+        "账号310100100001、币种美元、落地机构上海分行营业部";
+    struct Case
+    {
+        const char *what;
+        QStringList lines;
+        QString refusal;
+    };
     const Case refused[] = {
-        {"deleting it after a good line", {kNewRule, "1|" + bankAccountRule},
+        {"deleting it after a good line",
+         {kNewRule, "1|" + bankAccountRule},
          "该规则由银行设置，企业不能修改或删除：" + bankRuleNamed + "（数据文件第3行）"},
-        {"changing it", {"2|" + QString(bankAccountRule).replace("50000.00|0101|2|3", "99999.00|0101|2|3")},
+        {"changing it",
+         {"2|" + QString(bankAccountRule).replace("50000.00|0101|2|3", "99999.00|0101|2|3")},
          "该规则由银行设置，企业不能修改或删除：" + bankRuleNamed + "（数据文件第2行）"},
-        {"changing the bank's rule of its trade", {"2|" + QString(kDim1Huadong).replace("|2|2|T101|T102|", "|1|1|T103||")},
+        {"changing the bank's rule of its trade",
+         {"2|" + QString(kDim1Huadong).replace("|2|2|T101|T102|", "|1|1|T103||")},
          "该规则由银行设置，企业不能修改或删除："},
     };
     for (const Case &c : refused) {
@@ -315,7 +340,7 @@ TEST_F(RuleBatchTest, ACompanyChangesAndDeletesOnlyItsOwnRulesAndTheBankTakesOve
         EXPECT_EQ(head(answer, "ret_code"), "2001");
         EXPECT_TRUE(answer.errorText().startsWith(c.refusal)) << answer.errorText();
     }
-    EXPECT_EQ(call("900012", {}, c102).rows.RecordCount(), 0);   // nothing of them stored
+    EXPECT_EQ(call("900012", {}, c102).rows.RecordCount(), 0); // nothing of them stored
 
     // The company's own rule is the company's, since its approval; the bank's stay the bank's.
     const KvAnswer own = submit(c101, {kNewRule});
@@ -340,6 +365,8 @@ TEST_F(RuleBatchTest, ACompanyChangesAndDeletesOnlyItsOwnRulesAndTheBankTakesOve
     EXPECT_EQ(setBy("300002"), "0");
     const KvAnswer late = step(c103, companyChange, "approve");
     EXPECT_EQ(head(late, "ret_code"), "2001");
-    EXPECT_TRUE(late.errorText().startsWith("本批规则未生效：该规则由银行设置，企业不能修改或删除：")) << late.errorText();
-    EXPECT_EQ(call("100320", {{"luodi_type", "1"}, {"tr_code", "300002"}}, c101).rows.GetFieldValue("auth_num", 1), "2");
+    EXPECT_TRUE(late.errorText().startsWith("本批规则未生效：该规则由银行设置，企业不能修改或删除："))
+        << late.errorText();
+    EXPECT_EQ(call("100320", {{"luodi_type", "1"}, {"tr_code", "300002"}}, c101).rows.GetFieldValue("auth_num", 1),
+              "2");
 }

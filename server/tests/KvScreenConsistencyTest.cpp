@@ -51,9 +51,9 @@ struct Case
 {
     const char *what;
     Submission (*base)(const QString &payment, const QString &trAcdt);
-    Change shown;        // what the screen data file shows besides the base
-    Change sent;         // what the request sends besides the base
-    QString refusal;     // empty: accepted
+    Change shown;    // what the screen data file shows besides the base
+    Change sent;     // what the request sends besides the base
+    QString refusal; // empty: accepted
     bool withoutScreen = false;
 };
 
@@ -75,8 +75,12 @@ Submission rules(const QString &, const QString &)
 Submission decision(const QString &paymentSerial, const QString &trAcdt)
 {
     return {"100325",
-            {{"old_serial_no", paymentSerial}, {"old_tr_acdt", trAcdt}, {"old_order_no", "3"},
-             {"old_sub_order_no", "1"}, {"deal_flag", "1"}, {"message", "同意付款"}},
+            {{"old_serial_no", paymentSerial},
+             {"old_tr_acdt", trAcdt},
+             {"old_order_no", "3"},
+             {"old_sub_order_no", "1"},
+             {"deal_flag", "1"},
+             {"message", "同意付款"}},
             {}};
 }
 
@@ -101,8 +105,9 @@ protected:
             const QString reqNo = request.doc.GetChildNodeText(KvSection::Head, "req_no");
             request.fileName = reqNo + ".dat";
             request.fileData = (QStringList{kHeader} + sent.lines).join("\r\n").toUtf8() + "\r\n";
-            for (const auto &field : Fields{{"file_name", request.fileName}, {"field_num", "15"},
-                                             {"record_num", QString::number(sent.lines.size())}})
+            for (const auto &field : Fields{{"file_name", request.fileName},
+                                            {"field_num", "15"},
+                                            {"record_num", QString::number(sent.lines.size())}})
                 request.doc.AppendChildNode(KvSection::Body, field.first, field.second);
         }
         if (!c.withoutScreen) {
@@ -112,8 +117,8 @@ protected:
             QList<KvRuleDataRow> lines;
             for (const QString &line : shown.lines) {
                 const QStringList f = line.split('|');
-                lines.append({f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10], f[11], f[12],
-                              f[13], f[14]});
+                lines.append(
+                    {f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10], f[11], f[12], f[13], f[14]});
             }
             request.formData = KvFiles::gzip(
                 KvScreenCheck::screenFor(*KvScreenCheck::contractFor(sent.trCode), values, lines));
@@ -136,19 +141,22 @@ TEST_F(ScreenConsistencyTest, ASubmissionWhoseScreenShowsAnythingElseIsRefusedBe
          [](Submission &s) { s.set("outbank_amt", "2000000.00"); }, disagrees("行外落地限额")},
         {"limits without a screen", limits, kAsIs, kAsIs, KvScreenCheck::Missing, true},
 
-        {"a payment as shown, its amount written otherwise", payment,
-         [](Submission &s) { s.set("amt", "100"); }, kAsIs, {}},
-        {"a payment of 1,000,000.00 shown as 100.00", payment, kAsIs,
-         [](Submission &s) { s.set("amt", "1000000.00"); }, disagrees("交易金额")},
-        {"a payment to another payee", payment, kAsIs,
-         [](Submission &s) { s.set("opp_acname", "另一家公司"); }, disagrees("收款户名")},
+        {"a payment as shown, its amount written otherwise",
+         payment,
+         [](Submission &s) { s.set("amt", "100"); },
+         kAsIs,
+         {}},
+        {"a payment of 1,000,000.00 shown as 100.00", payment, kAsIs, [](Submission &s) { s.set("amt", "1000000.00"); },
+         disagrees("交易金额")},
+        {"a payment to another payee", payment, kAsIs, [](Submission &s) { s.set("opp_acname", "另一家公司"); },
+         disagrees("收款户名")},
         {"a payment shown as another trade", payment, [](Submission &s) { s.trCode = "300002"; }, kAsIs,
          disagrees("交易")},
         {"a payment without a screen", payment, kAsIs, kAsIs, KvScreenCheck::Missing, true},
 
         {"a rule batch as shown", rules, kAsIs, kAsIs, {}},
-        {"a data file line the grid does not show", rules, kAsIs,
-         [](Submission &s) { s.lines << kOtherNewRule; }, disagrees("数据文件第3行")},
+        {"a data file line the grid does not show", rules, kAsIs, [](Submission &s) { s.lines << kOtherNewRule; },
+         disagrees("数据文件第3行")},
         {"a pending grid row the data file lacks", rules, [](Submission &s) { s.lines << kOtherNewRule; }, kAsIs,
          disagrees("第2条待提交规则")},
         {"a rule deleted where the grid shows it changed", rules, [](Submission &s) { s.lines = {kChangeHuadong}; },
@@ -164,8 +172,11 @@ TEST_F(ScreenConsistencyTest, ASubmissionWhoseScreenShowsAnythingElseIsRefusedBe
         {"a comment other than shown", decision, [](Submission &s) { s.set("message", "不同意"); }, kAsIs,
          disagrees("处理意见")},
         {"a decision without a screen", decision, kAsIs, kAsIs, KvScreenCheck::Missing, true},
-        {"a decision as shown, its comment over two lines", decision,
-         [](Submission &s) { s.set("message", "同意\n付款 "); }, kAsIs, {}},
+        {"a decision as shown, its comment over two lines",
+         decision,
+         [](Submission &s) { s.set("message", "同意\n付款 "); },
+         kAsIs,
+         {}},
     };
     int accepted = 0;
     for (const Case &c : cases) {
@@ -180,7 +191,7 @@ TEST_F(ScreenConsistencyTest, ASubmissionWhoseScreenShowsAnythingElseIsRefusedBe
         }
     }
     EXPECT_EQ(querySql(stored).value(0).value(0).toInt(), before + accepted);
-    EXPECT_EQ(statusOf(task), "5");   // the one decision taken counts; the task waits for T102
+    EXPECT_EQ(statusOf(task), "5"); // the one decision taken counts; the task waits for T102
 }
 
 // The refusal says what differs, with both values, so that the maker sees why.
@@ -198,14 +209,17 @@ TEST_F(ScreenConsistencyTest, AChangeShowsWhatItChangesTo)
     const QString maker = as("P001");
     const KvAnswer earlier = call("542009", {{"inbank_amt", "1.00"}, {"outbank_amt", "2.00"}}, maker);
     ASSERT_TRUE(earlier.ok()) << earlier.errorText();
-    const Fields change = {{"org_serial_no", head(earlier, "serial_no")}, {"org_tr_acdt", head(earlier, "tr_acdt")},
-                           {"inbank_amt", "3.00"}, {"outbank_amt", "4.00"}};
-    const QByteArray earlierScreen = screenDataFor(makeTrade("542009", {{"inbank_amt", "1.00"}, {"outbank_amt", "2.00"}}));
+    const Fields change = {{"org_serial_no", head(earlier, "serial_no")},
+                           {"org_tr_acdt", head(earlier, "tr_acdt")},
+                           {"inbank_amt", "3.00"},
+                           {"outbank_amt", "4.00"}};
+    const QByteArray earlierScreen = screenDataFor(
+        makeTrade("542009", {{"inbank_amt", "1.00"}, {"outbank_amt", "2.00"}}));
     const KvAnswer refused = call("542009", change, maker, earlierScreen);
     EXPECT_EQ(refused.errorText(), disagrees("行内落地限额"));
-    EXPECT_EQ(body(call("900013", {{"serial_no", head(earlier, "serial_no")}, {"tr_acdt", head(earlier, "tr_acdt")}},
-                        maker),
-                   "stat"),
-              "0");   // the earlier one is not superseded
+    EXPECT_EQ(
+        body(call("900013", {{"serial_no", head(earlier, "serial_no")}, {"tr_acdt", head(earlier, "tr_acdt")}}, maker),
+             "stat"),
+        "0"); // the earlier one is not superseded
     EXPECT_TRUE(call("542009", change, maker).ok());
 }

@@ -9,10 +9,14 @@
 
 TEST_F(ServerTest, LogInAcceptsOnlyTheRightPasswordAndSaysTheSameForEveryFailure)
 {
-    struct Case { const char *user, *password; bool ok; };
+    struct Case
+    {
+        const char *user, *password;
+        bool ok;
+    };
     const Case cases[] = {
-        {"P001", "123456", true}, {"C101", "123456", true},
-        {"P001", "1234567", false}, {"P001", "", false}, {"NOBODY", "123456", false}, {"", "", false},
+        {"P001", "123456", true}, {"C101", "123456", true},    {"P001", "1234567", false},
+        {"P001", "", false},      {"NOBODY", "123456", false}, {"", "", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.user) + "/" + c.password);
@@ -55,7 +59,7 @@ TEST(ServerSeed, DemoPasswordComesFromTheOption)
 TEST_F(ServerTest, EveryTradeAfterLogInNeedsALiveSession)
 {
     const QString session = login("P001");
-    ASSERT_TRUE(call("900007", {}, session).ok());  // log-out
+    ASSERT_TRUE(call("900007", {}, session).ok()); // log-out
     for (const QString &token : {QString(), QStringLiteral("0123456789abcdef0123456789abcdef"), session}) {
         for (const char *trade : {"542007", "542009", "900002", "900006", "900010", "900012"}) {
             SCOPED_TRACE(std::string(trade) + " token=" + token.toStdString());
@@ -159,8 +163,11 @@ TEST_F(ServerTest, ACompanyUserSeesOnlyItsOwnCompany)
 TEST_F(ServerTest, MalformedRequestBytesGetAnErrorAnswerAndTheServerGoesOn)
 {
     const QByteArray inputs[] = {
-        QByteArray(), QByteArray("not xml at all"), QByteArray("<root><head><tr_code>900001</tr_code>"),
-        QByteArray("\x00\xff\xfe<<>>", 8), QByteArray("<!DOCTYPE x [<!ENTITY a \"b\">]><root>&a;</root>"),
+        QByteArray(),
+        QByteArray("not xml at all"),
+        QByteArray("<root><head><tr_code>900001</tr_code>"),
+        QByteArray("\x00\xff\xfe<<>>", 8),
+        QByteArray("<!DOCTYPE x [<!ENTITY a \"b\">]><root>&a;</root>"),
     };
     for (const QByteArray &input : inputs) {
         SCOPED_TRACE(input.toHex().toStdString());
@@ -188,8 +195,8 @@ TEST_F(ServerTest, DownloadServesOnlySafeNamesInsideTheFilesFolder)
     EXPECT_EQ(fetched.fileName, "REQ0001.xml.gz");
     EXPECT_EQ(fetched.fileData, form);
 
-    for (const char *path : {"../kv.db", "99999999/../../kv.db", "/etc/passwd", "99999999/..", "..",
-                             "99999999/a/b", "99999999\\..\\kv.db", "", "99999999/", "./REQ0001.xml.gz"}) {
+    for (const char *path : {"../kv.db", "99999999/../../kv.db", "/etc/passwd", "99999999/..", "..", "99999999/a/b",
+                             "99999999\\..\\kv.db", "", "99999999/", "./REQ0001.xml.gz"}) {
         SCOPED_TRACE(path);
         const KvAnswer answer = call("900006", {{"path", path}}, session);
         EXPECT_FALSE(answer.ok());
@@ -204,8 +211,9 @@ TEST_F(ServerTest, ReopeningKeepsDataAndDoesNotSeedAgain)
     const int demoUsers = call("900000").rows.RecordCount();
     ASSERT_GT(demoUsers, 0);
     restartServer();
-    const KvAnswer info = call("900013", {{"serial_no", head(submitted, "serial_no")},
-                                          {"tr_acdt", head(submitted, "tr_acdt")}}, login("P002"));
+    const KvAnswer info = call("900013",
+                               {{"serial_no", head(submitted, "serial_no")}, {"tr_acdt", head(submitted, "tr_acdt")}},
+                               login("P002"));
     ASSERT_TRUE(info.ok()) << info.errorText();
     EXPECT_EQ(body(info, "stat"), "0");
     EXPECT_EQ(body(info, "maker_no"), "P001");
@@ -237,8 +245,11 @@ TEST(ServerPostgres, LimitChangeGoesThroughTheFlow)
     const KvAnswer submitted = call("542009", {{"inbank_amt", amount}, {"outbank_amt", "1.00"}}, login("P001"));
     ASSERT_TRUE(submitted.ok()) << submitted.errorText() << submitted.errorCause();
     const Fields serial = {{"serial_no", head(submitted, "serial_no")}, {"tr_acdt", head(submitted, "tr_acdt")}};
-    ASSERT_TRUE(call("900010", Fields(serial) << qMakePair(QStringLiteral("step"), QStringLiteral("check")), login("P002")).ok());
-    const KvAnswer approved = call("900010", Fields(serial) << qMakePair(QStringLiteral("step"), QStringLiteral("approve")), login("P003"));
+    ASSERT_TRUE(
+        call("900010", Fields(serial) << qMakePair(QStringLiteral("step"), QStringLiteral("check")), login("P002"))
+            .ok());
+    const KvAnswer approved = call(
+        "900010", Fields(serial) << qMakePair(QStringLiteral("step"), QStringLiteral("approve")), login("P003"));
     ASSERT_EQ(head(approved, "jnl_stat"), "9") << approved.errorText() << approved.errorCause();
     EXPECT_EQ(body(call("542007", {}, login("C101")), "inbank_amt"), amount);
     EXPECT_GE(call("900012", {}, login("P001")).rows.RecordCount(), 1);
@@ -247,7 +258,7 @@ TEST(ServerPostgres, LimitChangeGoesThroughTheFlow)
 TEST_F(ServerTest, TheTradeListNamesEachStepAndSaysWhichCodesTheUserMayOpen)
 {
     const KvAnswer trades = call("900003", {}, login("P001"));
-    QHash<QString, QStringList> listed;   // code -> func_name, action, opened_from
+    QHash<QString, QStringList> listed; // code -> func_name, action, opened_from
     for (int row = 1; row <= trades.rows.RecordCount(); ++row) {
         auto value = [&](const char *name) { return trades.rows.GetFieldValue(QString::fromLatin1(name), row); };
         listed[value("tr_code")] = {value("func_name"), value("action"), value("opened_from")};
@@ -269,15 +280,23 @@ TEST_F(ServerTest, TheTradeListNamesEachStepAndSaysWhichCodesTheUserMayOpen)
         EXPECT_EQ(listed.value(it.key()), it.value()) << it.key();
 
     // Which codes each user's roles open; the server still refuses the rest when asked.
-    struct Case { const char *user; QStringList allowed, refused; };
+    struct Case
+    {
+        const char *user;
+        QStringList allowed, refused;
+    };
     const Case cases[] = {
-        {"P001", {"542009", "542009E", "542009U", "542009S", "542009V", "542007", "100321"},
+        {"P001",
+         {"542009", "542009E", "542009U", "542009S", "542009V", "542007", "100321"},
          {"542109", "542209", "100325", "1003251", "100329", "300001", "300002", "300003E"}},
         {"P002", {"542109", "542009V", "542007", "100322"}, {"542009", "542209", "100321", "100325"}},
         {"P003", {"542209", "100323", "542007"}, {"542009", "542109"}},
-        {"C101", {"100321", "100321E", "542007", "100320", "300001", "100329"}, {"542009", "542109", "542009V", "100325"}},
+        {"C101",
+         {"100321", "100321E", "542007", "100320", "300001", "100329"},
+         {"542009", "542109", "542009V", "100325"}},
         {"C102", {"100322", "542007"}, {"542109", "542009", "100321"}},
-        {"T101", {"100325", "1003251", "100329", "100325V", "542007", "300001V"},
+        {"T101",
+         {"100325", "1003251", "100329", "100325V", "542007", "300001V"},
          {"542009", "542109", "100321", "100322", "100326"}},
     };
     for (const Case &c : cases) {

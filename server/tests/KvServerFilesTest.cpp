@@ -143,8 +143,12 @@ TEST_F(ServerTest, TheDatabaseAndEveryStoredFileAreReadableByTheServerAlone)
     ::umask(umask);
     ASSERT_TRUE(stored.ok()) << stored.errorText();
     const QString folder = "99999999/" + head(stored, "tr_acdt") + "-" + head(stored, "serial_no");
-    QStringList paths = {filesRoot(), filesRoot() + "/.pending", filesRoot() + "/99999999", filesRoot() + "/" + folder,
-                         filesRoot() + "/" + folder + "/REQ-1.dat", filesRoot() + "/" + folder + "/REQ-1.xml.gz"};
+    QStringList paths = {filesRoot(),
+                         filesRoot() + "/.pending",
+                         filesRoot() + "/99999999",
+                         filesRoot() + "/" + folder,
+                         filesRoot() + "/" + folder + "/REQ-1.dat",
+                         filesRoot() + "/" + folder + "/REQ-1.xml.gz"};
     if (!onPostgres())
         paths << database() << database() + "-wal" << database() + "-shm";
     for (const QString &path : paths) {

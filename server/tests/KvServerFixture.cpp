@@ -48,8 +48,8 @@ QByteArray screenDataFor(const KvRequest &request)
     return KvFiles::gzip(KvScreenCheck::screenFor(*contract, shown, lines));
 }
 
-QByteArray encodeTrade(const QString &trCode, const Fields &body, const QString &session,
-                       const QByteArray &formData, const QString &reqNo)
+QByteArray encodeTrade(const QString &trCode, const Fields &body, const QString &session, const QByteArray &formData,
+                       const QString &reqNo)
 {
     return KvWire::encodeRequest(makeTrade(trCode, body, session, formData, reqNo));
 }
@@ -178,7 +178,8 @@ void ServerTest::SetUp()
     ASSERT_TRUE(dir.isValid());
     clock = std::make_shared<std::atomic<qint64>>(QDateTime::currentSecsSinceEpoch());
     if (!testPostgresUrl().isEmpty()) {
-        const QString name = QStringLiteral("kvtest_%1_%2").arg(QCoreApplication::applicationPid()).arg(databaseCounter++);
+        const QString name =
+            QStringLiteral("kvtest_%1_%2").arg(QCoreApplication::applicationPid()).arg(databaseCounter++);
         QString error;
         ASSERT_TRUE(runOnPostgresServer(QStringLiteral("CREATE DATABASE ") + name, error)) << error;
         m_postgresDb = name;
@@ -300,7 +301,8 @@ void ServerTest::blockWrites(const QString &table, const QString &event, const Q
     const QString name = QStringLiteral("block_%1_%2").arg(table, event);
     if (onPostgres()) {
         execSql(QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS"
-                               " 'BEGIN RAISE EXCEPTION ''%2''; END'").arg(name, message));
+                               " 'BEGIN RAISE EXCEPTION ''%2''; END'")
+                    .arg(name, message));
         execSql(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW EXECUTE FUNCTION %1()")
                     .arg(name, event, table));
     } else {
@@ -327,7 +329,8 @@ void ServerTest::execSql(const QString &statement)
 
 QSqlDatabase ServerTest::openOwnConnection(const QString &name)
 {
-    QSqlDatabase db = adminConnection(name, onPostgres() ? database() : QString(), dir.filePath(QStringLiteral("kv.db")));
+    QSqlDatabase db = adminConnection(name, onPostgres() ? database() : QString(),
+                                      dir.filePath(QStringLiteral("kv.db")));
     EXPECT_TRUE(db.open()) << db.lastError().text();
     return db;
 }

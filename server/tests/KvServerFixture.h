@@ -115,5 +115,5 @@ protected:
     std::unique_ptr<KvServer> server;
 
 private:
-    QString m_postgresDb;   // the test's own database on the PostgreSQL server
+    QString m_postgresDb; // the test's own database on the PostgreSQL server
 };

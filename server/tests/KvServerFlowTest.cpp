@@ -32,7 +32,8 @@ TEST_F(ServerTest, LimitChangeIsInForceOnlyAfterCheckAndApprovalByTwoOthers)
     ASSERT_TRUE(submitted.ok()) << submitted.errorText() << submitted.errorCause();
     EXPECT_EQ(head(submitted, "jnl_stat"), "0");
     EXPECT_FALSE(head(submitted, "serial_no").isEmpty());
-    EXPECT_EQ(head(submitted, "tr_acdt"), body(call("900001", {{"user_no", "P001"}, {"password", "123456"}}), "acc_date"));
+    EXPECT_EQ(head(submitted, "tr_acdt"),
+              body(call("900001", {{"user_no", "P001"}, {"password", "123456"}}), "acc_date"));
 
     // The checker's inbox offers the check under the limits' check function code.
     const KvAnswer inbox = call("900012", {}, checker);
@@ -74,10 +75,13 @@ TEST_F(ServerTest, LimitChangeIsInForceOnlyAfterCheckAndApprovalByTwoOthers)
 
 TEST_F(ServerTest, NobodyChecksOrApprovesWhatTheyMadeNorApprovesWhatTheyChecked)
 {
-    const QString all = login("P004");  // maker, checker and approver at once
+    const QString all = login("P004"); // maker, checker and approver at once
     const KvAnswer own = submitLimits(all, "1.00", "1.00");
     ASSERT_TRUE(own.ok());
-    struct Case { const char *step, *text; };
+    struct Case
+    {
+        const char *step, *text;
+    };
     for (const Case &c : {Case{"check", "不能复核本人提交的交易"}, Case{"uncheck", "不能复核本人提交的交易"},
                           Case{"approve", "不能审批本人提交的交易"}, Case{"abort", "不能复核本人提交的交易"}}) {
         SCOPED_TRACE(c.step);
@@ -85,7 +89,7 @@ TEST_F(ServerTest, NobodyChecksOrApprovesWhatTheyMadeNorApprovesWhatTheyChecked)
         EXPECT_EQ(head(refused, "ret_code"), "2001");
         EXPECT_EQ(refused.errorText(), QString::fromUtf8(c.text));
     }
-    EXPECT_TRUE(call("900012", {}, all).rows.RecordCount() == 2);  // only change and undo of its own
+    EXPECT_TRUE(call("900012", {}, all).rows.RecordCount() == 2); // only change and undo of its own
 
     ASSERT_TRUE(step(login("P002"), own, "check").ok());
     const KvAnswer ownApproval = step(all, own, "approve");
@@ -102,7 +106,11 @@ TEST_F(ServerTest, StepsAreRefusedOutsideTheirStatus)
 {
     const QString maker = login("P001"), checker = login("P002"), approver = login("P003");
     // Each case: the steps that bring a fresh transaction to a status, then the refused step.
-    struct Case { QList<QPair<QString, QString>> before; QString who, stepName, code, text; };
+    struct Case
+    {
+        QList<QPair<QString, QString>> before;
+        QString who, stepName, code, text;
+    };
     const QList<Case> cases = {
         {{}, approver, "approve", "2003", "交易状态不允许审批"},
         {{}, maker, "send", "2003", "交易状态不允许发送"},
@@ -131,8 +139,8 @@ TEST_F(ServerTest, StepsAreRefusedOutsideTheirStatus)
 TEST_F(ServerTest, AmountsMustBeNonNegativeDecimalsWithinTheMaximum)
 {
     const QString maker = login("P001");
-    for (const char *bad : {"-1", "-0.01", "abc", "NaN", "inf", "1e5", "10000000000000.00", "1.234", "",
-                            "1,000.00", " ", "0x10", "1.2.3"}) {
+    for (const char *bad : {"-1", "-0.01", "abc", "NaN", "inf", "1e5", "10000000000000.00", "1.234", "", "1,000.00",
+                            " ", "0x10", "1.2.3"}) {
         SCOPED_TRACE(bad);
         const KvAnswer refused = submitLimits(maker, bad, "1.00");
         EXPECT_EQ(head(refused, "ret_code"), "2002");
@@ -160,8 +168,10 @@ TEST_F(ServerTest, ReturnedTransactionIsChangedOrSentAgainByItsMaker)
     EXPECT_EQ(column(inbox, "func_code"), QStringList({"542009S", "542009E", "542009U"}));
 
     const KvAnswer info = call("900013", serialOf(first), maker);
-    const Fields earlier = {{"org_serial_no", head(first, "serial_no")}, {"org_tr_acdt", head(first, "tr_acdt")},
-                            {"flow_no", body(info, "flow_no")}, {"order_no", body(info, "order_no")},
+    const Fields earlier = {{"org_serial_no", head(first, "serial_no")},
+                            {"org_tr_acdt", head(first, "tr_acdt")},
+                            {"flow_no", body(info, "flow_no")},
+                            {"order_no", body(info, "order_no")},
                             {"order_subno", body(info, "sub_order_no")}};
     Fields stale = earlier;
     stale[3].second = "2";
@@ -242,7 +252,13 @@ TEST_F(ServerTest, ARetriedSubmissionGetsItsOriginalAnswerAndOnlyTheSameContentD
     EXPECT_EQ(call("900012", {}, login("P003")).rows.RecordCount(), 1);
 
     // Anything else under the same request number stays refused.
-    struct Case { const char *why; Fields fields; QByteArray form; QString session; };
+    struct Case
+    {
+        const char *why;
+        Fields fields;
+        QByteArray form;
+        QString session;
+    };
     const QList<Case> others = {
         {"other amounts", {{"inbank_amt", "7.01"}, {"outbank_amt", "8.00"}}, form, maker},
         {"other order", {{"outbank_amt", "8.00"}, {"inbank_amt", "7.00"}}, form, maker},
@@ -262,8 +278,10 @@ TEST_F(ServerTest, ARetriedSubmissionGetsItsOriginalAnswerAndOnlyTheSameContentD
     // A change's retry is answered too, though the transaction it changed has moved on.
     const KvAnswer returned = submitLimits(maker, "1.00", "1.00");
     ASSERT_TRUE(step(login("P002"), returned, "uncheck").ok());
-    const Fields change = {{"org_serial_no", head(returned, "serial_no")}, {"org_tr_acdt", head(returned, "tr_acdt")},
-                           {"inbank_amt", "2.00"}, {"outbank_amt", "2.00"}};
+    const Fields change = {{"org_serial_no", head(returned, "serial_no")},
+                           {"org_tr_acdt", head(returned, "tr_acdt")},
+                           {"inbank_amt", "2.00"},
+                           {"outbank_amt", "2.00"}};
     const KvAnswer changed = call("542009", change, maker, {}, "RETRY-2");
     ASSERT_TRUE(changed.ok()) << changed.errorText();
     const KvAnswer again = call("542009", change, maker, {}, "RETRY-2");
@@ -278,8 +296,10 @@ TEST_F(ServerTest, ARetriedStepGetsItsOriginalAnswerAndOnlyTheSameStepDoes)
     const QString maker = login("P001"), approver = login("P003");
     const KvAnswer tx = submitLimits(maker, "3.00", "4.00");
     ASSERT_TRUE(step(login("P002"), tx, "check").ok());
-    const Fields approve = {{"serial_no", head(tx, "serial_no")}, {"tr_acdt", head(tx, "tr_acdt")},
-                            {"step", "approve"}, {"message", "同意"}};
+    const Fields approve = {{"serial_no", head(tx, "serial_no")},
+                            {"tr_acdt", head(tx, "tr_acdt")},
+                            {"step", "approve"},
+                            {"message", "同意"}};
     const KvAnswer first = call("900010", approve, approver, {}, "STEP-1");
     ASSERT_TRUE(first.ok()) << first.errorText();
     ASSERT_EQ(head(first, "jnl_stat"), "9");
@@ -288,9 +308,9 @@ TEST_F(ServerTest, ARetriedStepGetsItsOriginalAnswerAndOnlyTheSameStepDoes)
     ASSERT_TRUE(other);
     for (KvServer *answering : {server.get(), other.get()}) {
         KvAnswer retried;
-        ASSERT_TRUE(KvWire::decodeAnswer(answering->handle(KvWire::encodeRequest(
-                                             makeTrade("900010", approve, login("P003"), {}, "STEP-1"))),
-                                         retried, nullptr));
+        ASSERT_TRUE(KvWire::decodeAnswer(
+            answering->handle(KvWire::encodeRequest(makeTrade("900010", approve, login("P003"), {}, "STEP-1"))),
+            retried, nullptr));
         ASSERT_TRUE(retried.ok()) << retried.errorText();
         for (const char *field : {"jnl_stat", "serial_no", "tr_acdt"})
             EXPECT_EQ(head(retried, field), head(first, field)) << field;
@@ -303,12 +323,23 @@ TEST_F(ServerTest, ARetriedStepGetsItsOriginalAnswerAndOnlyTheSameStepDoes)
     otherMessage.last().second = QStringLiteral("再次同意");
     Fields unapprove = approve;
     unapprove[2].second = QStringLiteral("unapprove");
-    struct Case { const char *why; QString trCode; Fields fields; QString session; QString reqNo; };
+    struct Case
+    {
+        const char *why;
+        QString trCode;
+        Fields fields;
+        QString session;
+        QString reqNo;
+    };
     const QList<Case> cases = {
         {"another message", "900010", otherMessage, approver, "STEP-1"},
         {"another step", "900010", unapprove, approver, "STEP-1"},
         {"another user", "900010", approve, login("P004"), "STEP-1"},
-        {"a submission under a step's number", "542009", {{"inbank_amt", "1.00"}, {"outbank_amt", "1.00"}}, maker, "STEP-1"},
+        {"a submission under a step's number",
+         "542009",
+         {{"inbank_amt", "1.00"}, {"outbank_amt", "1.00"}},
+         maker,
+         "STEP-1"},
         {"a step under a submission's number", "900010", approve, approver, "LIMITS-1"},
     };
     ASSERT_TRUE(call("542009", {{"inbank_amt", "1.00"}, {"outbank_amt", "1.00"}}, maker, {}, "LIMITS-1").ok());
@@ -407,8 +438,8 @@ TEST_F(ServerTest, OfTwoStepsOnOneTransactionAtOnceExactlyOneIsTaken)
             KvWire::decodeAnswer(other->handle(encodeTrade(trCode, fields, session)), answer, &error);
             return answer;
         };
-        const QString session =
-            opened ? head(call("900001", {{"user_no", userNo}, {"password", "123456"}}), "session") : QString();
+        const QString session = opened ? head(call("900001", {{"user_no", userNo}, {"password", "123456"}}), "session")
+                                       : QString();
         for (int round = 0; round < Rounds; ++round) {
             together.arrive_and_wait();
             Fields fields = serialOf(txs.at(round));
@@ -441,7 +472,7 @@ TEST_F(ServerTest, OfTwoStepsOnOneTransactionAtOnceExactlyOneIsTaken)
 
 TEST_F(ServerTest, ALimitChangeIsRefusedWhileAnotherWaitsForCheckOrApproval)
 {
-    keepOnePendingLimitChange();   // the server's default
+    keepOnePendingLimitChange(); // the server's default
     const QString maker = login("P001"), other = login("P004"), checker = login("P002"), approver = login("P003");
     const KvAnswer pending = submitLimits(maker, "100.00", "200.00");
     ASSERT_TRUE(pending.ok()) << pending.errorText();
@@ -465,9 +496,9 @@ TEST_F(ServerTest, ALimitChangeIsRefusedWhileAnotherWaitsForCheckOrApproval)
     const KvAnswer changed = submitLimits(maker, "150.00", "250.00",
                                           {{"org_serial_no", serialNo}, {"org_tr_acdt", head(pending, "tr_acdt")}});
     ASSERT_TRUE(changed.ok()) << changed.errorText();
-    const KvAnswer correction = submitLimits(maker, "160.00", "260.00",
-                                             {{"org_serial_no", head(changed, "serial_no")},
-                                              {"org_tr_acdt", head(changed, "tr_acdt")}});
+    const KvAnswer correction = submitLimits(
+        maker, "160.00", "260.00",
+        {{"org_serial_no", head(changed, "serial_no")}, {"org_tr_acdt", head(changed, "tr_acdt")}});
     ASSERT_TRUE(correction.ok()) << correction.errorText();
     EXPECT_EQ(head(submitLimits(other, "1.00", "2.00"), "ret_code"), "2003");
 

@@ -26,10 +26,10 @@ namespace {
 
 // Starts kvserver on an SQLite file of its own; what is tested here is the HTTP front, which
 // is the same on every database, so the suite's PostgreSQL run leaves it out.
-#define KV_FRONT_ONLY_ON_SQLITE()                                                                  \
-    do {                                                                                           \
-        if (!testPostgresUrl().isEmpty())                                                          \
-            GTEST_SKIP() << "the HTTP front does not depend on the database: tested in the SQLite run"; \
+#define KV_FRONT_ONLY_ON_SQLITE()                                                                                      \
+    do {                                                                                                               \
+        if (!testPostgresUrl().isEmpty())                                                                              \
+            GTEST_SKIP() << "the HTTP front does not depend on the database: tested in the SQLite run";                \
     } while (false)
 
 QString startServer(KvServerProcess &server, QTemporaryDir &dir, QUrl &url, const QStringList &options = {})
@@ -93,19 +93,27 @@ TEST(KvServerHttpLimits, EveryRefusalOfAHeadIsAnsweredByItsStatusAndLogged)
     ASSERT_TRUE(failed.isEmpty()) << failed;
 
     const QByteArray post = "POST /trade HTTP/1.1\r\nHost: kv\r\n";
-    struct Case { QByteArray head; const char *status; const char *retMsg; };   // retMsg null: the library's page
+    struct Case
+    {
+        QByteArray head;
+        const char *status;
+        const char *retMsg;
+    }; // retMsg null: the library's page
     const Case cases[] = {
         {post + "Content-Length: 67108865\r\n\r\n", "413 Content Too Large", "请求报文过大"},
         {post + "Transfer-Encoding: chunked\r\n\r\n", "411 Length Required", "请求报文须声明长度"},
         {post + "\r\n", "411 Length Required", "请求报文须声明长度"},
-        {post + "X-Pad: " + QByteArray(20000, 'a') + "\r\nContent-Length: 5\r\n\r\n", "431 Request Header Fields Too Large",
-         "请求头过大"},
-        {post + "X-Pad: " + QByteArray(40000, 'a') + "\r\nContent-Length: 5\r\n\r\n", "431 Request Header Fields Too Large",
-         nullptr},
+        {post + "X-Pad: " + QByteArray(20000, 'a') + "\r\nContent-Length: 5\r\n\r\n",
+         "431 Request Header Fields Too Large", "请求头过大"},
+        {post + "X-Pad: " + QByteArray(40000, 'a') + "\r\nContent-Length: 5\r\n\r\n",
+         "431 Request Header Fields Too Large", nullptr},
         {post + "Content-Length: 5\r\nContent-Length: 6\r\n\r\n", "400 Bad Request", "请求报文格式错误"},
         {post + "Content-Length : 5\r\n\r\n", "400 Bad Request", "请求报文格式错误"},
         {post + "X-A: a\rb\r\nContent-Length: 5\r\n\r\n", "400 Bad Request", "请求报文格式错误"},
-        {post + "X-A: a\x01" "b\r\nContent-Length: 5\r\n\r\n", "400 Bad Request", "请求报文格式错误"},
+        {post
+             + "X-A: a\x01"
+               "b\r\nContent-Length: 5\r\n\r\n",
+         "400 Bad Request", "请求报文格式错误"},
         {post + QByteArray("X\0A: b\r\nContent-Length: 5\r\n\r\n", 30), "400 Bad Request", nullptr},
         {"POST /trade HTTP/1.1\r\nContent-Length: 5\r\n\r\n", "400 Bad Request", "请求报文格式错误"},
         {"POST /trade HTTQ/1.1\r\nHost: kv\r\n\r\n", "400 Bad Request", nullptr},
@@ -162,8 +170,7 @@ TEST(KvServerHttpLimits, KeptAliveAskingClosedOrHalfClosedEachConnectionGetsItsA
         kept.send(tradeRequest(query));
         QElapsedTimer clock;
         clock.start();
-        while (!answered(kept.received(200).mid(before)) && clock.elapsed() < 10000) {
-        }
+        while (!answered(kept.received(200).mid(before)) && clock.elapsed() < 10000) { }
         EXPECT_TRUE(answered(kept.received().mid(before)));
     }
     EXPECT_FALSE(kept.closed());
@@ -177,13 +184,13 @@ TEST(KvServerHttpLimits, KeptAliveAskingClosedOrHalfClosedEachConnectionGetsItsA
     asking.send(query);
     QElapsedTimer asked;
     asked.start();
-    while (!answered(asking.received(200).mid(25)) && asked.elapsed() < 10000) {
-    }
+    while (!answered(asking.received(200).mid(25)) && asked.elapsed() < 10000) { }
     EXPECT_TRUE(answered(asking.received().mid(25)));
 
     const QByteArray closing = "POST /trade HTTP/1.1\r\nHost: kv\r\nConnection: close\r\nContent-Length: "
-                               + QByteArray::number(query.size()) + "\r\n\r\n" + query;
-    const QByteArray http10 = "POST /trade HTTP/1.0\r\nContent-Length: " + QByteArray::number(query.size()) + "\r\n\r\n" + query;
+        + QByteArray::number(query.size()) + "\r\n\r\n" + query;
+    const QByteArray http10 = "POST /trade HTTP/1.0\r\nContent-Length: " + QByteArray::number(query.size()) + "\r\n\r\n"
+        + query;
     for (const QByteArray &request : {closing, http10}) {
         SCOPED_TRACE(request.left(40).toStdString());
         RawConnection connection;
@@ -270,7 +277,8 @@ TEST(KvServerHttpLimits, ThousandHalfOpenConnectionsFromOneAddressDoNotStopAnoth
     }
     EXPECT_EQ(turnedAway, attackers - 250);
     const QString log = server.errorOutput(QStringLiteral("more refusals not logged"));
-    EXPECT_TRUE(log.contains(QStringLiteral("服务器连接数已满，请稍后再试 (too many connections from this address)"))) << log.left(500);
+    EXPECT_TRUE(log.contains(QStringLiteral("服务器连接数已满，请稍后再试 (too many connections from this address)")))
+        << log.left(500);
     EXPECT_LT(log.count(QLatin1Char('\n')), attackers - 250);
 }
 
@@ -289,7 +297,8 @@ TEST(KvServerHttpLimits, AnswersNobodyReadsDoNotPinTheServersMemory)
 
     QNetworkAccessManager network;
     network.setProxy(QNetworkProxy::NoProxy);
-    const KvAnswer login = decoded(post(network, url, encodeTrade("900001", {{"user_no", "P001"}, {"password", "limits-demo-pw"}})));
+    const KvAnswer login = decoded(
+        post(network, url, encodeTrade("900001", {{"user_no", "P001"}, {"password", "limits-demo-pw"}})));
     ASSERT_TRUE(login.ok()) << login.errorText();
     const QString session = head(login, "session");
     constexpr qsizetype FileBytes = 20 * 1000 * 1000;
@@ -394,7 +403,8 @@ TEST(KvServerHttpLimits, ManyLargeBodiesAtOnceAreTakenAFewAtATime)
 
 namespace {
 
-bool openssl(const QString &folder, const QStringList &arguments, QString *output = nullptr, const QByteArray &input = {})
+bool openssl(const QString &folder, const QStringList &arguments, QString *output = nullptr,
+             const QByteArray &input = {})
 {
     QProcess process;
     process.setWorkingDirectory(folder);
@@ -422,11 +432,12 @@ TEST(KvServerHttpLimits, TlsNeedsAPrivateKeyAndOffersOnlyForwardSecretAeadSuites
     QString output;
     for (const char *kind : {"rsa:2048", "ec"}) {
         const QString name = QString::fromLatin1(kind).left(2);
-        QStringList arguments = {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                                 QString::fromLatin1(kind), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
-                                 name + QStringLiteral(".key"), QStringLiteral("-out"), name + QStringLiteral(".pem"),
-                                 QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-                                 QStringLiteral("/CN=127.0.0.1")};
+        QStringList arguments = {
+            QStringLiteral("req"),          QStringLiteral("-x509"),  QStringLiteral("-newkey"),
+            QString::fromLatin1(kind),      QStringLiteral("-nodes"), QStringLiteral("-keyout"),
+            name + QStringLiteral(".key"),  QStringLiteral("-out"),   name + QStringLiteral(".pem"),
+            QStringLiteral("-days"),        QStringLiteral("2"),      QStringLiteral("-subj"),
+            QStringLiteral("/CN=127.0.0.1")};
         if (name == QLatin1String("ec"))
             arguments << QStringLiteral("-pkeyopt") << QStringLiteral("ec_paramgen_curve:prime256v1");
         ASSERT_TRUE(openssl(dir.path(), arguments, &output)) << output;
@@ -436,38 +447,48 @@ TEST(KvServerHttpLimits, TlsNeedsAPrivateKeyAndOffersOnlyForwardSecretAeadSuites
     QProcess refused;
     refused.start(QStringLiteral(KVSERVER_PROGRAM),
                   {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--db"),
-                   dir.filePath(QStringLiteral("kv.db")), QStringLiteral("--tls-cert"), dir.filePath(QStringLiteral("rs.pem")),
-                   QStringLiteral("--tls-key"), key});
+                   dir.filePath(QStringLiteral("kv.db")), QStringLiteral("--tls-cert"),
+                   dir.filePath(QStringLiteral("rs.pem")), QStringLiteral("--tls-key"), key});
     ASSERT_TRUE(refused.waitForFinished(60000));
     EXPECT_EQ(refused.exitCode(), 1);
-    EXPECT_TRUE(QString::fromLocal8Bit(refused.readAllStandardError()).contains(QStringLiteral("may be read by others")));
+    EXPECT_TRUE(
+        QString::fromLocal8Bit(refused.readAllStandardError()).contains(QStringLiteral("may be read by others")));
     QFile::setPermissions(key, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
     for (const char *name : {"rs", "ec"}) {
         SCOPED_TRACE(name);
         KvServerProcess server;
-        const QUrl url = server.start(dir.filePath(QStringLiteral("kv-%1.db").arg(QLatin1String(name))),
-                                      QStringLiteral("tls-pw"), {},
-                                      {QStringLiteral("--tls-cert"), dir.filePath(QLatin1String(name) + QStringLiteral(".pem")),
-                                       QStringLiteral("--tls-key"), dir.filePath(QLatin1String(name) + QStringLiteral(".key"))});
+        const QUrl url = server.start(
+            dir.filePath(QStringLiteral("kv-%1.db").arg(QLatin1String(name))), QStringLiteral("tls-pw"), {},
+            {QStringLiteral("--tls-cert"), dir.filePath(QLatin1String(name) + QStringLiteral(".pem")),
+             QStringLiteral("--tls-key"), dir.filePath(QLatin1String(name) + QStringLiteral(".key"))});
         ASSERT_EQ(url.scheme(), "https");
         const QString connect = QStringLiteral("127.0.0.1:%1").arg(url.port());
-        const QString suite = QLatin1String(name) == QLatin1String("rs") ? QStringLiteral("ECDHE-RSA-AES128-GCM-SHA256")
-                                                                           : QStringLiteral("ECDHE-ECDSA-AES256-GCM-SHA384");
-        struct Case { QStringList arguments; bool accepted; };
+        const QString suite = QLatin1String(name) == QLatin1String("rs")
+            ? QStringLiteral("ECDHE-RSA-AES128-GCM-SHA256")
+            : QStringLiteral("ECDHE-ECDSA-AES256-GCM-SHA384");
+        struct Case
+        {
+            QStringList arguments;
+            bool accepted;
+        };
         const Case cases[] = {
             {{QStringLiteral("-tls1_3")}, true},
             {{QStringLiteral("-tls1_2"), QStringLiteral("-cipher"), suite}, true},
-            {{QStringLiteral("-tls1_2"), QStringLiteral("-cipher"), QStringLiteral("AES128-GCM-SHA256:AES256-SHA")}, false},
-            {{QStringLiteral("-tls1_2"), QStringLiteral("-cipher"), QStringLiteral("ECDHE-RSA-AES128-SHA:ECDHE-ECDSA-AES128-SHA")}, false},
+            {{QStringLiteral("-tls1_2"), QStringLiteral("-cipher"), QStringLiteral("AES128-GCM-SHA256:AES256-SHA")},
+             false},
+            {{QStringLiteral("-tls1_2"), QStringLiteral("-cipher"),
+              QStringLiteral("ECDHE-RSA-AES128-SHA:ECDHE-ECDSA-AES128-SHA")},
+             false},
             {{QStringLiteral("-tls1_1"), QStringLiteral("-cipher"), QStringLiteral("DEFAULT@SECLEVEL=0")}, false},
         };
         for (const Case &c : cases) {
             SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
-            const bool accepted = openssl(dir.path(), QStringList{QStringLiteral("s_client"), QStringLiteral("-connect"), connect}
-                                                          + c.arguments,
-                                          &output, "Q\n");
-            EXPECT_EQ(accepted && output.contains(QStringLiteral("Cipher is ")) && !output.contains(QStringLiteral("Cipher is (NONE)")),
+            const bool accepted = openssl(
+                dir.path(), QStringList{QStringLiteral("s_client"), QStringLiteral("-connect"), connect} + c.arguments,
+                &output, "Q\n");
+            EXPECT_EQ(accepted && output.contains(QStringLiteral("Cipher is "))
+                          && !output.contains(QStringLiteral("Cipher is (NONE)")),
                       c.accepted)
                 << output.toStdString();
         }

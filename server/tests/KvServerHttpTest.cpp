@@ -26,12 +26,18 @@
 #include <memory>
 #include <vector>
 
-
 TEST(KvServerHttp, ARequestHeadIsAdmittedOrRefusedBeforeItsBodyIsRead)
 {
     using Fields = QList<KvHttp::HeadField>;
     const Fields host = {{"Host", "kv"}};
-    struct Case { QByteArray method, path, version; Fields fields; qint64 headBytes; int status; qint64 length; };
+    struct Case
+    {
+        QByteArray method, path, version;
+        Fields fields;
+        qint64 headBytes;
+        int status;
+        qint64 length;
+    };
     const Case cases[] = {
         {"POST", "/trade", "HTTP/1.1", host + Fields{{"Content-Length", "10"}}, 60, 0, 10},
         {"POST", "/trade", "HTTP/1.0", {{"Content-Length", " 0 "}}, 40, 0, 0},
@@ -40,14 +46,16 @@ TEST(KvServerHttp, ARequestHeadIsAdmittedOrRefusedBeforeItsBodyIsRead)
         {"POST", "/trade", "HTTP/1.1", host + Fields{{"Content-Length", "67108865"}}, 60, 413, -1},
         {"POST", "/trade", "HTTP/1.1", host + Fields{{"Content-Length", "10000000000"}}, 60, 413, -1},
         {"POST", "/trade", "HTTP/1.1", host + Fields{{"Transfer-Encoding", "chunked"}}, 60, 411, -1},
-        {"POST", "/trade", "HTTP/1.1", host + Fields{{"Transfer-Encoding", "gzip"}, {"Content-Length", "5"}}, 60, 411, -1},
+        {"POST", "/trade", "HTTP/1.1", host + Fields{{"Transfer-Encoding", "gzip"}, {"Content-Length", "5"}}, 60, 411,
+         -1},
         {"POST", "/trade", "HTTP/1.1", host, 40, 411, -1},
         {"POST", "/trade", "HTTP/1.1", host + Fields{{"Content-Length", "1e3"}}, 60, 400, -1},
         {"POST", "/trade", "HTTP/1.1", host + Fields{{"Content-Length", "9999999999999999999"}}, 60, 400, -1},
         {"POST", "/trade", "HTTP/1.1", host + Fields{{"Content-Length", "5"}, {"Content-Length", "6"}}, 60, 400, -1},
         {"POST", "/trade", "HTTP/1.1", host + Fields{{"Content-Length ", "5"}}, 60, 400, -1},
         {"POST", "/trade", "HTTP/1.1", host + Fields{{"X-Afolded: 1", "1"}, {"Content-Length", "5"}}, 60, 400, -1},
-        {"POST", "/trade", "HTTP/1.1", host + Fields{{"X-A", QByteArray("a\0b", 3)}, {"Content-Length", "5"}}, 60, 400, -1},
+        {"POST", "/trade", "HTTP/1.1", host + Fields{{"X-A", QByteArray("a\0b", 3)}, {"Content-Length", "5"}}, 60, 400,
+         -1},
         {"POST", "/trade", "HTTP/1.1", host + Fields{{"X-A", "a\rb"}, {"Content-Length", "5"}}, 60, 400, -1},
         {"POST", "/trade", "HTTP/1.1", host + Fields{{"X-A", "a\tb\x7f"}, {"Content-Length", "5"}}, 60, 400, -1},
         {"POST", "/trade", "HTTP/1.1", host + Fields{{"X-A", "a\tb \xe4\xb8\xad"}, {"Content-Length", "5"}}, 60, 0, 5},
@@ -55,13 +63,15 @@ TEST(KvServerHttp, ARequestHeadIsAdmittedOrRefusedBeforeItsBodyIsRead)
         {"POST", "/trade", "HTTP/1.1", host + host + Fields{{"Content-Length", "5"}}, 60, 400, -1},
         {"GET", "/trade", "HTTP/1.1", host, 40, 405, -1},
         {"POST", "/other", "HTTP/1.1", host + Fields{{"Content-Length", "1"}}, 60, 404, -1},
-        {"POST", "/trade", "HTTP/1.1", host + Fields{{"X-Pad", QByteArray(20000, 'a')}, {"Content-Length", "5"}}, 20062, 431, -1},
+        {"POST", "/trade", "HTTP/1.1", host + Fields{{"X-Pad", QByteArray(20000, 'a')}, {"Content-Length", "5"}}, 20062,
+         431, -1},
     };
     for (const Case &c : cases) {
-        const QByteArray last = c.fields.isEmpty() ? QByteArray() : c.fields.last().name + ": " + c.fields.last().value.left(40);
+        const QByteArray last = c.fields.isEmpty() ? QByteArray()
+                                                   : c.fields.last().name + ": " + c.fields.last().value.left(40);
         SCOPED_TRACE(QByteArray(c.method + ' ' + c.path + ' ' + c.version + ' ' + last).toStdString());
-        const KvHttp::Admission admission =
-            KvHttp::admit({c.method, c.path, c.version, c.fields, c.headBytes}, 16 * 1024, KvHttp::MaxRequestBytes);
+        const KvHttp::Admission admission = KvHttp::admit({c.method, c.path, c.version, c.fields, c.headBytes},
+                                                          16 * 1024, KvHttp::MaxRequestBytes);
         EXPECT_EQ(admission.status, c.status) << admission.cause.toStdString();
         EXPECT_EQ(admission.contentLength, c.length);
         EXPECT_EQ(admission.allow, c.status == 405 ? QByteArray("POST") : QByteArray());
@@ -74,13 +84,19 @@ TEST(KvServerHttp, TheRefusalLogKeepsAFloodToAFewLinesAndCountsTheRest)
 {
     qint64 now = 0;
     QStringList written;
-    KvRefusalLog log(2, 3, [&written](const QString &line) { written << line; }, [&now] { return now; });
-    struct Step { qint64 atMs; int lines; QStringList expected; };
+    KvRefusalLog log(
+        2, 3, [&written](const QString &line) { written << line; }, [&now] { return now; });
+    struct Step
+    {
+        qint64 atMs;
+        int lines;
+        QStringList expected;
+    };
     const Step steps[] = {
-        {0, 5, {"0.0", "0.1", "0.2"}},                                     // the burst, then counted
-        {400, 1, {}},                                                     // less than a line's room
-        {500, 1, {"3 more refusals not logged, the last: 400.0"}},       // room for the count only
-        {1500, 1, {"1 more refusals not logged, the last: 500.0", "1500.0"}},   // the count comes first
+        {0, 5, {"0.0", "0.1", "0.2"}},                                        // the burst, then counted
+        {400, 1, {}},                                                         // less than a line's room
+        {500, 1, {"3 more refusals not logged, the last: 400.0"}},            // room for the count only
+        {1500, 1, {"1 more refusals not logged, the last: 500.0", "1500.0"}}, // the count comes first
         {4000, 2, {"4000.0", "4000.1"}},
     };
     for (const Step &step : steps) {
@@ -105,13 +121,25 @@ TEST(KvServerHttp, TheRefusalLogKeepsAFloodToAFewLinesAndCountsTheRest)
 
 TEST(KvServerHttp, ListenAddressesAreParsedOrRefused)
 {
-    struct Case { const char *text; bool ok; const char *address; quint16 port; };
+    struct Case
+    {
+        const char *text;
+        bool ok;
+        const char *address;
+        quint16 port;
+    };
     const Case cases[] = {
-        {"", true, "127.0.0.1", KvHttp::DefaultPort}, {"9000", true, "127.0.0.1", 9000},
-        {":0", true, "127.0.0.1", 0}, {"0.0.0.0:65535", true, "0.0.0.0", 65535},
-        {"[::1]:9000", true, "::1", 9000}, {"::1:9000", true, "::1", 9000},
-        {"127.0.0.1:65536", false, "", 0}, {"127.0.0.1:", false, "", 0}, {"localhost:80", false, "", 0},
-        {"1.2.3.4:-1", false, "", 0}, {"x", false, "", 0},
+        {"", true, "127.0.0.1", KvHttp::DefaultPort},
+        {"9000", true, "127.0.0.1", 9000},
+        {":0", true, "127.0.0.1", 0},
+        {"0.0.0.0:65535", true, "0.0.0.0", 65535},
+        {"[::1]:9000", true, "::1", 9000},
+        {"::1:9000", true, "::1", 9000},
+        {"127.0.0.1:65536", false, "", 0},
+        {"127.0.0.1:", false, "", 0},
+        {"localhost:80", false, "", 0},
+        {"1.2.3.4:-1", false, "", 0},
+        {"x", false, "", 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -141,10 +169,14 @@ TEST_F(ServerTest, TheTradeRouteAnswersEveryBodyWithAnAnswerAndItsStatus)
     EXPECT_EQ(garbage.status, 400);
     const KvHttp::Reply huge = KvHttp::serveTrade(*server, QByteArray(KvHttp::MaxRequestBytes + 1, ' '));
     EXPECT_EQ(huge.status, 413);
-    struct Expected { const KvHttp::Reply *reply; const char *code, *text; };
-    for (const Expected &e : {Expected{&refused, "1001", "会话无效，请重新登录"},
-                              Expected{&garbage, "1000", "请求报文格式错误"},
-                              Expected{&huge, "1000", "请求报文过大"}}) {
+    struct Expected
+    {
+        const KvHttp::Reply *reply;
+        const char *code, *text;
+    };
+    for (const Expected &e :
+         {Expected{&refused, "1001", "会话无效，请重新登录"}, Expected{&garbage, "1000", "请求报文格式错误"},
+          Expected{&huge, "1000", "请求报文过大"}}) {
         SCOPED_TRACE(e.code);
         KvAnswer answer;
         QString error;
@@ -169,7 +201,8 @@ TEST(KvServerHttp, LogInAndALimitQueryOverLoopbackAndBadRequestsDoNotStopIt)
     EXPECT_EQ(wrong.status, 200);
     EXPECT_EQ(head(decoded(wrong), "ret_code"), "1002");
 
-    const HttpReply loggedIn = post(network, url, encodeTrade("900001", {{"user_no", "P001"}, {"password", "http-demo-pw"}}));
+    const HttpReply loggedIn = post(network, url,
+                                    encodeTrade("900001", {{"user_no", "P001"}, {"password", "http-demo-pw"}}));
     ASSERT_EQ(loggedIn.status, 200) << loggedIn.error;
     const KvAnswer login = decoded(loggedIn);
     ASSERT_TRUE(login.ok()) << login.errorText();
@@ -259,8 +292,9 @@ TEST(KvServerHttp, SlowIdleAndExcessConnectionsAreClosed)
     KvServerProcess server;
     const QUrl url = server.start(dir.filePath(QStringLiteral("slow.db")), QStringLiteral("slow-demo-pw"), {},
                                   {QStringLiteral("--max-connections"), QStringLiteral("3"),
-                                   QStringLiteral("--max-connections-per-address"), QStringLiteral("3"), QStringLiteral("--header-timeout"),
-                                   QStringLiteral("2"), QStringLiteral("--body-timeout"), QStringLiteral("2")});
+                                   QStringLiteral("--max-connections-per-address"), QStringLiteral("3"),
+                                   QStringLiteral("--header-timeout"), QStringLiteral("2"),
+                                   QStringLiteral("--body-timeout"), QStringLiteral("2")});
     ASSERT_TRUE(url.isValid());
 
     RawConnection slowHead, slowBody, silent, excess;
@@ -302,7 +336,8 @@ TEST(KvServerHttp, LogInsInFlightDoNotHoldUpAQuery)
     ASSERT_TRUE(url.isValid());
     QNetworkAccessManager first;
     first.setProxy(QNetworkProxy::NoProxy);
-    const KvAnswer login = decoded(post(first, url, encodeTrade("900001", {{"user_no", "P001"}, {"password", "logins-demo-pw"}})));
+    const KvAnswer login = decoded(
+        post(first, url, encodeTrade("900001", {{"user_no", "P001"}, {"password", "logins-demo-pw"}})));
     ASSERT_TRUE(login.ok()) << login.errorText();
 
     // One manager per request: each has a connection of its own.
@@ -349,7 +384,8 @@ TEST_F(ServerTest, ConcurrentClientsOnOneServerKeepTheFlowsGuarantees)
     network.setProxy(QNetworkProxy::NoProxy);
     QHash<QString, QString> sessions;
     for (const char *user : {"C101", "C102", "C103"}) {
-        const KvAnswer answer = decoded(post(network, url, encodeTrade("900001", {{"user_no", user}, {"password", "123456"}})));
+        const KvAnswer answer = decoded(
+            post(network, url, encodeTrade("900001", {{"user_no", user}, {"password", "123456"}})));
         ASSERT_TRUE(answer.ok()) << user << " " << answer.errorText();
         sessions.insert(QString::fromLatin1(user), head(answer, "session"));
     }
@@ -363,12 +399,18 @@ TEST_F(ServerTest, ConcurrentClientsOnOneServerKeepTheFlowsGuarantees)
     constexpr int Payments = 10;
     QList<QPair<QUrl, QByteArray>> submissions;
     for (int i = 0; i < Payments; ++i) {
-        const Fields payment = {{"acno", "310100100001"}, {"cur_code", "01"}, {"amt", QString::number(100 + i) + ".00"},
-                                {"opp_acno", "622200001111"}, {"opp_acname", "上海某某科技有限公司"},
-                                {"opp_cur_code", "01"}, {"opp_bank_name", "某某银行上海分行"}, {"pay_type", "1"}};
-        submissions << qMakePair(url, encodeTrade("300002", payment, sessions["C101"], {}, QStringLiteral("CONC%1").arg(i)));
+        const Fields payment = {{"acno", "310100100001"},
+                                {"cur_code", "01"},
+                                {"amt", QString::number(100 + i) + ".00"},
+                                {"opp_acno", "622200001111"},
+                                {"opp_acname", "上海某某科技有限公司"},
+                                {"opp_cur_code", "01"},
+                                {"opp_bank_name", "某某银行上海分行"},
+                                {"pay_type", "1"}};
+        submissions << qMakePair(url,
+                                 encodeTrade("300002", payment, sessions["C101"], {}, QStringLiteral("CONC%1").arg(i)));
     }
-    submissions << submissions.first();   // a retry of the first, sent at the same time
+    submissions << submissions.first(); // a retry of the first, sent at the same time
     const QList<KvAnswer> submitted = decodeAll(submissions);
     QSet<QString> serials;
     for (const KvAnswer &answer : submitted) {
@@ -382,10 +424,12 @@ TEST_F(ServerTest, ConcurrentClientsOnOneServerKeepTheFlowsGuarantees)
         QList<QPair<QUrl, QByteArray>> posts;
         for (int i = 0; i < Payments; ++i) {
             for (int copy = 0; copy < copies; ++copy)
-                posts << qMakePair(url, encodeTrade("900010", {{"serial_no", head(submitted.at(i), "serial_no")},
-                                                               {"tr_acdt", head(submitted.at(i), "tr_acdt")},
-                                                               {"step", stepName}},
-                                                    sessions[user]));
+                posts << qMakePair(url,
+                                   encodeTrade("900010",
+                                               {{"serial_no", head(submitted.at(i), "serial_no")},
+                                                {"tr_acdt", head(submitted.at(i), "tr_acdt")},
+                                                {"step", stepName}},
+                                               sessions[user]));
         }
         return decodeAll(posts);
     };
@@ -397,9 +441,11 @@ TEST_F(ServerTest, ConcurrentClientsOnOneServerKeepTheFlowsGuarantees)
         const KvAnswer &first = approvals.at(2 * i), &second = approvals.at(2 * i + 1);
         ASSERT_NE(first.ok(), second.ok()) << first.errorText() << " / " << second.errorText();
         EXPECT_EQ(head(first.ok() ? second : first, "ret_code"), "2003");
-        const KvAnswer stat = decoded(post(network, url, encodeTrade("900013", {{"serial_no", head(submitted.at(i), "serial_no")},
-                                                                                {"tr_acdt", head(submitted.at(i), "tr_acdt")}},
-                                                                     sessions["C101"])));
+        const KvAnswer stat = decoded(post(network, url,
+                                           encodeTrade("900013",
+                                                       {{"serial_no", head(submitted.at(i), "serial_no")},
+                                                        {"tr_acdt", head(submitted.at(i), "tr_acdt")}},
+                                                       sessions["C101"])));
         EXPECT_EQ(body(stat, "stat"), "9");
     }
     EXPECT_TRUE(process.running());
@@ -429,10 +475,15 @@ TEST_F(ServerTest, TwoServerProcessesOnOneDatabaseShareSessionsAndTakeOneOfTwoSt
     constexpr int Rounds = 6;
     QList<KvAnswer> txs;
     for (int round = 0; round < Rounds; ++round) {
-        txs << trade(a, "542009", {{"inbank_amt", QString::number(20 + round) + ".00"}, {"outbank_amt", "1.00"}}, maker);
+        txs << trade(a, "542009", {{"inbank_amt", QString::number(20 + round) + ".00"}, {"outbank_amt", "1.00"}},
+                     maker);
         ASSERT_TRUE(txs.last().ok()) << txs.last().errorText();
-        ASSERT_TRUE(trade(b, "900010", {{"serial_no", head(txs.last(), "serial_no")},
-                                        {"tr_acdt", head(txs.last(), "tr_acdt")}, {"step", "check"}}, checker).ok());
+        ASSERT_TRUE(trade(b, "900010",
+                          {{"serial_no", head(txs.last(), "serial_no")},
+                           {"tr_acdt", head(txs.last(), "tr_acdt")},
+                           {"step", "check"}},
+                          checker)
+                        .ok());
     }
 
     QString inForce;
@@ -441,18 +492,22 @@ TEST_F(ServerTest, TwoServerProcessesOnOneDatabaseShareSessionsAndTakeOneOfTwoSt
         // The second server returns the transaction on even rounds and approves it on odd ones.
         const QString stepB = round % 2 ? QStringLiteral("approve") : QStringLiteral("unapprove");
         auto stepRequest = [&](const QString &stepName, const QString &session) {
-            return encodeTrade("900010", {{"serial_no", head(txs.at(round), "serial_no")},
-                                          {"tr_acdt", head(txs.at(round), "tr_acdt")}, {"step", stepName}}, session);
+            return encodeTrade("900010",
+                               {{"serial_no", head(txs.at(round), "serial_no")},
+                                {"tr_acdt", head(txs.at(round), "tr_acdt")},
+                                {"step", stepName}},
+                               session);
         };
-        const QList<HttpReply> replies =
-            postAll(network, {{a, stepRequest("approve", approverA)}, {b, stepRequest(stepB, approverB)}});
+        const QList<HttpReply> replies = postAll(
+            network, {{a, stepRequest("approve", approverA)}, {b, stepRequest(stepB, approverB)}});
         const KvAnswer answerA = decoded(replies.at(0)), answerB = decoded(replies.at(1));
         ASSERT_NE(answerA.ok(), answerB.ok()) << answerA.errorText() << " / " << answerB.errorText();
         const KvAnswer &refused = answerA.ok() ? answerB : answerA;
         EXPECT_EQ(head(refused, "ret_code"), "2003") << refused.errorText() << refused.errorCause();
         const QString taken = answerA.ok() ? QStringLiteral("approve") : stepB;
 
-        const Fields serial = {{"serial_no", head(txs.at(round), "serial_no")}, {"tr_acdt", head(txs.at(round), "tr_acdt")}};
+        const Fields serial = {{"serial_no", head(txs.at(round), "serial_no")},
+                               {"tr_acdt", head(txs.at(round), "tr_acdt")}};
         const KvAnswer flow = call("900011", serial, login("P001"));
         QStringList steps;
         for (int row = 1; row <= flow.rows.RecordCount(); ++row)

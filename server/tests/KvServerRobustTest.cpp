@@ -27,9 +27,14 @@ namespace {
 
 Fields payment(int cents)
 {
-    return {{"acno", "310100100001"}, {"cur_code", "01"}, {"amt", QString::number(cents / 100.0, 'f', 2)},
-            {"opp_acno", "622200001111"}, {"opp_acname", "上海某某科技有限公司"}, {"opp_cur_code", "01"},
-            {"opp_bank_name", "某某银行上海分行"}, {"pay_type", "1"}};
+    return {{"acno", "310100100001"},
+            {"cur_code", "01"},
+            {"amt", QString::number(cents / 100.0, 'f', 2)},
+            {"opp_acno", "622200001111"},
+            {"opp_acname", "上海某某科技有限公司"},
+            {"opp_cur_code", "01"},
+            {"opp_bank_name", "某某银行上海分行"},
+            {"pay_type", "1"}};
 }
 
 // Clients that keep a few requests going at once, each sent a moment after the last one came
@@ -40,10 +45,10 @@ class Load
 public:
     struct Result
     {
-        QByteArray request;   // as sent, to send again
-        QString reqNo;        // a payment's; empty for a query
+        QByteArray request; // as sent, to send again
+        QString reqNo;      // a payment's; empty for a query
         HttpReply reply;
-        qint64 at = 0;        // ms on the load's clock
+        qint64 at = 0; // ms on the load's clock
     };
 
     Load(const QUrl &url, const QString &session, int clients) : m_url(url), m_session(session), m_clients(clients)
@@ -100,7 +105,7 @@ private:
         });
     }
 
-    QObject m_context;   // the clients' timers go with it
+    QObject m_context; // the clients' timers go with it
     QUrl m_url;
     QString m_session;
     int m_clients;
@@ -183,7 +188,8 @@ TEST_F(ProgramTest, AfterPostgresRestartsUnderLoadTradesAreServedAgainAndNothing
                 lastFailure = qMax(lastFailure, result.at);
         }
     }
-    EXPECT_LE(lastFailure - back, 10000) << "trades were still refused " << lastFailure - back << " ms after the restart";
+    EXPECT_LE(lastFailure - back, 10000) << "trades were still refused " << lastFailure - back
+                                         << " ms after the restart";
 
     static const QRegularExpression incident(QStringLiteral("^事件号[0-9]{14}-[0-9a-f]{8}$"));
     QStringList incidents;
@@ -205,8 +211,8 @@ TEST_F(ProgramTest, AfterPostgresRestartsUnderLoadTradesAreServedAgainAndNothing
         for (int tries = 0; !answer.ok() && tries < 3; ++tries)
             answer = decoded(post(network, url, result.request));
         ASSERT_TRUE(answer.ok()) << result.reqNo << " " << answer.errorText();
-        const QList<QStringList> stored =
-            querySql(QStringLiteral("SELECT serial_no FROM transactions WHERE req_no = '%1'").arg(result.reqNo));
+        const QList<QStringList> stored = querySql(
+            QStringLiteral("SELECT serial_no FROM transactions WHERE req_no = '%1'").arg(result.reqNo));
         ASSERT_EQ(stored.size(), 1) << result.reqNo;
         EXPECT_EQ(stored.first().first(), head(answer, "serial_no"));
     }
@@ -214,7 +220,8 @@ TEST_F(ProgramTest, AfterPostgresRestartsUnderLoadTradesAreServedAgainAndNothing
     EXPECT_EQ(querySql("SELECT COUNT(*) FROM transactions WHERE req_no LIKE 'LOAD-%'").first().first().toInt(),
               payments.size());
     const QString log = process.errorOutput(QStringLiteral("incident ") + incidents.first());
-    EXPECT_TRUE(log.contains(QStringLiteral("incident ") + incidents.first() + QStringLiteral(": database connection lost")))
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("incident ") + incidents.first() + QStringLiteral(": database connection lost")))
         << log.right(2000);
     EXPECT_FALSE(logIn("C102").isEmpty());
     EXPECT_TRUE(process.running());
@@ -255,7 +262,8 @@ TEST_F(ProgramTest, PasswordsGuessedFromOneAddressLeaveTheUserAbleToLogInFromAno
     ASSERT_TRUE(startProgram());
     const QHostAddress attacker(QStringLiteral("127.0.0.1")), user(QStringLiteral("127.0.0.2"));
     auto logInFrom = [&](const QHostAddress &from, const char *password) {
-        const HttpReply reply = postFrom(from, url, encodeTrade("900001", {{"user_no", "C103"}, {"password", password}}));
+        const HttpReply reply = postFrom(from, url,
+                                         encodeTrade("900001", {{"user_no", "C103"}, {"password", password}}));
         EXPECT_EQ(reply.status, 200) << reply.error;
         return decoded(reply);
     };
@@ -277,7 +285,8 @@ TEST_F(ProgramTest, ARetriedApprovalGetsItsAnswerAndARevokedRoleIsRefusedAtTheNe
     const KvAnswer first = trade("300002", payment(20000), maker);
     const KvAnswer second = trade("300002", payment(30000), maker);
     ASSERT_TRUE(first.ok() && second.ok()) << first.errorText() << second.errorText();
-    ASSERT_TRUE(trade("900010", serialOf(first) << qMakePair(QStringLiteral("step"), QStringLiteral("check")), checker).ok());
+    ASSERT_TRUE(
+        trade("900010", serialOf(first) << qMakePair(QStringLiteral("step"), QStringLiteral("check")), checker).ok());
 
     const Fields approve = serialOf(first) << qMakePair(QStringLiteral("step"), QStringLiteral("approve"));
     const KvAnswer approved = trade("900010", approve, approver, QStringLiteral("APPROVE-1"));
@@ -286,11 +295,11 @@ TEST_F(ProgramTest, ARetriedApprovalGetsItsAnswerAndARevokedRoleIsRefusedAtTheNe
     ASSERT_TRUE(retried.ok()) << retried.errorText();
     for (const char *field : {"jnl_stat", "serial_no", "tr_acdt"})
         EXPECT_EQ(head(retried, field), head(approved, field)) << field;
-    EXPECT_EQ(head(trade("900010", approve, approver), "ret_code"), "2003");   // a new request is a new step
+    EXPECT_EQ(head(trade("900010", approve, approver), "ret_code"), "2003"); // a new request is a new step
 
     execSql("DELETE FROM user_roles WHERE user_no = 'C102' AND role = 'checker'");
-    const KvAnswer refused =
-        trade("900010", serialOf(second) << qMakePair(QStringLiteral("step"), QStringLiteral("check")), checker);
+    const KvAnswer refused = trade(
+        "900010", serialOf(second) << qMakePair(QStringLiteral("step"), QStringLiteral("check")), checker);
     EXPECT_EQ(head(refused, "ret_code"), "2001");
     EXPECT_EQ(refused.errorText(), "您没有复核权限");
 }
@@ -306,7 +315,8 @@ TEST_F(ProgramTest, FilesTheProgramWritesAreNotReadableByOthers)
     const KvAnswer stored = trade("300002", payment(40000), logIn("C101"), QStringLiteral("FILES-1"));
     ASSERT_TRUE(stored.ok()) << stored.errorText();
     const QString folder = filesRoot() + "/10000001/" + head(stored, "tr_acdt") + "-" + head(stored, "serial_no");
-    for (const QString &path : QStringList{filesRoot(), filesRoot() + "/10000001", folder, folder + "/FILES-1.xml.gz"}) {
+    for (const QString &path :
+         QStringList{filesRoot(), filesRoot() + "/10000001", folder, folder + "/FILES-1.xml.gz"}) {
         SCOPED_TRACE(path.toStdString());
         EXPECT_EQ(modeOf(path), QFileInfo(path).isDir() ? 0700 : 0600);
     }

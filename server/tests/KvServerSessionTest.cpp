@@ -37,7 +37,7 @@ TEST_F(ServerTest, ASessionEndsWhenIdleForHalfAnHourAndTwelveHoursAfterItsLogIn)
     advanceClock(29 * 60);
     ASSERT_TRUE(call("542007", {}, idle).ok());
     advanceClock(29 * 60);
-    ASSERT_TRUE(call("542007", {}, idle).ok());   // the idle time counts from the last use
+    ASSERT_TRUE(call("542007", {}, idle).ok()); // the idle time counts from the last use
     advanceClock(31 * 60);
     EXPECT_EQ(retCode(call("542007", {}, idle)), "1001");
     EXPECT_EQ(retCode(call("542007", {}, idle)), "1001");
@@ -60,8 +60,11 @@ TEST_F(ServerTest, ATokenCountsOnlyAsHandedOutAndALogOutEndsExactlyItsSession)
 {
     const QString session = login("P001");
     const QString other = login("P001");
-    const QStringList spellings = {QStringLiteral(" ") + session, session + QStringLiteral(" "),
-                                   session + QStringLiteral("\n"), session.toUpper(), session.left(31),
+    const QStringList spellings = {QStringLiteral(" ") + session,
+                                   session + QStringLiteral(" "),
+                                   session + QStringLiteral("\n"),
+                                   session.toUpper(),
+                                   session.left(31),
                                    session + QStringLiteral("0")};
     for (const QString &spelling : spellings) {
         SCOPED_TRACE(spelling.toStdString());
@@ -101,8 +104,8 @@ TEST_F(ServerTest, RepeatedFailedLogInsOfAUserNumberFromOneAddressAreRefusedForA
         KvAnswer answer;
         if (i % 2) {
             QString error;
-            KvWire::decodeAnswer(other->handle(encodeTrade("900001", {{"user_no", "P001"}, {"password", "x"}})),
-                                 answer, &error);
+            KvWire::decodeAnswer(other->handle(encodeTrade("900001", {{"user_no", "P001"}, {"password", "x"}})), answer,
+                                 &error);
         } else {
             answer = logIn("P001", "x");
         }
@@ -142,9 +145,9 @@ TEST_F(ServerTest, FailuresFromOneAddressLockOutThatAddressNeverTheUser)
     auto logInFrom = [&](const QString &address, const QString &user, const char *password) {
         KvAnswer answer;
         QString error;
-        KvWire::decodeAnswer(server->handle(encodeTrade("900001", {{"user_no", user}, {"password", password}}),
-                                            KvCaller{address}),
-                             answer, &error);
+        KvWire::decodeAnswer(
+            server->handle(encodeTrade("900001", {{"user_no", user}, {"password", password}}), KvCaller{address}),
+            answer, &error);
         return answer;
     };
     // Whoever guesses at a user's password from one address is refused there; the user logs

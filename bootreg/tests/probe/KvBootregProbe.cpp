@@ -17,19 +17,25 @@ namespace {
 
 std::string Utf8(const std::wstring& text) {
   if (text.empty()) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                       nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
+                      nullptr, nullptr);
   return out;
 }
 
 std::string Escaped(const std::wstring& text) {
   std::string out;
   for (char c : Utf8(text)) {
-    if (c == '\r') out += "\\r";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\\') out += "\\\\";
-    else out += c;
+    if (c == '\r')
+      out += "\\r";
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\\')
+      out += "\\\\";
+    else
+      out += c;
   }
   return out;
 }
@@ -42,7 +48,8 @@ class Report {
   // Written whole under a temporary name and then renamed, so a reader never sees half of it.
   void Save(const wchar_t* name) const {
     std::wstring temp = std::wstring(name) + L".part";
-    HANDLE f = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE f = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (f == INVALID_HANDLE_VALUE) return;
     DWORD written = 0;
     WriteFile(f, text_.data(), static_cast<DWORD>(text_.size()), &written, nullptr);
@@ -56,7 +63,8 @@ class Report {
 
 std::wstring WindowText(HWND hwnd) {
   std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+  text.resize(
+      static_cast<std::size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
   return text;
 }
 
@@ -120,7 +128,8 @@ void DescribeWindow(HWND hwnd, Report& report) {
     MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&r), 2);
     report.Add("text", text);
     report.Add("text_rect", std::to_string(r.left) + "," + std::to_string(r.top) + "," +
-                                std::to_string(r.right - r.left) + "," + std::to_string(r.bottom - r.top));
+                                std::to_string(r.right - r.left) + "," +
+                                std::to_string(r.bottom - r.top));
   }
 }
 
@@ -155,15 +164,18 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int) {
       box.Add("owner_is_form", GetWindow(dialog, GW_OWNER) == form ? 1 : 0);
       int buttons = 0;
       for (HWND child : Children(dialog)) {
-        if (!(GetWindowLongW(child, GWL_STYLE) & WS_VISIBLE)) continue;  // unused buttons stay hidden
+        if (!(GetWindowLongW(child, GWL_STYLE) & WS_VISIBLE))
+          continue;  // unused buttons stay hidden
         const std::wstring cls = ClassOf(child);
         if (lstrcmpiW(cls.c_str(), L"Button") == 0) {
           ++buttons;
           box.Add("button_id", static_cast<long>(GetDlgCtrlID(child)));
         } else if (lstrcmpiW(cls.c_str(), L"Static") == 0) {
           const LONG type = GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK;
-          if (type == SS_ICON) box.Add("icon", 1);
-          else if (!WindowText(child).empty()) box.Add("text", WindowText(child));
+          if (type == SS_ICON)
+            box.Add("icon", 1);
+          else if (!WindowText(child).empty())
+            box.Add("text", WindowText(child));
         }
       }
       box.Add("buttons", buttons);

@@ -56,8 +56,8 @@ std::optional<KvTxRecord> firstTx(KvDb &db, const QString &where, const QVariant
 
 bool findTx(KvDb &db, const QString &serialNo, const QString &trAcdt, KvTxRecord &out)
 {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT ") + kTxColumns +
-                              QStringLiteral(" FROM transactions WHERE serial_no = ? AND tr_acdt = ?"),
+    QSqlQuery q = db.exec(QStringLiteral("SELECT ") + kTxColumns
+                              + QStringLiteral(" FROM transactions WHERE serial_no = ? AND tr_acdt = ?"),
                           {serialNo, trAcdt});
     if (!q.next())
         return false;
@@ -65,12 +65,14 @@ bool findTx(KvDb &db, const QString &serialNo, const QString &trAcdt, KvTxRecord
     return true;
 }
 
-int logStep(KvDb &db, const KvTxRecord &tx, const QString &step, const QString &userNo,
-            const QString &stat, const QString &message)
+int logStep(KvDb &db, const KvTxRecord &tx, const QString &step, const QString &userNo, const QString &stat,
+            const QString &message)
 {
     const int seq = db.scalar(QStringLiteral("SELECT COALESCE(MAX(seq), 0) FROM flow_log"
                                              " WHERE serial_no = ? AND tr_acdt = ?"),
-                              {tx.serialNo, tx.trAcdt}).toInt() + 1;
+                              {tx.serialNo, tx.trAcdt})
+                        .toInt()
+        + 1;
     db.exec(QStringLiteral("INSERT INTO flow_log (serial_no, tr_acdt, seq, step, user_no, op_time, stat, message)"
                            " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
             {tx.serialNo, tx.trAcdt, seq, step, userNo, nowStamp(), stat, message});
@@ -79,8 +81,8 @@ int logStep(KvDb &db, const KvTxRecord &tx, const QString &step, const QString &
 
 // Moves a transaction on, but only from the status it was read in: a concurrent step by
 // another server process makes this one fail instead of overwriting it.
-void moveTx(KvDb &db, const KvTxRecord &tx, const QString &stat, const QString &orderNo,
-            const QString &checkerNo, const QString &approverNo)
+void moveTx(KvDb &db, const KvTxRecord &tx, const QString &stat, const QString &orderNo, const QString &checkerNo,
+            const QString &approverNo)
 {
     QSqlQuery q = db.exec(QStringLiteral("UPDATE transactions SET stat = ?, order_no = ?, checker_no = ?,"
                                          " approver_no = ?, updated_at = ?"
@@ -128,7 +130,7 @@ void requireActor(KvTradeContext &ctx, const KvTxRecord &tx, const KvFlowStep &s
         else if (tx.stat == KvStat::WaitApprove)
             who = KvFlowActor::Approver;
         else
-            return;  // the status refuses the step
+            return; // the status refuses the step
     }
     switch (who) {
     case KvFlowActor::Checker:
@@ -261,7 +263,8 @@ KvTxRecord KvFlow::loadVisible(KvTradeContext &ctx, const QString &serialNo, con
     // One the user may not read (another company's, another branch's) is reported exactly like
     // a missing one.
     if (!findTx(ctx.db(), serialNo, trAcdt, tx) || !ctx.maySeeTransaction(tx))
-        kvFail(KvRet::NotFound, QStringLiteral("交易不存在"), QStringLiteral("流水号%1，会计日期%2").arg(serialNo, trAcdt));
+        kvFail(KvRet::NotFound, QStringLiteral("交易不存在"),
+               QStringLiteral("流水号%1，会计日期%2").arg(serialNo, trAcdt));
     return tx;
 }
 
@@ -301,12 +304,12 @@ namespace {
 struct Submission
 {
     QString reqNo;
-    QString fileName;                    // the data file's name; empty for none
-    QString formName;                    // the screen data file's stored name
+    QString fileName; // the data file's name; empty for none
+    QString formName; // the screen data file's stored name
     bool hasForm = false;
-    const KvFlowDef *flow = nullptr;     // the flow it enters
-    KvTxRecord earlier;                  // the transaction it changes,
-    const KvFlowStep *change = nullptr;  // by this step; null for a new one
+    const KvFlowDef *flow = nullptr;    // the flow it enters
+    KvTxRecord earlier;                 // the transaction it changes,
+    const KvFlowStep *change = nullptr; // by this step; null for a new one
 };
 
 // Every check of a submission that needs nothing stored: its request number, its files' names
@@ -382,15 +385,15 @@ void lockNames(KvDb &db, const QString &corpCode, const Submission &s)
 // its files.
 void requireNamesFree(KvDb &db, const QString &corpCode, const Submission &s)
 {
-    if (s.hasForm && db.exists(QStringLiteral("SELECT 1 FROM transactions WHERE corp_code = ? AND file_name = ?"),
-                               {corpCode, s.formName}))
+    if (s.hasForm
+        && db.exists(QStringLiteral("SELECT 1 FROM transactions WHERE corp_code = ? AND file_name = ?"),
+                     {corpCode, s.formName}))
         kvFail(KvRet::Invalid, QStringLiteral("请求号重复"),
                QStringLiteral("%1 is the name of a stored data file").arg(s.formName));
     if (s.fileName.isEmpty())
         return;
-    const bool taken =
-        db.exists(QStringLiteral("SELECT 1 FROM transactions WHERE corp_code = ? AND file_name = ?"),
-                  {corpCode, s.fileName})
+    const bool taken = db.exists(QStringLiteral("SELECT 1 FROM transactions WHERE corp_code = ? AND file_name = ?"),
+                                 {corpCode, s.fileName})
         || (s.fileName.endsWith(QLatin1String(".xml.gz"))
             && db.exists(QStringLiteral("SELECT 1 FROM transactions WHERE corp_code = ? AND req_no = ?"
                                         " AND has_form = 1"),
@@ -426,9 +429,27 @@ void insertTransaction(KvTradeContext &ctx, const QString &trCode, const KvField
                            " approver_no, file_name, has_form, org_serial_no, org_tr_acdt, created_at,"
                            " updated_at, request_hash, answer_stat, file_key)"
                            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '', '', ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {tx.serialNo, tx.trAcdt, tx.trTime, trCode, tx.stat, flow.flowNo, flow.startOrder, flow.subOrder, s.reqNo,
-             user.corpCode, user.orgCode, user.userNo, s.fileName, s.hasForm ? 1 : 0, s.earlier.serialNo,
-             s.earlier.trAcdt, stamp, stamp, KvFlowRequests::hash(ctx.request), tx.stat, tx.fileKey});
+            {tx.serialNo,
+             tx.trAcdt,
+             tx.trTime,
+             trCode,
+             tx.stat,
+             flow.flowNo,
+             flow.startOrder,
+             flow.subOrder,
+             s.reqNo,
+             user.corpCode,
+             user.orgCode,
+             user.userNo,
+             s.fileName,
+             s.hasForm ? 1 : 0,
+             s.earlier.serialNo,
+             s.earlier.trAcdt,
+             stamp,
+             stamp,
+             KvFlowRequests::hash(ctx.request),
+             tx.stat,
+             tx.fileKey});
     int seq = 0;
     for (const auto &field : fields)
         db.exec(QStringLiteral("INSERT INTO tx_fields (serial_no, tr_acdt, seq, name, value) VALUES (?, ?, ?, ?, ?)"),
@@ -497,7 +518,7 @@ void takeRequestedStep(KvTradeContext &ctx, const QString &reqNo)
 {
     const QString stepName = ctx.body(QStringLiteral("step")).trimmed();
     const KvTxRecord tx = KvFlow::loadVisible(ctx, ctx.body(QStringLiteral("serial_no")).trimmed(),
-                                      ctx.body(QStringLiteral("tr_acdt")).trimmed());
+                                              ctx.body(QStringLiteral("tr_acdt")).trimmed());
     const KvFlowStep *step = flowOf(ctx, tx.flowNo).step(stepName);
     if (!step || step->bySubmission)
         kvFail(KvRet::Invalid, QStringLiteral("不支持的流程操作"), stepName);
@@ -576,6 +597,8 @@ void KvFlow::log(KvDb &db, const KvTxRecord &tx, const QString &step, const QStr
 
 QString KvFlow::currentStat(KvDb &db, const KvTxRecord &tx)
 {
-    return db.scalar(QStringLiteral("SELECT stat FROM transactions WHERE serial_no = ? AND tr_acdt = ?"),
-                     {tx.serialNo, tx.trAcdt}).toString();
+    return db
+        .scalar(QStringLiteral("SELECT stat FROM transactions WHERE serial_no = ? AND tr_acdt = ?"),
+                {tx.serialNo, tx.trAcdt})
+        .toString();
 }

@@ -11,7 +11,7 @@
 // How a submission is stored, beyond the trade's declaration.
 struct KvSubmitHow
 {
-    QString flowNo;   // the flow it enters; empty for the one its trade declares
+    QString flowNo; // the flow it enters; empty for the one its trade declares
     // Runs inside the submission's database transaction once the new transaction is stored
     // (and the earlier one it changes is moved on); throws a KvTradeError to refuse the whole
     // submission.
@@ -32,10 +32,10 @@ void submit(KvTradeContext &ctx, const QString &trCode, const KvFields &fields, 
 // longer pass once the first submission went through.
 bool answerRetry(KvTradeContext &ctx);
 
-void step(KvTradeContext &ctx);        // 900010
-void view(KvTradeContext &ctx);        // 900011
-void inbox(KvTradeContext &ctx);       // 900012
-void serialInfo(KvTradeContext &ctx);  // 900013
+void step(KvTradeContext &ctx);       // 900010
+void view(KvTradeContext &ctx);       // 900011
+void inbox(KvTradeContext &ctx);      // 900012
+void serialInfo(KvTradeContext &ctx); // 900013
 
 // Throws "交易不存在" when there is no such transaction or the user may not read it
 // (KvTradeContext::maySeeTransaction).
@@ -54,4 +54,4 @@ QString currentStat(KvDb &db, const KvTxRecord &tx);
 std::optional<KvTxRecord> fileOwner(KvDb &db, const QString &corpCode, const QString &name, bool &isForm);
 // The transaction whose files are kept under `key`.
 std::optional<KvTxRecord> byFileKey(KvDb &db, const QString &key);
-}
+} // namespace KvFlow

@@ -77,7 +77,8 @@ bool answerSubmission(KvTradeContext &ctx, const QString &reqNo)
                                     {ctx.user->corpCode, reqNo});
         if (!q.next()) {
             q.finish();
-            return noneUnder(ctx, reqNo, QStringLiteral("SELECT 1 FROM step_requests WHERE corp_code = ? AND req_no = ?"));
+            return noneUnder(ctx, reqNo,
+                             QStringLiteral("SELECT 1 FROM step_requests WHERE corp_code = ? AND req_no = ?"));
         }
         stored.serialNo = q.value(0).toString();
         stored.trAcdt = q.value(1).toString();
@@ -105,7 +106,8 @@ bool answerStep(KvTradeContext &ctx, const QString &reqNo)
                                     {ctx.user->corpCode, reqNo});
         if (!q.next()) {
             q.finish();
-            return noneUnder(ctx, reqNo, QStringLiteral("SELECT 1 FROM transactions WHERE corp_code = ? AND req_no = ?"));
+            return noneUnder(ctx, reqNo,
+                             QStringLiteral("SELECT 1 FROM transactions WHERE corp_code = ? AND req_no = ?"));
         }
         userNo = q.value(0).toString();
         storedHash = q.value(1).toString();
@@ -123,10 +125,11 @@ bool answerStep(KvTradeContext &ctx, const QString &reqNo)
 
 void recordStep(KvTradeContext &ctx, const QString &reqNo, const KvTxRecord &tx, const QString &stat)
 {
-    ctx.db().exec(QStringLiteral("INSERT INTO step_requests (corp_code, req_no, user_no, request_hash, serial_no,"
-                                 " tr_acdt, tr_code, stat, old_stat, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                  {ctx.user->corpCode, reqNo, ctx.user->userNo, hash(ctx.request), tx.serialNo, tx.trAcdt, tx.trCode,
-                   stat, tx.stat, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"))});
+    ctx.db().exec(
+        QStringLiteral("INSERT INTO step_requests (corp_code, req_no, user_no, request_hash, serial_no,"
+                       " tr_acdt, tr_code, stat, old_stat, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {ctx.user->corpCode, reqNo, ctx.user->userNo, hash(ctx.request), tx.serialNo, tx.trAcdt, tx.trCode, stat,
+         tx.stat, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"))});
 }
 
 } // namespace KvFlowRequests

@@ -8,15 +8,15 @@
 namespace KvStat {
 inline const QString WaitCheck = QStringLiteral("0");
 inline const QString WaitApprove = QStringLiteral("1");
-inline const QString LandingRefused = QStringLiteral("2");   // refused at its landing organisation
+inline const QString LandingRefused = QStringLiteral("2"); // refused at its landing organisation
 inline const QString CheckReturned = QStringLiteral("3");
 inline const QString ApproveReturned = QStringLiteral("4");
-inline const QString WaitLanding = QStringLiteral("5");      // waits for the tellers of its landing organisation
+inline const QString WaitLanding = QStringLiteral("5"); // waits for the tellers of its landing organisation
 inline const QString Changed = QStringLiteral("6");
 inline const QString Undone = QStringLiteral("7");
 inline const QString Aborted = QStringLiteral("8");
 inline const QString Complete = QStringLiteral("9");
-}
+} // namespace KvStat
 
 // A function code of a trade: the code a client opens a screen with, the flow action it opens
 // in the inbox ("check", "approve", "change", "undo", "send", "view"; "submit" for the trade
@@ -28,35 +28,35 @@ struct KvFuncCode
     QString code;
     QString action;
     bool printVoucher = false;
-    QStringList roles;     // any of these opens it; empty: KvFlowTables::actionRoles(action)
-    QString stepName;      // empty: KvFlowTables::actionStepName(action)
-    QString openedFrom;    // empty: the inbox for the flow's steps, else the function list
+    QStringList roles;  // any of these opens it; empty: KvFlowTables::actionRoles(action)
+    QString stepName;   // empty: KvFlowTables::actionStepName(action)
+    QString openedFrom; // empty: the inbox for the flow's steps, else the function list
 };
 
 // Who may take a step. Every actor but the maker belongs to the transaction's company.
 enum class KvFlowActor {
-    Checker,             // a checker, not the maker
-    Approver,            // an approver, not the maker
-    ApproverNotChecker,  // an approver, neither the maker nor the checker
-    Maker,               // the maker
-    AtItsStage,          // as Checker while it waits for check, as Approver while it waits for approval
+    Checker,            // a checker, not the maker
+    Approver,           // an approver, not the maker
+    ApproverNotChecker, // an approver, neither the maker nor the checker
+    Maker,              // the maker
+    AtItsStage,         // as Checker while it waits for check, as Approver while it waits for approval
 };
 
 // Whom a step records on the transaction.
 enum class KvFlowRecords {
     Nobody,
-    Checker,    // the user as its checker
-    Approver,   // the user as its approver
-    Restart,    // neither: it goes through check and approval anew
+    Checker,  // the user as its checker
+    Approver, // the user as its approver
+    Restart,  // neither: it goes through check and approval anew
 };
 
 // One row of a flow's table of steps.
 struct KvFlowStep
 {
-    QString name;          // as "900010" names it in `step` (and the flow log)
-    QStringList from;      // the statuses it may start from
-    QString to;            // the status it leads to
-    QString orderNo;       // the step the transaction then waits at ("9": none)
+    QString name;     // as "900010" names it in `step` (and the flow log)
+    QStringList from; // the statuses it may start from
+    QString to;       // the status it leads to
+    QString orderNo;  // the step the transaction then waits at ("9": none)
     KvFlowActor who;
     KvFlowRecords records;
     bool applies;          // puts the approved change into force, in the same database transaction
@@ -71,9 +71,9 @@ struct KvFlowStep
 struct KvFlowDef
 {
     QString flowNo;
-    QString startStat;    // a new submission's status,
-    QString startOrder;   // the step it waits at
-    QString subOrder;     // and the sub-step of every step
+    QString startStat;  // a new submission's status,
+    QString startOrder; // the step it waits at
+    QString subOrder;   // and the sub-step of every step
     QList<KvFlowStep> steps;
 
     const KvFlowStep *step(const QString &name) const;
@@ -104,4 +104,4 @@ QStringList actionRoles(const QString &action);
 QString actionStepName(const QString &action);
 // Whether an action is a step on a stored transaction, opened from the inbox with it.
 bool isTransactionStep(const QString &action);
-}
+} // namespace KvFlowTables

@@ -51,9 +51,10 @@ void KvFlow::view(KvTradeContext &ctx)
 {
     const KvTxRecord tx = loadVisible(ctx, ctx.body(QStringLiteral("serial_no")).trimmed(),
                                       ctx.body(QStringLiteral("tr_acdt")).trimmed());
-    KvRowWriter rows(ctx.answer, {QStringLiteral("order_no"), QStringLiteral("step"), QStringLiteral("user_no"),
-                                  QStringLiteral("user_name"), QStringLiteral("op_time"), QStringLiteral("stat"),
-                                  QStringLiteral("stat_name"), QStringLiteral("message")});
+    KvRowWriter rows(ctx.answer,
+                     {QStringLiteral("order_no"), QStringLiteral("step"), QStringLiteral("user_no"),
+                      QStringLiteral("user_name"), QStringLiteral("op_time"), QStringLiteral("stat"),
+                      QStringLiteral("stat_name"), QStringLiteral("message")});
     QSqlQuery q = ctx.db().exec(
         QStringLiteral("SELECT f.seq, f.step, f.user_no, COALESCE(u.user_name, ''), f.op_time, f.stat,"
                        " COALESCE(d.text, ''), f.message FROM flow_log f"
@@ -82,19 +83,19 @@ void KvFlow::inbox(KvTradeContext &ctx)
     if (user.hasRole(QStringLiteral("approver")))
         addInboxRows(ctx, rows,
                      QStringLiteral("t.stat = '1' AND t.corp_code = ? AND t.maker_no <> ? AND t.checker_no <> ?"),
-                     {user.corpCode, user.userNo, user.userNo},
-                     [](const QString &) { return QStringList{"approve"}; });
-    addInboxRows(ctx, rows, QStringLiteral("t.maker_no = ? AND t.stat IN ('0', '3', '4')"), {user.userNo},
-                 [](const QString &stat) {
-                     return stat == KvStat::WaitCheck ? QStringList{"change", "undo"}
-                                                      : QStringList{"send", "change", "undo"};
-                 });
+                     {user.corpCode, user.userNo, user.userNo}, [](const QString &) { return QStringList{"approve"}; });
+    addInboxRows(
+        ctx, rows, QStringLiteral("t.maker_no = ? AND t.stat IN ('0', '3', '4')"), {user.userNo},
+        [](const QString &stat) {
+            return stat == KvStat::WaitCheck ? QStringList{"change", "undo"} : QStringList{"send", "change", "undo"};
+        });
     // Ended, or gone on beyond the company (a payment waiting at its landing organisation).
-    addInboxRows(ctx, rows,
-                 QStringLiteral("(t.maker_no = ? OR t.checker_no = ? OR t.approver_no = ?)"
-                                " AND t.stat IN ('2', '5', '6', '7', '8', '9')"),
-                 {user.userNo, user.userNo, user.userNo}, [](const QString &) { return QStringList{"view"}; },
-                 KvPage::of(0, kFinishedShown));
+    addInboxRows(
+        ctx, rows,
+        QStringLiteral("(t.maker_no = ? OR t.checker_no = ? OR t.approver_no = ?)"
+                       " AND t.stat IN ('2', '5', '6', '7', '8', '9')"),
+        {user.userNo, user.userNo, user.userNo}, [](const QString &) { return QStringList{"view"}; },
+        KvPage::of(0, kFinishedShown));
 }
 
 void KvFlow::serialInfo(KvTradeContext &ctx)
@@ -104,16 +105,18 @@ void KvFlow::serialInfo(KvTradeContext &ctx)
     KvDb &db = ctx.db();
     const QString trName = tradeName(ctx.shared.registry, tx.trCode);
     const QString statName = db.scalar(QStringLiteral("SELECT text FROM dict_items WHERE dict_no = '13' AND code = ?"),
-                                       {tx.stat}).toString();
-    const QString corpName = db.scalar(QStringLiteral("SELECT corp_name FROM companies WHERE corp_code = ?"),
-                                       {tx.corpCode}).toString();
-    const QString makerName = db.scalar(QStringLiteral("SELECT user_name FROM users WHERE user_no = ?"),
-                                        {tx.makerNo}).toString();
+                                       {tx.stat})
+                                 .toString();
+    const QString corpName =
+        db.scalar(QStringLiteral("SELECT corp_name FROM companies WHERE corp_code = ?"), {tx.corpCode}).toString();
+    const QString makerName = db.scalar(QStringLiteral("SELECT user_name FROM users WHERE user_no = ?"), {tx.makerNo})
+                                  .toString();
     const QList<QPair<QString, QString>> fields = {
-        {"serial_no", tx.serialNo}, {"tr_acdt", tx.trAcdt}, {"tr_time", tx.trTime}, {"flow_no", tx.flowNo},
-        {"order_no", tx.orderNo}, {"sub_order_no", tx.subOrderNo}, {"tr_code", tx.trCode}, {"tr_name", trName},
-        {"stat", tx.stat}, {"stat_name", statName}, {"req_no", tx.reqNo}, {"corp_code", tx.corpCode},
-        {"corp_name", corpName}, {"maker_no", tx.makerNo}, {"maker_name", makerName}};
+        {"serial_no", tx.serialNo}, {"tr_acdt", tx.trAcdt},   {"tr_time", tx.trTime},
+        {"flow_no", tx.flowNo},     {"order_no", tx.orderNo}, {"sub_order_no", tx.subOrderNo},
+        {"tr_code", tx.trCode},     {"tr_name", trName},      {"stat", tx.stat},
+        {"stat_name", statName},    {"req_no", tx.reqNo},     {"corp_code", tx.corpCode},
+        {"corp_name", corpName},    {"maker_no", tx.makerNo}, {"maker_name", makerName}};
     for (const auto &field : fields)
         ctx.setBody(field.first, field.second);
     // The request as stored, as it takes effect: what the flow's steps compare the screen

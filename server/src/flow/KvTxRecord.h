@@ -13,5 +13,5 @@ struct KvTxRecord
     QString serialNo, trAcdt, trTime, trCode, stat, flowNo, orderNo, subOrderNo, reqNo;
     QString corpCode, orgCode, makerNo, checkerNo, approverNo, fileName;
     bool hasForm = false;
-    QString fileKey;   // where its files are kept (KvFileStore); empty for none or the older layout
+    QString fileKey; // where its files are kept (KvFileStore); empty for none or the older layout
 };

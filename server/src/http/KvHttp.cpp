@@ -109,7 +109,10 @@ KvCaller KvHttp::caller(const QHostAddress &peer)
 QString KvHttp::tradeUrl(const QHostAddress &address, quint16 port, bool tls)
 {
     const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
-                             ? QStringLiteral("[%1]").arg(address.toString()) : address.toString();
-    return QStringLiteral("%1://%2:%3%4").arg(tls ? QLatin1String("https") : QLatin1String("http"), host)
-        .arg(port).arg(QLatin1String(TradePath));
+        ? QStringLiteral("[%1]").arg(address.toString())
+        : address.toString();
+    return QStringLiteral("%1://%2:%3%4")
+        .arg(tls ? QLatin1String("https") : QLatin1String("http"), host)
+        .arg(port)
+        .arg(QLatin1String(TradePath));
 }

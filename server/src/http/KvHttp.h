@@ -8,7 +8,6 @@
 #include <QHostAddress>
 #include <QString>
 
-
 // How kvserver serves the trades over HTTP: one route, POST /trade. The request body is an
 // encoded request; the response body is always an encoded answer, whatever the status.
 namespace KvHttp {
@@ -19,7 +18,7 @@ inline constexpr char ContentType[] = "application/xml; charset=utf-8";
 
 struct Reply
 {
-    int status = 200;   // 200 every answer of a trade (refusals too), 400 not a request, 413 too large
+    int status = 200; // 200 every answer of a trade (refusals too), 400 not a request, 413 too large
     QByteArray body;
     // An answer carrying a stored file: `body` is what comes before the file's bytes, which are
     // sent base64-encoded from `file` as the client takes them, then `bodyAfterFile`.
@@ -58,4 +57,4 @@ KVSERVER_EXPORT KvCaller caller(const QHostAddress &peer);
 
 // "http://ADDR:PORT/trade" ("https://" with `tls`), an IPv6 address in brackets.
 KVSERVER_EXPORT QString tradeUrl(const QHostAddress &address, quint16 port, bool tls = false);
-}
+} // namespace KvHttp

@@ -21,16 +21,16 @@
 
 using namespace KvHttpFrontDetail;
 
-const char *const KvHttpFront::TlsPriorities =
-    "NORMAL:-VERS-ALL:+VERS-TLS1.3:+VERS-TLS1.2:-KX-ALL:+ECDHE-ECDSA:+ECDHE-RSA"
-    ":-CIPHER-ALL:+AES-256-GCM:+AES-128-GCM:+CHACHA20-POLY1305:-MAC-ALL:+AEAD";
+const char
+    *const KvHttpFront::TlsPriorities = "NORMAL:-VERS-ALL:+VERS-TLS1.3:+VERS-TLS1.2:-KX-ALL:+ECDHE-ECDSA:+ECDHE-RSA"
+                                        ":-CIPHER-ALL:+AES-256-GCM:+AES-128-GCM:+CHACHA20-POLY1305:-MAC-ALL:+AEAD";
 
 namespace {
 
 // Bodies up to this size never wait for room: the connection cap bounds them together.
 constexpr qint64 SmallBodyBytes = 64 * 1024;
 // How much of a stored file is read and encoded at a time while an answer streams.
-constexpr qint64 FileChunkBytes = 48 * 1024;   // a multiple of 3: the chunks' base64 join up
+constexpr qint64 FileChunkBytes = 48 * 1024; // a multiple of 3: the chunks' base64 join up
 // The library's memory per connection: the head, the read buffer for the body and the buffer
 // an answer is written from.
 constexpr size_t ConnectionMemory = 32 * 1024;
@@ -44,7 +44,9 @@ MHD_Result queue(MHD_Connection *connection, const KvHttp::Reply &reply, const Q
     const qint64 total = KvHttp::replyLength(reply);
     MHD_Response *response = MHD_create_response_from_callback(
         uint64_t(total), 16 * 1024,
-        [](void *cls, uint64_t pos, char *buf, size_t max) { return static_cast<ReplyStream *>(cls)->read(pos, buf, max); },
+        [](void *cls, uint64_t pos, char *buf, size_t max) {
+            return static_cast<ReplyStream *>(cls)->read(pos, buf, max);
+        },
         stream, [](void *cls) { delete static_cast<ReplyStream *>(cls); });
     if (!response) {
         delete stream;
@@ -110,7 +112,8 @@ KvHttpFront::Private *frontOf(void *cls)
     return static_cast<KvHttpFront::Private *>(cls);
 }
 
-void connectionNotified(void *cls, MHD_Connection *connection, void **socketContext, MHD_ConnectionNotificationCode code)
+void connectionNotified(void *cls, MHD_Connection *connection, void **socketContext,
+                        MHD_ConnectionNotificationCode code)
 {
     KvHttpFront::Private *d = frontOf(cls);
     const MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
@@ -136,11 +139,12 @@ void connectionNotified(void *cls, MHD_Connection *connection, void **socketCont
         d->closedLocked(fd);
     }
     if (refusedStatus != 0) {
-        const QString text = refusedStatus == 431   ? QStringLiteral("请求头过大")
-                             : refusedStatus == 413 ? QStringLiteral("请求报文过大")
-                                                    : QStringLiteral("请求报文格式错误");
-        d->report(refused, KvHttp::refusal(refusedStatus, KvRetCode::Malformed, text,
-                                           QStringLiteral("refused by the HTTP library")));
+        const QString text = refusedStatus == 431 ? QStringLiteral("请求头过大")
+            : refusedStatus == 413                ? QStringLiteral("请求报文过大")
+                                                  : QStringLiteral("请求报文格式错误");
+        d->report(
+            refused,
+            KvHttp::refusal(refusedStatus, KvRetCode::Malformed, text, QStringLiteral("refused by the HTTP library")));
     }
 }
 
@@ -189,11 +193,12 @@ void requestCompleted(void *cls, MHD_Connection *, void **context, MHD_RequestTe
         }
     }
     delete request;
-    d->resumePending();   // bodies that waited for the room this one held
+    d->resumePending(); // bodies that waited for the room this one held
 }
 
 MHD_Result refuseRequest(KvHttpFront::Private *d, MHD_Connection *connection, Request *request, int status,
-                         const QString &retCode, const QString &text, const QString &cause, const QByteArray &allow = {})
+                         const QString &retCode, const QString &text, const QString &cause,
+                         const QByteArray &allow = {})
 {
     request->refused = true;
     const KvHttp::Reply reply = KvHttp::refusal(status, retCode, text, cause);
@@ -233,7 +238,7 @@ MHD_Result handleRequest(void *cls, MHD_Connection *connection, const char *url,
     KvHttpFront::Private *d = frontOf(cls);
     auto *request = static_cast<Request *>(*context);
     if (!request || !request->connection)
-        return MHD_NO;   // not one of ours: never happens while the gate accepts every connection
+        return MHD_NO; // not one of ours: never happens while the gate accepts every connection
     Connection *conn = request->connection;
     if (request->answeredByFront)
         return MHD_NO;
@@ -241,8 +246,8 @@ MHD_Result handleRequest(void *cls, MHD_Connection *connection, const char *url,
         return MHD_YES;
 
     if (!request->admitted) {
-        const KvHttp::Admission admission =
-            KvHttp::admit(headOf(connection, method, url, version), d->limits.maxHeadBytes, d->limits.maxBodyBytes);
+        const KvHttp::Admission admission = KvHttp::admit(headOf(connection, method, url, version),
+                                                          d->limits.maxHeadBytes, d->limits.maxBodyBytes);
         if (admission.status != 0)
             return refuseRequest(d, connection, request, admission.status, KvRetCode::Malformed, admission.text,
                                  admission.cause, admission.allow);
@@ -265,7 +270,7 @@ MHD_Result handleRequest(void *cls, MHD_Connection *connection, const char *url,
         }
         if (wait)
             suspend(d, request, connection);
-        else   // pages are taken as the bytes arrive, not for the declared length at once
+        else // pages are taken as the bytes arrive, not for the declared length at once
             request->body.reserve(qsizetype(request->contentLength));
         return MHD_YES;
     }
@@ -290,7 +295,7 @@ MHD_Result handleRequest(void *cls, MHD_Connection *connection, const char *url,
         return MHD_YES;
     }
     if (request->body.size() < request->contentLength || request->submitted)
-        return MHD_YES;   // resumed with room for the body, or woken with nothing new
+        return MHD_YES; // resumed with room for the body, or woken with nothing new
 
     // The whole body: to a worker, the connection suspended until its answer comes.
     {
@@ -341,7 +346,7 @@ ssize_t KvHttpFrontDetail::ReplyStream::read(uint64_t position, char *to, size_t
             QByteArray raw(int(qMin(FileChunkBytes, reply.file.size() - fileOffset)), Qt::Uninitialized);
             const qint64 got = reply.file.read(fileOffset, raw.data(), raw.size());
             if (got != raw.size() || got == 0)
-                return MHD_CONTENT_READER_END_WITH_ERROR;   // the file shrank or cannot be read
+                return MHD_CONTENT_READER_END_WITH_ERROR; // the file shrank or cannot be read
             fileOffset += got;
             chunk = raw.toBase64();
             chunkSent = 0;
@@ -397,7 +402,7 @@ void KvHttpFront::Private::resumeLocked(Request *request)
     if (std::exchange(request->suspendTaken, false))
         pendingResumes.push_back(request->connection->mhd);
     else
-        request->resumeWanted = true;   // resumed by suspend() once the library took it
+        request->resumeWanted = true; // resumed by suspend() once the library took it
 }
 
 void KvHttpFront::Private::resumePending()
@@ -438,8 +443,8 @@ bool KvHttpFront::Private::startDaemon(QString *error)
 {
     const int threads = limits.ioThreads > 0 ? limits.ioThreads : qMax(2, QThread::idealThreadCount());
     const bool tls = !tlsCertificate.isEmpty();
-    unsigned flags = MHD_USE_NO_LISTEN_SOCKET | MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME
-                     | MHD_USE_ERROR_LOG;
+    unsigned flags = MHD_USE_NO_LISTEN_SOCKET | MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL
+        | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG;
     if (tls)
         flags |= MHD_USE_TLS;
     MHD_OptionItem options[] = {
@@ -457,7 +462,8 @@ bool KvHttpFront::Private::startDaemon(QString *error)
         {MHD_OPTION_HTTPS_PRIORITIES, 0, const_cast<char *>(TlsPriorities)},
         {MHD_OPTION_END, 0, nullptr},
     };
-    daemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &handleRequest, this, MHD_OPTION_ARRAY, options, MHD_OPTION_END);
+    daemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &handleRequest, this, MHD_OPTION_ARRAY, options,
+                              MHD_OPTION_END);
     // The key is in the TLS library's hands now (or refused): no copy of it stays here.
     tlsKey.fill('\0');
     if (!daemon && error)
@@ -489,7 +495,8 @@ void KvHttpFront::Private::stopDaemon()
     }
 }
 
-KvHttpFront::KvHttpFront(std::unique_ptr<KvWorkerPool> pool, const KvHttpLimits &limits) : d(std::make_unique<Private>())
+KvHttpFront::KvHttpFront(std::unique_ptr<KvWorkerPool> pool, const KvHttpLimits &limits)
+    : d(std::make_unique<Private>())
 {
     d->q = this;
     d->pool = std::move(pool);

@@ -37,14 +37,14 @@ struct Connection
     int fd = -1;
     int own = -1;
     KvCaller caller;
-    QByteArray addressKey;       // what the per-address cap counts by
+    QByteArray addressKey; // what the per-address cap counts by
     State state = State::Head;
-    qint64 deadlineMs = 0;       // when the current state has lasted too long
-    bool headBegun = false;      // the current request's line has come
-    int completed = 0;           // requests answered on it
-    bool lingerOnClose = false;  // refused before its body was read: drain before closing
+    qint64 deadlineMs = 0;      // when the current state has lasted too long
+    bool headBegun = false;     // the current request's line has come
+    int completed = 0;          // requests answered on it
+    bool lingerOnClose = false; // refused before its body was read: drain before closing
     MHD_Connection *mhd = nullptr;
-    Request *request = nullptr;  // the one being read or served
+    Request *request = nullptr; // the one being read or served
 };
 
 // One request, from its request line to its completion (the library's per-request context).
@@ -52,14 +52,14 @@ struct Request
 {
     Connection *connection = nullptr;
     bool admitted = false;
-    bool refused = false;        // a refusal is queued: nothing more to do
+    bool refused = false; // a refusal is queued: nothing more to do
     qint64 contentLength = 0;
-    qint64 reserved = 0;         // bytes of the body budget it holds
+    qint64 reserved = 0; // bytes of the body budget it holds
     QByteArray body;
     bool submitted = false;
-    bool suspended = false;      // waiting for room or for its answer
-    bool suspendTaken = false;   // the library has it suspended
-    bool resumeWanted = false;   // resumed before the library took the suspension
+    bool suspended = false;    // waiting for room or for its answer
+    bool suspendTaken = false; // the library has it suspended
+    bool resumeWanted = false; // resumed before the library took the suspension
     bool roomTimedOut = false;
     bool hasReply = false;
     bool answeredByFront = false;
@@ -77,7 +77,7 @@ struct ReplyStream
     KvHttp::Reply reply;
     qint64 fileChars = 0;
     qint64 fileOffset = 0;
-    QByteArray chunk;            // the current file chunk, encoded
+    QByteArray chunk; // the current file chunk, encoded
     qint64 chunkSent = 0;
 };
 
@@ -87,8 +87,8 @@ struct Writing
 {
     Request *request = nullptr;
     std::unique_ptr<ReplyStream> stream;
-    QByteArray out;              // the head, then pieces of the body, not yet sent
-    qint64 position = 0;         // of the body, read so far
+    QByteArray out;      // the head, then pieces of the body, not yet sent
+    qint64 position = 0; // of the body, read so far
     qint64 length = 0;
 };
 
@@ -111,21 +111,21 @@ struct KvHttpFront::Private
     QByteArray tlsCertificate, tlsKey;
     MHD_Daemon *daemon = nullptr;
     int listenFd = -1;
-    int wakeFd = -1;             // tells the gate thread to stop
-    int epollFd = -1;            // the gate's: the listening socket, lingering sockets, wake
+    int wakeFd = -1;  // tells the gate thread to stop
+    int epollFd = -1; // the gate's: the listening socket, lingering sockets, wake
     quint16 boundPort = 0;
     std::thread gate;
 
-    std::mutex mutex;            // everything below
+    std::mutex mutex; // everything below
     bool stopping = false;
-    std::map<int, std::unique_ptr<Connection>> connections;   // by the library's descriptor
+    std::map<int, std::unique_ptr<Connection>> connections; // by the library's descriptor
     QHash<QByteArray, int> perAddress;
     qint64 buffered = 0;
     std::deque<Request *> waitingForRoom;
     std::set<Request *> suspended;
-    std::vector<MHD_Connection *> pendingResumes;   // resumed once the mutex is let go
-    std::map<int, KvHttpFrontDetail::Lingering> lingering;   // by descriptor
-    std::map<int, KvHttpFrontDetail::Writing> writing;       // by the front's descriptor
+    std::vector<MHD_Connection *> pendingResumes;          // resumed once the mutex is let go
+    std::map<int, KvHttpFrontDetail::Lingering> lingering; // by descriptor
+    std::map<int, KvHttpFrontDetail::Writing> writing;     // by the front's descriptor
 
     bool usesTls() const { return !tlsCertificate.isEmpty(); }
     // When moving `bytes` of a body or an answer must be done: the body time-out, plus a second

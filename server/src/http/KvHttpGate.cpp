@@ -48,7 +48,8 @@ QByteArray addressKey(const sockaddr_storage &address)
 // Sends what fits without waiting; a client that does not read loses it, nothing more.
 void sendNow(int fd, const QByteArray &bytes)
 {
-    [[maybe_unused]] const ssize_t sent = ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
+    [[maybe_unused]] const ssize_t sent = ::send(fd, bytes.constData(), size_t(bytes.size()),
+                                                 MSG_DONTWAIT | MSG_NOSIGNAL);
 }
 
 // The head of a plain-HTTP response the front writes itself, outside the library; the
@@ -56,8 +57,8 @@ void sendNow(int fd, const QByteArray &bytes)
 QByteArray rawHead(int status, qint64 length)
 {
     return "HTTP/1.1 " + QByteArray::number(status) + ' ' + MHD_get_reason_phrase_for(unsigned(status))
-           + "\r\nContent-Type: " + KvHttp::ContentType + "\r\nContent-Length: " + QByteArray::number(length)
-           + "\r\nConnection: close\r\n\r\n";
+        + "\r\nContent-Type: " + KvHttp::ContentType + "\r\nContent-Length: " + QByteArray::number(length)
+        + "\r\nConnection: close\r\n\r\n";
 }
 
 QByteArray rawResponse(const KvHttp::Reply &reply)
@@ -102,12 +103,14 @@ bool KvHttpFront::Private::openListener(const QHostAddress &address, quint16 por
             setsockopt(listenFd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
     }
     if (listenFd < 0 || ::bind(listenFd, reinterpret_cast<sockaddr *>(&bound), length) != 0
-        || ::listen(listenFd, 1024) != 0 || ::getsockname(listenFd, reinterpret_cast<sockaddr *>(&bound), &length) != 0) {
+        || ::listen(listenFd, 1024) != 0
+        || ::getsockname(listenFd, reinterpret_cast<sockaddr *>(&bound), &length) != 0) {
         if (error)
             *error = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
-    boundPort = ntohs(v6 ? reinterpret_cast<sockaddr_in6 &>(bound).sin6_port : reinterpret_cast<sockaddr_in &>(bound).sin_port);
+    boundPort = ntohs(v6 ? reinterpret_cast<sockaddr_in6 &>(bound).sin6_port
+                         : reinterpret_cast<sockaddr_in &>(bound).sin_port);
     wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     epollFd = ::epoll_create1(EPOLL_CLOEXEC);
     if (wakeFd < 0 || epollFd < 0) {
@@ -141,7 +144,7 @@ void KvHttpFront::Private::runGate()
                 }
                 continue;
             }
-            if (writing.count(fd) > 0)   // only this thread removes writers
+            if (writing.count(fd) > 0) // only this thread removes writers
                 writeSome(fd);
             else
                 drain(fd);
@@ -232,12 +235,13 @@ void KvHttpFront::Private::sweep()
             // cannot write into a TLS session); a connection that never began one, or an answer
             // its client does not take, is just closed. The library sees the socket shut and
             // drops the connection.
-            const bool begun = c.state == Connection::State::Body || (c.state == Connection::State::Head && c.headBegun);
+            const bool begun = c.state == Connection::State::Body
+                || (c.state == Connection::State::Head && c.headBegun);
             if (begun) {
-                const KvHttp::Reply reply = KvHttp::refusal(
-                    408, KvRetCode::Malformed, QStringLiteral("请求超时"),
-                    c.state == Connection::State::Head ? QStringLiteral("request head not complete in time")
-                                                       : QStringLiteral("request body not complete in time"));
+                const KvHttp::Reply reply = KvHttp::refusal(408, KvRetCode::Malformed, QStringLiteral("请求超时"),
+                                                            c.state == Connection::State::Head
+                                                                ? QStringLiteral("request head not complete in time")
+                                                                : QStringLiteral("request body not complete in time"));
                 refusals.emplace_back(c.caller, reply);
                 if (tlsCertificate.isEmpty())
                     sendNow(c.own, rawResponse(reply));
@@ -271,7 +275,7 @@ void KvHttpFront::Private::drain(int fd)
             continue;
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             return;
-        break;   // the client closed its side, or the connection failed
+        break; // the client closed its side, or the connection failed
     }
     std::lock_guard<std::mutex> lock(mutex);
     if (lingering.erase(fd) > 0)
@@ -340,15 +344,15 @@ void KvHttpFront::Private::writeSomeLocked(int fd)
             QByteArray piece(64 * 1024, Qt::Uninitialized);
             const ssize_t got = w.stream->read(uint64_t(w.position), piece.data(), size_t(piece.size()));
             if (got <= 0)
-                break;   // the stored file cannot be read: the client sees the answer cut short
+                break; // the stored file cannot be read: the client sees the answer cut short
             w.position += got;
             w.out = piece.left(qsizetype(got));
         }
         if (w.out.isEmpty())
-            break;   // all sent
+            break; // all sent
         const ssize_t sent = ::send(fd, w.out.constData(), size_t(w.out.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
         if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
-            return;   // the client takes more later
+            return; // the client takes more later
         if (sent < 0)
             break;
         w.out.remove(0, qsizetype(sent));

@@ -88,7 +88,8 @@ KvHttp::Admission KvHttp::admit(const RequestHead &head, qsizetype maxHeadBytes,
         if (!isTokenText(field.name))
             return refuse(400, Malformed, QStringLiteral("malformed header field name %1").arg(shown(field.name)));
         if (hasControl(field.value))
-            return refuse(400, Malformed, QStringLiteral("control character in header field %1").arg(shown(field.name)));
+            return refuse(400, Malformed,
+                          QStringLiteral("control character in header field %1").arg(shown(field.name)));
         const QByteArray name = field.name.toLower();
         if (name == "host") {
             ++hosts;
@@ -105,20 +106,24 @@ KvHttp::Admission KvHttp::admit(const RequestHead &head, qsizetype maxHeadBytes,
         }
     }
     if (http11 && hosts != 1)
-        return refuse(400, Malformed, hosts == 0 ? QStringLiteral("no Host header") : QStringLiteral("Host given twice"));
+        return refuse(400, Malformed,
+                      hosts == 0 ? QStringLiteral("no Host header") : QStringLiteral("Host given twice"));
     if (head.path != TradePath)
-        return refuse(404, QStringLiteral("请求地址不存在"), QStringLiteral("only POST %1 is served").arg(QLatin1String(TradePath)));
+        return refuse(404, QStringLiteral("请求地址不存在"),
+                      QStringLiteral("only POST %1 is served").arg(QLatin1String(TradePath)));
     if (head.method != "POST")
         return refuse(405, QStringLiteral("请求方法不支持"),
                       QStringLiteral("%1 %2").arg(shown(head.method), QLatin1String(TradePath)), "POST");
     // Without a declared length the body's size is not known before it is read, so it could
     // not be refused first.
     if (coded)
-        return refuse(411, QStringLiteral("请求报文须声明长度"), QStringLiteral("a transfer coding is not accepted; send Content-Length"));
+        return refuse(411, QStringLiteral("请求报文须声明长度"),
+                      QStringLiteral("a transfer coding is not accepted; send Content-Length"));
     if (length < 0)
         return refuse(411, QStringLiteral("请求报文须声明长度"), QStringLiteral("no Content-Length"));
     if (length > maxBodyBytes)
-        return refuse(413, QStringLiteral("请求报文过大"), QStringLiteral("%1 bytes, at most %2").arg(length).arg(maxBodyBytes));
+        return refuse(413, QStringLiteral("请求报文过大"),
+                      QStringLiteral("%1 bytes, at most %2").arg(length).arg(maxBodyBytes));
     Admission admitted;
     admitted.contentLength = length;
     return admitted;

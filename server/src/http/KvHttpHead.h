@@ -21,19 +21,19 @@ struct HeadField
 struct RequestHead
 {
     QByteArray method;
-    QByteArray path;        // without the query
-    QByteArray version;     // "HTTP/1.1"
-    QList<HeadField> fields;  // in the order received, repeats kept
-    qint64 headBytes = 0;   // request line and fields as received
+    QByteArray path;         // without the query
+    QByteArray version;      // "HTTP/1.1"
+    QList<HeadField> fields; // in the order received, repeats kept
+    qint64 headBytes = 0;    // request line and fields as received
 };
 
 struct Admission
 {
-    int status = 0;              // 0: read the body and serve it
-    QString text;                // the refusal's message (ret_msg) and detail (ret_cause)
+    int status = 0; // 0: read the body and serve it
+    QString text;   // the refusal's message (ret_msg) and detail (ret_cause)
     QString cause;
-    QByteArray allow;            // for 405: the methods allowed
-    qint64 contentLength = -1;   // admitted: the body's declared length
+    QByteArray allow;          // for 405: the methods allowed
+    qint64 contentLength = -1; // admitted: the body's declared length
 };
 
 // Refuses (with the status and the message the protocol lists) a head longer than

@@ -3,8 +3,7 @@
 KvRefusalLog::KvRefusalLog(int perSecond, int burst, Write write, Clock clock)
     : m_perSecond(qMax(1, perSecond)), m_burst(qMax(1, burst)), m_write(std::move(write)), m_clock(std::move(clock)),
       m_tokens(m_burst), m_lastMs(m_clock())
-{
-}
+{ }
 
 void KvRefusalLog::refill()
 {

@@ -15,7 +15,7 @@ class KVSERVER_EXPORT KvRefusalLog
 {
 public:
     using Write = std::function<void(const QString &line)>;
-    using Clock = std::function<qint64()>;   // milliseconds, never going back
+    using Clock = std::function<qint64()>; // milliseconds, never going back
 
     KvRefusalLog(int perSecond, int burst, Write write, Clock clock);
 

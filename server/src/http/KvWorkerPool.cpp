@@ -16,7 +16,7 @@ namespace {
 struct Job
 {
     QByteArray body;
-    KvRequest request;   // once decoded
+    KvRequest request; // once decoded
     KvCaller caller;
     KvWorkerPool::Done done;
 };
@@ -173,12 +173,13 @@ void KvWorkerPool::Private::run(bool servesLogins)
         if (!servesLogins) {
             KvHttp::Reply refused;
             const bool decoded = KvHttp::decodeBody(job.body, job.request, refused);
-            job.body = QByteArray();   // the request holds what is needed from here on
+            job.body = QByteArray(); // the request holds what is needed from here on
             if (!decoded) {
                 job.done(refused);
                 continue;
             }
-            const QString trCode = job.request.doc.GetChildNodeText(KvSection::Head, QStringLiteral("tr_code")).trimmed();
+            const QString trCode = job.request.doc.GetChildNodeText(KvSection::Head, QStringLiteral("tr_code"))
+                                       .trimmed();
             if (options.loginWorkers > 0 && trCode == KvHostTrade::LogIn) {
                 queueLogin(std::move(job));
                 job = Job();

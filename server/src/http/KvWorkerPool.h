@@ -12,7 +12,7 @@
 
 struct KvWorkerPoolOptions
 {
-    QString database;            // as KvServer::open takes it
+    QString database; // as KvServer::open takes it
     QString files;
     KvServerOptions server;
     // Threads serving trades, each with a database connection of its own. Most of a trade's

@@ -49,7 +49,7 @@ qint64 KvExchangeRate::toBaseCents(qint64 cents) const
     qint64 highPart = 0;
     if (__builtin_mul_overflow(high, part, &highPart))
         return kMax;
-    const qint64 lowProduct = low * part;   // below 10^16
+    const qint64 lowProduct = low * part; // below 10^16
     const qint64 lowPart = lowProduct / Scale + (lowProduct % Scale >= Scale / 2 ? 1 : 0);
     return saturatingAdd(saturatingAdd(wholePart, highPart), lowPart);
 }

@@ -13,7 +13,7 @@ class KVSERVER_EXPORT KvExchangeRate
 {
 public:
     static constexpr int Decimals = 8;
-    static constexpr qint64 Scale = 100000000;   // 10^Decimals
+    static constexpr qint64 Scale = 100000000; // 10^Decimals
 
     // Digits, an optional point and up to eight decimals, above zero, below 1000000; false
     // (and *out untouched) for anything else: signs, blanks, grouping, exponents.
@@ -28,5 +28,5 @@ public:
     qint64 units() const { return m_units; }
 
 private:
-    qint64 m_units = Scale;   // 10^-8 of the base currency per unit
+    qint64 m_units = Scale; // 10^-8 of the base currency per unit
 };

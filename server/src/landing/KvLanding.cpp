@@ -12,8 +12,9 @@ bool equalOr(const QString &ruleValue, const QString &placeholder, const QString
 
 int concreteValues(const KvLandingRule &r)
 {
-    return int(r.corpCode != KvLanding::All) + int(r.trCode != KvLanding::All) + int(r.payType != KvLanding::AnyTransfer)
-           + int(r.acno != KvLanding::All) + int(r.curCode != KvLanding::AllCurrency);
+    return int(r.corpCode != KvLanding::All) + int(r.trCode != KvLanding::All)
+        + int(r.payType != KvLanding::AnyTransfer) + int(r.acno != KvLanding::All)
+        + int(r.curCode != KvLanding::AllCurrency);
 }
 
 QStringList chainOf(const KvLandingPayment &payment)
@@ -43,7 +44,8 @@ KvLanding::Match reaches(const std::optional<qint64> &baseCents, qint64 threshol
 QString KvLandingRule::key() const
 {
     // No code holds a line feed (the data file cannot carry one), so the join is unambiguous.
-    return QStringList{landingType, orgCode, corpCode, trCode, payType, acno, curCode, landingOrgCode}.join(QLatin1Char('\n'));
+    return QStringList{landingType, orgCode, corpCode, trCode, payType, acno, curCode, landingOrgCode}.join(
+        QLatin1Char('\n'));
 }
 
 QString KvLandingRule::describe() const
@@ -142,7 +144,8 @@ bool KvLanding::mayDecide(const KvLandingDeciders &who, const QStringList &passe
         return true;
     if (who.authMode != ByCount)
         return false;
-    const int namedCount = int(std::count_if(named.begin(), named.end(), [](const QString &t) { return !t.isEmpty(); }));
+    const int namedCount = int(
+        std::count_if(named.begin(), named.end(), [](const QString &t) { return !t.isEmpty(); }));
     int othersPassed = 0;
     for (const QString &user : passedBy)
         othersPassed += !isNamed(user) && user != teller ? 1 : 0;

@@ -32,19 +32,25 @@ inline const QString ByNamedTellers = QStringLiteral("2");
 enum class Owner { Bank, Company };
 inline const QString BankSet = QStringLiteral("0");
 inline const QString CompanySet = QStringLiteral("1");
-inline Owner ownerOf(const QString &stored) { return stored == CompanySet ? Owner::Company : Owner::Bank; }
-inline QString stored(Owner owner) { return owner == Owner::Company ? CompanySet : BankSet; }
+inline Owner ownerOf(const QString &stored)
+{
+    return stored == CompanySet ? Owner::Company : Owner::Bank;
 }
+inline QString stored(Owner owner)
+{
+    return owner == Owner::Company ? CompanySet : BankSet;
+}
+} // namespace KvLanding
 
 struct KvLandingPayment
 {
-    QString orgCode;    // its company's organisation
+    QString orgCode; // its company's organisation
     // The payment's organisation and every one above it, nearest first; a rule of any of them
     // covers the payment. Empty reads as the payment's organisation alone.
     QStringList orgChain;
     QString corpCode;
     QString trCode;
-    QString payType;    // "1" in-bank, "2" out-of-bank
+    QString payType; // "1" in-bank, "2" out-of-bank
     QString acno;
     QString curCode;
     qint64 amtCents = 0;
@@ -63,13 +69,13 @@ struct KvLandingPayment
 // task keeps of the rule that landed it.
 struct KvLandingRule
 {
-    qint64 id = 0;            // the rule in force; 0 for a rule not (yet) stored
+    qint64 id = 0; // the rule in force; 0 for a rule not (yet) stored
     QString landingType, orgCode, corpCode, trCode, payType, acno, curCode, landingOrgCode;
     // In the rule's currency, or for a rule of every currency ("AL") in the base currency.
     qint64 startCents = 0;
     QString authMode;
     int authNum = 0;
-    std::array<QString, 3> tellers;   // empty for none
+    std::array<QString, 3> tellers; // empty for none
     KvLanding::Owner owner = KvLanding::Owner::Bank;
 
     // The rule's key, unique among the rules in force: dimension, organisation, company,
@@ -91,22 +97,22 @@ struct KvLandingDeciders
 {
     QString authMode;
     int authNum = 0;
-    std::array<QString, 3> tellers;   // named tellers, from the first on; empty for none
+    std::array<QString, 3> tellers; // named tellers, from the first on; empty for none
 };
 
 struct KvLandingDecision
 {
     enum class Reason {
         None,
-        Rule,           // a rule in force matches it
-        InbankLimit,    // no bank rule, but its amount reaches the in-bank landing limit
-        OutbankLimit,   // no bank rule, but its amount reaches the out-of-bank landing limit
+        Rule,         // a rule in force matches it
+        InbankLimit,  // no bank rule, but its amount reaches the in-bank landing limit
+        OutbankLimit, // no bank rule, but its amount reaches the out-of-bank landing limit
     };
 
     bool lands = false;
     Reason reason = Reason::None;
-    KvLandingRule rule;         // the deciding rule (Reason::Rule), its owner included
-    qint64 limitCents = 0;      // the limit reached (a limit reason)
+    KvLandingRule rule;    // the deciding rule (Reason::Rule), its owner included
+    qint64 limitCents = 0; // the limit reached (a limit reason)
     // A limit was reached, but no landing organisation is at or above the payment's
     // organisation (and no company rule lands it): it does not land.
     bool noLandingOrganisation = false;
@@ -160,4 +166,4 @@ KVSERVER_EXPORT bool mayDecide(const KvLandingDeciders &who, const QStringList &
 // Whether the passes of `passedBy` complete a task of `who`: every named teller passed and, in
 // mode "1", as many others as the count leaves beside them.
 KVSERVER_EXPORT bool complete(const KvLandingDeciders &who, const QStringList &passedBy);
-}
+} // namespace KvLanding

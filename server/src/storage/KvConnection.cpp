@@ -22,8 +22,8 @@ constexpr int MaxRetryMs = 2000;
 constexpr qint64 IdleProbeMs = 1000;
 // How long a connection to PostgreSQL may take, and how soon a silent peer is given up (a cut
 // network sends nothing at all).
-const QString kPostgresOptions = QStringLiteral(
-    "connect_timeout=5;keepalives=1;keepalives_idle=30;keepalives_interval=10;keepalives_count=3;tcp_user_timeout=30000");
+const QString kPostgresOptions = QStringLiteral("connect_timeout=5;keepalives=1;keepalives_idle=30;keepalives_interval="
+                                                "10;keepalives_count=3;tcp_user_timeout=30000");
 
 } // namespace
 
@@ -57,7 +57,8 @@ bool KvConnection::open(const QString &database, QString *error)
         const QUrl url(database);
         const QString name = url.path().mid(1);
         if (!url.isValid() || name.isEmpty())
-            return failWith(QStringLiteral("not a PostgreSQL connection: %1").arg(url.toDisplayString(QUrl::RemovePassword)));
+            return failWith(
+                QStringLiteral("not a PostgreSQL connection: %1").arg(url.toDisplayString(QUrl::RemovePassword)));
         db.setHostName(url.host().isEmpty() ? QStringLiteral("localhost") : url.host());
         if (url.port() > 0)
             db.setPort(url.port());

@@ -65,10 +65,10 @@ private:
     // on one database take turns to bring it up to date, however long that takes.
     int m_lockWaitMs = 60 * 1000;
     bool m_lockTimeoutSet = false;
-    QElapsedTimer m_lastUsed;       // since the connection last served a trade
-    QString m_outage;               // set while lost
+    QElapsedTimer m_lastUsed; // since the connection last served a trade
+    QString m_outage;         // set while lost
     QElapsedTimer m_lostFor;
     QDeadlineTimer m_nextAttempt;
     int m_backoffMs = 0;
-    QString m_lastError;            // of the last attempt to open it again, logged when it changes
+    QString m_lastError; // of the last attempt to open it again, logged when it changes
 };

@@ -15,10 +15,10 @@ static const QString kStorageText = QStringLiteral("服务器数据处理失败"
 struct KvDb::Connection
 {
     std::shared_ptr<QRecursiveMutex> writeLock;
-    int depth = 0;   // transactions open, the outermost one and its savepoints
+    int depth = 0; // transactions open, the outermost one and its savepoints
     int lockWaitMs = 5000;
     QDeadlineTimer deadline{QDeadlineTimer::Forever};
-    int sqliteBusyMs = -1;   // SQLite's busy time-out as last set on the connection
+    int sqliteBusyMs = -1; // SQLite's busy time-out as last set on the connection
 };
 
 namespace {
@@ -51,7 +51,7 @@ bool isBusy(const QSqlError &error, bool sqlite)
         bool number = false;
         const int primary = code.toInt(&number) & 0xff;
         return (number && (primary == 5 || primary == 6))
-               || error.databaseText().contains(QLatin1String("database is locked"));
+            || error.databaseText().contains(QLatin1String("database is locked"));
     }
     return code == QLatin1String("55P03") || code == QLatin1String("40P01") || code == QLatin1String("40001");
 }
@@ -117,7 +117,8 @@ void KvDb::takeWriteTurn()
     // What is left of the wait goes to SQLite, which waits for the writers of other processes.
     // Set again only when it differs noticeably: nearly always the whole wait is left.
     const int left = waitLeft();
-    if (connection.sqliteBusyMs < 0 || qAbs(connection.sqliteBusyMs - left) > 100 || (left == 0) != (connection.sqliteBusyMs == 0))
+    if (connection.sqliteBusyMs < 0 || qAbs(connection.sqliteBusyMs - left) > 100
+        || (left == 0) != (connection.sqliteBusyMs == 0))
         setSqliteBusy(left);
 }
 

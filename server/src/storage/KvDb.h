@@ -106,6 +106,6 @@ private:
     // The outermost transaction's end: commits or rolls back and lets the next writer in.
     bool end(bool commit, QSqlError *error);
     KvDb &m_db;
-    QString m_savepoint;   // empty for the outermost transaction
+    QString m_savepoint; // empty for the outermost transaction
     bool m_open = false;
 };

@@ -6,7 +6,6 @@
 
 namespace {
 
-
 void insertAll(KvDb &db, const QString &sql, const QList<QVariantList> &rows)
 {
     for (const QVariantList &row : rows)
@@ -28,14 +27,14 @@ void seedConfig(KvDb &db)
                   // The demo users are listed for anyone to pick ("900000"): on a demo database only.
                   {"demo_data", "1"},
               });
-    insertAll(db, QStringLiteral("INSERT INTO counters (name, value) VALUES (?, ?)"),
-              {{"serial_no", 0}});
+    insertAll(db, QStringLiteral("INSERT INTO counters (name, value) VALUES (?, ?)"), {{"serial_no", 0}});
 }
 
 void seedOrganisationsAndCompanies(KvDb &db)
 {
-    insertAll(db, QStringLiteral("INSERT INTO organisations (org_code, org_name, parent_code, is_landing)"
-                                 " VALUES (?, ?, ?, ?)"),
+    insertAll(db,
+              QStringLiteral("INSERT INTO organisations (org_code, org_name, parent_code, is_landing)"
+                             " VALUES (?, ?, ?, ?)"),
               {
                   {"0001", "总行营业部", "", 0},
                   {"0101", "上海分行营业部", "0001", 1},
@@ -106,18 +105,40 @@ void seedUsers(KvDb &db, const KvServerOptions &options)
 void seedDictionaries(KvDb &db)
 {
     const QList<QPair<QString, QList<QPair<QString, QString>>>> dictionaries = {
-        {"12", {{"01", "人民币"}, {"12", "英镑"}, {"13", "港币"}, {"14", "美元"}, {"15", "瑞士法郎"},
-                {"27", "日元"}, {"38", "欧元"}}},
-        {"13", {{"0", "待复核"}, {"1", "待审批"}, {"2", "落地拒绝"}, {"3", "复核退回"}, {"4", "审批退回"},
-                {"5", "待落地审批"}, {"6", "已修改"}, {"7", "已撤销"}, {"8", "已终止"}, {"9", "交易成功"}}},
+        {"12",
+         {{"01", "人民币"},
+          {"12", "英镑"},
+          {"13", "港币"},
+          {"14", "美元"},
+          {"15", "瑞士法郎"},
+          {"27", "日元"},
+          {"38", "欧元"}}},
+        {"13",
+         {{"0", "待复核"},
+          {"1", "待审批"},
+          {"2", "落地拒绝"},
+          {"3", "复核退回"},
+          {"4", "审批退回"},
+          {"5", "待落地审批"},
+          {"6", "已修改"},
+          {"7", "已撤销"},
+          {"8", "已终止"},
+          {"9", "交易成功"}}},
         {"97", {{"D", "借"}, {"C", "贷"}}},
         {"2020", {{"0", "机构"}, {"1", "企业交易"}, {"2", "企业账户"}}},
         {"2021", {{"0", "不区分"}, {"1", "行内转账"}, {"2", "跨行转账"}}},
         {"2022", {{"1", "按人数"}, {"2", "指定柜员"}}},
         {"2025", {{"1", "同意"}, {"2", "拒绝"}}},
         // The rule list's currency condition: "00" is a rule for every currency (stored "AL").
-        {"2066", {{"00", "全部币种"}, {"01", "人民币"}, {"12", "英镑"}, {"13", "港币"}, {"14", "美元"},
-                  {"15", "瑞士法郎"}, {"27", "日元"}, {"38", "欧元"}}},
+        {"2066",
+         {{"00", "全部币种"},
+          {"01", "人民币"},
+          {"12", "英镑"},
+          {"13", "港币"},
+          {"14", "美元"},
+          {"15", "瑞士法郎"},
+          {"27", "日元"},
+          {"38", "欧元"}}},
     };
     for (const auto &dictionary : dictionaries) {
         int seq = 0;
@@ -140,8 +161,8 @@ void seedRules(KvDb &db)
         {"1", "0101", "10000001", "300001", "2", "ALL", "AL", qint64(100000000), "0101", "2", 2, "T101", "T102", ""},
         {"1", "0201", "10000002", "ALL", "0", "ALL", "AL", qint64(300000000), "0201", "1", 1, "T201", "", ""},
         {"1", "0102", "10000003", "300003", "0", "ALL", "AL", qint64(0), "0101", "2", 1, "T103", "", ""},
-        {"2", "0101", "10000001", "300002", "0", "310100100001", "14", qint64(5000000), "0101", "2", 3,
-         "T101", "T102", "T103"},
+        {"2", "0101", "10000001", "300002", "0", "310100100001", "14", qint64(5000000), "0101", "2", 3, "T101", "T102",
+         "T103"},
         {"2", "0201", "10000002", "300001", "1", "440300200002", "38", qint64(20000000), "0201", "1", 2, "", "", ""},
         {"2", "0102", "10000003", "300001", "0", "110100300001", "01", qint64(80000000), "0101", "1", 1, "", "", ""},
     };
@@ -163,7 +184,8 @@ void seedRules(KvDb &db)
 void seedRates(KvDb &db)
 {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
-    insertAll(db, QStringLiteral("INSERT INTO exchange_rates (cur_code, valid_from, rate, loaded_at) VALUES (?, ?, ?, ?)"),
+    insertAll(db,
+              QStringLiteral("INSERT INTO exchange_rates (cur_code, valid_from, rate, loaded_at) VALUES (?, ?, ?, ?)"),
               {
                   {"12", "20000101", "9.05", stamp},
                   {"13", "20000101", "0.91", stamp},
@@ -176,10 +198,10 @@ void seedRates(KvDb &db)
 
 void seedLimits(KvDb &db)
 {
-    db.exec(QStringLiteral("INSERT INTO payment_limits (id, inbank_cents, outbank_cents, serial_no, tr_acdt,"
-                           " updated_at) VALUES (1, ?, ?, '', '', ?)"),
-            {qint64(100000000), qint64(50000000),
-             QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"))});
+    db.exec(
+        QStringLiteral("INSERT INTO payment_limits (id, inbank_cents, outbank_cents, serial_no, tr_acdt,"
+                       " updated_at) VALUES (1, ?, ?, '', '', ?)"),
+        {qint64(100000000), qint64(50000000), QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"))});
 }
 
 } // namespace

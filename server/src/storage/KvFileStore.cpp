@@ -89,8 +89,7 @@ bool KvFileStore::stage(const QString &key, const QString &name, const QByteArra
     if (!KvPrivateFiles::makePath(folder))
         return failWith(error, QStringLiteral("cannot create folder %1").arg(folder));
     QSaveFile file(folder + QLatin1Char('/') + name);
-    if (!file.open(QIODevice::WriteOnly)
-        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
         || file.write(data) != data.size() || !file.commit())
         return failWith(error, file.errorString());
     return true;

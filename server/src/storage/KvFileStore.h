@@ -28,8 +28,8 @@
 class KvFileStore
 {
 public:
-    KvFileStore() = default;   // no folder: every name fails
-    explicit KvFileStore(const QString &root) : m_root(root) {}
+    KvFileStore() = default; // no folder: every name fails
+    explicit KvFileStore(const QString &root) : m_root(root) { }
     QString root() const { return m_root; }
 
     // "CORP/NAME" split into its two checked segments; false when the path is not of that form.

@@ -51,8 +51,8 @@ void KvLoginThrottle::count(const QString &subject, int limit)
                              " failures = CASE WHEN login_failures.last_failure < ? THEN 1"
                              " ELSE login_failures.failures + 1 END, last_failure = excluded.last_failure"),
               {subject, m_now, m_now - m_limits.windowSecs});
-    const int failures = m_db.scalar(QStringLiteral("SELECT failures FROM login_failures WHERE subject = ?"),
-                                     {subject}).toInt();
+    const int failures = m_db.scalar(QStringLiteral("SELECT failures FROM login_failures WHERE subject = ?"), {subject})
+                             .toInt();
     if (limit <= 0 || failures < limit)
         return;
     qint64 lock = qMax<qint64>(1, m_limits.firstLockSecs);

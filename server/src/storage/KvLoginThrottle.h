@@ -9,13 +9,13 @@
 struct KvLoginVerdict
 {
     bool allowed = true;
-    qint64 retryAfterSecs = 0;   // when refused: how long until the next attempt may be tried
+    qint64 retryAfterSecs = 0; // when refused: how long until the next attempt may be tried
 };
 
 class KvLoginThrottle
 {
 public:
-    KvLoginThrottle(KvDb &db, const KvLoginLimits &limits, qint64 now) : m_db(db), m_limits(limits), m_now(now) {}
+    KvLoginThrottle(KvDb &db, const KvLoginLimits &limits, qint64 now) : m_db(db), m_limits(limits), m_now(now) { }
 
     // Before any password work.
     KvLoginVerdict check(const QString &userNo, const QString &address);

@@ -9,7 +9,7 @@
 struct KvOrganisation
 {
     QString code, name, parentCode;
-    bool landing = false;   // a landing organisation: transactions may stop there for approval
+    bool landing = false; // a landing organisation: transactions may stop there for approval
 };
 
 // The bank's organisations as one snapshot, read at once (the table is small), with the walk up

@@ -9,8 +9,7 @@ constexpr int KeyLength = 32;
 
 QByteArray derive(const QString &password, const QByteArray &salt, int rounds)
 {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(),
-                                              salt, rounds, KeyLength);
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, rounds, KeyLength);
 }
 
 // Compares without stopping at the first difference.
@@ -29,8 +28,7 @@ KvPasswordHash KvPasswords::make(const QString &password, int rounds)
 {
     QByteArray salt(16, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), salt.size() / 4);
-    return {QString::fromLatin1(salt.toHex()), QString::fromLatin1(derive(password, salt, rounds).toHex()),
-            rounds};
+    return {QString::fromLatin1(salt.toHex()), QString::fromLatin1(derive(password, salt, rounds).toHex()), rounds};
 }
 
 bool KvPasswords::verify(const QString &password, const KvPasswordHash &stored)

@@ -27,7 +27,7 @@ bool createFile(const QString &path)
         return true;
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-           || QFileInfo::exists(path);
+        || QFileInfo::exists(path);
 }
 
 void tighten(const QString &path)
@@ -38,7 +38,8 @@ void tighten(const QString &path)
         return;
     const mode_t mode = info.st_mode & 0700;
     if (::chmod(name.constData(), mode) == 0)
-        qWarning("kvserver: %s could be read by others; now by its owner only (%o)", qUtf8Printable(path), unsigned(mode));
+        qWarning("kvserver: %s could be read by others; now by its owner only (%o)", qUtf8Printable(path),
+                 unsigned(mode));
     else
         qWarning("kvserver: %s can be read by others and its rights cannot be changed", qUtf8Printable(path));
 }

@@ -22,9 +22,10 @@ QString quoted(const QString &value)
 
 std::optional<KvExchangeRate> KvRates::inForce(KvDb &db, const QString &curCode, const QString &date)
 {
-    const QVariant stored = db.scalar(QStringLiteral("SELECT rate FROM exchange_rates WHERE cur_code = ? AND valid_from <= ?"
-                                                     " ORDER BY valid_from DESC LIMIT 1"),
-                                      {curCode, date});
+    const QVariant stored = db.scalar(
+        QStringLiteral("SELECT rate FROM exchange_rates WHERE cur_code = ? AND valid_from <= ?"
+                       " ORDER BY valid_from DESC LIMIT 1"),
+        {curCode, date});
     KvExchangeRate rate;
     if (!stored.isValid() || !KvExchangeRate::parse(stored.toString(), &rate))
         return std::nullopt;
@@ -64,7 +65,7 @@ QList<KvRateLine> KvRates::readFile(const QByteArray &bytes, const QHash<QString
         refuseLine(1, QStringLiteral("标题行应为%1").arg(Header), rows.first());
 
     QList<KvRateLine> lines;
-    QHash<QString, int> lineOf;   // currency and date to the line that gives it
+    QHash<QString, int> lineOf; // currency and date to the line that gives it
     for (int i = 1; i < rows.size(); ++i) {
         const int number = i + 1;
         const QString &row = rows.at(i);
@@ -84,7 +85,8 @@ QList<KvRateLine> KvRates::readFile(const QByteArray &bytes, const QHash<QString
             refuseLine(number, QStringLiteral("起始日期%1不是yyyyMMdd格式的日期").arg(quoted(line.validFrom)), row);
         if (!KvExchangeRate::parse(fields.at(2), &line.rate))
             refuseLine(number,
-                       QStringLiteral("汇率%1应为大于0、整数部分至多6位、小数至多8位的数").arg(quoted(fields.at(2))), row);
+                       QStringLiteral("汇率%1应为大于0、整数部分至多6位、小数至多8位的数").arg(quoted(fields.at(2))),
+                       row);
         const QString key = line.curCode + QLatin1Char(',') + line.validFrom;
         if (const auto seen = lineOf.constFind(key); seen != lineOf.constEnd())
             refuseLine(number, QStringLiteral("与第%1行是同一币种同一日期的汇率").arg(*seen), row);
@@ -108,15 +110,17 @@ QList<KvRateLoaded> KvRates::import(KvDb &db, const QByteArray &bytes)
     QList<KvRateLoaded> loaded;
     for (const KvRateLine &line : lines) {
         KvRateLoaded result{line, std::nullopt};
-        const QVariant before = db.scalar(QStringLiteral("SELECT rate FROM exchange_rates WHERE cur_code = ? AND valid_from = ?"),
-                                          {line.curCode, line.validFrom});
+        const QVariant before = db.scalar(
+            QStringLiteral("SELECT rate FROM exchange_rates WHERE cur_code = ? AND valid_from = ?"),
+            {line.curCode, line.validFrom});
         KvExchangeRate old;
         if (before.isValid() && KvExchangeRate::parse(before.toString(), &old))
             result.replaced = old;
         db.exec(QStringLiteral("DELETE FROM exchange_rates WHERE cur_code = ? AND valid_from = ?"),
                 {line.curCode, line.validFrom});
-        db.exec(QStringLiteral("INSERT INTO exchange_rates (cur_code, valid_from, rate, loaded_at) VALUES (?, ?, ?, ?)"),
-                {line.curCode, line.validFrom, line.rate.toString(), stamp});
+        db.exec(
+            QStringLiteral("INSERT INTO exchange_rates (cur_code, valid_from, rate, loaded_at) VALUES (?, ?, ?, ?)"),
+            {line.curCode, line.validFrom, line.rate.toString(), stamp});
         loaded.append(result);
     }
     transaction.commit();

@@ -18,9 +18,9 @@
 // One rate of a rate file.
 struct KvRateLine
 {
-    int line = 0;           // in the file, the header being line 1
-    QString curCode;        // dictionary "12"
-    QString validFrom;      // "yyyyMMdd"
+    int line = 0;      // in the file, the header being line 1
+    QString curCode;   // dictionary "12"
+    QString validFrom; // "yyyyMMdd"
     KvExchangeRate rate;
 };
 

@@ -143,7 +143,8 @@ const QList<Migration> &migrations()
              // refused; `version` grows with every decision, so concurrent ones cannot both
              // count.
              "CREATE TABLE landing_tasks (serial_no TEXT NOT NULL, tr_acdt TEXT NOT NULL,"
-             " tr_time TEXT NOT NULL, req_no TEXT NOT NULL, tr_code TEXT NOT NULL, corp_code TEXT NOT NULL, org_code TEXT NOT NULL,"
+             " tr_time TEXT NOT NULL, req_no TEXT NOT NULL, tr_code TEXT NOT NULL, corp_code TEXT NOT NULL, org_code "
+             "TEXT NOT NULL,"
              " pay_type TEXT NOT NULL, acno TEXT NOT NULL, cur_code TEXT NOT NULL, acname TEXT NOT NULL,"
              " amt_cents BIGINT NOT NULL, opp_acno TEXT NOT NULL, opp_acname TEXT NOT NULL,"
              " opp_cur_code TEXT NOT NULL, opp_bank_name TEXT NOT NULL, purpose TEXT NOT NULL,"
@@ -241,7 +242,8 @@ bool kvMigrate(KvDb &db, QString *error)
         if (current > kvLatestSchemaVersion()) {
             if (error)
                 *error = QStringLiteral("database schema version %1 is newer than this server (%2)")
-                             .arg(current).arg(kvLatestSchemaVersion());
+                             .arg(current)
+                             .arg(kvLatestSchemaVersion());
             return false;
         }
         for (const Migration &migration : migrations()) {

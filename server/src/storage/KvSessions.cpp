@@ -68,8 +68,13 @@ std::optional<KvUser> find(KvDb &db, const QString &token, const Limits &limits,
         return std::nullopt;
     const qint64 created = q.value(0).toLongLong();
     const qint64 lastUsed = q.value(1).toLongLong();
-    KvUser user{q.value(2).toString(), q.value(3).toString(), q.value(4).toString(), q.value(5).toString(),
-                q.value(6).toString(), q.value(7).toString(), {}};
+    KvUser user{q.value(2).toString(),
+                q.value(3).toString(),
+                q.value(4).toString(),
+                q.value(5).toString(),
+                q.value(6).toString(),
+                q.value(7).toString(),
+                {}};
     do {
         if (!q.value(8).isNull())
             user.roles << q.value(8).toString();

@@ -23,8 +23,8 @@ struct KvUser
 namespace KvSessions {
 struct Limits
 {
-    qint64 idleSecs = 0;       // ends when unused this long
-    qint64 lifetimeSecs = 0;   // ends this long after the log-in, however often it is used
+    qint64 idleSecs = 0;     // ends when unused this long
+    qint64 lifetimeSecs = 0; // ends this long after the log-in, however often it is used
 };
 
 // Opens a session for `user` and returns its token; also clears sessions that have ended.
@@ -34,4 +34,4 @@ QString open(KvDb &db, const KvUser &user, const Limits &limits, qint64 now);
 std::optional<KvUser> find(KvDb &db, const QString &token, const Limits &limits, qint64 now);
 // Ends the session of `token`.
 void close(KvDb &db, const QString &token);
-}
+} // namespace KvSessions

@@ -31,14 +31,14 @@ const char *const kPurposes[] = {"货款", "设备采购款", "运输费", "技�
 
 // What becomes of a demo payment after its maker submitted it.
 enum class Fate {
-    Submitted,           // waits for check ("0")
-    Checked,             // waits for approval ("1")
-    ReturnedAtCheck,     // "3"
-    ReturnedAtApproval,  // "4"
-    Undone,              // "7"
-    Aborted,             // "8"
-    Changed,             // "6", and the change waits for check
-    Approved,            // takes effect ("9") or lands ("5"), then the tellers' decisions
+    Submitted,          // waits for check ("0")
+    Checked,            // waits for approval ("1")
+    ReturnedAtCheck,    // "3"
+    ReturnedAtApproval, // "4"
+    Undone,             // "7"
+    Aborted,            // "8"
+    Changed,            // "6", and the change waits for check
+    Approved,           // takes effect ("9") or lands ("5"), then the tellers' decisions
 };
 
 struct Decision
@@ -48,12 +48,12 @@ struct Decision
 
 struct Planned
 {
-    const char *company;   // the users' prefix: "C1" makes, "C102" checks, "C103" approves
+    const char *company; // the users' prefix: "C1" makes, "C102" checks, "C103" approves
     const char *trCode, *acno, *curCode;
     qint64 cents;
     Fate fate = Fate::Approved;
     QList<Decision> decisions = {};
-    const char *payType = "";   // 对外支付's choice; "2" when left out
+    const char *payType = ""; // 对外支付's choice; "2" when left out
 };
 
 const Decision kPass101{"T101", "1", "经核实，同意付款"};
@@ -84,15 +84,15 @@ QList<Planned> plan()
     // Its 行内转账 in US dollars from 50,000.00: its rule of dimension 2, three named tellers.
     for (int k = 0; k < 6; ++k) {
         const QList<Decision> decisions = k == 0 ? QList<Decision>{kPass103}
-                                          : k == 1 ? QList<Decision>{kPass101, kPass102, kPass103}
-                                                   : QList<Decision>{};
+            : k == 1                             ? QList<Decision>{kPass101, kPass102, kPass103}
+                                                 : QList<Decision>{};
         p.append({"C1", "300002", "310100100001", "14", 5200000 + k * 300000, Fate::Approved, decisions});
     }
     // Its 跨行汇款 from 500,000.00: the out-of-bank limit, one teller of any.
     for (int k = 0; k < 8; ++k) {
         const QList<Decision> decisions = k == 0 ? QList<Decision>{kPass102}
-                                          : k == 1 ? QList<Decision>{kRefuse103}
-                                                   : QList<Decision>{};
+            : k == 1                             ? QList<Decision>{kRefuse103}
+                                                 : QList<Decision>{};
         p.append({"C1", "300003", "310100100001", "01", 52000000 + k * 4500000, Fate::Approved, decisions});
     }
     // Its 行内转账 in Hong Kong dollars from 5,600,000.00 (from 5,096,000.00 人民币 at the demo
@@ -115,8 +115,8 @@ QList<Planned> plan()
     // T201), its 行内转账 by the in-bank limit.
     for (int k = 0; k < 4; ++k) {
         const QList<Decision> decisions = k == 0 ? QList<Decision>{kPass201}
-                                          : k == 1 ? QList<Decision>{kPass201, kPass202}
-                                                   : QList<Decision>{};
+            : k == 1                             ? QList<Decision>{kPass201, kPass202}
+                                                 : QList<Decision>{};
         p.append({"C2", "300001", "440300200002", "38", 21000000 + k * 1500000, Fate::Approved, decisions, "1"});
     }
     for (int k = 0; k < 3; ++k)
@@ -147,7 +147,7 @@ QList<Planned> plan()
 class FormWriter
 {
 public:
-    explicit FormWriter(const QString &formName) : m_xml(formName) {}
+    explicit FormWriter(const QString &formName) : m_xml(formName) { }
     void edit(const QString &name, const QString &text) { control(name, "edit", {{"text", text}}); }
     void memo(const QString &name, const QString &text) { control(name, "memo", {{"text", text}}); }
     void numeric(const QString &name, qint64 cents)
@@ -185,7 +185,7 @@ struct Serial
 class Demo
 {
 public:
-    Demo(const KvSharedState &shared, KvDb &db, qint64 now) : m_shared(shared), m_db(db), m_now(now) {}
+    Demo(const KvSharedState &shared, KvDb &db, qint64 now) : m_shared(shared), m_db(db), m_now(now) { }
 
     KvAnswer run(const QString &userNo, const QString &trCode, const KvFields &fields, const QByteArray &form = {})
     {
@@ -222,10 +222,7 @@ public:
              {QStringLiteral("message"), message}});
     }
 
-    QString text(const QString &sql, const QString &key)
-    {
-        return m_db.scalar(sql, {key}).toString();
-    }
+    QString text(const QString &sql, const QString &key) { return m_db.scalar(sql, {key}).toString(); }
 
 private:
     KvUser user(const QString &userNo)
@@ -239,8 +236,13 @@ private:
                                 {userNo});
         if (!q.next())
             kvFail(KvRet::NotFound, QStringLiteral("演示用户不存在"), userNo);
-        KvUser u{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
-                 q.value(3).toString(), q.value(4).toString(), q.value(5).toString(), {}};
+        KvUser u{q.value(0).toString(),
+                 q.value(1).toString(),
+                 q.value(2).toString(),
+                 q.value(3).toString(),
+                 q.value(4).toString(),
+                 q.value(5).toString(),
+                 {}};
         QSqlQuery roles = m_db.exec(QStringLiteral("SELECT role FROM user_roles WHERE user_no = ?"), {userNo});
         while (roles.next())
             u.roles << roles.value(0).toString();
@@ -257,7 +259,7 @@ private:
 KvFields paymentBody(const Planned &planned, int index)
 {
     const bool inBank = QLatin1String(planned.trCode) == QLatin1String("300002")
-                        || QLatin1String(planned.payType) == QLatin1String("1");
+        || QLatin1String(planned.payType) == QLatin1String("1");
     const Payee &payee = inBank ? kInBankPayees[index % std::size(kInBankPayees)]
                                 : kOtherBankPayees[index % std::size(kOtherBankPayees)];
     return {{QStringLiteral("acno"), QString::fromLatin1(planned.acno)},
@@ -299,11 +301,11 @@ bool KvDemoPayments::seed(const KvSharedState &shared, KvDb &db, qint64 now, QSt
         auto paymentForm = [&](const QString &trCode, const KvFields &body) {
             FormWriter form(QStringLiteral("frmPaymentEdit"));
             const QString acno = valueOf(body, QStringLiteral("acno")), cur = valueOf(body, QStringLiteral("cur_code"));
-            const QString acname =
-                demo.text(QStringLiteral("SELECT acname FROM accounts WHERE acno = ? ORDER BY cur_code"), acno);
+            const QString acname = demo.text(
+                QStringLiteral("SELECT acname FROM accounts WHERE acno = ? ORDER BY cur_code"), acno);
             const QString chosen = valueOf(body, QStringLiteral("pay_type"));
             const QString payType = trCode == QLatin1String("300002") ? QStringLiteral("1")
-                                    : chosen.isEmpty()                ? QStringLiteral("2")
+                : chosen.isEmpty()                                    ? QStringLiteral("2")
                                                                       : chosen;
             form.edit(QStringLiteral("edtTradeCode"), trCode);
             form.edit(QStringLiteral("edtTradeName"), tradeName(trCode));
@@ -339,9 +341,9 @@ bool KvDemoPayments::seed(const KvSharedState &shared, KvDb &db, qint64 now, QSt
                                                flag);
             FormWriter form(QStringLiteral("frmFallBankAuditingEdit"));
             form.edit(QStringLiteral("edtSerialNo"), payment.serialNo);
-            form.edit(QStringLiteral("edtTradeDate"), QStringLiteral("%1-%2-%3").arg(payment.trAcdt.left(4),
-                                                                                     payment.trAcdt.mid(4, 2),
-                                                                                     payment.trAcdt.mid(6, 2)));
+            form.edit(QStringLiteral("edtTradeDate"),
+                      QStringLiteral("%1-%2-%3")
+                          .arg(payment.trAcdt.left(4), payment.trAcdt.mid(4, 2), payment.trAcdt.mid(6, 2)));
             form.edit(QStringLiteral("edtTradeTime"),
                       QStringLiteral("%1:%2:%3").arg(trTime.left(2), trTime.mid(2, 2), trTime.mid(4, 2)));
             form.edit(QStringLiteral("edtTradeCode"), trCode);
@@ -403,7 +405,8 @@ bool KvDemoPayments::seed(const KvSharedState &shared, KvDb &db, qint64 now, QSt
             case Fate::Approved: {
                 demo.step(checker, payment, QStringLiteral("check"), QStringLiteral("复核通过"));
                 demo.step(approver, payment, QStringLiteral("approve"), QStringLiteral("同意"));
-                const QString corpCode = demo.text(QStringLiteral("SELECT corp_code FROM users WHERE user_no = ?"), maker);
+                const QString corpCode = demo.text(QStringLiteral("SELECT corp_code FROM users WHERE user_no = ?"),
+                                                   maker);
                 for (const Decision &d : p.decisions) {
                     const QByteArray form = decisionForm(trCode, corpCode, payment, d);
                     demo.run(QString::fromLatin1(d.teller), QStringLiteral("100325"),

@@ -10,4 +10,4 @@
 namespace KvDemoPayments {
 // `now` is the server's clock (seconds since 1970, UTC).
 bool seed(const KvSharedState &shared, KvDb &db, qint64 now, QString *error);
-}
+} // namespace KvDemoPayments

@@ -99,8 +99,13 @@ void logIn(KvTradeContext &ctx)
         // the database that another server's writes make stale.
         known = q.next();
         if (known) {
-            user = {q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                    q.value(4).toString(), q.value(5).toString(), {}};
+            user = {q.value(0).toString(),
+                    q.value(1).toString(),
+                    q.value(2).toString(),
+                    q.value(3).toString(),
+                    q.value(4).toString(),
+                    q.value(5).toString(),
+                    {}};
             stored = {q.value(6).toString(), q.value(7).toString(), q.value(8).toInt()};
         }
     }
@@ -158,13 +163,15 @@ void trades(KvTradeContext &ctx)
     // step on a stored transaction, the function code of the screen that opens it, or empty
     // for the function list).
     const KvTradeRegistry &registry = ctx.shared.registry;
-    KvRowWriter rows(ctx.answer, {QStringLiteral("tr_code"), QStringLiteral("tr_name"), QStringLiteral("module_name"),
-                                  QStringLiteral("print_voucher"), QStringLiteral("func_name"), QStringLiteral("action"),
-                                  QStringLiteral("allowed"), QStringLiteral("opened_from")});
+    KvRowWriter rows(ctx.answer,
+                     {QStringLiteral("tr_code"), QStringLiteral("tr_name"), QStringLiteral("module_name"),
+                      QStringLiteral("print_voucher"), QStringLiteral("func_name"), QStringLiteral("action"),
+                      QStringLiteral("allowed"), QStringLiteral("opened_from")});
     const bool platform = ctx.isPlatform();
     for (const KvFuncListing &listed : registry.listing()) {
         const KvFuncCode &func = listed.func;
-        const QString openedFrom = KvFlowTables::isTransactionStep(func.action) ? QStringLiteral("inbox") : func.openedFrom;
+        const QString openedFrom = KvFlowTables::isTransactionStep(func.action) ? QStringLiteral("inbox")
+                                                                                : func.openedFrom;
         rows.add({func.code, listed.trade->trName, listed.trade->moduleName, flag(func.printVoucher), listed.name,
                   func.action, flag(listed.mayOpen(ctx.user->roles, platform)), openedFrom});
     }

@@ -12,11 +12,11 @@ namespace {
 
 // The payment's fields as its task keeps them, in the order the answer gives them.
 const QStringList kPaymentFields = {
-    QStringLiteral("tr_code"),  QStringLiteral("vlt_corp_no"),    QStringLiteral("corp_cn_name"),
-    QStringLiteral("amt"),      QStringLiteral("cur_code"),       QStringLiteral("acno"),
-    QStringLiteral("acname"),   QStringLiteral("pay_type"),       QStringLiteral("opp_acno"),
+    QStringLiteral("tr_code"),    QStringLiteral("vlt_corp_no"),  QStringLiteral("corp_cn_name"),
+    QStringLiteral("amt"),        QStringLiteral("cur_code"),     QStringLiteral("acno"),
+    QStringLiteral("acname"),     QStringLiteral("pay_type"),     QStringLiteral("opp_acno"),
     QStringLiteral("opp_acname"), QStringLiteral("opp_cur_code"), QStringLiteral("opp_bank_name"),
-    QStringLiteral("purpose"),  QStringLiteral("postscript"),     QStringLiteral("luodi_orgcode"),
+    QStringLiteral("purpose"),    QStringLiteral("postscript"),   QStringLiteral("luodi_orgcode"),
 };
 
 // The task's payment, read and let go before anything else is asked of the database; empty
@@ -34,7 +34,7 @@ QStringList readPayment(KvDb &db, const QString &serialNo, const QString &trAcdt
         return values;
     for (int i = 0; i < kPaymentFields.size(); ++i)
         values << (kPaymentFields.at(i) == QLatin1String("amt") ? KvAmount::format(q.value(i).toLongLong())
-                                                                 : q.value(i).toString());
+                                                                : q.value(i).toString());
     return values;
 }
 
@@ -47,10 +47,10 @@ QString nameOf(KvDb &db, const QString &sql, const QString &code)
 // their own check and approval. Undone, aborted and superseded ones are no decision.
 void addDecisionRows(KvTradeContext &ctx, const QString &serialNo, const QString &trAcdt)
 {
-    KvRowWriter rows(ctx.answer, {QStringLiteral("deal_serial_no"), QStringLiteral("deal_tr_acdt"),
-                                  QStringLiteral("teller_no"), QStringLiteral("teller_name"),
-                                  QStringLiteral("op_time"), QStringLiteral("deal_flag"), QStringLiteral("message"),
-                                  QStringLiteral("effective"), QStringLiteral("stat")});
+    KvRowWriter rows(ctx.answer,
+                     {QStringLiteral("deal_serial_no"), QStringLiteral("deal_tr_acdt"), QStringLiteral("teller_no"),
+                      QStringLiteral("teller_name"), QStringLiteral("op_time"), QStringLiteral("deal_flag"),
+                      QStringLiteral("message"), QStringLiteral("effective"), QStringLiteral("stat")});
     QSqlQuery q = ctx.db().exec(
         QStringLiteral("SELECT d.serial_no, d.tr_acdt, d.teller_no, COALESCE(u.user_name, ''), d.op_time,"
                        " d.deal_flag, d.message, d.effective, t.stat FROM landing_decisions d"
@@ -100,10 +100,11 @@ void KvLandingDetails::answer(KvTradeContext &ctx)
     const QString userName = QStringLiteral("SELECT user_name FROM users WHERE user_no = ?");
     const QList<QPair<QString, QString>> names = {
         {"tr_name", trade ? trade->trName : QString()},
-        {"cur_name", nameOf(db, QStringLiteral("SELECT text FROM dict_items WHERE dict_no = '12' AND code = ?"),
-                            field("cur_code"))},
-        {"luodi_orgname", nameOf(db, QStringLiteral("SELECT org_name FROM organisations WHERE org_code = ?"),
-                                 landingOrgCode)},
+        {"cur_name",
+         nameOf(db, QStringLiteral("SELECT text FROM dict_items WHERE dict_no = '12' AND code = ?"),
+                field("cur_code"))},
+        {"luodi_orgname",
+         nameOf(db, QStringLiteral("SELECT org_name FROM organisations WHERE org_code = ?"), landingOrgCode)},
         {"auth_mode", landed->authMode},
         {"auth_num", QString::number(landed->authNum)},
         {"auth_userno1", landed->tellers[0]},

@@ -78,8 +78,8 @@ QString tellerNames(KvDb &db, const QStringList &tellers)
 {
     QStringList names;
     for (const QString &teller : tellers) {
-        const QString name =
-            db.scalar(QStringLiteral("SELECT user_name FROM users WHERE user_no = ?"), {teller}).toString();
+        const QString name = db.scalar(QStringLiteral("SELECT user_name FROM users WHERE user_no = ?"), {teller})
+                                 .toString();
         names << (name.isEmpty() ? teller : QStringLiteral("%1（%2）").arg(name, teller));
     }
     return names.join(QStringLiteral("、"));
@@ -185,11 +185,12 @@ QString KvLandingTasks::reasonKey(const KvLandingDecision &d)
 
 std::optional<KvLandingDecision> KvLandingTasks::landedBy(KvDb &db, const QString &serialNo, const QString &trAcdt)
 {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT reason, limit_cents, rule_id, luodi_type, rule_org_code, rule_corp_no,"
-                                         " rule_tr_code, rule_pay_type, rule_acno, rule_cur_code, rule_amt_cents,"
-                                         " luodi_orgcode, auth_mode, auth_num, auth_userno1, auth_userno2, auth_userno3,"
-                                         " rule_set_by, no_rate FROM landing_tasks WHERE serial_no = ? AND tr_acdt = ?"),
-                          {serialNo, trAcdt});
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT reason, limit_cents, rule_id, luodi_type, rule_org_code, rule_corp_no,"
+                       " rule_tr_code, rule_pay_type, rule_acno, rule_cur_code, rule_amt_cents,"
+                       " luodi_orgcode, auth_mode, auth_num, auth_userno1, auth_userno2, auth_userno3,"
+                       " rule_set_by, no_rate FROM landing_tasks WHERE serial_no = ? AND tr_acdt = ?"),
+        {serialNo, trAcdt});
     if (!q.next())
         return std::nullopt;
     KvLandingDecision d;
@@ -230,29 +231,66 @@ void KvLandingTasks::settle(KvDb &db, const KvTradeRegistry &registry, const KvT
         return;
     }
     const QString stamp = nowStamp();
-    QSqlQuery moved = db.exec(QStringLiteral("UPDATE transactions SET stat = ?, order_no = ?, sub_order_no = ?,"
-                                             " updated_at = ? WHERE serial_no = ? AND tr_acdt = ? AND stat = ?"),
-                              {KvStat::WaitLanding, LandingOrder, LandingSubOrder, stamp, tx.serialNo, tx.trAcdt,
-                               KvStat::Complete});
+    QSqlQuery moved = db.exec(
+        QStringLiteral("UPDATE transactions SET stat = ?, order_no = ?, sub_order_no = ?,"
+                       " updated_at = ? WHERE serial_no = ? AND tr_acdt = ? AND stat = ?"),
+        {KvStat::WaitLanding, LandingOrder, LandingSubOrder, stamp, tx.serialNo, tx.trAcdt, KvStat::Complete});
     if (moved.numRowsAffected() != 1)
         kvFail(KvRet::State, QStringLiteral("交易状态已变化，请刷新后重试"), tx.serialNo);
     const KvLandingRule &r = d.rule;
     const bool byRule = d.reason == KvLandingDecision::Reason::Rule;
-    db.exec(QStringLiteral(
-                "INSERT INTO landing_tasks (serial_no, tr_acdt, tr_time, req_no, tr_code, corp_code, org_code, pay_type, acno, cur_code,"
-                " acname, amt_cents, opp_acno, opp_acname, opp_cur_code, opp_bank_name, purpose, postscript, reason,"
-                " limit_cents, rule_id, luodi_type, rule_org_code, rule_corp_no, rule_tr_code, rule_pay_type,"
-                " rule_acno, rule_cur_code, rule_amt_cents, luodi_orgcode, auth_mode, auth_num, auth_userno1,"
-                " auth_userno2, auth_userno3, order_no, sub_order_no, state, passed, version, last_deal_serial_no,"
-                " last_deal_tr_acdt, landed_at, done_at, rule_set_by, no_rate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
-                " ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, '', '', ?, '', ?, ?)"),
-            {tx.serialNo, tx.trAcdt, tx.trTime, tx.reqNo, payment.trCode, payment.corpCode, payment.orgCode, payment.payType, payment.acno,
-             payment.curCode, payment.acname, payment.amtCents, payment.oppAcno, payment.oppAcname,
-             payment.oppCurCode, payment.oppBankName, payment.purpose, payment.postscript, reasonCode(d.reason),
-             d.limitCents, byRule ? r.id : qint64(0), r.landingType, r.orgCode, r.corpCode, r.trCode, r.payType,
-             r.acno, r.curCode, byRule ? r.startCents : qint64(0), d.landingOrgCode, d.authMode, d.authNum,
-             d.tellers[0], d.tellers[1], d.tellers[2], LandingOrder, LandingSubOrder, Waiting, stamp,
-             byRule ? KvLanding::stored(r.owner) : KvLanding::BankSet, d.noRate ? 1 : 0});
+    db.exec(
+        QStringLiteral(
+            "INSERT INTO landing_tasks (serial_no, tr_acdt, tr_time, req_no, tr_code, corp_code, org_code, pay_type, "
+            "acno, cur_code,"
+            " acname, amt_cents, opp_acno, opp_acname, opp_cur_code, opp_bank_name, purpose, postscript, reason,"
+            " limit_cents, rule_id, luodi_type, rule_org_code, rule_corp_no, rule_tr_code, rule_pay_type,"
+            " rule_acno, rule_cur_code, rule_amt_cents, luodi_orgcode, auth_mode, auth_num, auth_userno1,"
+            " auth_userno2, auth_userno3, order_no, sub_order_no, state, passed, version, last_deal_serial_no,"
+            " last_deal_tr_acdt, landed_at, done_at, rule_set_by, no_rate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
+            " ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, '', '', ?, '', ?, "
+            "?)"),
+        {tx.serialNo,
+         tx.trAcdt,
+         tx.trTime,
+         tx.reqNo,
+         payment.trCode,
+         payment.corpCode,
+         payment.orgCode,
+         payment.payType,
+         payment.acno,
+         payment.curCode,
+         payment.acname,
+         payment.amtCents,
+         payment.oppAcno,
+         payment.oppAcname,
+         payment.oppCurCode,
+         payment.oppBankName,
+         payment.purpose,
+         payment.postscript,
+         reasonCode(d.reason),
+         d.limitCents,
+         byRule ? r.id : qint64(0),
+         r.landingType,
+         r.orgCode,
+         r.corpCode,
+         r.trCode,
+         r.payType,
+         r.acno,
+         r.curCode,
+         byRule ? r.startCents : qint64(0),
+         d.landingOrgCode,
+         d.authMode,
+         d.authNum,
+         d.tellers[0],
+         d.tellers[1],
+         d.tellers[2],
+         LandingOrder,
+         LandingSubOrder,
+         Waiting,
+         stamp,
+         byRule ? KvLanding::stored(r.owner) : KvLanding::BankSet,
+         d.noRate ? 1 : 0});
     KvFlow::log(db, tx, QStringLiteral("land"), QString(), KvStat::WaitLanding,
                 QStringLiteral("落地至%1%2，由%3审批；依据：%4")
                     .arg(d.landingOrgCode, KvRuleNames(db, registry).orgName(d.landingOrgCode),
@@ -264,8 +302,8 @@ std::optional<KvLandingTask> KvLandingTasks::claim(KvDb &db, const QString &seri
     // The write comes first: it waits for, and then locks out, any other decision on the task.
     db.exec(QStringLiteral("UPDATE landing_tasks SET version = version + 1 WHERE serial_no = ? AND tr_acdt = ?"),
             {serialNo, trAcdt});
-    QSqlQuery q = db.exec(QStringLiteral("SELECT ") + kTaskColumns +
-                              QStringLiteral(" FROM landing_tasks WHERE serial_no = ? AND tr_acdt = ?"),
+    QSqlQuery q = db.exec(QStringLiteral("SELECT ") + kTaskColumns
+                              + QStringLiteral(" FROM landing_tasks WHERE serial_no = ? AND tr_acdt = ?"),
                           {serialNo, trAcdt});
     if (!q.next())
         return std::nullopt;
@@ -336,8 +374,9 @@ void KvLandingTasks::record(KvDb &db, const KvLandingDeal &deal, const QString &
 QString KvLandingTasks::apply(KvDb &db, KvLandingTask &task, const KvLandingDeal &deal)
 {
     const QString stamp = nowStamp();
-    db.exec(QStringLiteral("UPDATE landing_decisions SET effective = 1, op_time = ? WHERE serial_no = ? AND tr_acdt = ?"),
-            {stamp, deal.serialNo, deal.trAcdt});
+    db.exec(
+        QStringLiteral("UPDATE landing_decisions SET effective = 1, op_time = ? WHERE serial_no = ? AND tr_acdt = ?"),
+        {stamp, deal.serialNo, deal.trAcdt});
     const bool refused = deal.dealFlag == Refuse;
     const QStringList passed = passedBy(db, task);
     task.passed = int(passed.size());
@@ -347,8 +386,8 @@ QString KvLandingTasks::apply(KvDb &db, KvLandingTask &task, const KvLandingDeal
     QSqlQuery q = db.exec(QStringLiteral("UPDATE landing_tasks SET state = ?, passed = ?, version = version + 1,"
                                          " last_deal_serial_no = ?, last_deal_tr_acdt = ?, done_at = ?"
                                          " WHERE serial_no = ? AND tr_acdt = ? AND version = ?"),
-                          {task.state, task.passed, deal.serialNo, deal.trAcdt, done ? stamp : QString(),
-                           task.serialNo, task.trAcdt, task.version});
+                          {task.state, task.passed, deal.serialNo, deal.trAcdt, done ? stamp : QString(), task.serialNo,
+                           task.trAcdt, task.version});
     if (q.numRowsAffected() != 1)
         kvFail(KvRet::State, QStringLiteral("落地任务已变化，请刷新后重试"), task.serialNo);
     ++task.version;

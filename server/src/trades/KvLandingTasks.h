@@ -18,13 +18,13 @@
 // A landing task as stored: the payment it holds back and the copy of what landed it.
 struct KvLandingTask
 {
-    QString serialNo, trAcdt;             // the payment
+    QString serialNo, trAcdt; // the payment
     QString corpCode, trCode;
     QString landingOrgCode, authMode;
     int authNum = 0;
     std::array<QString, 3> tellers;
-    QString orderNo, subOrderNo;          // the payment's step while it waits
-    QString state;                        // KvLandingTasks::Waiting, Passed or Refused
+    QString orderNo, subOrderNo; // the payment's step while it waits
+    QString state;               // KvLandingTasks::Waiting, Passed or Refused
     int passed = 0;
     qint64 version = 0;
 
@@ -35,10 +35,10 @@ struct KvLandingTask
 // One teller's decision on a task, as it is recorded.
 struct KvLandingDeal
 {
-    QString serialNo, trAcdt;             // the decision's own transaction
-    QString dealCorpNo, dealReqNo;        // its company and request number (its screen data file)
-    QString taskSerialNo, taskTrAcdt;     // the payment
-    QString orderNo, subOrderNo;          // the task's step it decides
+    QString serialNo, trAcdt;         // the decision's own transaction
+    QString dealCorpNo, dealReqNo;    // its company and request number (its screen data file)
+    QString taskSerialNo, taskTrAcdt; // the payment
+    QString orderNo, subOrderNo;      // the task's step it decides
     QString tellerNo, dealFlag, message;
 };
 
@@ -72,7 +72,6 @@ QString reasonKey(const KvLandingDecision &decision);
 // What landed the payment `serialNo`/`trAcdt`, as its task's copy keeps it (the rule with its
 // owner, or the limit; where it waits and for whom); none when the payment has no task.
 std::optional<KvLandingDecision> landedBy(KvDb &db, const QString &serialNo, const QString &trAcdt);
-
 
 // Puts an approved payment (`tx`, left at "9" by the approval) where the engine says: a payment
 // that lands waits as a task ("5", at the landing step) with a copy of what landed it; any

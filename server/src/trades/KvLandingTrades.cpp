@@ -27,10 +27,12 @@ constexpr int kMaxRows = 200000;
 // The fields of the bank approval list, as its grid names them.
 const QStringList &listFields()
 {
-    static const QStringList fields = QStringLiteral(
-        "ORDER_NO|sub_order_no|SERIAL_NO|TR_ACDT|TR_TIME|DEAL_SERIAL_NO|deal_corp_no|deal_req_no|OP_USERNAME|"
-        "OP_TIME|DEAL_FLAG|MESSAGE|STAT|TR_CODE|TR_NAME|VLT_CORP_NO|CORP_CN_NAME|ACNO|CUR_CODE|ACNAME|CRDR_FLAG|"
-        "AMT|FEE_AMT|OPP_ACNO|OPP_CUR_CODE|OPP_ACNAME|PURPOSE|POSTSCRIPT|REQ_NO").split(QLatin1Char('|'));
+    static const QStringList fields =
+        QStringLiteral(
+            "ORDER_NO|sub_order_no|SERIAL_NO|TR_ACDT|TR_TIME|DEAL_SERIAL_NO|deal_corp_no|deal_req_no|OP_USERNAME|"
+            "OP_TIME|DEAL_FLAG|MESSAGE|STAT|TR_CODE|TR_NAME|VLT_CORP_NO|CORP_CN_NAME|ACNO|CUR_CODE|ACNAME|CRDR_FLAG|"
+            "AMT|FEE_AMT|OPP_ACNO|OPP_CUR_CODE|OPP_ACNAME|PURPOSE|POSTSCRIPT|REQ_NO")
+            .split(QLatin1Char('|'));
     return fields;
 }
 
@@ -114,12 +116,13 @@ void queryTasks(KvTradeContext &ctx)
     if (!platform) {
         condition(QStringLiteral("k.corp_code = ?"), {KvRuleLookups::requireCompany(ctx, user.corpCode).code});
     } else if (waiting) {
-        condition(QStringLiteral("k.luodi_orgcode = ? AND ") + kMayDecide
-                      + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM landing_decisions x"
-                                                    " JOIN transactions xt ON xt.serial_no = x.serial_no AND xt.tr_acdt = x.tr_acdt"
-                                                    " WHERE x.task_serial_no = k.serial_no AND x.task_tr_acdt = k.tr_acdt"
-                                                    " AND x.teller_no = ? AND (x.effective = 1 OR xt.stat IN ('0', '1', '3', '4')))"),
-                  {user.orgCode, user.userNo, user.userNo});
+        condition(
+            QStringLiteral("k.luodi_orgcode = ? AND ") + kMayDecide
+                + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM landing_decisions x"
+                                 " JOIN transactions xt ON xt.serial_no = x.serial_no AND xt.tr_acdt = x.tr_acdt"
+                                 " WHERE x.task_serial_no = k.serial_no AND x.task_tr_acdt = k.tr_acdt"
+                                 " AND x.teller_no = ? AND (x.effective = 1 OR xt.stat IN ('0', '1', '3', '4')))"),
+            {user.orgCode, user.userNo, user.userNo});
     } else {
         condition(QStringLiteral("d.luodi_orgcode = ?"), {user.orgCode});
     }
@@ -127,7 +130,8 @@ void queryTasks(KvTradeContext &ctx)
     const QString corp = ctx.body(QStringLiteral("vlt_corp_no")).trimmed();
     if (!KvRuleLookups::meansAllCompanies(corp))
         condition(QStringLiteral("k.corp_code = ?"), {KvRuleLookups::requireCompany(ctx, corp).code});
-    if (const QString from = dateFilter(ctx, QStringLiteral("start_date"), QStringLiteral("交易开始日期")); !from.isEmpty())
+    if (const QString from = dateFilter(ctx, QStringLiteral("start_date"), QStringLiteral("交易开始日期"));
+        !from.isEmpty())
         condition(QStringLiteral("k.tr_acdt >= ?"), {from});
     if (const QString to = dateFilter(ctx, QStringLiteral("end_date"), QStringLiteral("交易结束日期")); !to.isEmpty())
         condition(QStringLiteral("k.tr_acdt <= ?"), {to});
@@ -160,7 +164,7 @@ void queryTasks(KvTradeContext &ctx)
         if (++count > kMaxRows)
             kvFail(KvRet::Invalid, QStringLiteral("查询结果超过%1条，请缩小查询条件").arg(kMaxRows));
         row.clear();
-        for (int i = 0; i < 14; ++i)   // ORDER_NO .. TR_CODE
+        for (int i = 0; i < 14; ++i) // ORDER_NO .. TR_CODE
             row << q.value(i).toString();
         const QString &trCode = row.at(13);
         auto name = tradeNames.constFind(trCode);
@@ -169,10 +173,10 @@ void queryTasks(KvTradeContext &ctx)
             name = tradeNames.insert(trCode, trade ? trade->trName : QString());
         }
         row << *name;
-        for (int i = 14; i < 19; ++i)  // VLT_CORP_NO .. ACNAME
+        for (int i = 14; i < 19; ++i) // VLT_CORP_NO .. ACNAME
             row << q.value(i).toString();
         row << debit << KvAmount::format(q.value(19).toLongLong()) << noFee;
-        for (int i = 20; i < 26; ++i)  // OPP_ACNO .. REQ_NO
+        for (int i = 20; i < 26; ++i) // OPP_ACNO .. REQ_NO
             row << q.value(i).toString();
         rows.add(row);
     }
@@ -181,12 +185,9 @@ void queryTasks(KvTradeContext &ctx)
 
 KvFields decisionFields(const KvLandingDeal &deal)
 {
-    return {{KvLandingContract::OldSerialNo, deal.taskSerialNo},
-            {KvLandingContract::OldTrAcdt, deal.taskTrAcdt},
-            {KvLandingContract::OldOrderNo, deal.orderNo},
-            {KvLandingContract::OldSubOrderNo, deal.subOrderNo},
-            {KvLandingContract::DealFlag, deal.dealFlag},
-            {KvLandingContract::Message, deal.message}};
+    return {{KvLandingContract::OldSerialNo, deal.taskSerialNo}, {KvLandingContract::OldTrAcdt, deal.taskTrAcdt},
+            {KvLandingContract::OldOrderNo, deal.orderNo},       {KvLandingContract::OldSubOrderNo, deal.subOrderNo},
+            {KvLandingContract::DealFlag, deal.dealFlag},        {KvLandingContract::Message, deal.message}};
 }
 
 // "100325": one teller's decision on one task, a transaction of the teller's (platform)
@@ -291,8 +292,9 @@ void whichRuleLands(KvTradeContext &ctx)
     if (!KvRuleLookups::meansAllCompanies(named))
         corpCode = named;
     const KvRuleLookups::Company company = KvRuleLookups::requireCompany(ctx, corpCode);
-    const KvPayment payment = KvPayments::read(ctx.db(), ctx.body(QStringLiteral("tr_code")).trimmed(), company.code,
-                                               [&ctx](const QString &name) { return ctx.body(name); }, false);
+    const KvPayment payment = KvPayments::read(
+        ctx.db(), ctx.body(QStringLiteral("tr_code")).trimmed(), company.code,
+        [&ctx](const QString &name) { return ctx.body(name); }, false);
     const KvTradeRegistry &registry = ctx.shared.registry;
     const KvLandingDecision d = KvLandingTasks::evaluate(ctx.db(), KvPayments::forLanding(payment, registry));
     QString reason, reasonText;
@@ -300,7 +302,8 @@ void whichRuleLands(KvTradeContext &ctx)
         reason = KvLandingTasks::reasonKey(d);
         reasonText = KvLandingTasks::reasonText(ctx.db(), registry, d);
     } else if (d.noLandingOrganisation) {
-        reasonText = QStringLiteral("已达%1，但没有可落地的机构，不落地").arg(KvLandingTasks::reasonText(ctx.db(), registry, d));
+        reasonText = QStringLiteral("已达%1，但没有可落地的机构，不落地")
+                         .arg(KvLandingTasks::reasonText(ctx.db(), registry, d));
     } else {
         reasonText = QStringLiteral("没有适用的落地规则，金额未达落地限额，不落地");
     }
@@ -315,7 +318,8 @@ void whichRuleLands(KvTradeContext &ctx)
         {"reason_text", reasonText},
         {"pay_type", payment.payType},
         {"luodi_orgcode", d.landingOrgCode},
-        {"luodi_orgname", nameOf(QStringLiteral("SELECT org_name FROM organisations WHERE org_code = ?"), d.landingOrgCode)},
+        {"luodi_orgname",
+         nameOf(QStringLiteral("SELECT org_name FROM organisations WHERE org_code = ?"), d.landingOrgCode)},
         {"auth_mode", d.authMode},
         {"auth_num", d.lands ? QString::number(d.authNum) : QString()},
         {"auth_userno1", d.tellers[0]},

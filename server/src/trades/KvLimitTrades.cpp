@@ -53,8 +53,8 @@ void refuseBesidePending(KvTradeContext &ctx)
     kvFail(KvRet::State,
            QStringLiteral("已有一笔落地限额变更（流水号%1，%2）尚未完成复核和审批，请在其完成或撤销后再提交")
                .arg(q.value(0).toString(), status),
-           QStringLiteral("流水号%1，会计日期%2，提交人%3").arg(q.value(0).toString(), q.value(1).toString(),
-                                                            q.value(4).toString()));
+           QStringLiteral("流水号%1，会计日期%2，提交人%3")
+               .arg(q.value(0).toString(), q.value(1).toString(), q.value(4).toString()));
 }
 
 void submitLimits(KvTradeContext &ctx)

@@ -20,9 +20,10 @@ void submitPayment(KvTradeContext &ctx, const QString &trCode)
     ctx.requireRole(QStringLiteral("maker"), QStringLiteral("您没有提交支付的权限"));
     // A payment is a company's own: the bank's staff do not pay for it.
     if (ctx.isPlatform())
-        kvFail(KvRet::Denied, QStringLiteral("银行平台用户不能提交企业支付"), QStringLiteral("用户%1").arg(ctx.user->userNo));
-    const KvPayment payment = KvPayments::read(ctx.db(), trCode, ctx.user->corpCode,
-                                               [&ctx](const QString &name) { return ctx.body(name); }, true);
+        kvFail(KvRet::Denied, QStringLiteral("银行平台用户不能提交企业支付"),
+               QStringLiteral("用户%1").arg(ctx.user->userNo));
+    const KvPayment payment = KvPayments::read(
+        ctx.db(), trCode, ctx.user->corpCode, [&ctx](const QString &name) { return ctx.body(name); }, true);
     KvFlow::submit(ctx, trCode, KvPayments::fields(payment));
 }
 
@@ -62,8 +63,8 @@ void kvRegisterPaymentTrades(KvTradeRegistry &registry)
         QList<KvFuncCode> funcCodes;
         if (!checkCode.isEmpty())
             funcCodes = KvFlowTables::standardFuncCodes(trCode, checkCode, QString::fromLatin1(trade[4]));
-        KvTradeInfo info{trCode, name, name, QStringLiteral("B"), QString::fromLatin1(trade[2]), KvFlowTables::Standard,
-                         funcCodes};
+        KvTradeInfo info{
+            trCode, name, name, QStringLiteral("B"), QString::fromLatin1(trade[2]), KvFlowTables::Standard, funcCodes};
         // A payment is a company's own: the bank's staff do not make or approve it.
         info.companyOnly = KvPayments::isPaymentTrade(trCode);
         registry.declare(info);

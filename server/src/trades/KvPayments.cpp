@@ -72,8 +72,8 @@ KvPayment KvPayments::read(KvDb &db, const QString &trCode, const QString &corpC
 
     p.acno = text(field, Acno, QStringLiteral("付款账号"), 32, true);
     p.curCode = text(field, CurCode, QStringLiteral("币种"), 2, true);
-    QSqlQuery account = db.exec(QStringLiteral("SELECT cur_code, acname FROM accounts WHERE acno = ? AND corp_code = ?"),
-                                {p.acno, corpCode});
+    QSqlQuery account = db.exec(
+        QStringLiteral("SELECT cur_code, acname FROM accounts WHERE acno = ? AND corp_code = ?"), {p.acno, corpCode});
     bool ownAccount = false, heldInCurrency = false;
     while (account.next()) {
         ownAccount = true;
@@ -108,8 +108,7 @@ KvPayment KvPayments::read(KvDb &db, const QString &trCode, const QString &corpC
     else if (!db.exists(QStringLiteral("SELECT 1 FROM dict_items WHERE dict_no = '12' AND code = ?"), {p.oppCurCode}))
         refuse(QStringLiteral("收款币种%1不存在").arg(p.oppCurCode), OppCurCode, p.oppCurCode);
     // An in-bank payee's bank is this bank: its name may be left out.
-    p.oppBankName = text(field, OppBankName, QStringLiteral("收款行名称"), 70,
-                         p.payType == KvLanding::OutOfBank);
+    p.oppBankName = text(field, OppBankName, QStringLiteral("收款行名称"), 70, p.payType == KvLanding::OutOfBank);
     p.purpose = text(field, Purpose, QStringLiteral("用途"), 100, false);
     p.postscript = text(field, Postscript, QStringLiteral("附言"), 100, false);
     return p;

@@ -16,16 +16,16 @@
 struct KvPayment
 {
     QString trCode;
-    QString payType;                      // "1" in-bank, "2" out-of-bank
-    QString corpCode, orgCode;            // the paying company and its organisation
-    QString acno, curCode, acname;        // the paying account, its currency and name
+    QString payType;               // "1" in-bank, "2" out-of-bank
+    QString corpCode, orgCode;     // the paying company and its organisation
+    QString acno, curCode, acname; // the paying account, its currency and name
     qint64 amtCents = 0;
     QString oppAcno, oppAcname, oppCurCode, oppBankName;
     QString purpose, postscript;
 };
 
 namespace KvPayments {
-using namespace KvPaymentContract;   // the trade codes and the request's fields
+using namespace KvPaymentContract; // the trade codes and the request's fields
 
 bool isPaymentTrade(const QString &trCode);
 

@@ -17,8 +17,21 @@ namespace {
 
 // Field positions of a data file line, from 1 as the messages count them.
 enum Field {
-    FOpFlag = 1, FLandingType, FOrgCode, FCorp, FAcno, FCurCode, FTrCode, FPayType, FAmt, FLandingOrg,
-    FAuthMode, FAuthNum, FTeller1, FTeller2, FTeller3,
+    FOpFlag = 1,
+    FLandingType,
+    FOrgCode,
+    FCorp,
+    FAcno,
+    FCurCode,
+    FTrCode,
+    FPayType,
+    FAmt,
+    FLandingOrg,
+    FAuthMode,
+    FAuthNum,
+    FTeller1,
+    FTeller2,
+    FTeller3,
 };
 static_assert(FTeller3 == KvRuleData::FieldCount);
 
@@ -46,10 +59,9 @@ class Reference
 public:
     Reference(KvDb &db, const KvTradeRegistry &registry)
         : m_db(db), m_registry(registry), m_names(db, registry), m_tree(KvOrgTree::load(db)),
-          m_platform(db.scalar(QStringLiteral("SELECT value FROM sys_config WHERE name = 'platform_corp_code'"))
-                         .toString())
-    {
-    }
+          m_platform(
+              db.scalar(QStringLiteral("SELECT value FROM sys_config WHERE name = 'platform_corp_code'")).toString())
+    { }
 
     const KvOrgTree &tree() const { return m_tree; }
     const KvTradeRegistry &registry() const { return m_registry; }
@@ -61,9 +73,10 @@ public:
         if (!m_companies.contains(code)) {
             QSqlQuery q = m_db.exec(QStringLiteral("SELECT corp_name, org_code FROM companies WHERE corp_code = ?"),
                                     {code});
-            m_companies.insert(code, q.next() && code != m_platform
-                                         ? KvRuleLookups::Company{code, q.value(0).toString(), q.value(1).toString()}
-                                         : KvRuleLookups::Company{});
+            m_companies.insert(code,
+                               q.next() && code != m_platform
+                                   ? KvRuleLookups::Company{code, q.value(0).toString(), q.value(1).toString()}
+                                   : KvRuleLookups::Company{});
         }
         const KvRuleLookups::Company &company = m_companies[code];
         return company.code.isEmpty() ? nullptr : &company;
@@ -75,7 +88,8 @@ public:
         auto it = m_accounts.find(corpCode);
         if (it == m_accounts.end()) {
             QSet<QString> held;
-            QSqlQuery q = m_db.exec(QStringLiteral("SELECT acno, cur_code FROM accounts WHERE corp_code = ?"), {corpCode});
+            QSqlQuery q = m_db.exec(QStringLiteral("SELECT acno, cur_code FROM accounts WHERE corp_code = ?"),
+                                    {corpCode});
             while (q.next()) {
                 held.insert(q.value(0).toString());
                 held.insert(q.value(0).toString() + QLatin1Char('\n') + q.value(1).toString());
@@ -90,9 +104,10 @@ public:
         auto it = m_tellers.find(orgCode);
         if (it == m_tellers.end()) {
             QSet<QString> users;
-            QSqlQuery q = m_db.exec(QStringLiteral("SELECT u.user_no FROM users u JOIN user_roles r ON r.user_no = u.user_no"
-                                                   " WHERE u.org_code = ? AND r.role = 'teller'"),
-                                    {orgCode});
+            QSqlQuery q = m_db.exec(
+                QStringLiteral("SELECT u.user_no FROM users u JOIN user_roles r ON r.user_no = u.user_no"
+                               " WHERE u.org_code = ? AND r.role = 'teller'"),
+                {orgCode});
             while (q.next())
                 users.insert(q.value(0).toString());
             it = m_tellers.insert(orgCode, users);
@@ -107,8 +122,8 @@ public:
         auto it = m_rules.find(rule.orgCode);
         if (it == m_rules.end()) {
             QHash<QString, KvLanding::Owner> keys;
-            QSqlQuery q = m_db.exec(QStringLiteral("SELECT ") + kRuleColumns +
-                                        QStringLiteral(", set_by FROM landing_rules WHERE org_code = ?"),
+            QSqlQuery q = m_db.exec(QStringLiteral("SELECT ") + kRuleColumns
+                                        + QStringLiteral(", set_by FROM landing_rules WHERE org_code = ?"),
                                     {rule.orgCode});
             while (q.next()) {
                 KvLandingRule stored;
@@ -146,8 +161,7 @@ class LineCheck
 public:
     LineCheck(Reference &ref, const KvRuleMaker &maker, const QStringList &fields, int line)
         : m_ref(ref), m_maker(maker), m_f(fields), m_line(line)
-    {
-    }
+    { }
 
     KvRuleChange run();
 
@@ -156,7 +170,9 @@ private:
     [[noreturn]] void refuse(int f, const QString &why, const QString &code = KvRet::Invalid) const
     {
         const QString where = f > 0 ? QStringLiteral("数据文件第%1行第%2个字段（%3）：")
-                                          .arg(m_line).arg(f).arg(KvRuleData::fieldNames().at(f - 1))
+                                          .arg(m_line)
+                                          .arg(f)
+                                          .arg(KvRuleData::fieldNames().at(f - 1))
                                     : QStringLiteral("数据文件第%1行：").arg(m_line);
         // The detail: the field as it stands, or the whole line.
         const QString cause = f > 0 ? KvRuleData::fieldNames().at(f - 1) + QLatin1Char('=') + field(f)
@@ -174,7 +190,7 @@ private:
     const QStringList &m_f;
     const int m_line;
     KvLandingRule m_rule;
-    const KvTradeInfo *m_trade = nullptr;   // the rule's trade; null for every trade
+    const KvTradeInfo *m_trade = nullptr; // the rule's trade; null for every trade
 };
 
 // The stored form of what the screens may write for "all".
@@ -198,7 +214,8 @@ void LineCheck::readKey()
     m_rule.trCode = storedAll(field(FTrCode), KvRuleLookups::All);
     m_rule.payType = field(FPayType);
     m_rule.landingOrgCode = field(FLandingOrg);
-    m_trade = m_rule.trCode == KvRuleLookups::All ? nullptr : KvRuleLookups::businessTrade(m_ref.registry(), m_rule.trCode);
+    m_trade = m_rule.trCode == KvRuleLookups::All ? nullptr
+                                                  : KvRuleLookups::businessTrade(m_ref.registry(), m_rule.trCode);
 }
 
 void LineCheck::checkRights()
@@ -264,8 +281,8 @@ void LineCheck::checkScope()
     if (!landing->landing)
         refuse(FLandingOrg, QStringLiteral("机构%1不是落地机构").arg(quoted(m_rule.landingOrgCode)));
     if (!m_ref.tree().isLandingAtOrAbove(m_rule.landingOrgCode, m_rule.orgCode))
-        refuse(FLandingOrg, QStringLiteral("落地机构%1不是机构%2或其上级机构")
-                              .arg(quoted(m_rule.landingOrgCode), m_rule.orgCode));
+        refuse(FLandingOrg,
+               QStringLiteral("落地机构%1不是机构%2或其上级机构").arg(quoted(m_rule.landingOrgCode), m_rule.orgCode));
 }
 
 // What an added or changed rule says: start amount, operation mode, operator count, tellers.
@@ -309,13 +326,13 @@ void LineCheck::checkValues()
         if (m_rule.authNum < 1 || m_rule.authNum > 3)
             refuse(FAuthNum, QStringLiteral("按人数审批时操作人数应为1到3，实为%1").arg(m_rule.authNum));
         if (named > m_rule.authNum)
-            refuse(FTeller1 + m_rule.authNum,
-                   QStringLiteral("操作人数为%1时最多指定%1名柜员").arg(m_rule.authNum));
+            refuse(FTeller1 + m_rule.authNum, QStringLiteral("操作人数为%1时最多指定%1名柜员").arg(m_rule.authNum));
     } else {
         if (named == 0)
             refuse(FTeller1, QStringLiteral("指定柜员审批时须指定柜员"));
         if (m_rule.authNum != named)
-            refuse(FAuthNum, QStringLiteral("指定柜员审批时操作人数应为指定柜员数%1，实为%2").arg(named).arg(m_rule.authNum));
+            refuse(FAuthNum,
+                   QStringLiteral("指定柜员审批时操作人数应为指定柜员数%1，实为%2").arg(named).arg(m_rule.authNum));
     }
 }
 
@@ -337,7 +354,8 @@ KvRuleChange LineCheck::run()
         if (!m_maker.platform && *setBy == KvLanding::Owner::Bank)
             kvFail(KvRet::Denied,
                    QStringLiteral("该规则由银行设置，企业不能修改或删除：%1（数据文件第%2行）")
-                       .arg(m_ref.names().describe(m_rule)).arg(m_line),
+                       .arg(m_ref.names().describe(m_rule))
+                       .arg(m_line),
                    m_f.join(QLatin1Char('|')).left(200));
     }
     if (op == KvRuleData::OpAdd)
@@ -351,14 +369,15 @@ KvRuleChange LineCheck::run()
 
 } // namespace
 
-KvRuleNames::KvRuleNames(KvDb &db, const KvTradeRegistry &registry) : m_db(db), m_registry(registry) {}
+KvRuleNames::KvRuleNames(KvDb &db, const KvTradeRegistry &registry) : m_db(db), m_registry(registry) { }
 
 QString KvRuleNames::named(const QString &sql, const QString &code, const QString &dictNo)
 {
     const QString key = sql + QLatin1Char('\n') + dictNo + QLatin1Char('\n') + code;
     auto it = m_names.constFind(key);
     if (it == m_names.constEnd()) {
-        const QString name = (dictNo.isEmpty() ? m_db.scalar(sql, {code}) : m_db.scalar(sql, {dictNo, code})).toString();
+        const QString name = (dictNo.isEmpty() ? m_db.scalar(sql, {code}) : m_db.scalar(sql, {dictNo, code}))
+                                 .toString();
         it = m_names.insert(key, name.isEmpty() ? code : name);
     }
     return *it;
@@ -380,17 +399,19 @@ QString KvRuleNames::describe(const KvLandingRule &rule, bool startAmount)
     QStringList parts = {
         QStringLiteral("落地维度") + dictionaryText(QStringLiteral("2020"), rule.landingType),
         QStringLiteral("机构") + orgName(rule.orgCode),
-        QStringLiteral("企业") + (rule.corpCode == KvRuleLookups::All
-                                    ? KvRuleLookups::AllCompaniesText
-                                    : named(QStringLiteral("SELECT corp_name FROM companies WHERE corp_code = ?"),
-                                            rule.corpCode)),
-        QStringLiteral("交易") + (rule.trCode == KvRuleLookups::All ? QStringLiteral("全部交易")
-                                  : trade                     ? trade->trName
-                                                              : rule.trCode),
+        QStringLiteral("企业")
+            + (rule.corpCode == KvRuleLookups::All
+                   ? KvRuleLookups::AllCompaniesText
+                   : named(QStringLiteral("SELECT corp_name FROM companies WHERE corp_code = ?"), rule.corpCode)),
+        QStringLiteral("交易")
+            + (rule.trCode == KvRuleLookups::All ? QStringLiteral("全部交易")
+                   : trade                       ? trade->trName
+                                                 : rule.trCode),
         QStringLiteral("转账类型") + dictionaryText(QStringLiteral("2021"), rule.payType),
         QStringLiteral("账号") + (rule.acno == KvRuleLookups::All ? QStringLiteral("全部账号") : rule.acno),
-        QStringLiteral("币种") + (rule.curCode == KvRuleLookups::AllCurrency ? QStringLiteral("全部币种")
-                                                                       : dictionaryText(QStringLiteral("12"), rule.curCode)),
+        QStringLiteral("币种")
+            + (rule.curCode == KvRuleLookups::AllCurrency ? QStringLiteral("全部币种")
+                                                          : dictionaryText(QStringLiteral("12"), rule.curCode)),
     };
     if (startAmount && rule.startCents > 0)
         parts << QStringLiteral("起始金额") + KvAmount::format(rule.startCents);
@@ -411,7 +432,10 @@ QList<KvRuleChange> KvRuleBatch::check(KvDb &db, const KvTradeRegistry &registry
         const auto seen = lineOfKey.constFind(change.rule.key());
         if (seen != lineOfKey.constEnd())
             kvFail(KvRet::Invalid,
-                   QStringLiteral("数据文件第%1行：与第%2行是同一规则（%3）").arg(line).arg(*seen).arg(change.rule.describe()));
+                   QStringLiteral("数据文件第%1行：与第%2行是同一规则（%3）")
+                       .arg(line)
+                       .arg(*seen)
+                       .arg(change.rule.describe()));
         lineOfKey.insert(change.rule.key(), line);
         changes.append(change);
     }
@@ -432,10 +456,11 @@ void KvRuleBatch::apply(KvDb &db, const KvRuleMaker &maker, const QList<KvRuleCh
             values << keyValues(r);
             values << r.startCents << r.authMode << r.authNum << r.tellers[0] << r.tellers[1] << r.tellers[2]
                    << serialNo << trAcdt << stamp << setBy << stamp;
-            affected = db.exec(QStringLiteral("INSERT INTO landing_rules (rule_id, ") + kRuleColumns +
-                                   QStringLiteral(", amt_cents, auth_mode, auth_num, auth_userno1, auth_userno2,"
-                                                  " auth_userno3, serial_no, tr_acdt, updated_at, set_by, set_since)"
-                                                  " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            affected = db.exec(QStringLiteral("INSERT INTO landing_rules (rule_id, ") + kRuleColumns
+                                   + QStringLiteral(
+                                       ", amt_cents, auth_mode, auth_num, auth_userno1, auth_userno2,"
+                                       " auth_userno3, serial_no, tr_acdt, updated_at, set_by, set_since)"
+                                       " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                                values)
                            .numRowsAffected();
         } else if (change.op == KvRuleData::OpChange) {
@@ -443,13 +468,14 @@ void KvRuleBatch::apply(KvDb &db, const KvRuleMaker &maker, const QList<KvRuleCh
             // now on (the company can then no longer loosen it); the time counts from when the
             // owner took it.
             QVariantList values{r.startCents, r.authMode, r.authNum, r.tellers[0], r.tellers[1], r.tellers[2],
-                                serialNo, trAcdt, stamp, setBy, stamp, setBy};
+                                serialNo,     trAcdt,     stamp,     setBy,        stamp,        setBy};
             values << keyValues(r);
             affected = db.exec(QStringLiteral("UPDATE landing_rules SET amt_cents = ?, auth_mode = ?, auth_num = ?,"
                                               " auth_userno1 = ?, auth_userno2 = ?, auth_userno3 = ?, serial_no = ?,"
                                               " tr_acdt = ?, updated_at = ?,"
                                               " set_since = CASE WHEN set_by = ? THEN set_since ELSE ? END, set_by = ?"
-                                              " WHERE ") + kKeyWhere,
+                                              " WHERE ")
+                                   + kKeyWhere,
                                values)
                            .numRowsAffected();
         } else {

@@ -9,14 +9,13 @@
 #include <QString>
 #include <QStringList>
 
-
 // One line of a batch: OP_FLAG "0" (KvRuleData::OpAdd) adds the rule, "2" (OpChange) changes
 // the rule of that key (start amount, operation mode, operator count and tellers), "1"
 // (OpDelete) deletes it.
 struct KvRuleChange
 {
     QString op;
-    int line = 0;   // the data file's line (the header is line 1)
+    int line = 0; // the data file's line (the header is line 1)
     KvLandingRule rule;
 };
 

@@ -35,8 +35,8 @@ QString likeContaining(const QString &part)
 
 Company requireCompany(KvTradeContext &ctx, const QString &corpCode)
 {
-    QSqlQuery q = ctx.db().exec(QStringLiteral("SELECT corp_code, corp_name, org_code FROM companies WHERE corp_code = ?"),
-                                {corpCode});
+    QSqlQuery q = ctx.db().exec(
+        QStringLiteral("SELECT corp_code, corp_name, org_code FROM companies WHERE corp_code = ?"), {corpCode});
     if (!q.next() || corpCode == ctx.platformCorp() || !ctx.maySee(corpCode))
         kvFail(KvRet::NotFound, QStringLiteral("企业不存在"), QStringLiteral("企业代码%1").arg(corpCode.left(40)));
     return {q.value(0).toString(), q.value(1).toString(), q.value(2).toString()};

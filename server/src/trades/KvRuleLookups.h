@@ -13,8 +13,8 @@ namespace KvRuleLookups {
 inline const QString &All = KvRuleContract::StoredAll;
 inline const QString &AllCurrency = KvRuleContract::StoredAllCurrency;
 // What the screens show and may send for "all".
-using KvRuleContract::AllText;
 using KvRuleContract::AllCompaniesText;
+using KvRuleContract::AllText;
 // The currency code the rule list's conditions offer for "all currencies".
 inline const QString AllCurrencyCondition = QStringLiteral("00");
 

@@ -19,14 +19,18 @@ namespace {
 const QStringList &queryFields()
 {
     static const QStringList fields = {
-        QStringLiteral("luodi_type"),     QStringLiteral("org_code"),       QStringLiteral("org_name"),
-        QStringLiteral("vlt_corp_no"),    QStringLiteral("corp_cn_name"),   QStringLiteral("tr_code"),
-        QStringLiteral("tr_name"),        QStringLiteral("attribute"),      QStringLiteral("pay_type"),
-        QStringLiteral("acno"),           QStringLiteral("cur_code"),       QStringLiteral("cur_name"),
-        QStringLiteral("acname"),         QStringLiteral("amt"),            QStringLiteral("luodi_orgcode"),
-        QStringLiteral("luodi_orgname"),  QStringLiteral("auth_mode"),      QStringLiteral("auth_num"),
-        QStringLiteral("auth_userno1"),   QStringLiteral("auth_userno2"),   QStringLiteral("auth_userno3"),
-        QStringLiteral("auth_username1"), QStringLiteral("auth_username2"), QStringLiteral("auth_username3"),
+        QStringLiteral("luodi_type"),     QStringLiteral("org_code"),
+        QStringLiteral("org_name"),       QStringLiteral("vlt_corp_no"),
+        QStringLiteral("corp_cn_name"),   QStringLiteral("tr_code"),
+        QStringLiteral("tr_name"),        QStringLiteral("attribute"),
+        QStringLiteral("pay_type"),       QStringLiteral("acno"),
+        QStringLiteral("cur_code"),       QStringLiteral("cur_name"),
+        QStringLiteral("acname"),         QStringLiteral("amt"),
+        QStringLiteral("luodi_orgcode"),  QStringLiteral("luodi_orgname"),
+        QStringLiteral("auth_mode"),      QStringLiteral("auth_num"),
+        QStringLiteral("auth_userno1"),   QStringLiteral("auth_userno2"),
+        QStringLiteral("auth_userno3"),   QStringLiteral("auth_username1"),
+        QStringLiteral("auth_username2"), QStringLiteral("auth_username3"),
         QStringLiteral("set_by"),         QStringLiteral("set_time"),
     };
     return fields;
@@ -35,21 +39,23 @@ const QStringList &queryFields()
 // The account name of a rule: "ALL" for every account, as the rule list expects it.
 const QString kAcname = QStringLiteral("CASE WHEN r.acno = 'ALL' THEN 'ALL' ELSE COALESCE(a.acname, '') END");
 
-const QString kQuerySelect = QStringLiteral(
-    "SELECT r.luodi_type, r.org_code, COALESCE(o.org_name, ''), r.vlt_corp_no, COALESCE(c.corp_name, ''),"
-    " r.tr_code, r.pay_type, r.acno, r.cur_code, COALESCE(d.text, ''), %1, r.amt_cents, r.luodi_orgcode,"
-    " COALESCE(lo.org_name, ''), r.auth_mode, r.auth_num, r.auth_userno1, r.auth_userno2, r.auth_userno3,"
-    " COALESCE(u1.user_name, ''), COALESCE(u2.user_name, ''), COALESCE(u3.user_name, ''), r.set_by, r.set_since"
-    " FROM landing_rules r"
-    " LEFT JOIN organisations o ON o.org_code = r.org_code"
-    " LEFT JOIN companies c ON c.corp_code = r.vlt_corp_no"
-    " LEFT JOIN accounts a ON a.acno = r.acno AND a.cur_code = r.cur_code"
-    " LEFT JOIN dict_items d ON d.dict_no = '12' AND d.code = r.cur_code"
-    " LEFT JOIN organisations lo ON lo.org_code = r.luodi_orgcode"
-    " LEFT JOIN users u1 ON u1.user_no = r.auth_userno1"
-    " LEFT JOIN users u2 ON u2.user_no = r.auth_userno2"
-    " LEFT JOIN users u3 ON u3.user_no = r.auth_userno3"
-    " WHERE 1 = 1").arg(kAcname);
+const QString kQuerySelect =
+    QStringLiteral(
+        "SELECT r.luodi_type, r.org_code, COALESCE(o.org_name, ''), r.vlt_corp_no, COALESCE(c.corp_name, ''),"
+        " r.tr_code, r.pay_type, r.acno, r.cur_code, COALESCE(d.text, ''), %1, r.amt_cents, r.luodi_orgcode,"
+        " COALESCE(lo.org_name, ''), r.auth_mode, r.auth_num, r.auth_userno1, r.auth_userno2, r.auth_userno3,"
+        " COALESCE(u1.user_name, ''), COALESCE(u2.user_name, ''), COALESCE(u3.user_name, ''), r.set_by, r.set_since"
+        " FROM landing_rules r"
+        " LEFT JOIN organisations o ON o.org_code = r.org_code"
+        " LEFT JOIN companies c ON c.corp_code = r.vlt_corp_no"
+        " LEFT JOIN accounts a ON a.acno = r.acno AND a.cur_code = r.cur_code"
+        " LEFT JOIN dict_items d ON d.dict_no = '12' AND d.code = r.cur_code"
+        " LEFT JOIN organisations lo ON lo.org_code = r.luodi_orgcode"
+        " LEFT JOIN users u1 ON u1.user_no = r.auth_userno1"
+        " LEFT JOIN users u2 ON u2.user_no = r.auth_userno2"
+        " LEFT JOIN users u3 ON u3.user_no = r.auth_userno3"
+        " WHERE 1 = 1")
+        .arg(kAcname);
 // The key, which is unique, ends the order.
 const QString kQueryOrder = QStringLiteral(
     "r.luodi_type, r.org_code, r.vlt_corp_no, r.tr_code, r.pay_type, r.acno, r.cur_code, r.luodi_orgcode");
@@ -78,7 +84,7 @@ void queryRules(KvTradeContext &ctx)
         }
         where += marks.isEmpty() ? QStringLiteral(" AND r.vlt_corp_no = ?")
                                  : QStringLiteral(" AND (r.vlt_corp_no = ? OR (r.luodi_type = '0' AND r.org_code IN (")
-                                       + marks.join(QLatin1Char(',')) + QStringLiteral(")))");
+                + marks.join(QLatin1Char(',')) + QStringLiteral(")))");
     };
     auto filter = [&](const char *name) { return ctx.body(QString::fromLatin1(name)).trimmed(); };
 
@@ -98,7 +104,8 @@ void queryRules(KvTradeContext &ctx)
         equal(QStringLiteral("r.acno"), acno == KvRuleLookups::AllText ? KvRuleLookups::All : acno);
     if (const QString cur = filter("cur_code"); !cur.isEmpty())
         equal(QStringLiteral("r.cur_code"),
-              cur == KvRuleLookups::AllText || cur == KvRuleLookups::AllCurrencyCondition ? KvRuleLookups::AllCurrency : cur);
+              cur == KvRuleLookups::AllText || cur == KvRuleLookups::AllCurrencyCondition ? KvRuleLookups::AllCurrency
+                                                                                          : cur);
     if (const QString acname = filter("acname"); !acname.isEmpty()) {
         where += QStringLiteral(" AND ") + kAcname + QStringLiteral(" LIKE ? ESCAPE '\\'");
         values << KvRuleLookups::likeContaining(acname);
@@ -115,8 +122,9 @@ void queryRules(KvTradeContext &ctx)
                 values << trade.trCode;
             }
         }
-        where += marks.isEmpty() ? QStringLiteral(" AND 1 = 0")
-                                 : QStringLiteral(" AND r.tr_code IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+        where += marks.isEmpty()
+            ? QStringLiteral(" AND 1 = 0")
+            : QStringLiteral(" AND r.tr_code IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
     }
 
     KvRowWriter rows(ctx.answer, queryFields());
@@ -142,7 +150,8 @@ int statedCount(const QString &text, const QString &name)
     bool ok = false;
     const int value = text.toInt(&ok);
     if (!ok || value < 0 || text != QString::number(value))
-        kvFail(KvRet::Invalid, QStringLiteral("%1应为非负整数").arg(name), QStringLiteral("%1=\"%2\"").arg(name, text.left(20)));
+        kvFail(KvRet::Invalid, QStringLiteral("%1应为非负整数").arg(name),
+               QStringLiteral("%1=\"%2\"").arg(name, text.left(20)));
     return value;
 }
 
@@ -209,7 +218,8 @@ void applyRules(const KvTradeRegistry &registry, const KvApproval &approval)
         const QList<QStringList> lines = readRuleFile(data, statedCount(fieldNum, KvRuleContract::FieldNum),
                                                       statedCount(recordNum, KvRuleContract::RecordNum));
         const QString platform = approval.db
-                                     .scalar(QStringLiteral("SELECT value FROM sys_config WHERE name = 'platform_corp_code'"))
+                                     .scalar(QStringLiteral(
+                                         "SELECT value FROM sys_config WHERE name = 'platform_corp_code'"))
                                      .toString();
         const KvRuleMaker maker{tx.corpCode, tx.corpCode == platform};
         const QList<KvRuleChange> changes = KvRuleBatch::check(approval.db, registry, maker, lines);

@@ -7,7 +7,7 @@
 // decimals, from 0 to 9999999999999.99 ("1234", "1234.5", "1234.50"). Anything else (empty,
 // a sign, an exponent, grouping commas, NaN, more digits) is refused.
 namespace KvAmount {
-constexpr qint64 MaxCents = 999999999999999;  // 9999999999999.99
+constexpr qint64 MaxCents = 999999999999999; // 9999999999999.99
 bool parse(const QString &text, qint64 &cents);
-QString format(qint64 cents);                   // "0.00"
-}
+QString format(qint64 cents); // "0.00"
+} // namespace KvAmount

@@ -12,7 +12,8 @@ namespace {
 {
     const qsizetype at = KvText::misleadingAt(value);
     kvFail(KvRet::Invalid,
-           QStringLiteral("%1含有文字方向控制符或分行符（%2），不能使用").arg(what, KvText::codePointName(value.at(at).unicode())),
+           QStringLiteral("%1含有文字方向控制符或分行符（%2），不能使用")
+               .arg(what, KvText::codePointName(value.at(at).unicode())),
            QStringLiteral("%1，第%2个字符").arg(where).arg(at + 1));
 }
 
@@ -45,7 +46,8 @@ void requireRequest(const KvRequest &request)
 void requireFormData(const QByteArray &xml)
 {
     if (const qsizetype at = KvText::invalidUtf8At(xml); at >= 0)
-        kvFail(KvRet::Invalid, QStringLiteral("界面数据文件不是有效的UTF-8文本"), QStringLiteral("第%1字节").arg(at + 1));
+        kvFail(KvRet::Invalid, QStringLiteral("界面数据文件不是有效的UTF-8文本"),
+               QStringLiteral("第%1字节").arg(at + 1));
     // Such a character is spelt in UTF-8 or as a reference; a file with neither needs no reading.
     const bool spelt = KvText::misleadingUtf8At(xml) >= 0;
     if (!spelt && !xml.contains("&#"))
@@ -54,7 +56,9 @@ void requireFormData(const QByteArray &xml)
     // The name of each open element that has one: the control a value belongs to.
     QStringList controls;
     auto where = [&controls] {
-        return controls.isEmpty() || controls.last().isEmpty() ? QStringLiteral("界面数据文件") : QStringLiteral("界面数据文件中控件%1").arg(controls.last());
+        return controls.isEmpty() || controls.last().isEmpty()
+            ? QStringLiteral("界面数据文件")
+            : QStringLiteral("界面数据文件中控件%1").arg(controls.last());
     };
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
