@@ -474,7 +474,7 @@ TEST_F(LandingFlowTest, ATaskOpensFromTheInboxAsFromTheTaskListAndIsDecidedThere
     EXPECT_EQ(KvInboxView::actionText(task.Action), QStringLiteral("落地处理"));
     EXPECT_EQ(task.Amount, QStringLiteral("1500000.00"));
     EXPECT_EQ(task.CurName, QStringLiteral("人民币"));
-    EXPECT_EQ(inbox.waitingCount(), 1);
+    const int waiting = inbox.waitingCount(); // the demo data's tasks besides
     ASSERT_EQ(inbox.open(row), 0);
     EXPECT_EQ(recording->opened.last().funcCode, QStringLiteral("1003251"));
     ASSERT_TRUE(recording->opened.last().serial.has_value());
@@ -483,7 +483,7 @@ TEST_F(LandingFlowTest, ATaskOpensFromTheInboxAsFromTheTaskListAndIsDecidedThere
     ASSERT_FALSE(decideOn(lastScreen(), 0, QStringLiteral("核实无误，同意落地")).isEmpty());
     // Decided by T101, it no longer waits for T101 (T102 still decides it).
     EXPECT_EQ(inboxRow(inbox, paymentSerial, QStringLiteral("decide")), -1);
-    EXPECT_EQ(inbox.waitingCount(), 0);
+    EXPECT_EQ(inbox.waitingCount(), waiting - 1);
 }
 
 TEST_F(LandingFlowTest, TheInboxRefreshesByItselfTellsOfNewTasksAndRecoversFromAFailedRefresh)
@@ -495,24 +495,28 @@ TEST_F(LandingFlowTest, TheInboxRefreshesByItselfTellsOfNewTasksAndRecoversFromA
     KvMainWindow window(teller, *services, plugins, QStringLiteral("test"));
     window.show();
     KvInboxView *inbox = window.inbox();
-    EXPECT_EQ(window.inboxState()->text(), QStringLiteral("待办 0 笔"));
-    const QString title = window.windowTitle();
+    const int waiting = inbox->waitingCount(); // the demo data's tasks
+    EXPECT_EQ(window.inboxState()->text(), QStringLiteral("待办 %1 笔").arg(waiting));
+    const QString title = window.windowTitle().section(QStringLiteral("（"), 0, 0);
     inbox->setRefreshInterval(20);
 
     // A payment lands at 0101 for T101 while the window waits.
     landPayment();
     ASSERT_FALSE(HasFatalFailure());
     const QString first = paymentSerial;
-    ASSERT_TRUE(QTest::qWaitFor([&]() { return inbox->waitingCount() == 1; }, 5000));
-    EXPECT_EQ(window.inboxState()->text(), QStringLiteral("待办 1 笔"));
-    EXPECT_EQ(window.windowTitle(), title + QStringLiteral("（待办 1 笔）"));
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return inbox->waitingCount() == waiting + 1; }, 5000));
+    const QString count = QStringLiteral("待办 %1 笔").arg(waiting + 1);
+    EXPECT_EQ(window.inboxState()->text(), count);
+    EXPECT_EQ(window.windowTitle(), title + QStringLiteral("（") + count + QStringLiteral("）"));
     EXPECT_EQ(window.statusBar()->currentMessage(), QStringLiteral("新到待办 1 笔，见下方“待办交易”"));
     EXPECT_TRUE(prompts.isEmpty()) << "a message box was shown";
 
     // The teller has chosen the first task when a second one arrives on top of it.
-    inbox->grid()->SelectRow(0);
+    const int chosen = inboxRow(*inbox, first, QStringLiteral("decide"));
+    ASSERT_GE(chosen, 0);
+    inbox->grid()->SelectRow(chosen);
     landPayment();
-    ASSERT_TRUE(QTest::qWaitFor([&]() { return inbox->waitingCount() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return inbox->waitingCount() == waiting + 2; }, 5000));
     ASSERT_GE(inbox->currentRow(), 0);
     EXPECT_EQ(inbox->rows().at(inbox->currentRow()).SerialNo, first);
 
@@ -521,9 +525,10 @@ TEST_F(LandingFlowTest, TheInboxRefreshesByItselfTellsOfNewTasksAndRecoversFromA
     ASSERT_TRUE(QTest::qWaitFor(
         [&]() { return window.inboxState()->text().startsWith(QStringLiteral("待办刷新失败")); }, 5000));
     EXPECT_TRUE(window.inboxState()->text().contains(QStringLiteral("与服务器通讯失败")));
-    EXPECT_EQ(inbox->rows().size(), 2) << "what was listed stays";
+    EXPECT_EQ(inbox->waitingCount(), waiting + 2) << "what was listed stays";
     line.down = false;
-    ASSERT_TRUE(QTest::qWaitFor([&]() { return window.inboxState()->text() == QStringLiteral("待办 2 笔"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&]() { return window.inboxState()->text() == QStringLiteral("待办 %1 笔").arg(waiting + 2); }, 5000));
     EXPECT_EQ(inbox->rows().at(inbox->currentRow()).SerialNo, first);
     EXPECT_TRUE(prompts.isEmpty());
 }

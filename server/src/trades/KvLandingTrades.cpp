@@ -274,8 +274,10 @@ std::optional<KvInboxWork> waitingTasks(KvTradeContext &ctx)
     if (!ctx.isPlatform() || !user.hasRole(QStringLiteral("teller")))
         return std::nullopt;
     KvInboxWork work;
-    work.where = QStringLiteral("EXISTS (SELECT 1 FROM landing_tasks k WHERE k.serial_no = t.serial_no"
-                                " AND k.tr_acdt = t.tr_acdt AND ")
+    // Driven by the tasks at the teller's organisation (their index), each payment then found
+    // by its key; never a pass over every transaction.
+    work.where = QStringLiteral(
+                     "(t.serial_no, t.tr_acdt) IN (SELECT k.serial_no, k.tr_acdt FROM landing_tasks k WHERE ")
         + KvLandingTasks::waitingForTeller(user.orgCode, user.userNo, work.values) + QLatin1Char(')');
     work.action = KvInboxContract::Decide;
     work.funcCode = kProcessTask;
