@@ -46,7 +46,8 @@ public:
     KvInboxView(KvClientSession &session, KvClientServices &services, QWidget *parent = nullptr);
 
     // Asks the server again; false with the reason shown in the view when it cannot. The
-    // selected transaction stays selected.
+    // selected transaction stays selected. While another request is on its way it asks
+    // nothing and returns false: it asks a moment later by itself.
     bool refresh();
     const QList<KvInboxRow> &rows() const { return m_rows; }
     // The transactions waiting for the user's step, each once, as the last refresh found them.
@@ -72,7 +73,6 @@ Q_SIGNALS:
 
 private:
     void updateButtons();
-    void refreshByItself();
     void scheduleNext(int milliseconds);
     void showRows();
 

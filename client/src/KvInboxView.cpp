@@ -97,7 +97,7 @@ KvInboxView::KvInboxView(KvClientSession &session, KvClientServices &services, Q
     updateButtons();
 
     m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, &KvInboxView::refreshByItself);
+    connect(&m_timer, &QTimer::timeout, this, &KvInboxView::refresh);
     setRefreshInterval(storedRefreshSeconds() * 1000);
 }
 
@@ -123,17 +123,6 @@ void KvInboxView::scheduleNext(int milliseconds)
         m_timer.stop();
 }
 
-void KvInboxView::refreshByItself()
-{
-    // Never in the middle of another exchange (a transport waits in an event loop of its own,
-    // where this timer still runs): a moment later instead.
-    if (m_session.busy()) {
-        scheduleNext(kBusyRetryMs);
-        return;
-    }
-    refresh();
-}
-
 QString KvInboxView::actionText(const QString &action)
 {
     static const QHash<QString, QString> texts = {
@@ -146,6 +135,13 @@ QString KvInboxView::actionText(const QString &action)
 
 bool KvInboxView::refresh()
 {
+    // Never in the middle of another exchange (a transport waits for its answer in an event
+    // loop of its own, where this timer and the refresh after a step still run): a moment
+    // later instead, whatever the interval.
+    if (m_session.busy()) {
+        m_timer.start(kBusyRetryMs);
+        return false;
+    }
     // An ended session is not renewed from here: that would put a log-in dialog in front of the
     // user's typing. The refresh says so and the user's next step logs in again.
     const KvAnswer answer = m_session.tradeWithoutRenewal(KvHostTrade::Inbox);

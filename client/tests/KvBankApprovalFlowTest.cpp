@@ -25,12 +25,15 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSqlDatabase>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
 
+#include <functional>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -91,7 +94,8 @@ QStringList fieldsOf(const TTradeSerialInfo &s)
             s.TradeName, s.Stat,      s.ReqNo,     s.CorpCode, s.CorpName, s.PrintFlag};
 }
 
-// A line to the server that fails while `down` is set.
+// A line to the server that fails while `down` is set, and runs `meanwhile` while a request
+// is on its way, as a transport's event loop would run timers and queued calls.
 class SwitchedTransport : public IKvTransport
 {
 public:
@@ -102,9 +106,18 @@ public:
             error = QStringLiteral("connection refused");
             return false;
         }
-        return m_to->exchange(request, answer, error);
+        ++onTheWay;
+        mostAtOnce = qMax(mostAtOnce, onTheWay);
+        if (meanwhile)
+            std::exchange(meanwhile, nullptr)();
+        const bool ok = m_to->exchange(request, answer, error);
+        --onTheWay;
+        return ok;
     }
     bool down = false;
+    std::function<void()> meanwhile;
+    int onTheWay = 0;
+    int mostAtOnce = 0;
 
 private:
     IKvTransport *m_to;
@@ -531,4 +544,15 @@ TEST_F(LandingFlowTest, TheInboxRefreshesByItselfTellsOfNewTasksAndRecoversFromA
         [&]() { return window.inboxState()->text() == QStringLiteral("待办 %1 笔").arg(waiting + 2); }, 5000));
     EXPECT_EQ(inbox->rows().at(inbox->currentRow()).SerialNo, first);
     EXPECT_TRUE(prompts.isEmpty());
+
+    // A refresh due while another request is on its way waits for it, and comes a moment later.
+    inbox->setRefreshInterval(0);
+    QSignalSpy later(inbox, &KvInboxView::refreshed);
+    bool refreshedMeanwhile = true;
+    line.meanwhile = [&]() { refreshedMeanwhile = inbox->refresh(); };
+    EXPECT_TRUE(teller.trade(KvHostTrade::Dictionaries).ok());
+    EXPECT_FALSE(refreshedMeanwhile);
+    EXPECT_EQ(line.mostAtOnce, 1);
+    EXPECT_TRUE(later.isEmpty());
+    EXPECT_TRUE(later.wait(5000));
 }
