@@ -26,6 +26,7 @@ struct KVCLIENT_EXPORT KvClientOptions
     bool insecureHttp = false;
     QString caFile; // PEM authorities an https server's certificate must chain to
     int timeoutSeconds = 60;
+    int inboxRefreshSeconds = -1; // --inbox-refresh; -1: the stored setting (KvInboxView)
 
     // Parses the arguments (the program name first). False with `error` (or the help or
     // version text, with `exitNow`) when the program should stop.

@@ -49,6 +49,12 @@ public:
     // carries on.
     KvAnswer call(const KvRequest &request);
     KvAnswer trade(const QString &trCode, const KvFields &body = {});
+    // The same, but an ended session is answered as it is, not renewed: for what the client
+    // asks by itself, which must not put a log-in dialog in front of the user.
+    KvAnswer tradeWithoutRenewal(const QString &trCode, const KvFields &body = {});
+    // Whether a request is on its way (a transport may wait for the answer in an event loop,
+    // where timers still run) or the session is being renewed: a second one must not start then.
+    bool busy() const { return m_pending > 0 || m_renewing; }
 
     // KvHostTrade::DemoUsers: the demo users offered by the log-in dialog.
     bool demoUsers(QList<KvDemoUser> &users, QString &text, QString &cause);
@@ -92,4 +98,5 @@ private:
     QHash<QString, KvFunctionInfo> m_functions;
     bool m_rightsKnown = false;
     bool m_renewing = false;
+    int m_pending = 0;
 };

@@ -7,6 +7,7 @@
 
 #include <QMainWindow>
 
+class QLabel;
 class QLineEdit;
 class QTabWidget;
 class QTreeWidget;
@@ -35,6 +36,8 @@ public:
     // The tab's text: the function's name by its step and its code ("对外支付落地限额设置 -
     // 复核 542109"), and " #serial" for a stored transaction.
     QString tabTitle(const TfrmModuleBase *screen) const;
+    // What the status bar says of the inbox: the count waiting, or why the last refresh failed.
+    QLabel *inboxState() const { return m_inboxState; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -42,6 +45,8 @@ protected:
 private:
     void buildFunctions(const KvPluginRegistry &plugins);
     void openTyped();
+    void inboxRefreshed(int waiting, int arrived);
+    void inboxFailed(const QString &text, const QString &cause);
 
     KvClientSession &m_session;
     KvClientServices &m_services;
@@ -49,4 +54,6 @@ private:
     QTreeWidget *m_functions;
     QLineEdit *m_code;
     KvInboxView *m_inbox;
+    QLabel *m_inboxState;
+    QString m_title;
 };

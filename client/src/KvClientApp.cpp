@@ -4,6 +4,7 @@
 #include "KvClientOptions.h"
 #include "KvClientServices.h"
 #include "KvClientSession.h"
+#include "KvInboxView.h"
 #include "KvLoginDialog.h"
 #include "KvMainWindow.h"
 #include "KvPluginRegistry.h"
@@ -131,6 +132,8 @@ int runInteractive(const KvClientOptions &options, KvClientConnection &connectio
     int result = 0;
     {
         KvMainWindow window(session, services, plugins, connection.description());
+        if (options.inboxRefreshSeconds >= 0)
+            window.inbox()->setRefreshInterval(options.inboxRefreshSeconds * 1000);
         window.show();
         if (!plugins.failures().isEmpty() || plugins.plugins().isEmpty()) {
             QStringList reasons;

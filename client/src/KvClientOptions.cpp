@@ -40,6 +40,10 @@ bool KvClientOptions::parse(const QStringList &arguments, KvClientOptions &optio
         QStringLiteral("FILE"));
     const QCommandLineOption timeout(QStringLiteral("timeout"), QStringLiteral("等待服务器应答的秒数（默认 60）。"),
                                      QStringLiteral("SECONDS"));
+    const QCommandLineOption inboxRefresh(
+        QStringLiteral("inbox-refresh"),
+        QStringLiteral("待办交易自动刷新的间隔秒数，0 为不自动刷新（默认取设置 inbox/refreshSeconds，未设置时 60）。"),
+        QStringLiteral("SECONDS"));
     const QCommandLineOption voucher(
         QStringLiteral("voucher"),
         QStringLiteral(
@@ -53,8 +57,8 @@ bool KvClientOptions::parse(const QStringList &arguments, KvClientOptions &optio
         QStringLiteral("SERIAL:DATE"));
     const QCommandLineOption showHelp(QStringLiteral("show-help"),
                                       QStringLiteral("与 --screenshot 和功能号一起：截取该界面的帮助页面。"));
-    parser.addOptions({help, modules, screenshot, user, password, plugins, data, server, insecure, ca, timeout, voucher,
-                       pdf, serial, showHelp});
+    parser.addOptions({help, modules, screenshot, user, password, plugins, data, server, insecure, ca, timeout,
+                       inboxRefresh, voucher, pdf, serial, showHelp});
     parser.addPositionalArgument(QStringLiteral("CODE"), QStringLiteral("功能号（与 --screenshot 一起用）。"),
                                  QStringLiteral("[CODE]"));
 
@@ -80,6 +84,14 @@ bool KvClientOptions::parse(const QStringList &arguments, KvClientOptions &optio
         options.timeoutSeconds = parser.value(timeout).toInt(&ok);
         if (!ok || options.timeoutSeconds <= 0) {
             message = QStringLiteral("--timeout 须为正整数秒");
+            return false;
+        }
+    }
+    if (parser.isSet(inboxRefresh)) {
+        bool ok = false;
+        options.inboxRefreshSeconds = parser.value(inboxRefresh).toInt(&ok);
+        if (!ok || options.inboxRefreshSeconds < 0 || options.inboxRefreshSeconds > 86400) {
+            message = QStringLiteral("--inbox-refresh 须为 0 到 86400 之间的整数秒");
             return false;
         }
     }

@@ -6,6 +6,7 @@
 #include "KvTypes.h"
 
 #include <QHash>
+#include <QScopeGuard>
 
 namespace {
 
@@ -50,6 +51,8 @@ KvAnswer KvClientSession::call(const KvRequest &request)
 
 KvAnswer KvClientSession::send(const KvRequest &request)
 {
+    ++m_pending;
+    const auto done = qScopeGuard([this]() { --m_pending; });
     KvRequest sent = request;
     const QString trCode = sent.doc.GetChildNodeText(KvSection::Head, QStringLiteral("tr_code"));
     if (sent.doc.GetChildNodeText(KvSection::Head, QStringLiteral("req_no")).isEmpty())
@@ -83,6 +86,11 @@ KvRequest KvClientSession::requestOf(const QString &trCode, const KvFields &body
 KvAnswer KvClientSession::trade(const QString &trCode, const KvFields &body)
 {
     return call(requestOf(trCode, body));
+}
+
+KvAnswer KvClientSession::tradeWithoutRenewal(const QString &trCode, const KvFields &body)
+{
+    return send(requestOf(trCode, body));
 }
 
 bool KvClientSession::demoUsers(QList<KvDemoUser> &users, QString &text, QString &cause)

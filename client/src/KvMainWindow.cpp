@@ -32,7 +32,8 @@ KvMainWindow::KvMainWindow(KvClientSession &session, KvClientServices &services,
     : QMainWindow(parent), m_session(session), m_services(services)
 {
     setObjectName(QStringLiteral("KvMainWindow"));
-    setWindowTitle(QStringLiteral("落地审批管理 - %1 %2").arg(session.userNo(), session.userName()));
+    m_title = QStringLiteral("落地审批管理 - %1 %2").arg(session.userNo(), session.userName());
+    setWindowTitle(m_title);
 
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("tabScreens"));
@@ -119,7 +120,12 @@ KvMainWindow::KvMainWindow(KvClientSession &session, KvClientServices &services,
     statusBar()->addWidget(new QLabel(QStringLiteral("用户：%1 %2　企业：%3　机构：%4　会计日期：%5")
                                           .arg(session.userNo(), session.userName(), gKvSysConfig.CorpName, org,
                                                gKvSysConfig.AccountDate.toString(QStringLiteral("yyyy-MM-dd")))));
+    m_inboxState = new QLabel(this);
+    m_inboxState->setObjectName(QStringLiteral("lblInboxState"));
+    statusBar()->addPermanentWidget(m_inboxState);
     statusBar()->addPermanentWidget(new QLabel(serverText));
+    connect(m_inbox, &KvInboxView::refreshed, this, &KvMainWindow::inboxRefreshed);
+    connect(m_inbox, &KvInboxView::refreshFailed, this, &KvMainWindow::inboxFailed);
 
     services.setMainForm(this);
     services.dockHandler = [this](TfrmModuleBase *screen) { dock(screen); };
@@ -178,6 +184,29 @@ void KvMainWindow::buildFunctions(const KvPluginRegistry &plugins)
         failed->setExpanded(true);
     }
     m_functions->resizeColumnToContents(1);
+}
+
+void KvMainWindow::inboxRefreshed(int waiting, int arrived)
+{
+    const QString count = QStringLiteral("待办 %1 笔").arg(waiting);
+    m_inboxState->setText(count);
+    m_inboxState->setToolTip(QString());
+    m_inboxState->setStyleSheet(QString());
+    setWindowTitle(waiting > 0 ? QStringLiteral("%1（%2）").arg(m_title, count) : m_title);
+    // New work is told where the eye passes, without taking the keyboard from anyone: a
+    // message in the status bar that goes by itself, and the task bar entry marked while the
+    // window is in the background.
+    if (arrived > 0) {
+        statusBar()->showMessage(QStringLiteral("新到待办 %1 笔，见下方“待办交易”").arg(arrived), 15000);
+        QApplication::alert(this);
+    }
+}
+
+void KvMainWindow::inboxFailed(const QString &text, const QString &cause)
+{
+    m_inboxState->setText(QStringLiteral("待办刷新失败：%1，稍后自动重试").arg(text));
+    m_inboxState->setToolTip(cause.isEmpty() ? text : text + QLatin1Char('\n') + cause);
+    m_inboxState->setStyleSheet(QStringLiteral("color: #b00000"));
 }
 
 void KvMainWindow::openTyped()

@@ -6,6 +6,7 @@
 #include "KvClientTestSupport.h"
 
 #include "KvInboxView.h"
+#include "KvMainWindow.h"
 #include "KvPnlPageCtl.h"
 #include "KvProtocol.h"
 #include "KvPublic.h"
@@ -20,13 +21,19 @@
 
 #include <QFile>
 #include <QDialog>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QSqlDatabase>
+#include <QSignalSpy>
 #include <QSqlQuery>
+#include <QStatusBar>
+#include <QTest>
 #include <QToolButton>
 
+#include <functional>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -79,6 +86,42 @@ void flush()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+// A serial's fields in one list, to compare two serials whole.
+QStringList fieldsOf(const TTradeSerialInfo &s)
+{
+    return {s.SerialNo,  s.TradeDate, s.TradeTime, s.FlowNo,   s.OrderNo,  s.SubOrderNo, s.TradeCode,
+            s.TradeName, s.Stat,      s.ReqNo,     s.CorpCode, s.CorpName, s.PrintFlag};
+}
+
+// A line to the server that fails while `down` is set, and runs `meanwhile` while a request
+// is on its way, as a transport's event loop would run timers and queued calls.
+class SwitchedTransport : public IKvTransport
+{
+public:
+    explicit SwitchedTransport(IKvTransport *to) : m_to(to) { }
+    bool exchange(const QByteArray &request, QByteArray &answer, QString &error) override
+    {
+        if (down) {
+            error = QStringLiteral("connection refused");
+            return false;
+        }
+        ++onTheWay;
+        mostAtOnce = qMax(mostAtOnce, onTheWay);
+        if (meanwhile)
+            std::exchange(meanwhile, nullptr)();
+        const bool ok = m_to->exchange(request, answer, error);
+        --onTheWay;
+        return ok;
+    }
+    bool down = false;
+    std::function<void()> meanwhile;
+    int onTheWay = 0;
+    int mostAtOnce = 0;
+
+private:
+    IKvTransport *m_to;
+};
 } // namespace
 
 class LandingFlowTest : public ClientTest
@@ -155,6 +198,12 @@ protected:
         EXPECT_TRUE(edit && edit != list);
         if (!edit || edit == list)
             return QString();
+        return decideOn(edit, typeIndex, comment);
+    }
+
+    // Decides the payment's task on the processing screen `edit` as it opened.
+    QString decideOn(QPointer<TfrmModuleBase> edit, int typeIndex, const QString &comment)
+    {
         EXPECT_EQ(edit->FModuleInfo.FuncCode, QStringLiteral("1003251"));
         EXPECT_EQ(child<TRzEdit>(edit, "edtSerialNo")->text(), paymentSerial);
         EXPECT_EQ(child<TRzEdit>(edit, "edtCorpName")->text(), QStringLiteral("华东贸易有限公司"));
@@ -408,4 +457,102 @@ TEST_F(LandingFlowTest, CheckedDecisionIsCheckedAndApprovedFromTheInbox)
     // Approved, the refusal counts: the payment is refused at landing.
     EXPECT_EQ(prompts.last().text.section(QStringLiteral("\r\n\r\n"), 1),
               QStringLiteral("流水号：%1，交易状态：落地拒绝").arg(paymentSerial));
+}
+
+TEST_F(LandingFlowTest, ATaskOpensFromTheInboxAsFromTheTaskListAndIsDecidedThere)
+{
+    landPayment();
+    if (HasFatalFailure())
+        return;
+    login(QStringLiteral("T101"));
+
+    // What the task list hands the processing screen.
+    TfrmModuleBase *list = openWaitingTasks();
+    auto *grid = child<TNextGrid>(list, "grdList");
+    const int listed = grid ? rowOf(grid, paymentSerial) : -1;
+    ASSERT_GE(listed, 0);
+    grid->SelectRow(listed);
+    list->tbnAdd->click();
+    ASSERT_TRUE(recording->opened.last().serial.has_value());
+    const TTradeSerialInfo fromList = *recording->opened.last().serial;
+    QPointer<TfrmModuleBase> edit = lastScreen();
+    ASSERT_TRUE(edit && edit != list);
+    edit->close();
+    flush();
+
+    KvInboxView inbox(*session, *services);
+    const int row = inboxRow(inbox, paymentSerial, QStringLiteral("decide"));
+    ASSERT_GE(row, 0);
+    const KvInboxRow task = inbox.rows().at(row);
+    EXPECT_EQ(KvInboxView::actionText(task.Action), QStringLiteral("落地处理"));
+    EXPECT_EQ(task.Amount, QStringLiteral("1500000.00"));
+    EXPECT_EQ(task.CurName, QStringLiteral("人民币"));
+    const int waiting = inbox.waitingCount(); // the demo data's tasks besides
+    ASSERT_EQ(inbox.open(row), 0);
+    EXPECT_EQ(recording->opened.last().funcCode, QStringLiteral("1003251"));
+    ASSERT_TRUE(recording->opened.last().serial.has_value());
+    EXPECT_EQ(fieldsOf(*recording->opened.last().serial), fieldsOf(fromList));
+
+    ASSERT_FALSE(decideOn(lastScreen(), 0, QStringLiteral("核实无误，同意落地")).isEmpty());
+    // Decided by T101, it no longer waits for T101 (T102 still decides it).
+    EXPECT_EQ(inboxRow(inbox, paymentSerial, QStringLiteral("decide")), -1);
+    EXPECT_EQ(inbox.waitingCount(), waiting - 1);
+}
+
+TEST_F(LandingFlowTest, TheInboxRefreshesByItselfTellsOfNewTasksAndRecoversFromAFailedRefresh)
+{
+    SwitchedTransport line(connection.transport());
+    KvClientSession teller(&line);
+    QString text, cause;
+    ASSERT_TRUE(teller.login(QStringLiteral("T101"), QStringLiteral("123456"), text, cause)) << text << cause;
+    KvMainWindow window(teller, *services, plugins, QStringLiteral("test"));
+    window.show();
+    KvInboxView *inbox = window.inbox();
+    const int waiting = inbox->waitingCount(); // the demo data's tasks
+    EXPECT_EQ(window.inboxState()->text(), QStringLiteral("待办 %1 笔").arg(waiting));
+    const QString title = window.windowTitle().section(QStringLiteral("（"), 0, 0);
+    inbox->setRefreshInterval(20);
+
+    // A payment lands at 0101 for T101 while the window waits.
+    landPayment();
+    ASSERT_FALSE(HasFatalFailure());
+    const QString first = paymentSerial;
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return inbox->waitingCount() == waiting + 1; }, 5000));
+    const QString count = QStringLiteral("待办 %1 笔").arg(waiting + 1);
+    EXPECT_EQ(window.inboxState()->text(), count);
+    EXPECT_EQ(window.windowTitle(), title + QStringLiteral("（") + count + QStringLiteral("）"));
+    EXPECT_EQ(window.statusBar()->currentMessage(), QStringLiteral("新到待办 1 笔，见下方“待办交易”"));
+    EXPECT_TRUE(prompts.isEmpty()) << "a message box was shown";
+
+    // The teller has chosen the first task when a second one arrives on top of it.
+    const int chosen = inboxRow(*inbox, first, QStringLiteral("decide"));
+    ASSERT_GE(chosen, 0);
+    inbox->grid()->SelectRow(chosen);
+    landPayment();
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return inbox->waitingCount() == waiting + 2; }, 5000));
+    ASSERT_GE(inbox->currentRow(), 0);
+    EXPECT_EQ(inbox->rows().at(inbox->currentRow()).SerialNo, first);
+
+    // The server cannot be reached: the status bar says so, and once it can, the inbox is back.
+    line.down = true;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&]() { return window.inboxState()->text().startsWith(QStringLiteral("待办刷新失败")); }, 5000));
+    EXPECT_TRUE(window.inboxState()->text().contains(QStringLiteral("与服务器通讯失败")));
+    EXPECT_EQ(inbox->waitingCount(), waiting + 2) << "what was listed stays";
+    line.down = false;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&]() { return window.inboxState()->text() == QStringLiteral("待办 %1 笔").arg(waiting + 2); }, 5000));
+    EXPECT_EQ(inbox->rows().at(inbox->currentRow()).SerialNo, first);
+    EXPECT_TRUE(prompts.isEmpty());
+
+    // A refresh due while another request is on its way waits for it, and comes a moment later.
+    inbox->setRefreshInterval(0);
+    QSignalSpy later(inbox, &KvInboxView::refreshed);
+    bool refreshedMeanwhile = true;
+    line.meanwhile = [&]() { refreshedMeanwhile = inbox->refresh(); };
+    EXPECT_TRUE(teller.trade(KvHostTrade::Dictionaries).ok());
+    EXPECT_FALSE(refreshedMeanwhile);
+    EXPECT_EQ(line.mostAtOnce, 1);
+    EXPECT_TRUE(later.isEmpty());
+    EXPECT_TRUE(later.wait(5000));
 }

@@ -1,4 +1,5 @@
 // kvclient as a user runs it.
+#include "KvClientOptions.h"
 #include "KvClientTestSupport.h"
 
 #include <QProcess>
@@ -72,4 +73,33 @@ TEST(ClientProgram, BrokenPluginIsReportedWithItsReasonAndTheOthersStillLoad)
     EXPECT_EQ(run.out, kBothPlugins);
     EXPECT_TRUE(run.err.contains(QStringLiteral("broken.so"))) << run.err;
     EXPECT_NE(run.exitCode, 0);
+}
+
+TEST(ClientOptions, InboxRefreshIsWholeSecondsUpToADayAndUnsetLeavesTheSetting)
+{
+    const struct
+    {
+        QStringList arguments;
+        bool parsed;
+        int seconds;
+    } cases[] = {
+        {{}, true, -1},
+        {{"--inbox-refresh", "30"}, true, 30},
+        {{"--inbox-refresh", "0"}, true, 0}, // never by itself
+        {{"--inbox-refresh", "86400"}, true, 86400},
+        {{"--inbox-refresh", "86401"}, false, 0},
+        {{"--inbox-refresh", "-5"}, false, 0},
+        {{"--inbox-refresh", "1.5"}, false, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')));
+        KvClientOptions options;
+        QString message;
+        bool exitNow = false;
+        EXPECT_EQ(KvClientOptions::parse(QStringList{"kvclient"} + c.arguments, options, message, exitNow), c.parsed);
+        if (c.parsed)
+            EXPECT_EQ(options.inboxRefreshSeconds, c.seconds);
+        else
+            EXPECT_EQ(message, QStringLiteral("--inbox-refresh 须为 0 到 86400 之间的整数秒"));
+    }
 }

@@ -35,6 +35,11 @@ void KvTradeRegistry::answerSteps(const QString &trCode, const KvStepAnswer &ans
     m_stepAnswers.insert(trCode, answer);
 }
 
+void KvTradeRegistry::addInboxSource(const KvInboxSource &source)
+{
+    m_inboxSources.append(source);
+}
+
 const KvStepAnswer *KvTradeRegistry::stepAnswer(const QString &trCode) const
 {
     const auto it = m_stepAnswers.constFind(trCode);

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 struct KvTradeContext;
 using KvTradeHandler = std::function<void(KvTradeContext &)>;
@@ -30,6 +31,18 @@ using KvTradeApplier = std::function<void(const KvApproval &)>;
 // stored, and that of a retried submission answered from what was stored; the step itself
 // answers the transaction's serial and its status before the step.
 using KvStepAnswer = std::function<void(KvTradeContext &, const KvTxRecord &)>;
+// Work a group of trades offers in the inbox ("900012") beside the flow's own steps: the
+// transactions (`t` in the inbox's statement) that `where`, with its bound `values`, finds,
+// each offered for `action`, opened by `funcCode`.
+struct KvInboxWork
+{
+    QString where;
+    QVariantList values;
+    QString action;
+    QString funcCode;
+};
+// The work of the session's user; none when the user has none of this kind.
+using KvInboxSource = std::function<std::optional<KvInboxWork>(KvTradeContext &)>;
 
 // What a group of trades declares about one of its trade codes: what "900003" lists and what
 // the inbox offers.
@@ -86,6 +99,7 @@ public:
     void applyOnApproval(const QString &trCode, const KvTradeApplier &applier);
     void answerSteps(const QString &trCode, const KvStepAnswer &answer);
     void addFlow(const KvFlowDef &flow);
+    void addInboxSource(const KvInboxSource &source);
 
     const KvTradeHandler *handler(const QString &trCode) const;
     bool needsSession(const QString &trCode) const { return !m_withoutSession.contains(trCode); }
@@ -101,6 +115,7 @@ public:
     // or query when it lists none), then the other function codes, as declared.
     QList<KvFuncListing> listing() const;
     const KvFlowDef *flow(const QString &flowNo) const;
+    const QList<KvInboxSource> &inboxSources() const { return m_inboxSources; }
 
 private:
     QHash<QString, KvTradeHandler> m_handlers;
@@ -109,4 +124,5 @@ private:
     QHash<QString, KvStepAnswer> m_stepAnswers;
     QList<KvTradeInfo> m_trades;
     QHash<QString, KvFlowDef> m_flows;
+    QList<KvInboxSource> m_inboxSources;
 };

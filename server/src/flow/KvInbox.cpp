@@ -1,5 +1,9 @@
 #include "KvFlow.h"
 
+#include "KvInboxContract.h"
+#include "KvPaymentContract.h"
+
+#include "wire/KvAmount.h"
 #include "wire/KvPaging.h"
 #include "wire/KvRowWriter.h"
 
@@ -15,21 +19,48 @@ QString tradeName(const KvTradeRegistry &registry, const QString &trCode)
     return trade ? trade->trName : QString();
 }
 
-const QString kInboxSelect = QStringLiteral(
-    "SELECT t.serial_no, t.tr_acdt, t.tr_time, t.tr_code, t.stat, COALESCE(d.text, ''), t.maker_no,"
-    " COALESCE(u.user_name, ''), t.flow_no, t.order_no, t.sub_order_no, t.req_no, t.corp_code,"
-    " COALESCE(c.corp_name, '') FROM transactions t"
-    " LEFT JOIN dict_items d ON d.dict_no = '13' AND d.code = t.stat"
-    " LEFT JOIN users u ON u.user_no = t.maker_no"
-    " LEFT JOIN companies c ON c.corp_code = t.corp_code WHERE ");
+// The transaction's serial and parties, then what it moves and when it was submitted: a
+// payment's amount and currency as its request stored them, a landing decision's those of the
+// payment it decides (a limit change sets two limits and a rule batch none: both empty).
+const QString kInboxSelect =
+    QStringLiteral(
+        "SELECT t.serial_no, t.tr_acdt, t.tr_time, t.tr_code, t.stat, COALESCE(d.text, ''), t.maker_no,"
+        " COALESCE(u.user_name, ''), t.flow_no, t.order_no, t.sub_order_no, t.req_no, t.corp_code,"
+        " COALESCE(c.corp_name, ''), lk.amt_cents, COALESCE(fa.value, ''), COALESCE(lk.cur_code, fc.value, ''),"
+        " COALESCE(cn.text, ''), t.created_at FROM transactions t"
+        " LEFT JOIN dict_items d ON d.dict_no = '13' AND d.code = t.stat"
+        " LEFT JOIN users u ON u.user_no = t.maker_no"
+        " LEFT JOIN companies c ON c.corp_code = t.corp_code"
+        " LEFT JOIN tx_fields fa ON fa.serial_no = t.serial_no AND fa.tr_acdt = t.tr_acdt AND fa.name = '%1'"
+        " LEFT JOIN tx_fields fc ON fc.serial_no = t.serial_no AND fc.tr_acdt = t.tr_acdt AND fc.name = '%2'"
+        " LEFT JOIN landing_decisions ld ON ld.serial_no = t.serial_no AND ld.tr_acdt = t.tr_acdt"
+        " LEFT JOIN landing_tasks lk ON lk.serial_no = ld.task_serial_no AND lk.tr_acdt = ld.task_tr_acdt"
+        " LEFT JOIN dict_items cn ON cn.dict_no = '12' AND cn.code = COALESCE(lk.cur_code, fc.value, '') WHERE ")
+        .arg(KvPaymentContract::Amt, KvPaymentContract::CurCode);
 // Newest first; serial numbers are unique, the accounting date completes the key.
 const QString kNewestFirst = QStringLiteral("t.created_at DESC, t.serial_no DESC, t.tr_acdt DESC");
 // Finished transactions pile up; the inbox shows only the most recent of them.
 constexpr int kFinishedShown = 200;
 
-// Adds one inbox row per action for every transaction the query finds.
+// The fields of one inbox row: the transaction's, then the action offered and its function code.
+const QStringList &inboxFields()
+{
+    static const QStringList fields = QStringList{
+        QStringLiteral("serial_no"), QStringLiteral("tr_acdt"),   QStringLiteral("tr_time"),
+        QStringLiteral("tr_code"),   QStringLiteral("tr_name"),   QStringLiteral("stat"),
+        QStringLiteral("stat_name"), QStringLiteral("maker_no"),  QStringLiteral("maker_name"),
+        QStringLiteral("flow_no"),   QStringLiteral("order_no"),  QStringLiteral("sub_order_no"),
+        QStringLiteral("req_no"),    QStringLiteral("corp_code"), QStringLiteral("corp_name"),
+        KvInboxContract::Amt,        KvInboxContract::CurCode,    KvInboxContract::CurName,
+        KvInboxContract::SubmitTime, QStringLiteral("action"),    QStringLiteral("func_code")};
+    return fields;
+}
+
+// Adds one inbox row per action for every transaction the query finds; `funcCode` opens each
+// action, by default the function code its trade declared for it.
 void addInboxRows(KvTradeContext &ctx, KvRowWriter &rows, const QString &where, QVariantList values,
-                  const std::function<QStringList(const QString &stat)> &actions, const KvPage &page = {})
+                  const std::function<QStringList(const QString &stat)> &actions, const KvPage &page = {},
+                  const QString &funcCode = {})
 {
     QSqlQuery q = ctx.db().exec(kvPagedSql(kInboxSelect + where, kNewestFirst, page, values), values);
     const KvTradeRegistry &registry = ctx.shared.registry;
@@ -39,9 +70,13 @@ void addInboxRows(KvTradeContext &ctx, KvRowWriter &rows, const QString &where, 
             base << q.value(i).toString();
         const QString trCode = base.at(3);
         base.insert(4, tradeName(registry, trCode));
-        // The function code its trade declared for the action opens the step's screen.
+        // A decision's amount is its task's, in cents; a payment's as its request stored it.
+        base << (q.value(14).isNull() ? q.value(15).toString() : KvAmount::format(q.value(14).toLongLong()));
+        for (int i = 16; i < 19; ++i)
+            base << q.value(i).toString();
         for (const QString &action : actions(base.at(5)))
-            rows.add(QStringList(base) << action << registry.funcCode(trCode, action));
+            rows.add(QStringList(base) << action
+                                       << (funcCode.isEmpty() ? registry.funcCode(trCode, action) : funcCode));
     }
 }
 
@@ -73,10 +108,7 @@ void KvFlow::view(KvTradeContext &ctx)
 void KvFlow::inbox(KvTradeContext &ctx)
 {
     const KvUser &user = *ctx.user;
-    KvRowWriter rows(ctx.answer,
-                     QStringLiteral("serial_no|tr_acdt|tr_time|tr_code|tr_name|stat|stat_name|maker_no|maker_name|"
-                                    "flow_no|order_no|sub_order_no|req_no|corp_code|corp_name|action|func_code")
-                         .split(QLatin1Char('|')));
+    KvRowWriter rows(ctx.answer, inboxFields());
     if (user.hasRole(QStringLiteral("checker")))
         addInboxRows(ctx, rows, QStringLiteral("t.stat = '0' AND t.corp_code = ? AND t.maker_no <> ?"),
                      {user.corpCode, user.userNo}, [](const QString &) { return QStringList{"check"}; });
@@ -84,6 +116,13 @@ void KvFlow::inbox(KvTradeContext &ctx)
         addInboxRows(ctx, rows,
                      QStringLiteral("t.stat = '1' AND t.corp_code = ? AND t.maker_no <> ? AND t.checker_no <> ?"),
                      {user.corpCode, user.userNo, user.userNo}, [](const QString &) { return QStringList{"approve"}; });
+    // What the groups of trades offer beside the flow's steps, such as a teller's landing tasks.
+    for (const KvInboxSource &source : ctx.shared.registry.inboxSources()) {
+        if (const std::optional<KvInboxWork> work = source(ctx))
+            addInboxRows(
+                ctx, rows, work->where, work->values, [&work](const QString &) { return QStringList{work->action}; },
+                {}, work->funcCode);
+    }
     addInboxRows(
         ctx, rows, QStringLiteral("t.maker_no = ? AND t.stat IN ('0', '3', '4')"), {user.userNo},
         [](const QString &stat) {

@@ -362,6 +362,27 @@ void KvLandingTasks::requireWaitingFor(KvDb &db, const KvLandingTask &task, cons
         kvFail(KvRet::State, QStringLiteral("您已处理过该落地任务"), which);
 }
 
+QString KvLandingTasks::waitingForTeller(const QString &orgCode, const QString &tellerNo, QVariantList &values)
+{
+    // Who may decide (KvLanding::mayDecide): in mode "1" without named tellers anyone (every
+    // place is free while it waits; the common case, first); a named teller; in mode "1"
+    // anyone else while fewer tellers not named have passed it than the count leaves beside
+    // the named ones. A decision of the teller's still on its way holds the teller's turn.
+    static const QString condition = QStringLiteral(
+        "k.state = 'W' AND k.luodi_orgcode = ?"
+        " AND ((k.auth_mode = '1' AND k.auth_userno1 = '') OR ? IN (k.auth_userno1, k.auth_userno2, k.auth_userno3)"
+        " OR (k.auth_mode = '1' AND (SELECT COUNT(*) FROM landing_decisions p"
+        " WHERE p.task_serial_no = k.serial_no AND p.task_tr_acdt = k.tr_acdt AND p.effective = 1"
+        " AND p.deal_flag = '1' AND p.teller_no NOT IN (k.auth_userno1, k.auth_userno2, k.auth_userno3))"
+        " < k.auth_num - (CASE WHEN k.auth_userno2 = '' THEN 1 WHEN k.auth_userno3 = '' THEN 2 ELSE 3 END)))"
+        " AND NOT EXISTS (SELECT 1 FROM landing_decisions x"
+        " JOIN transactions xt ON xt.serial_no = x.serial_no AND xt.tr_acdt = x.tr_acdt"
+        " WHERE x.task_serial_no = k.serial_no AND x.task_tr_acdt = k.tr_acdt"
+        " AND x.teller_no = ? AND (x.effective = 1 OR xt.stat IN ('0', '1', '3', '4')))");
+    values << orgCode << tellerNo << tellerNo;
+    return condition;
+}
+
 void KvLandingTasks::record(KvDb &db, const KvLandingDeal &deal, const QString &landingOrgCode)
 {
     db.exec(QStringLiteral("INSERT INTO landing_decisions (serial_no, tr_acdt, task_serial_no, task_tr_acdt, order_no,"

@@ -90,6 +90,13 @@ std::optional<KvLandingTask> claim(KvDb &db, const QString &serialNo, const QStr
 // decide; in mode "1", not named when the passes so far leave no place beside the named ones).
 void requireWaitingFor(KvDb &db, const KvLandingTask &task, const KvLandingDeal &deal, const QString &tellerOrg);
 
+// The condition on a task (aliased `k` in the caller's statement) that it waits now for the
+// decision of teller `tellerNo` of organisation `orgCode`: a waiting task there the teller may
+// decide (KvLanding::mayDecide) and has not decided yet, by a decision that counts or one on
+// its way through its own check and approval. Its bound values are appended to `values`.
+// The one definition of a teller's waiting work: the list "100329" and the inbox both use it.
+QString waitingForTeller(const QString &orgCode, const QString &tellerNo, QVariantList &values);
+
 // Records the decision (not yet counting: it waits for its own check and approval).
 void record(KvDb &db, const KvLandingDeal &deal, const QString &landingOrgCode);
 

@@ -4,6 +4,7 @@
 #include "KvRuleLookups.h"
 #include "KvTrades.h"
 
+#include "KvInboxContract.h"
 #include "KvLandingContract.h"
 
 #include "flow/KvFlow.h"
@@ -20,6 +21,8 @@
 namespace {
 
 const QString &kDecision = KvLandingContract::Decision;
+// The processing screen opened on a task, from the task list and from the inbox.
+const QString kProcessTask = QStringLiteral("1003251");
 
 // At most this many rows answer one query; a wider one is refused so that it can be narrowed.
 constexpr int kMaxRows = 200000;
@@ -57,17 +60,6 @@ const QString kDecidedFrom = QStringLiteral(
     " FROM landing_decisions d JOIN landing_tasks k ON k.serial_no = d.task_serial_no AND k.tr_acdt = d.task_tr_acdt"
     " LEFT JOIN companies c ON c.corp_code = k.corp_code"
     " LEFT JOIN users u ON u.user_no = d.teller_no WHERE d.effective = 1");
-
-// Who may decide a waiting task (KvLanding::mayDecide), the teller bound twice: in mode "1"
-// without named tellers anyone (every place is free while it waits; the common case, first);
-// a named teller; in mode "1" anyone else while fewer tellers not named have passed it than
-// the count leaves beside the named ones.
-const QString kMayDecide = QStringLiteral(
-    "((k.auth_mode = '1' AND k.auth_userno1 = '') OR ? IN (k.auth_userno1, k.auth_userno2, k.auth_userno3)"
-    " OR (k.auth_mode = '1' AND (SELECT COUNT(*) FROM landing_decisions p"
-    " WHERE p.task_serial_no = k.serial_no AND p.task_tr_acdt = k.tr_acdt AND p.effective = 1 AND p.deal_flag = '1'"
-    " AND p.teller_no NOT IN (k.auth_userno1, k.auth_userno2, k.auth_userno3))"
-    " < k.auth_num - (CASE WHEN k.auth_userno2 = '' THEN 1 WHEN k.auth_userno3 = '' THEN 2 ELSE 3 END)))");
 
 // A date condition: empty, or a date as "yyyyMMdd".
 QString dateFilter(KvTradeContext &ctx, const QString &name, const QString &caption)
@@ -116,13 +108,7 @@ void queryTasks(KvTradeContext &ctx)
     if (!platform) {
         condition(QStringLiteral("k.corp_code = ?"), {KvRuleLookups::requireCompany(ctx, user.corpCode).code});
     } else if (waiting) {
-        condition(
-            QStringLiteral("k.luodi_orgcode = ? AND ") + kMayDecide
-                + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM landing_decisions x"
-                                 " JOIN transactions xt ON xt.serial_no = x.serial_no AND xt.tr_acdt = x.tr_acdt"
-                                 " WHERE x.task_serial_no = k.serial_no AND x.task_tr_acdt = k.tr_acdt"
-                                 " AND x.teller_no = ? AND (x.effective = 1 OR xt.stat IN ('0', '1', '3', '4')))"),
-            {user.orgCode, user.userNo, user.userNo});
+        where += QStringLiteral(" AND ") + KvLandingTasks::waitingForTeller(user.orgCode, user.userNo, values);
     } else {
         condition(QStringLiteral("d.luodi_orgcode = ?"), {user.orgCode});
     }
@@ -280,6 +266,24 @@ void answerDecisionStep(KvTradeContext &ctx, const KvTxRecord &tx)
     ctx.setBody(QStringLiteral("old_stat"), KvFlow::currentStat(ctx.db(), payment));
 }
 
+// A teller's inbox offers the tasks waiting for the teller's decision, as "100329" lists them,
+// each opened by the processing screen; the row is the payment's own transaction.
+std::optional<KvInboxWork> waitingTasks(KvTradeContext &ctx)
+{
+    const KvUser &user = *ctx.user;
+    if (!ctx.isPlatform() || !user.hasRole(QStringLiteral("teller")))
+        return std::nullopt;
+    KvInboxWork work;
+    // Driven by the tasks at the teller's organisation (their index), each payment then found
+    // by its key; never a pass over every transaction.
+    work.where = QStringLiteral(
+                     "(t.serial_no, t.tr_acdt) IN (SELECT k.serial_no, k.tr_acdt FROM landing_tasks k WHERE ")
+        + KvLandingTasks::waitingForTeller(user.orgCode, user.userNo, work.values) + QLatin1Char(')');
+    work.action = KvInboxContract::Decide;
+    work.funcCode = kProcessTask;
+    return work;
+}
+
 // "100334": whether a payment of the user's company (a platform user names the company in
 // vlt_corp_no) would land if it were approved now, why, where and for whom. Only what landing
 // depends on is checked; the payee may still be missing.
@@ -346,7 +350,7 @@ void kvRegisterLandingTrades(KvTradeRegistry &registry)
     KvTradeInfo decision = KvTradeInfo::system("100325", "落地审批", module, KvFlowTables::LandingDecisionChecked,
                                                {
                                                    {"100325", "submit", false, tellers},
-                                                   {"1003251", "", true, tellers, "处理", "100325"},
+                                                   {kProcessTask, "", true, tellers, "处理", "100325"},
                                                    {"100326", "check", false},
                                                    {"100327", "approve", true},
                                                    {"100325E", "change", false, tellers},
@@ -370,4 +374,5 @@ void kvRegisterLandingTrades(KvTradeRegistry &registry)
     registry.answerSteps(kDecision, answerDecisionStep);
     registry.serve(KvLandingContract::WhichRuleLands, whichRuleLands);
     registry.serve(QStringLiteral("100335"), KvLandingDetails::answer);
+    registry.addInboxSource(waitingTasks);
 }
