@@ -1,0 +1,95 @@
+#pragma once
+
+// The impact of a rule batch: what the batch would change in the landing of the payments of
+// the last days, as the server's landing engine decides it under the rules in force and under
+// the rules as the batch would leave them. Opened from the rule list (影响分析) in a window of
+// its own beside the list, so that the approver reads both: a summary per landing organisation
+// or company and currency, a bar chart of newly landing and no longer landing payments per
+// organisation, and the payments behind a summary cell on double-click, 20 to a page.
+
+#include "KvBaseForms.h"
+#include "LandvetExport.h"
+
+#include <QString>
+
+class KvPnlPageCtl;
+class QChart;
+class QChartView;
+class QLabel;
+class TNextGrid;
+class TNxCustomColumn;
+class TRzComboBox;
+class TRzPanel;
+
+class LANDVET_EXPORT TfrmFallImpact : public TfrmModuleBase
+{
+    Q_OBJECT
+public:
+    // The batch analysed: a waiting one by its serial, or the pending rows of the maker's
+    // screen as the rule data file in the temporary folder (deleted with the window).
+    struct Batch
+    {
+        QString SerialNo;
+        QString TradeDate;
+        QString FileName; // bare name; set for pending rows
+        int FieldCount = 0;
+        int RecordCount = 0;
+    };
+
+    TfrmFallImpact(const TModuleInfo &info, const Batch &batch, QWidget *parent);
+    ~TfrmFallImpact() override;
+
+    // ---- controls ---------------------------------------------------------------------------
+    TRzPanel *pnlCondition = nullptr;
+    QLabel *lblBatch = nullptr;          // what batch, which days, how many payments
+    TRzComboBox *cbbGroupType = nullptr; // 按落地机构 / 按企业
+    TNextGrid *grdSummary = nullptr;
+    TNxCustomColumn *colGroupCode = nullptr;
+    TNxCustomColumn *colGroupName = nullptr;
+    TNxCustomColumn *colCurrCode = nullptr;
+    TNxCustomColumn *colCurrName = nullptr;
+    TNxCustomColumn *colNewCnt = nullptr;
+    TNxCustomColumn *colNewAmt = nullptr;
+    TNxCustomColumn *colGoneCnt = nullptr;
+    TNxCustomColumn *colGoneAmt = nullptr;
+    TNxCustomColumn *colMovedCnt = nullptr;
+    TNxCustomColumn *colMovedAmt = nullptr;
+    QChartView *chtLanding = nullptr; // newly / no longer landing per organisation
+    QLabel *lblPayments = nullptr;    // which cell the payments below belong to
+    TNextGrid *grdPayments = nullptr;
+    KvPnlPageCtl *pnlPageCtrl = nullptr;
+
+    QChart *chart() const;
+
+    // ---- operations -------------------------------------------------------------------------
+    // The summary of the batch (at start-up and on the query button).
+    int QueryData(QString &ErrorText, QString &ErrorCause) override;
+    // The payments behind the summary cell at `row`, `column`: its group, currency and the
+    // change the column counts (every change for the group and currency columns).
+    int QueryPayments(int row, const TNxCustomColumn *column, QString &ErrorText, QString &ErrorCause);
+    void grdSummaryDblClick();
+    void cbbGroupTypeChange();
+    void ExecQueryClick() override;
+    void ExecPrintClick() override;
+    void ExecExportClick() override;
+
+protected:
+    KvStartupTable StartupTable() const override;
+
+private:
+    void buildConditions();
+    void buildSummary();
+    void buildPayments();
+    // The request's batch: the serial, or the data file travelling with it.
+    void appendBatch(TKvXMLDoc &doc) const;
+    // The summary rows of the chosen grouping into the grid, the organisations into the chart.
+    void showSummary();
+    void showChart();
+    // The grid printed and exported: the payments when they have the focus, else the summary.
+    TNextGrid *reportGrid() const;
+
+    Batch FBatch;
+    TKvStrQuery FSummary;  // every row of the last summary, both groupings
+    TKvStrQuery FPayments; // the payments of the last cell, paged into grdPayments
+    QString FScopeText;    // the days and payments the summary covers
+};
