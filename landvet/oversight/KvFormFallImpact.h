@@ -5,12 +5,15 @@
 // the rules as the batch would leave them. Opened from the rule list (影响分析) in a window of
 // its own beside the list, so that the approver reads both: a summary per landing organisation
 // or company and currency, a bar chart of newly landing and no longer landing payments per
-// organisation, and the payments behind a summary cell on double-click, 20 to a page.
+// organisation, and the payments behind a summary cell on double-click, 20 to a page, each page
+// read from the server.
 
 #include "KvBaseForms.h"
 #include "LandvetExport.h"
 
 #include <QString>
+
+#include <utility>
 
 class KvPnlPageCtl;
 class QChart;
@@ -42,7 +45,7 @@ public:
     // ---- controls ---------------------------------------------------------------------------
     TRzPanel *pnlCondition = nullptr;
     QLabel *lblBatch = nullptr;          // what batch, which days, how many payments
-    TRzComboBox *cbbGroupType = nullptr; // 按落地机构 / 按企业
+    TRzComboBox *cbbGroupType = nullptr; // 按落地机构 / 按企业 / 全部
     TNextGrid *grdSummary = nullptr;
     TNxCustomColumn *colGroupCode = nullptr;
     TNxCustomColumn *colGroupName = nullptr;
@@ -52,8 +55,10 @@ public:
     TNxCustomColumn *colNewAmt = nullptr;
     TNxCustomColumn *colGoneCnt = nullptr;
     TNxCustomColumn *colGoneAmt = nullptr;
-    TNxCustomColumn *colMovedCnt = nullptr;
-    TNxCustomColumn *colMovedAmt = nullptr;
+    TNxCustomColumn *colOrganCnt = nullptr; // lands at another organisation
+    TNxCustomColumn *colOrganAmt = nullptr;
+    TNxCustomColumn *colDecidersCnt = nullptr; // same organisation, other mode, count or tellers
+    TNxCustomColumn *colDecidersAmt = nullptr;
     QChartView *chtLanding = nullptr; // newly / no longer landing per organisation
     QLabel *lblPayments = nullptr;    // which cell the payments below belong to
     TNextGrid *grdPayments = nullptr;
@@ -65,8 +70,11 @@ public:
     // The summary of the batch (at start-up and on the query button).
     int QueryData(QString &ErrorText, QString &ErrorCause) override;
     // The payments behind the summary cell at `row`, `column`: its group, currency and the
-    // change the column counts (every change for the group and currency columns).
+    // change the column counts (every change for the group and currency columns); their
+    // first page.
     int QueryPayments(int row, const TNxCustomColumn *column, QString &ErrorText, QString &ErrorCause);
+    // The page of those payments the paging panel is at.
+    int QueryPaymentsPage(QString &ErrorText, QString &ErrorCause);
     void grdSummaryDblClick();
     void cbbGroupTypeChange();
     void ExecQueryClick() override;
@@ -85,11 +93,17 @@ private:
     // The summary rows of the chosen grouping into the grid, the organisations into the chart.
     void showSummary();
     void showChart();
+    std::pair<TNxCustomColumn *, TNxCustomColumn *> changeColumns(const QString &change) const;
     // The grid printed and exported: the payments when they have the focus, else the summary.
     TNextGrid *reportGrid() const;
 
+    // The summary cell whose payments are shown.
+    struct Cell
+    {
+        QString GroupBy, Code, Currency, Change;
+    };
+
     Batch FBatch;
-    TKvStrQuery FSummary;  // every row of the last summary, both groupings
-    TKvStrQuery FPayments; // the payments of the last cell, paged into grdPayments
-    QString FScopeText;    // the days and payments the summary covers
+    TKvStrQuery FSummary; // every row of the last summary, all groupings
+    Cell FCell;
 };

@@ -27,7 +27,8 @@
 QPointer<TfrmFallLandingStat> frmFallLandingStat;
 
 namespace {
-namespace C = KvLandingStatContract;
+namespace O = KvOversightContract;
+namespace C = KvOversightContract::Statistics;
 using S = TfrmFallLandingStat;
 using K = TNxCustomColumn::Kind;
 using B = KvButton;
@@ -40,19 +41,23 @@ constexpr KvStartup kStartup[] = {
      .Focus = "dteStartDate"},
 };
 
+// Rows of one answer; the server gives at most this many a page.
+constexpr int kMostRows = 10000;
+
 const auto kRight = Qt::AlignRight | Qt::AlignVCenter;
 constexpr auto kSum = TNxCustomColumn::FooterType::Sum;
 const KvGridColumn<S> kColumns[] = {
-    {&S::colOrgCode, "colOrgCode", K::Text, "机构代码", "LUODI_ORGCODE", KvShown::Yes, 80, nullptr, nullptr,
+    {&S::colOrgCode, "colOrgCode", K::Text, "机构代码", "luodi_orgcode", KvShown::Yes, 80, nullptr, nullptr,
      Qt::Alignment(), TNxCustomColumn::FooterType::Count, "记录数："},
-    {&S::colOrgName, "colOrgName", K::Text, "落地机构", "LUODI_ORGNAME", KvShown::Yes, 160},
-    {&S::colPeriod, "colPeriod", K::Text, "日期", "PERIOD", KvShown::Yes, 80},
-    {&S::colLanded, "colLanded", K::Number, "落地笔数", "LANDED_CNT", KvShown::Yes, 80, nullptr, "0", kRight, kSum},
-    {&S::colPassed, "colPassed", K::Number, "通过", "PASSED_CNT", KvShown::Yes, 70, nullptr, "0", kRight, kSum},
-    {&S::colRefused, "colRefused", K::Number, "拒绝", "REFUSED_CNT", KvShown::Yes, 70, nullptr, "0", kRight, kSum},
-    {&S::colExpired, "colExpired", K::Number, "过期", "EXPIRED_CNT", KvShown::Yes, 70, nullptr, "0", kRight, kSum},
-    {&S::colWithdrawn, "colWithdrawn", K::Number, "撤回", "WITHDRAWN_CNT", KvShown::Yes, 70, nullptr, "0", kRight,
+    {&S::colOrgName, "colOrgName", K::Text, "落地机构", "luodi_orgname", KvShown::Yes, 160},
+    {&S::colPeriod, "colPeriod", K::Text, "日期", "period", KvShown::Yes, 80},
+    {&S::colLanded, "colLanded", K::Number, "落地笔数", "landed_cnt", KvShown::Yes, 80, nullptr, "0", kRight, kSum},
+    {&S::colPassed, "colPassed", K::Number, "通过", "passed_cnt", KvShown::Yes, 70, nullptr, "0", kRight, kSum},
+    {&S::colRefused, "colRefused", K::Number, "拒绝", "refused_cnt", KvShown::Yes, 70, nullptr, "0", kRight, kSum},
+    {&S::colExpired, "colExpired", K::Number, "过期", "expired_cnt", KvShown::Yes, 70, nullptr, "0", kRight, kSum},
+    {&S::colWithdrawn, "colWithdrawn", K::Number, "撤回", "withdrawn_cnt", KvShown::Yes, 70, nullptr, "0", kRight,
      kSum},
+    {&S::colWaiting, "colWaiting", K::Number, "待处理", "waiting_cnt", KvShown::Yes, 70, nullptr, "0", kRight, kSum},
     {&S::colMedian, "colMedian", K::Number, "等待中位数(分钟)", "MEDIAN_MIN", KvShown::Yes, 120, nullptr, "0.0",
      kRight},
     {&S::colP90, "colP90", K::Number, "等待90%分位(分钟)", "P90_MIN", KvShown::Yes, 125, nullptr, "0.0", kRight},
@@ -100,7 +105,7 @@ KvStartupTable TfrmFallLandingStat::StartupTable() const
 
 QString TfrmFallLandingStat::TradeCodeOfQuery() const
 {
-    return C::Trade;
+    return C::Code;
 }
 
 void TfrmFallLandingStat::buildConditions()
@@ -124,8 +129,8 @@ void TfrmFallLandingStat::buildConditions()
     dteStartDate->setDate(QDate(today.year(), today.month(), 1));
     dteEndDate->setDate(today);
     cbbPeriod = place.add<TRzComboBox>("cbbPeriod", QStringLiteral("统计周期："), 715, 10, 80);
-    cbbPeriod->AddItemValue(QStringLiteral("按日"), C::ByDay);
-    cbbPeriod->AddItemValue(QStringLiteral("按月"), C::ByMonth);
+    cbbPeriod->AddItemValue(QStringLiteral("按日"), C::Daily);
+    cbbPeriod->AddItemValue(QStringLiteral("按月"), C::Monthly);
     cbbPeriod->setItemIndex(0);
 }
 
@@ -140,22 +145,82 @@ bool TfrmFallLandingStat::CheckCondition()
     return true;
 }
 
-void TfrmFallLandingStat::AppendQueryFields(TKvXMLDoc &doc)
+void TfrmFallLandingStat::appendConditions(TKvXMLDoc &doc, const QString &rows) const
 {
-    doc.AppendChildNode(KvSection::Body, C::OrgCode, edtOrganName->Code());
+    doc.AppendChildNode(KvSection::Body, O::QryType, rows);
+    doc.AppendChildNode(KvSection::Body, C::Period, cbbPeriod->Value());
     doc.AppendChildNode(KvSection::Body, C::StartDate, dteStartDate->Date().toString(QStringLiteral("yyyyMMdd")));
     doc.AppendChildNode(KvSection::Body, C::EndDate, dteEndDate->Date().toString(QStringLiteral("yyyyMMdd")));
-    doc.AppendChildNode(KvSection::Body, C::Period, cbbPeriod->Value());
+    doc.AppendChildNode(KvSection::Body, C::LandingOrgCode, edtOrganName->Code());
+    doc.AppendChildNode(KvSection::Body, O::StartRow, QStringLiteral("0"));
+    doc.AppendChildNode(KvSection::Body, O::PageRows, QString::number(kMostRows));
+}
+
+void TfrmFallLandingStat::AppendQueryFields(TKvXMLDoc &doc)
+{
+    appendConditions(doc, O::Summary);
+}
+
+int TfrmFallLandingStat::QueryData(QString &text, QString &cause)
+{
+    // The busiest tellers first, to stand beside the counts of their organisation and period.
+    FTellers.clear();
+    FTruncated.clear();
+    KvExchangeSteps steps;
+    steps.TradeCode = C::Code;
+    steps.Body = [this](TKvXMLDoc &doc) { appendConditions(doc, O::Details); };
+    steps.Answer = [this](TKvXMLDoc &doc, TKvStrQuery &rows, QString &, QString &) {
+        for (int r = 1; r <= rows.RecordCount(); ++r) {
+            const auto field = [&](const char *name) { return rows.GetFieldValue(QLatin1String(name), r); };
+            QString &named = FTellers[field("luodi_orgcode") + QLatin1Char('|') + field("period")];
+            if (!named.isEmpty())
+                named += QStringLiteral("，");
+            named += QStringLiteral("%1 %2(%3)").arg(field("teller_name"), field("teller_no"), field("deal_cnt"));
+        }
+        noteTruncated(QStringLiteral("最繁忙柜员"), doc, rows.RecordCount());
+        return 0;
+    };
+    if (KvRunExchange(FXMLDoc, FStrQuery, steps, text, cause) < 0)
+        return -1;
+    return TfrmDockTradeModuleBase::QueryData(text, cause);
+}
+
+void TfrmFallLandingStat::noteTruncated(const QString &what, TKvXMLDoc &doc, int received)
+{
+    const int total = doc.GetChildNodeText(KvSection::Body, O::TotalCnt).toInt();
+    if (total > received)
+        FTruncated << QStringLiteral("%1共%2行，只显示前%3行").arg(what).arg(total).arg(received);
 }
 
 int TfrmFallLandingStat::ReadQueryAnswer(QString &text, QString &cause)
 {
-    colPeriod->setHeader(cbbPeriod->Value() == C::ByMonth ? QStringLiteral("月份") : QStringLiteral("日期"));
+    colPeriod->setHeader(cbbPeriod->Value() == C::Monthly ? QStringLiteral("月份") : QStringLiteral("日期"));
+    noteTruncated(QStringLiteral("统计结果"), FXMLDoc, FStrQuery.RecordCount());
+    // The server counts seconds; minutes read better beside days and months.
+    const auto minutes = [](const QString &seconds) {
+        return seconds.isEmpty() ? QString() : QString::number(seconds.toDouble() / 60.0, 'f', 1);
+    };
+    for (int r = 1; r <= FStrQuery.RecordCount(); ++r) {
+        const auto field = [&](const char *name) { return FStrQuery.GetFieldValue(QLatin1String(name), r); };
+        FStrQuery.UpdateFieldValue(QStringLiteral("MEDIAN_MIN"), r, minutes(field("median_secs")));
+        FStrQuery.UpdateFieldValue(QStringLiteral("P90_MIN"), r, minutes(field("p90_secs")));
+        FStrQuery.UpdateFieldValue(QStringLiteral("BUSY_TELLERS"), r,
+                                   FTellers.value(field("luodi_orgcode") + QLatin1Char('|') + field("period")));
+    }
     if (KvFillGridFromAnswer(FStrQuery, grdList, text, cause) < 0)
         return -1;
     FChartOrgCode.clear();
     showChart();
     return 0;
+}
+
+void TfrmFallLandingStat::ExecQueryClick()
+{
+    FTruncated.clear();
+    TfrmDockTradeModuleBase::ExecQueryClick();
+    // Nothing the server counted is left out without saying so.
+    if (!FTruncated.isEmpty())
+        KvMessageInformation(FTruncated.join(QStringLiteral("；")) + QStringLiteral("，请缩小查询条件！"), 0, false);
 }
 
 void TfrmFallLandingStat::showChart()

@@ -9,7 +9,9 @@
 #include "KvBaseForms.h"
 #include "LandvetExport.h"
 
+#include <QHash>
 #include <QPointer>
+#include <QStringList>
 
 class QChart;
 class QChartView;
@@ -42,6 +44,7 @@ public:
     TNxCustomColumn *colRefused = nullptr;
     TNxCustomColumn *colExpired = nullptr;
     TNxCustomColumn *colWithdrawn = nullptr;
+    TNxCustomColumn *colWaiting = nullptr;
     TNxCustomColumn *colMedian = nullptr;
     TNxCustomColumn *colP90 = nullptr;
     TNxCustomColumn *colTellers = nullptr;
@@ -50,6 +53,9 @@ public:
     QChart *chart() const;
 
     bool CheckCondition() override;
+    // The busiest tellers, then the counts and times beside them: two exchanges.
+    int QueryData(QString &text, QString &cause) override;
+    void ExecQueryClick() override;
     void ExecPrintClick() override;
     void ExecExportClick() override;
 
@@ -61,10 +67,16 @@ protected:
 
 private:
     void buildConditions();
+    // The conditions, for the counts ("0") or the tellers ("1"), one page of the most rows.
+    void appendConditions(TKvXMLDoc &doc, const QString &rows) const;
+    // Keeps a notice when the server holds more rows than came.
+    void noteTruncated(const QString &what, TKvXMLDoc &doc, int received);
     // Bars per outcome and lines of the waiting time over the periods of one organisation:
     // the selected row's, else the first row's (medians of organisations do not add up).
     void showChart();
     QString FChartOrgCode;
+    QHash<QString, QString> FTellers; // organisation|period -> "郑柜员 T101(6)，…"
+    QStringList FTruncated;
 };
 
 // The statistics screen opened last (null once it is closed).

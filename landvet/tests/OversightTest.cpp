@@ -17,33 +17,43 @@
 using namespace RuleTest;
 
 namespace {
-const QString kImpact = KvImpactContract::Trade;
-const QString kStat = KvLandingStatContract::Trade;
+namespace O = KvOversightContract;
+const QString kImpact = O::Impact::Code;
+const QString kStat = O::Statistics::Code;
 
-// A summary in both groupings: two organisations, one in two currencies; one company.
+// A summary in all groupings: two organisations, one in two currencies; one company.
 KvScriptedAnswer SummaryAnswer()
 {
-    KvScriptedAnswer answer = Rows(
-        {"GROUP_TYPE", "GROUP_CODE", "GROUP_NAME", "CUR_CODE", "NEW_CNT", "NEW_AMT", "GONE_CNT", "GONE_AMT",
-         "MOVED_CNT", "MOVED_AMT"},
-        {{"0", "0101", "上海分行营业部", "01", "3", "30000.00", "1", "500.00", "0", "0.00"},
-         {"0", "0101", "上海分行营业部", "14", "2", "2000.00", "0", "0.00", "1", "10.00"},
-         {"0", "0001", "总行营业部", "01", "0", "0.00", "4", "8000.00", "0", "0.00"},
-         {"1", "10000001", "华东贸易有限公司", "01", "3", "30000.00", "5", "8500.00", "0", "0.00"}});
-    answer.body = {{"days", "30"}, {"start_date", "20240101"}, {"end_date", "20240130"}, {"total_cnt", "1200"}};
+    KvScriptedAnswer answer = Rows(O::Impact::SummaryFields.split(QLatin1Char('|')),
+                                   {{"0", "", "", "01", "人民币", "1", "3", "30000.00", ""},
+                                    {"1", "0101", "上海分行营业部", "01", "人民币", "1", "3", "30000.00", ""},
+                                    {"1", "0101", "上海分行营业部", "01", "人民币", "2", "1", "500.00", ""},
+                                    {"1", "0101", "上海分行营业部", "14", "美元", "1", "2", "2000.00", ""},
+                                    {"1", "0101", "上海分行营业部", "14", "美元", "3", "1", "10.00", ""},
+                                    {"1", "0001", "总行营业部", "01", "人民币", "2", "4", "8000.00", ""},
+                                    {"1", "0001", "总行营业部", "01", "人民币", "4", "2", "20.00", ""},
+                                    {"2", "10000001", "华东贸易有限公司", "01", "人民币", "1", "3", "30000.00", ""}});
+    answer.body = {{"from_date", "20240101"},
+                   {"to_date", "20240130"},
+                   {"payment_cnt", "1200"},
+                   {"changed_cnt", "13"},
+                   {"total_cnt", "8"}};
     return answer;
 }
 
-// `n` payments of one cell.
-KvScriptedAnswer PaymentsAnswer(int n)
+// Payments `first` .. `first + n - 1` of `total` behind one cell.
+KvScriptedAnswer PaymentsAnswer(int first, int n, int total)
 {
     QList<QStringList> rows;
-    for (int i = 0; i < n; ++i)
+    for (int i = first; i < first + n; ++i)
         rows.append({QStringLiteral("P%1").arg(i, 4, 10, QLatin1Char('0')), "20240110", "2", "华东贸易有限公司",
-                     "对外支付", "310100100001", "01", "100.00", "上海分行营业部", "T101", "", ""});
-    return Rows({"SERIAL_NO", "TR_ACDT", "CHANGE_TYPE", "CORP_CN_NAME", "TR_NAME", "ACNO", "CUR_CODE", "AMT",
-                 "OLD_ORGNAME", "OLD_USERS", "NEW_ORGNAME", "NEW_USERS"},
-                rows);
+                     "对外支付", "310100100001", "14", "100.00", "上海分行营业部", "T101", "T102", "", ""});
+    KvScriptedAnswer answer = Rows({"SERIAL_NO", "TR_ACDT", "change", "CORP_CN_NAME", "TR_NAME", "ACNO", "CUR_CODE",
+                                    "AMT", "old_luodi_orgname", "old_auth_userno1", "old_auth_userno2",
+                                    "new_luodi_orgname", "new_auth_userno1"},
+                                   rows);
+    answer.body = {{"total_cnt", QString::number(total)}};
+    return answer;
 }
 
 const QByteArray kStoredBatch = QByteArrayLiteral(
@@ -153,7 +163,9 @@ TEST_F(Oversight, MakerSendsThePendingRowsAsTheDataFileAndKeepsTheGrid)
     const KvScriptedHost::Request &request = host.requests.at(0);
     EXPECT_EQ(request.trCode, kImpact);
     EXPECT_EQ(request.fileFlag, QStringLiteral("1"));
-    EXPECT_EQ(Body(request), QStringLiteral("qry_type=0;file_name=%1;field_num=15;record_num=1").arg(request.fileName));
+    EXPECT_EQ(
+        Body(request),
+        QStringLiteral("qry_type=0;serial_no=;tr_acdt=;file_name=%1;field_num=15;record_num=1").arg(request.fileName));
     const QStringList lines = QString::fromUtf8(request.fileData).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2); // the header and the added rule
     EXPECT_TRUE(lines.at(1).contains(QStringLiteral("|2|0101|10000001|310100100002|13|300001|1|")))
@@ -185,10 +197,12 @@ TEST_F(Oversight, WindowShowsTheSummaryPerGroupingAndTheChartPerOrganisation)
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(host.messages.isEmpty()) << host.messageTexts().join(" | ").toStdString();
     EXPECT_EQ(window->lblBatch->text(),
-              QStringLiteral("规则批次 S0001（20240105）：近30天（20240101至20240130）的1200笔支付"));
+              QStringLiteral("规则批次 S0001（20240105）：20240101至20240130的1200笔支付中，13笔的落地会改变"));
     EXPECT_EQ(Column(window->grdSummary, "colGroupCode"), QStringList({"0101", "0101", "0001"}));
     EXPECT_EQ(Column(window->grdSummary, "colCurrName"), QStringList({"人民币", "美元", "人民币"}));
     EXPECT_EQ(Column(window->grdSummary, "colGoneAmt"), QStringList({"500.00", "0.00", "8,000.00"}));
+    EXPECT_EQ(Column(window->grdSummary, "colOrganCnt"), QStringList({"0", "1", "0"}));
+    EXPECT_EQ(Column(window->grdSummary, "colDecidersAmt"), QStringList({"0.00", "0.00", "20.00"}));
     EXPECT_EQ(window->colGroupName->Header(), QStringLiteral("落地机构"));
 
     // Counts of both currencies of an organisation add up; amounts are not charted.
@@ -210,13 +224,13 @@ TEST_F(Oversight, WindowShowsTheSummaryPerGroupingAndTheChartPerOrganisation)
     EXPECT_EQ(Values(sets.at(1)).at(shanghai), 1);
     EXPECT_EQ(Values(sets.at(1)).at(head), 4);
 
-    Choose(window->cbbGroupType, KvImpactContract::ByCompany);
+    Choose(window->cbbGroupType, O::Impact::GroupCompany);
     EXPECT_EQ(Column(window->grdSummary, "colGroupName"), QStringList({"华东贸易有限公司"}));
     EXPECT_EQ(window->colGroupName->Header(), QStringLiteral("企业"));
     EXPECT_EQ(host.requests.size(), 1); // the grouping is the client's
 }
 
-TEST_F(Oversight, DoubleClickAsksForThePaymentsOfTheCellAndPagesThem)
+TEST_F(Oversight, DoubleClickAsksForThePaymentsOfTheCellAPageAtATime)
 {
     TfrmFallImpact *window = OpenCheckedImpact();
     ASSERT_NE(window, nullptr);
@@ -224,27 +238,44 @@ TEST_F(Oversight, DoubleClickAsksForThePaymentsOfTheCellAndPagesThem)
     {
         const char *column;
         const char *change;
-    } cases[] = {{"colNewCnt", "1"}, {"colGoneAmt", "2"}, {"colMovedCnt", "3"}, {"colGroupName", ""}};
+    } cases[] = {
+        {"colNewCnt", "1"}, {"colGoneAmt", "2"}, {"colOrganCnt", "3"}, {"colDecidersAmt", "4"}, {"colGroupName", ""}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.column);
         host.requests.clear();
-        host.queueAnswer(kImpact, PaymentsAnswer(25));
+        host.queueAnswer(kImpact, PaymentsAnswer(0, 20, 25));
         TNextGrid *grid = window->grdSummary;
         grid->SelectRow(1);
         grid->setCurrentIndex(grid->model()->index(1, grid->ColumnByName(QLatin1String(c.column))->Index()));
         Q_EMIT grid->OnDblClick();
         ASSERT_EQ(host.requests.size(), 1);
         EXPECT_EQ(Body(host.requests.at(0)),
-                  QStringLiteral("qry_type=1;serial_no=S0001;tr_acdt=20240105;group_type=0;group_code=0101;"
-                                 "cur_code=14;change_type=%1")
+                  QStringLiteral("qry_type=1;serial_no=S0001;tr_acdt=20240105;vlt_corp_no=;change=%1;"
+                                 "luodi_orgcode=0101;cur_code=14;start_row=0;page_rows=20")
                       .arg(QLatin1String(c.change)));
         EXPECT_EQ(window->grdPayments->RowCount(), 20);
         EXPECT_EQ(window->pnlPageCtrl->TotalCnt(), 25);
     }
     EXPECT_EQ(Column(window->grdPayments, "colPayChange").value(0), QStringLiteral("不再落地"));
+    EXPECT_EQ(Column(window->grdPayments, "colPayOldUsers").value(0), QStringLiteral("T101,T102"));
+
+    host.requests.clear();
+    host.queueAnswer(kImpact, PaymentsAnswer(20, 5, 25));
     window->pnlPageCtrl->nextButton()->click();
+    ASSERT_EQ(host.requests.size(), 1);
+    EXPECT_TRUE(Body(host.requests.at(0)).endsWith(QStringLiteral("start_row=20;page_rows=20")));
     EXPECT_EQ(Column(window->grdPayments, "colPaySerialNo"),
               QStringList({"P0020", "P0021", "P0022", "P0023", "P0024"}));
+    EXPECT_EQ(window->pnlPageCtrl->CurrPage(), 2);
+
+    // A company's payments are those of the analysis narrowed to the company.
+    host.requests.clear();
+    Choose(window->cbbGroupType, O::Impact::GroupCompany);
+    window->grdSummary->SelectRow(0);
+    Q_EMIT window->grdSummary->OnDblClick();
+    ASSERT_EQ(host.requests.size(), 1);
+    EXPECT_TRUE(Body(host.requests.at(0)).contains(QStringLiteral("vlt_corp_no=10000001;change=;luodi_orgcode=;")))
+        << Body(host.requests.at(0)).toStdString();
     EXPECT_TRUE(host.messages.isEmpty()) << host.messageTexts().join(" | ").toStdString();
 }
 
@@ -278,7 +309,7 @@ TEST_F(Oversight, PrintAndExportTakeThePaymentsWhenTheyHaveTheFocusElseTheSummar
     ASSERT_EQ(host.exports.size(), 1);
     EXPECT_EQ(host.exports.at(0).GridName, QStringLiteral("grdSummary"));
 
-    host.queueAnswer(kImpact, PaymentsAnswer(3));
+    host.queueAnswer(kImpact, PaymentsAnswer(0, 3, 3));
     window->grdSummary->SelectRow(0);
     Q_EMIT window->grdSummary->OnDblClick();
     window->grdPayments->setFocus();
@@ -299,23 +330,31 @@ TEST_F(Oversight, StatisticsSendTheConditionsAndChartTheSelectedOrganisation)
     EXPECT_EQ(VisibleButtons(screen).toStdString(), "tbnQuery,tbnPrint,tbnExport,tbnDisplay");
     screen->dteStartDate->setDate(QDate(2024, 1, 1));
     screen->dteEndDate->setDate(QDate(2024, 3, 31));
-    Choose(screen->cbbPeriod, KvLandingStatContract::ByMonth);
+    Choose(screen->cbbPeriod, O::Statistics::Monthly);
     host.organChoices = {KvOrganSelection{QStringLiteral("0101"), QStringLiteral("上海分行营业部")}};
     screen->edtOrganName->clickAltBtn();
-    host.queueAnswer(
-        kStat,
-        Rows({"LUODI_ORGCODE", "LUODI_ORGNAME", "PERIOD", "LANDED_CNT", "PASSED_CNT", "REFUSED_CNT", "EXPIRED_CNT",
-              "WITHDRAWN_CNT", "MEDIAN_MIN", "P90_MIN", "BUSY_TELLERS"},
-             {{"0101", "上海分行营业部", "202401", "10", "6", "2", "1", "1", "35.5", "120.0", "T101(6),T102(4)"},
-              {"0101", "上海分行营业部", "202402", "4", "4", "0", "0", "0", "12.0", "30.0", "T101(4)"},
-              {"0001", "总行营业部", "202401", "7", "7", "0", "0", "0", "8.0", "9.0", "T001(7)"}}));
+    host.queueAnswer(kStat,
+                     Rows(O::Statistics::TellerFields.split(QLatin1Char('|')),
+                          {{"0101", "202401", "1", "T101", "郑柜员", "6", "5", "1"},
+                           {"0101", "202401", "2", "T102", "钱柜员", "4", "4", "0"}}));
+    KvScriptedAnswer counts = Rows(O::Statistics::SummaryFields.split(QLatin1Char('|')),
+                                   {{"0101", "上海分行营业部", "202401", "10", "6", "2", "1", "1", "0", "2130", "7200"},
+                                    {"0101", "上海分行营业部", "202402", "4", "4", "0", "0", "0", "0", "720", "1800"},
+                                    {"0001", "总行营业部", "202401", "7", "7", "0", "0", "0", "0", "480", "540"}});
+    counts.body = {{"total_cnt", "3"}};
+    host.queueAnswer(kStat, counts);
     screen->tbnQuery->click();
-    ASSERT_EQ(host.requests.size(), 1);
-    EXPECT_EQ(host.requests.at(0).trCode, kStat);
-    EXPECT_EQ(Body(host.requests.at(0)),
-              QStringLiteral("org_code=0101;start_date=20240101;end_date=20240331;period=1"));
+    ASSERT_EQ(host.requests.size(), 2);
+    const QString conditions = QStringLiteral("period=M;start_date=20240101;end_date=20240331;luodi_orgcode=0101;"
+                                              "start_row=0;page_rows=10000");
+    EXPECT_EQ(Body(host.requests.at(0)), QStringLiteral("qry_type=1;") + conditions);
+    EXPECT_EQ(Body(host.requests.at(1)), QStringLiteral("qry_type=0;") + conditions);
+    EXPECT_EQ(host.requests.at(1).trCode, kStat);
+    EXPECT_TRUE(host.messages.isEmpty()) << host.messageTexts().join(" | ").toStdString();
     EXPECT_EQ(screen->grdList->RowCount(), 3);
     EXPECT_EQ(screen->colPeriod->Header(), QStringLiteral("月份"));
+    EXPECT_EQ(Column(screen->grdList, "colMedian"), QStringList({"35.5", "12.0", "8.0"}));
+    EXPECT_EQ(Column(screen->grdList, "colTellers"), QStringList({"郑柜员 T101(6)，钱柜员 T102(4)", "", ""}));
 
     const auto chartOf = [screen] {
         QList<QAbstractBarSeries *> bars;
@@ -345,6 +384,13 @@ TEST_F(Oversight, StatisticsSendTheConditionsAndChartTheSelectedOrganisation)
     screen->tbnPrint->click();
     ASSERT_EQ(host.reports.size(), 1);
     EXPECT_EQ(host.reports.at(0).grid.Rows.size(), 3);
+
+    // More rows than one answer holds are not dropped silently.
+    counts.body = {{"total_cnt", "10003"}};
+    host.queueAnswer(kStat, Rows(O::Statistics::TellerFields.split(QLatin1Char('|')), {}));
+    host.queueAnswer(kStat, counts);
+    screen->tbnQuery->click();
+    EXPECT_EQ(host.messageTexts(), QStringList({"统计结果共10003行，只显示前3行，请缩小查询条件！"}));
 }
 
 TEST_F(Oversight, StatisticsRefuseDatesOutOfOrder)
