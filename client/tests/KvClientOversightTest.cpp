@@ -46,8 +46,8 @@ class OversightFlowTest : public ClientTest
 {
 };
 
-// The checker of a batch that deletes a rule deciding demo payments sees those payments
-// change, and the payments behind a cell are as many as the cell counts.
+// The checker of a batch that deletes the rules landing at 0101 sees demo payments no longer
+// land there, and the payments behind a cell are as many as the cell counts.
 TEST_F(OversightFlowTest, CheckerSeesWhatTheBatchWouldChangeAndThePaymentsBehindACell)
 {
     login(QStringLiteral("P001"));
@@ -57,15 +57,17 @@ TEST_F(OversightFlowTest, CheckerSeesWhatTheBatchWouldChangeAndThePaymentsBehind
     list->tbnQuery->click();
     auto *grid = control<TNextGrid>(list, "grdList");
     ASSERT_NE(grid, nullptr);
-    int deleted = -1;
-    for (int row = 0; row < grid->RowCount() && deleted < 0; ++row) {
-        if (grid->Cell(grid->ColumnByName(QStringLiteral("colFallOrganCode")), row) == QLatin1String("0101"))
-            deleted = row;
+    // Every rule landing at 0101 goes.
+    int deleted = 0;
+    for (int row = 0; row < grid->RowCount(); ++row) {
+        if (grid->Cell(grid->ColumnByName(QStringLiteral("colFallOrganCode")), row) != QLatin1String("0101"))
+            continue;
+        grid->SelectRow(row);
+        answers = {KV_ID_YES};
+        list->tbnDelete->click();
+        ++deleted;
     }
-    ASSERT_GE(deleted, 0) << "a demo rule landing at 0101";
-    grid->SelectRow(deleted);
-    answers = {KV_ID_YES};
-    list->tbnDelete->click();
+    ASSERT_GT(deleted, 0) << "demo rules landing at 0101";
     answers = {KV_ID_YES, KV_ID_NO};
     list->tbnSubmit->click();
     ASSERT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n'));
@@ -94,12 +96,9 @@ TEST_F(OversightFlowTest, CheckerSeesWhatTheBatchWouldChangeAndThePaymentsBehind
     EXPECT_TRUE(control<QLabel>(window, "lblBatch")->text().contains(check->FTradeSerialInfo.SerialNo));
 
     auto *summary = control<TNextGrid>(window, "grdSummary");
-    ASSERT_GT(summary->RowCount(), 0) << "deleting a rule of 0101 changes demo payments";
+    ASSERT_GT(summary->RowCount(), 0) << "deleting the rules of 0101 changes demo payments";
+    EXPECT_GT(columnSum(summary, "colGoneCnt"), 0);
     const char *counts[] = {"colNewCnt", "colGoneCnt", "colOrganCnt", "colDecidersCnt"};
-    double changed = 0;
-    for (const char *column : counts)
-        changed += columnSum(summary, column);
-    EXPECT_GT(changed, 0);
 
     // The first cell that counts payments: its payments, a page of them.
     for (int r = 0; r < summary->RowCount(); ++r) {

@@ -49,19 +49,19 @@ constexpr KvStartup kStartup[] = {
 const auto kRight = Qt::AlignRight | Qt::AlignVCenter;
 constexpr auto kSum = TNxCustomColumn::FooterType::Sum;
 const KvGridColumn<F> kSummaryColumns[] = {
-    {&F::colGroupCode, "colGroupCode", K::Text, "机构代码", "code", KvShown::Yes, 80},
-    {&F::colGroupName, "colGroupName", K::Text, "落地机构", "name", KvShown::Yes, 170},
+    {&F::colGroupCode, "colGroupCode", K::Text, "机构代码", "code", KvShown::Yes, 70},
+    {&F::colGroupName, "colGroupName", K::Text, "落地机构", "name", KvShown::Yes, 130},
     {&F::colCurrCode, "colCurrCode", K::Text, "币种代码", "cur_code", KvShown::Never, 0},
-    {&F::colCurrName, "colCurrName", K::Text, "币种", "cur_name", KvShown::Yes, 60},
-    {&F::colNewCnt, "colNewCnt", K::Number, "新增落地笔数", "", KvShown::Yes, 90, nullptr, "0", kRight, kSum},
-    {&F::colNewAmt, "colNewAmt", K::Number, "新增落地金额", "", KvShown::Yes, 120, nullptr, ",0.00", kRight},
-    {&F::colGoneCnt, "colGoneCnt", K::Number, "不再落地笔数", "", KvShown::Yes, 90, nullptr, "0", kRight, kSum},
-    {&F::colGoneAmt, "colGoneAmt", K::Number, "不再落地金额", "", KvShown::Yes, 120, nullptr, ",0.00", kRight},
-    {&F::colOrganCnt, "colOrganCnt", K::Number, "改变落地机构笔数", "", KvShown::Yes, 110, nullptr, "0", kRight, kSum},
-    {&F::colOrganAmt, "colOrganAmt", K::Number, "改变落地机构金额", "", KvShown::Yes, 120, nullptr, ",0.00", kRight},
-    {&F::colDecidersCnt, "colDecidersCnt", K::Number, "改变审批人笔数", "", KvShown::Yes, 100, nullptr, "0", kRight,
+    {&F::colCurrName, "colCurrName", K::Text, "币种", "cur_name", KvShown::Yes, 50},
+    {&F::colNewCnt, "colNewCnt", K::Number, "新增落地笔数", "", KvShown::Yes, 85, nullptr, "0", kRight, kSum},
+    {&F::colNewAmt, "colNewAmt", K::Number, "新增落地金额", "", KvShown::Yes, 105, nullptr, ",0.00", kRight},
+    {&F::colGoneCnt, "colGoneCnt", K::Number, "不再落地笔数", "", KvShown::Yes, 85, nullptr, "0", kRight, kSum},
+    {&F::colGoneAmt, "colGoneAmt", K::Number, "不再落地金额", "", KvShown::Yes, 105, nullptr, ",0.00", kRight},
+    {&F::colOrganCnt, "colOrganCnt", K::Number, "改变机构笔数", "", KvShown::Yes, 85, nullptr, "0", kRight, kSum},
+    {&F::colOrganAmt, "colOrganAmt", K::Number, "改变机构金额", "", KvShown::Yes, 105, nullptr, ",0.00", kRight},
+    {&F::colDecidersCnt, "colDecidersCnt", K::Number, "改变审批人笔数", "", KvShown::Yes, 95, nullptr, "0", kRight,
      kSum},
-    {&F::colDecidersAmt, "colDecidersAmt", K::Number, "改变审批人金额", "", KvShown::Yes, 120, nullptr, ",0.00",
+    {&F::colDecidersAmt, "colDecidersAmt", K::Number, "改变审批人金额", "", KvShown::Yes, 105, nullptr, ",0.00",
      kRight},
 };
 
@@ -115,7 +115,7 @@ TfrmFallImpact::TfrmFallImpact(const TModuleInfo &info, const Batch &batch, QWid
     setWindowFlag(Qt::Window);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("落地规则影响分析"));
-    resize(1100, 720);
+    resize(1280, 760);
 
     auto *layout = new QVBoxLayout(pnlData);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -9,6 +9,7 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <cmath>
 
 QChartView *KvNewOversightChart(QWidget *parent, const QString &name)
 {
@@ -23,13 +24,20 @@ QChartView *KvNewOversightChart(QWidget *parent, const QString &name)
 }
 
 namespace {
-// An axis from 0 to a little above `top`, with whole steps for counts.
+// An axis from 0 to a little above `top`; counts get whole ticks, at least five of them.
 QValueAxis *valueAxis(double top, bool counts)
 {
     auto *axis = new QValueAxis;
-    axis->setRange(0, top > 0 ? top * 1.1 : 1);
-    if (counts)
+    if (counts) {
+        const double interval = std::max(1.0, std::ceil(top / 5.0));
+        axis->setTickType(QValueAxis::TicksDynamic);
+        axis->setTickAnchor(0);
+        axis->setTickInterval(interval);
+        axis->setRange(0, interval * std::max(5.0, std::ceil(top / interval)));
         axis->setLabelFormat(QStringLiteral("%d"));
+        return axis;
+    }
+    axis->setRange(0, top > 0 ? top * 1.1 : 1);
     axis->applyNiceNumbers();
     return axis;
 }
