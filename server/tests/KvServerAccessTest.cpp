@@ -88,7 +88,10 @@ TEST_F(ServerTest, TheDemoUserListAnswersOnlyOnADemoDatabase)
 
     execSql("DELETE FROM sys_config WHERE name = 'demo_data'");
     execSql("DROP TABLE step_requests");
-    execSql("DELETE FROM schema_version WHERE version = 10");
+    execSql("DROP TABLE approved_payments");
+    execSql("DROP INDEX landing_tasks_landed");
+    execSql("ALTER TABLE landing_tasks DROP COLUMN wait_secs");
+    execSql("DELETE FROM schema_version WHERE version >= 10");
     restartServer();
     EXPECT_TRUE(call("900000").ok());
 }
