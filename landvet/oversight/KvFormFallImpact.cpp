@@ -282,7 +282,8 @@ void TfrmFallImpact::showSummary()
         if (found == rowOf.constEnd()) {
             const int row = grdSummary->AddRow();
             grdSummary->SetCell(colGroupCode, row, field(QStringLiteral("code")));
-            grdSummary->SetCell(colGroupName, row, field(QStringLiteral("name")));
+            grdSummary->SetCell(colGroupName, row,
+                                group == C::GroupAll ? QStringLiteral("全部") : field(QStringLiteral("name")));
             grdSummary->SetCell(colCurrCode, row, field(C::CurCode));
             grdSummary->SetCell(colCurrName, row, field(QStringLiteral("cur_name")));
             for (TNxCustomColumn *column : {colNewCnt, colGoneCnt, colOrganCnt, colDecidersCnt})

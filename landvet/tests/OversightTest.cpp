@@ -227,6 +227,9 @@ TEST_F(Oversight, WindowShowsTheSummaryPerGroupingAndTheChartPerOrganisation)
     Choose(window->cbbGroupType, O::Impact::GroupCompany);
     EXPECT_EQ(Column(window->grdSummary, "colGroupName"), QStringList({"华东贸易有限公司"}));
     EXPECT_EQ(window->colGroupName->Header(), QStringLiteral("企业"));
+    Choose(window->cbbGroupType, O::Impact::GroupAll);
+    EXPECT_EQ(Column(window->grdSummary, "colGroupName"), QStringList({"全部"}));
+    EXPECT_EQ(Column(window->grdSummary, "colNewCnt"), QStringList({"3"}));
     EXPECT_EQ(host.requests.size(), 1); // the grouping is the client's
 }
 
