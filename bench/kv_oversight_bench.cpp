@@ -117,7 +117,8 @@ void insertCompaniesAndRules(QSqlDatabase &db)
     }
 }
 
-// Approved payments of those companies, the same number on each of the last 30 days.
+// Approved payments of those companies, the same number on each of the last 30 days, stored
+// in the order they were approved: oldest first.
 void insertPayments(QSqlDatabase &db)
 {
     Inserter payment(db,
@@ -138,9 +139,9 @@ void insertPayments(QSqlDatabase &db)
             : trCode == QLatin1String("300003")                   ? QStringLiteral("2")
                                                                   : QString::number(1 + random() % 2);
         const QString cur = random() % 4 == 0 ? QStringLiteral("14") : QStringLiteral("01");
-        payment({QStringLiteral("B%1").arg(i, 9, 10, QLatin1Char('0')), days.at(i % kDays),
-                 QStringLiteral("R%1").arg(i), trCode, corpOf(c), payType, acnoOf(c, int(random() % 2)), cur,
-                 qint64(100 + random() % 800000000), cur});
+        payment({QStringLiteral("B%1").arg(i, 9, 10, QLatin1Char('0')),
+                 days.at(kDays - 1 - int(qint64(i) * kDays / kPayments)), QStringLiteral("R%1").arg(i), trCode,
+                 corpOf(c), payType, acnoOf(c, int(random() % 2)), cur, qint64(100 + random() % 800000000), cur});
     }
 }
 
@@ -272,13 +273,14 @@ int main(int argc, char **argv)
     // KV_BENCH_DB keeps the database for a look at it afterwards.
     const QString kept = qEnvironmentVariable("KV_BENCH_DB");
     const QString file = kept.isEmpty() ? dir.filePath(QStringLiteral("bench.db")) : kept;
+    const bool filled = !kept.isEmpty() && QFile::exists(kept); // kept from a run before
     if (!dir.isValid() || !server.open(file, {}, &error))
         die(QStringLiteral("server: %1").arg(error));
 
     const QDate month = QDate::currentDate().addMonths(-2);
     const QDate monthStart(month.year(), month.month(), 1);
     double fillSeconds = 0;
-    {
+    if (!filled) {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
         db.setDatabaseName(file);
         if (!db.open())
@@ -295,6 +297,8 @@ int main(int argc, char **argv)
         insertTasks(db, monthStart);
         db.commit();
         run(db, QStringLiteral("ANALYZE"));
+        // As a database in use would be: what was written is in the database file.
+        run(db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("bench"));
@@ -302,8 +306,7 @@ int main(int argc, char **argv)
     const QString maker = logIn(server, QStringLiteral("P001"));
     const KvRequest request = impactRequest(maker);
     auto impact = [&](int days) {
-        // The payments are spread over the days in turn.
-        const qint64 expected = qint64(kPayments / kDays) * days + qMin(kPayments % kDays, days);
+        const qint64 expected = qint64(kPayments) * days / kDays;
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("setting"));
         db.setDatabaseName(file);
         if (!db.open())

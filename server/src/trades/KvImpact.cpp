@@ -213,8 +213,7 @@ KvImpactTotals KvImpact::run(KvDb &db, const KvTradeRegistry &registry, const Kv
         }
     }
     // Filled the first time a payment of the company is met.
-    auto companyOf = [&](const QString &corpCode) -> Company & {
-        Company &c = companies[corpCode];
+    auto companyOf = [&](const QString &corpCode, Company &c) -> Company & {
         if (c.chain.isEmpty()) {
             c.chain = KvLandingTasks::orgChain(tree, c.orgCode);
             c.landing = KvLandingTasks::landingChain(tree, c.orgCode);
@@ -264,9 +263,10 @@ KvImpactTotals KvImpact::run(KvDb &db, const KvTradeRegistry &registry, const Kv
                 lastDay = q.value(1).toString();
             }
             const QString corpCode = q.value(2).toString();
-            if (!companies.contains(corpCode))
+            const auto known = companies.find(corpCode);
+            if (known == companies.end())
                 continue; // a company no longer there has no organisation to be decided by
-            Company &company = companyOf(corpCode);
+            Company &company = companyOf(known.key(), *known);
             if (!company.inScope)
                 continue;
             ++totals.payments;
