@@ -117,7 +117,8 @@ void insertCompaniesAndRules(QSqlDatabase &db)
     }
 }
 
-// Approved payments of those companies, the same number on each of the last 30 days.
+// Approved payments of those companies, the same number on each of the last 30 days, stored
+// in the order they were approved: oldest first.
 void insertPayments(QSqlDatabase &db)
 {
     Inserter payment(db,
@@ -138,9 +139,9 @@ void insertPayments(QSqlDatabase &db)
             : trCode == QLatin1String("300003")                   ? QStringLiteral("2")
                                                                   : QString::number(1 + random() % 2);
         const QString cur = random() % 4 == 0 ? QStringLiteral("14") : QStringLiteral("01");
-        payment({QStringLiteral("B%1").arg(i, 9, 10, QLatin1Char('0')), days.at(i % kDays),
-                 QStringLiteral("R%1").arg(i), trCode, corpOf(c), payType, acnoOf(c, int(random() % 2)), cur,
-                 qint64(100 + random() % 800000000), cur});
+        payment({QStringLiteral("B%1").arg(i, 9, 10, QLatin1Char('0')),
+                 days.at(kDays - 1 - int(qint64(i) * kDays / kPayments)), QStringLiteral("R%1").arg(i), trCode,
+                 corpOf(c), payType, acnoOf(c, int(random() % 2)), cur, qint64(100 + random() % 800000000), cur});
     }
 }
 
@@ -149,15 +150,17 @@ void insertTasks(QSqlDatabase &db, const QDate &month)
 {
     Inserter task(
         db,
-        QStringLiteral("INSERT INTO landing_tasks (serial_no, tr_acdt, tr_time, req_no, tr_code, corp_code, org_code,"
-                       " pay_type, acno, cur_code, acname, amt_cents, opp_acno, opp_acname, opp_cur_code,"
-                       " opp_bank_name, purpose, postscript, reason, limit_cents, rule_id, luodi_type,"
-                       " rule_org_code, rule_corp_no, rule_tr_code, rule_pay_type, rule_acno, rule_cur_code,"
-                       " rule_amt_cents, luodi_orgcode, auth_mode, auth_num, auth_userno1, auth_userno2,"
-                       " auth_userno3, order_no, sub_order_no, state, passed, version, last_deal_serial_no,"
-                       " last_deal_tr_acdt, landed_at, done_at, wait_secs) VALUES (?, ?, '101500', ?, '300001', ?,"
-                       " ?, '2', ?, '01', '', 60000000, '', '', '01', '', '', '', 'outbank_limit', 50000000, 0, '',"
-                       " '', '', '', '', '', '', 0, ?, '1', 1, '', '', '', '3', '1', ?, 0, 0, '', '', ?, '', ?)"));
+        QStringLiteral(
+            "INSERT INTO landing_tasks (serial_no, tr_acdt, tr_time, req_no, tr_code, corp_code, org_code,"
+            " pay_type, acno, cur_code, acname, amt_cents, opp_acno, opp_acname, opp_cur_code,"
+            " opp_bank_name, purpose, postscript, reason, limit_cents, rule_id, luodi_type,"
+            " rule_org_code, rule_corp_no, rule_tr_code, rule_pay_type, rule_acno, rule_cur_code,"
+            " rule_amt_cents, luodi_orgcode, auth_mode, auth_num, auth_userno1, auth_userno2,"
+            " auth_userno3, order_no, sub_order_no, state, passed, version, last_deal_serial_no,"
+            " last_deal_tr_acdt, landed_at, done_at, wait_secs, landed_day, landed_month) VALUES (?, ?, '101500', ?,"
+            " '300001', ?,"
+            " ?, '2', ?, '01', '', 60000000, '', '', '01', '', '', '', 'outbank_limit', 50000000, 0, '',"
+            " '', '', '', '', '', '', 0, ?, '1', 1, '', '', '', '3', '1', ?, 0, 0, '', '', ?, '', ?, ?, ?)"));
     std::mt19937 random(11);
     const int days = month.daysInMonth();
     for (int i = 0; i < kTasks; ++i) {
@@ -172,7 +175,8 @@ void insertTasks(QSqlDatabase &db, const QDate &month)
                   .arg(random() % 6000, 4, 10, QLatin1Char('0'));
         task({QStringLiteral("T%1").arg(i, 9, 10, QLatin1Char('0')), day.toString(QStringLiteral("yyyyMMdd")),
               QStringLiteral("Q%1").arg(i), corpOf(c), org, acnoOf(c, 0), landingOf(org), state, landed,
-              state == QLatin1String("W") ? qint64(-1) : qint64(random() % 86400)});
+              state == QLatin1String("W") ? qint64(-1) : qint64(random() % 86400),
+              day.toString(QStringLiteral("yyyyMMdd")), day.toString(QStringLiteral("yyyyMM"))});
     }
 }
 
@@ -266,14 +270,17 @@ int main(int argc, char **argv)
     options.demoPayments = false;
     KvServer server(options);
     QString error;
-    const QString file = dir.filePath(QStringLiteral("bench.db"));
+    // KV_BENCH_DB keeps the database for a look at it afterwards.
+    const QString kept = qEnvironmentVariable("KV_BENCH_DB");
+    const QString file = kept.isEmpty() ? dir.filePath(QStringLiteral("bench.db")) : kept;
+    const bool filled = !kept.isEmpty() && QFile::exists(kept); // kept from a run before
     if (!dir.isValid() || !server.open(file, {}, &error))
         die(QStringLiteral("server: %1").arg(error));
 
     const QDate month = QDate::currentDate().addMonths(-2);
     const QDate monthStart(month.year(), month.month(), 1);
     double fillSeconds = 0;
-    {
+    if (!filled) {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
         db.setDatabaseName(file);
         if (!db.open())
@@ -290,13 +297,16 @@ int main(int argc, char **argv)
         insertTasks(db, monthStart);
         db.commit();
         run(db, QStringLiteral("ANALYZE"));
+        // As a database in use would be: what was written is in the database file.
+        run(db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("bench"));
 
     const QString maker = logIn(server, QStringLiteral("P001"));
     const KvRequest request = impactRequest(maker);
-    auto impact = [&](int days, qint64 expected) {
+    auto impact = [&](int days) {
+        const qint64 expected = qint64(kPayments) * days / kDays;
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("setting"));
         db.setDatabaseName(file);
         if (!db.open())
@@ -318,11 +328,11 @@ int main(int argc, char **argv)
                     die(QStringLiteral("100336 read %1 payments, not %2").arg(payments).arg(expected));
             });
     };
-    const double small = impact(kDays / 10, kPayments / 10);
+    const double small = impact(kDays / 10);
     malloc_trim(0);
     const double before = residentMb("VmRSS:");
     resetPeak();
-    const double large = impact(kDays, kPayments);
+    const double large = impact(kDays);
     const double peakGrowth = residentMb("VmHWM:") - before;
 
     const QString head = logIn(server, QStringLiteral("P002"));

@@ -182,6 +182,14 @@ TEST_F(OversightTest, ABatchThatCouldNoLongerTakeEffectIsRefusedAsItsApprovalWou
 class StatisticsTest : public OversightTest
 {
 protected:
+    // Sets when the tasks `which` selects landed ("yyyyMMddHHmmss").
+    void landedOn(const QString &stamp, const QString &which = QStringLiteral("1 = 1"))
+    {
+        execSql(QStringLiteral("UPDATE landing_tasks SET landed_at = '%1', landed_day = '%2', landed_month = '%3'"
+                               " WHERE %4")
+                    .arg(stamp, stamp.left(8), stamp.left(6), which));
+    }
+
     KvAnswer stats(const QString &userNo, const Fields &more)
     {
         Fields fields = {{"start_date", "20000101"}, {"end_date", "20001231"}};
@@ -200,15 +208,14 @@ TEST_F(StatisticsTest, CountsOutcomesWaitingTimesAndTheBusiestTellersPerOrganisa
     ASSERT_TRUE(decide("T101", passed, "1").ok());
     ASSERT_TRUE(decide("T102", passed, "1").ok());
     ASSERT_TRUE(decide("T101", refused, "2", "不同意").ok());
-    // Landed on two days of March 2000 and one of April; the completed ones waited 90 and 30
-    // seconds (the server's clock is the real one: the times are set here).
-    execSql("UPDATE landing_tasks SET landed_at = '20000301101500'");
+    // Landed on two days of March 2000 and one of April, decided in March; the completed ones
+    // waited 90 and 30 seconds (the server's clock is the real one: the times are set here).
+    landedOn("20000301101500");
+    landedOn("20000302080000", QStringLiteral("serial_no = '%1'").arg(refused.serialNo));
+    landedOn("20000401000000", "amt_cents = 80000000");
     execSql(QStringLiteral("UPDATE landing_tasks SET wait_secs = 90 WHERE serial_no = '%1'").arg(passed.serialNo));
-    execSql(QStringLiteral("UPDATE landing_tasks SET wait_secs = 30, landed_at = '20000302080000'"
-                           " WHERE serial_no = '%1'")
-                .arg(refused.serialNo));
-    execSql(QStringLiteral("UPDATE landing_tasks SET landed_at = '20000401000000' WHERE state = 'W'"
-                           " AND amt_cents = 80000000"));
+    execSql(QStringLiteral("UPDATE landing_tasks SET wait_secs = 30 WHERE serial_no = '%1'").arg(refused.serialNo));
+    execSql("UPDATE landing_decisions SET op_time = '20000302120000'");
 
     const KvAnswer months = stats("P002", {{"qry_type", "0"}, {"period", "M"}});
     ASSERT_TRUE(months.ok()) << months.errorText() << " / " << months.errorCause();
@@ -239,7 +246,7 @@ TEST_F(StatisticsTest, CountsOutcomesWaitingTimesAndTheBusiestTellersPerOrganisa
 TEST_F(StatisticsTest, OnlyTheBanksUsersAtOrAboveALandingOrganisationReadIt)
 {
     approve(pay("300001", "310100100001", "01", "1200000.00", "2"));
-    execSql("UPDATE landing_tasks SET landed_at = '20000301101500'");
+    landedOn("20000301101500");
     const Fields month = {{"qry_type", "0"}, {"period", "M"}};
     EXPECT_EQ(column(stats("P002", month), "luodi_orgcode"), QStringList{"0101"});
     EXPECT_EQ(stats("T201", month).rows.RecordCount(), 0); // another branch's landing organisation

@@ -258,11 +258,21 @@ const QList<Migration> &migrations()
              "CREATE INDEX approved_payments_day ON approved_payments (tr_acdt, serial_no)",
              "CREATE INDEX approved_payments_corp ON approved_payments (corp_code, tr_acdt, serial_no)",
              approvedPaymentsBefore(),
-             // Seconds from landing to completion of a task that is done (-1 until then, and for
-             // the tasks done before this was kept), and the tasks of a landing organisation by
-             // the time they landed: what the landing statistics aggregate.
+             // What the landing statistics aggregate: the day and month a task landed
+             // (yyyyMMdd, yyyyMM), and the seconds from landing to completion of a task that is
+             // done (-1 until then, and for the tasks done before this was kept). Counted per
+             // organisation and day from one index; the waiting times ordered per organisation and
+             // day, or month, so that a percentile is found by its place, without sorting.
              "ALTER TABLE landing_tasks ADD COLUMN wait_secs BIGINT NOT NULL DEFAULT -1",
-             "CREATE INDEX landing_tasks_landed ON landing_tasks (luodi_orgcode, landed_at, state, wait_secs)",
+             "ALTER TABLE landing_tasks ADD COLUMN landed_day TEXT NOT NULL DEFAULT ''",
+             "ALTER TABLE landing_tasks ADD COLUMN landed_month TEXT NOT NULL DEFAULT ''",
+             "UPDATE landing_tasks SET landed_day = SUBSTR(landed_at, 1, 8), landed_month = SUBSTR(landed_at, 1, 6)",
+             "CREATE INDEX landing_tasks_day ON landing_tasks (luodi_orgcode, landed_day, state, wait_secs)",
+             "CREATE INDEX landing_tasks_day_wait ON landing_tasks (luodi_orgcode, landed_day, wait_secs)"
+             " WHERE wait_secs >= 0",
+             "CREATE INDEX landing_tasks_month_wait ON landing_tasks (luodi_orgcode, landed_month, wait_secs, "
+             "landed_day)"
+             " WHERE wait_secs >= 0",
          }},
     };
     return all;

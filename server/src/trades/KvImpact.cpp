@@ -11,6 +11,8 @@
 #include <QHash>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace {
 
 namespace Kind = KvOversightContract::Impact::ChangeKind;
@@ -116,6 +118,9 @@ struct Company
     QString orgCode;
     QStringList chain, landing;
     QList<KvLandingRule> before, after;
+    // The rules of the batch among them, as they are now and as they would be: a payment none
+    // of these selects is selected by the same rules both ways, so decided the same.
+    QList<KvLandingRule> changed;
 };
 
 } // namespace
@@ -163,6 +168,13 @@ KvImpactTotals KvImpact::run(KvDb &db, const KvTradeRegistry &registry, const Kv
     }
     RuleIndex after = before;
     applyBatch(after, maker, changes);
+    QList<KvLandingRule> changedVersions;
+    for (const KvRuleChange &change : changes) {
+        for (RuleIndex *index : {&before, &after}) {
+            if (const KvLandingRule *rule = index->find(change.rule))
+                changedVersions << *rule;
+        }
+    }
 
     const KvOrgTree tree = KvOrgTree::load(db);
     const KvLandingLimits limits = KvLandingTasks::limits(db);
@@ -201,8 +213,7 @@ KvImpactTotals KvImpact::run(KvDb &db, const KvTradeRegistry &registry, const Kv
         }
     }
     // Filled the first time a payment of the company is met.
-    auto companyOf = [&](const QString &corpCode) -> Company & {
-        Company &c = companies[corpCode];
+    auto companyOf = [&](const QString &corpCode, Company &c) -> Company & {
         if (c.chain.isEmpty()) {
             c.chain = KvLandingTasks::orgChain(tree, c.orgCode);
             c.landing = KvLandingTasks::landingChain(tree, c.orgCode);
@@ -212,6 +223,11 @@ KvImpactTotals KvImpact::run(KvDb &db, const KvTradeRegistry &registry, const Kv
             if (c.touched) {
                 c.before = before.candidates(corpCode, c.chain);
                 c.after = after.candidates(corpCode, c.chain);
+                for (const KvLandingRule &rule : std::as_const(changedVersions)) {
+                    if ((rule.corpCode == corpCode || rule.corpCode == KvLanding::All)
+                        && c.chain.contains(rule.orgCode))
+                        c.changed << rule;
+                }
             }
         }
         return c;
@@ -241,13 +257,16 @@ KvImpactTotals KvImpact::run(KvDb &db, const KvTradeRegistry &registry, const Kv
         QSqlQuery q = db.exec(lastDay.isEmpty() ? first : next, values);
         int rows = 0;
         while (q.next()) {
-            ++rows;
-            lastSerial = q.value(0).toString();
-            lastDay = q.value(1).toString();
+            // The last row of a full chunk is where the next one starts.
+            if (++rows == kChunkRows) {
+                lastSerial = q.value(0).toString();
+                lastDay = q.value(1).toString();
+            }
             const QString corpCode = q.value(2).toString();
-            if (!companies.contains(corpCode))
+            const auto known = companies.find(corpCode);
+            if (known == companies.end())
                 continue; // a company no longer there has no organisation to be decided by
-            Company &company = companyOf(corpCode);
+            Company &company = companyOf(known.key(), *known);
             if (!company.inScope)
                 continue;
             ++totals.payments;
@@ -263,14 +282,18 @@ KvImpactTotals KvImpact::run(KvDb &db, const KvTradeRegistry &registry, const Kv
             payment.amtCents = q.value(7).toLongLong();
             payment.baseCents = toBase(payment.curCode, payment.amtCents);
             payment.tradeHasStartAmount = startAmountOf(payment.trCode);
+            if (std::none_of(company.changed.cbegin(), company.changed.cend(), [&payment](const KvLandingRule &rule) {
+                    return KvLanding::match(rule, payment) != KvLanding::Match::No;
+                }))
+                continue;
             change.before = KvLanding::decide(payment, company.before, limits, company.landing);
             change.after = KvLanding::decide(payment, company.after, limits, company.landing);
             change.kind = changeOf(change.before, change.after);
             if (change.kind.isEmpty())
                 continue;
             ++totals.changed;
-            change.serialNo = lastSerial;
-            change.trAcdt = lastDay;
+            change.serialNo = q.value(0).toString();
+            change.trAcdt = q.value(1).toString();
             change.corpCode = corpCode;
             change.curCode = payment.curCode;
             change.amtCents = payment.amtCents;

@@ -1,6 +1,7 @@
 #include "KvLandingStatistics.h"
 
 #include "KvLandingTasks.h"
+#include "KvRuleBatch.h"
 #include "KvOversightContract.h"
 
 #include "storage/KvOrgTree.h"
@@ -9,6 +10,9 @@
 
 #include <QDate>
 #include <QSqlQuery>
+
+#include <algorithm>
+#include <map>
 
 namespace {
 
@@ -21,42 +25,44 @@ constexpr int kMaxDays = 366;
 const QString kExpired = QStringLiteral("E");
 const QString kWithdrawn = QStringLiteral("X");
 
-// The tasks counted: those of the landing organisations named by the "?" of `%1`, landed from
-// the first bound time to the second; their period is the start of `landed_at` of length %2.
-const QString kTasks = QStringLiteral(
-    "SELECT luodi_orgcode AS org, SUBSTR(landed_at, 1, %2) AS period, state, wait_secs, serial_no, tr_acdt"
-    " FROM landing_tasks WHERE luodi_orgcode IN (%1) AND landed_at >= ? AND landed_at <= ?");
+// One period's figures at one landing organisation: tasks landed, then by where they stand
+// (passed, refused, expired, withdrawn, waiting), and how many of them have a waiting time.
+struct Figures
+{
+    qint64 landed = 0, passed = 0, refused = 0, expired = 0, withdrawn = 0, waiting = 0, timed = 0;
+};
 
-// Per organisation and period: the counts by state, and of the completed tasks the median and
-// 90th percentile of the waiting time by nearest rank (the value at place ceil(p * n)).
-const QString kSummary = QStringLiteral(
-    "WITH k AS (%1),"
-    " c AS (SELECT org, period, COUNT(*) AS landed,"
-    " SUM(CASE WHEN state = '%2' THEN 1 ELSE 0 END) AS passed,"
-    " SUM(CASE WHEN state = '%3' THEN 1 ELSE 0 END) AS refused,"
-    " SUM(CASE WHEN state = '%4' THEN 1 ELSE 0 END) AS expired,"
-    " SUM(CASE WHEN state = '%5' THEN 1 ELSE 0 END) AS withdrawn,"
-    " SUM(CASE WHEN state = '%6' THEN 1 ELSE 0 END) AS waiting FROM k GROUP BY org, period),"
-    " w AS (SELECT org, period, wait_secs,"
-    " ROW_NUMBER() OVER (PARTITION BY org, period ORDER BY wait_secs) AS place,"
-    " COUNT(*) OVER (PARTITION BY org, period) AS n FROM k WHERE state <> '%6' AND wait_secs >= 0),"
-    " p AS (SELECT org, period, MAX(CASE WHEN place = (n + 1) / 2 THEN wait_secs END) AS median,"
-    " MAX(CASE WHEN place = (9 * n + 9) / 10 THEN wait_secs END) AS p90 FROM w GROUP BY org, period)"
-    " SELECT c.org, COALESCE(o.org_name, ''), c.period, c.landed, c.passed, c.refused, c.expired, c.withdrawn,"
-    " c.waiting, p.median, p.p90 FROM c LEFT JOIN p ON p.org = c.org AND p.period = c.period"
-    " LEFT JOIN organisations o ON o.org_code = c.org");
+// The counts per landing organisation and day, from one index in its order; a month adds up
+// its days.
+const QString kCounts = QStringLiteral(
+    "SELECT luodi_orgcode, landed_day, COUNT(*), SUM(CASE WHEN state = ? THEN 1 ELSE 0 END),"
+    " SUM(CASE WHEN state = ? THEN 1 ELSE 0 END), SUM(CASE WHEN state = ? THEN 1 ELSE 0 END),"
+    " SUM(CASE WHEN state = ? THEN 1 ELSE 0 END), SUM(CASE WHEN state = ? THEN 1 ELSE 0 END),"
+    " SUM(CASE WHEN wait_secs >= 0 THEN 1 ELSE 0 END) FROM landing_tasks"
+    " WHERE luodi_orgcode IN (%1) AND landed_day >= ? AND landed_day <= ? GROUP BY luodi_orgcode, landed_day");
 
-// Per organisation and period, the three tellers with most effective decisions on the tasks.
+// The waiting time at a place of one period's ascending order, read from the index that keeps
+// them in that order: a day's, or a month's within the days asked for.
+const QString kDayPlace = QStringLiteral(
+    "SELECT wait_secs FROM landing_tasks WHERE luodi_orgcode = ? AND landed_day = ?"
+    " AND wait_secs >= 0 ORDER BY wait_secs LIMIT 1 OFFSET ?");
+const QString kMonthPlace = QStringLiteral(
+    "SELECT wait_secs FROM landing_tasks WHERE luodi_orgcode = ? AND landed_month = ? AND wait_secs >= 0"
+    " AND landed_day >= ? AND landed_day <= ? ORDER BY wait_secs LIMIT 1 OFFSET ?");
+
+// The effective decisions per landing organisation, period of the time they were taken and
+// teller.
 const QString kTellers = QStringLiteral(
-    "WITH k AS (%1),"
-    " t AS (SELECT k.org, k.period, d.teller_no, COUNT(*) AS deals,"
-    " SUM(CASE WHEN d.deal_flag = '%2' THEN 1 ELSE 0 END) AS passes,"
-    " SUM(CASE WHEN d.deal_flag = '%3' THEN 1 ELSE 0 END) AS refusals"
-    " FROM k JOIN landing_decisions d ON d.task_serial_no = k.serial_no AND d.task_tr_acdt = k.tr_acdt"
-    " AND d.effective = 1 GROUP BY k.org, k.period, d.teller_no),"
-    " r AS (SELECT t.*, ROW_NUMBER() OVER (PARTITION BY org, period ORDER BY deals DESC, teller_no) AS rnk FROM t)"
-    " SELECT r.org, r.period, r.rnk, r.teller_no, COALESCE(u.user_name, ''), r.deals, r.passes, r.refusals"
-    " FROM r LEFT JOIN users u ON u.user_no = r.teller_no WHERE r.rnk <= 3");
+    "SELECT d.luodi_orgcode, SUBSTR(d.op_time, 1, %2), d.teller_no, COUNT(*),"
+    " SUM(CASE WHEN d.deal_flag = ? THEN 1 ELSE 0 END), SUM(CASE WHEN d.deal_flag = ? THEN 1 ELSE 0 END)"
+    " FROM landing_decisions d WHERE d.luodi_orgcode IN (%1) AND d.effective = 1 AND d.op_time >= ?"
+    " AND d.op_time <= ? GROUP BY d.luodi_orgcode, SUBSTR(d.op_time, 1, %2), d.teller_no");
+
+// Nearest rank: the place ceil(p * n), from 1, for p = percent / 100.
+qint64 rankOf(int percent, qint64 n)
+{
+    return (percent * n + 99) / 100;
+}
 
 QDate dateOf(KvTradeContext &ctx, const QString &name, const QString &caption)
 {
@@ -109,36 +115,89 @@ void KvLandingStatistics::answer(KvTradeContext &ctx)
         }
     }
 
-    QVariantList values;
+    QVariantList orgValues;
     QStringList marks;
     for (const QString &org : std::as_const(orgs)) {
         marks << QStringLiteral("?");
-        values << org;
+        orgValues << org;
     }
-    values << QVariant(from.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("000000"))
-           << QVariant(to.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("235959"));
-    const QString tasks = kTasks.arg(marks.isEmpty() ? QStringLiteral("NULL") : marks.join(QLatin1Char(',')),
-                                     period == S::Daily ? QStringLiteral("8") : QStringLiteral("6"));
-    const bool summary = qryType == C::Summary;
-    const QString select = summary ? kSummary.arg(tasks, KvLandingTasks::Passed, KvLandingTasks::Refused, kExpired,
-                                                  kWithdrawn, KvLandingTasks::Waiting)
-                                   : kTellers.arg(tasks, KvLandingTasks::Pass, KvLandingTasks::Refuse);
-    const QString order = summary ? QStringLiteral("c.org, c.period") : QStringLiteral("r.org, r.period, r.rnk");
-
+    const QString in = marks.isEmpty() ? QStringLiteral("NULL") : marks.join(QLatin1Char(','));
+    const QString fromDay = from.toString(QStringLiteral("yyyyMMdd")), toDay = to.toString(QStringLiteral("yyyyMMdd"));
+    const bool daily = period == S::Daily;
     const QString start = ctx.body(C::StartRow).trimmed();
-    const QString rows = ctx.body(C::PageRows).trimmed();
+    const QString pageRows = ctx.body(C::PageRows).trimmed();
     const KvPage page = KvPage::of(start.isEmpty() ? 0 : start.toLongLong(),
-                                   rows.isEmpty() ? KvPage::MaxRows : rows.toLongLong());
-    const QVariantList bound = values;
-    QSqlQuery q = db.exec(kvPagedSql(select, order, page, values), values);
-    const QStringList fields = (summary ? S::SummaryFields : S::TellerFields).split(QLatin1Char('|'));
-    KvRowWriter writer(ctx.answer, fields);
-    while (q.next()) {
-        QStringList row;
-        for (int i = 0; i < fields.size(); ++i)
-            row << (q.value(i).isNull() ? QString() : q.value(i).toString());
-        writer.add(row);
+                                   pageRows.isEmpty() ? KvPage::MaxRows : pageRows.toLongLong());
+    auto inPage = [&page](qint64 index) { return index >= page.offset && index < page.offset + page.limit; };
+
+    if (qryType == C::Summary) {
+        std::map<std::pair<QString, QString>, Figures> figures;
+        QVariantList values{KvLandingTasks::Passed, KvLandingTasks::Refused, kExpired, kWithdrawn,
+                            KvLandingTasks::Waiting};
+        values << orgValues << fromDay << toDay;
+        QSqlQuery q = db.exec(kCounts.arg(in), values);
+        while (q.next()) {
+            const QString day = q.value(1).toString();
+            Figures &f = figures[{q.value(0).toString(), daily ? day : day.left(6)}];
+            f.landed += q.value(2).toLongLong();
+            f.passed += q.value(3).toLongLong();
+            f.refused += q.value(4).toLongLong();
+            f.expired += q.value(5).toLongLong();
+            f.withdrawn += q.value(6).toLongLong();
+            f.waiting += q.value(7).toLongLong();
+            f.timed += q.value(8).toLongLong();
+        }
+        KvRowWriter rows(ctx.answer, S::SummaryFields.split(QLatin1Char('|')));
+        KvRuleNames names(db, ctx.shared.registry);
+        qint64 index = 0;
+        for (const auto &[key, f] : figures) {
+            if (!inPage(index++))
+                continue;
+            const auto &[org, when] = key;
+            auto waitAt = [&](int percent) {
+                if (f.timed == 0)
+                    return QString();
+                const qint64 offset = rankOf(percent, f.timed) - 1;
+                const QVariant value = daily ? db.scalar(kDayPlace, {org, when, offset})
+                                             : db.scalar(kMonthPlace, {org, when, fromDay, toDay, offset});
+                return value.isValid() ? value.toString() : QString();
+            };
+            rows.add({org, names.orgName(org), when, QString::number(f.landed), QString::number(f.passed),
+                      QString::number(f.refused), QString::number(f.expired), QString::number(f.withdrawn),
+                      QString::number(f.waiting), waitAt(50), waitAt(90)});
+        }
+        ctx.setBody(C::TotalCnt, QString::number(figures.size()));
+        return;
     }
-    ctx.setBody(C::TotalCnt,
-                db.scalar(QStringLiteral("SELECT COUNT(*) FROM (") + select + QStringLiteral(") x"), bound).toString());
+
+    struct Teller
+    {
+        QString tellerNo;
+        qint64 deals = 0, passes = 0, refusals = 0;
+    };
+    std::map<std::pair<QString, QString>, QList<Teller>> busiest;
+    QVariantList values{KvLandingTasks::Pass, KvLandingTasks::Refuse};
+    values << orgValues << QVariant(fromDay + QStringLiteral("000000")) << QVariant(toDay + QStringLiteral("235959"));
+    QSqlQuery q = db.exec(kTellers.arg(in, daily ? QStringLiteral("8") : QStringLiteral("6")), values);
+    while (q.next())
+        busiest[{q.value(0).toString(), q.value(1).toString()}].append(
+            {q.value(2).toString(), q.value(3).toLongLong(), q.value(4).toLongLong(), q.value(5).toLongLong()});
+    KvRowWriter rows(ctx.answer, S::TellerFields.split(QLatin1Char('|')));
+    KvRuleNames names(db, ctx.shared.registry);
+    qint64 index = 0;
+    for (auto &[key, tellers] : busiest) {
+        std::sort(tellers.begin(), tellers.end(), [](const Teller &a, const Teller &b) {
+            return a.deals != b.deals ? a.deals > b.deals : a.tellerNo < b.tellerNo;
+        });
+        for (int rank = 0; rank < qMin<qsizetype>(3, tellers.size()); ++rank) {
+            if (!inPage(index++))
+                continue;
+            const Teller &t = tellers.at(rank);
+            const QString name =
+                db.scalar(QStringLiteral("SELECT user_name FROM users WHERE user_no = ?"), {t.tellerNo}).toString();
+            rows.add({key.first, key.second, QString::number(rank + 1), t.tellerNo, name, QString::number(t.deals),
+                      QString::number(t.passes), QString::number(t.refusals)});
+        }
+    }
+    ctx.setBody(C::TotalCnt, QString::number(index));
 }

@@ -287,9 +287,9 @@ void KvLandingTasks::settle(KvDb &db, const KvTradeRegistry &registry, const KvT
             " limit_cents, rule_id, luodi_type, rule_org_code, rule_corp_no, rule_tr_code, rule_pay_type,"
             " rule_acno, rule_cur_code, rule_amt_cents, luodi_orgcode, auth_mode, auth_num, auth_userno1,"
             " auth_userno2, auth_userno3, order_no, sub_order_no, state, passed, version, last_deal_serial_no,"
-            " last_deal_tr_acdt, landed_at, done_at, rule_set_by, no_rate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
-            " ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, '', '', ?, '', ?, "
-            "?)"),
+            " last_deal_tr_acdt, landed_at, done_at, rule_set_by, no_rate, landed_day, landed_month) VALUES (?, ?, ?,"
+            " ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
+            " 0, 0, '', '', ?, '', ?, ?, ?, ?)"),
         {tx.serialNo,
          tx.trAcdt,
          tx.trTime,
@@ -330,7 +330,9 @@ void KvLandingTasks::settle(KvDb &db, const KvTradeRegistry &registry, const KvT
          Waiting,
          stamp,
          byRule ? KvLanding::stored(r.owner) : KvLanding::BankSet,
-         d.noRate ? 1 : 0});
+         d.noRate ? 1 : 0,
+         stamp.left(8),
+         stamp.left(6)});
     KvFlow::log(db, tx, QStringLiteral("land"), QString(), KvStat::WaitLanding,
                 QStringLiteral("落地至%1%2，由%3审批；依据：%4")
                     .arg(d.landingOrgCode, KvRuleNames(db, registry).orgName(d.landingOrgCode),
