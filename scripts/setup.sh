@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools
+  # Qt Charts; its CMake package needs Qt OpenGL's, which Debian's package does not pull in.
+  qt6-charts-dev libqt6opengl6-dev
   libqt6sql6-sqlite libqt6sql6-psql libqt6printsupport6 libqt6network6 libqt6widgets6
   qt6-qpa-plugins libgl-dev qt6-translations-l10n
   libpugixml-dev zlib1g-dev libxlsxwriter-dev googletest libgtest-dev libgmock-dev

@@ -32,7 +32,7 @@ ProgramRun runClient(const QStringList &arguments)
 const QStringList kLandvet = {
     QStringLiteral("落地审批管理"), QStringLiteral("2.0.0.0"),
     QStringLiteral("100320|100321|100322|100323|100321E|100321U|100321S|100321V|100325|1003251|100326|"
-                   "100327|100325E|100325U|100325S|100325V|100329|")};
+                   "100327|100325E|100325U|100325S|100325V|100329|100337|")};
 const QStringList kPayment = {
     QStringLiteral("企业支付(演示)"), QStringLiteral("2.0.0.0"),
     QStringLiteral("300001|300101|300201|300001E|300001U|300001S|300001V|300002|300102|300202|300002E|"

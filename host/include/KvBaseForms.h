@@ -312,6 +312,10 @@ protected:
 
     QToolButton *AddToolButton(const char *name, const QString &caption, void (TfrmModuleBase::*handler)(),
                                const QString &step = QString());
+    // A button of the screen's own, placed before `before` (before the close button when
+    // null); a click runs `handler` as the toolbar's own buttons run theirs.
+    QToolButton *AddScreenToolButton(const char *name, const QString &caption, std::function<void()> handler,
+                                     QWidget *before = nullptr);
 
     // The hint strip along the bottom of pnlData, which gets a vertical layout for it (the
     // screen's controls, placed by their geometry, stay above): a panel framed along its top,

@@ -179,6 +179,21 @@ QToolButton *TfrmModuleBase::AddToolButton(const char *name, const QString &capt
     return button;
 }
 
+QToolButton *TfrmModuleBase::AddScreenToolButton(const char *name, const QString &caption,
+                                                 std::function<void()> handler, QWidget *before)
+{
+    auto *button = new QToolButton(pnlToolbar);
+    button->setObjectName(QLatin1String(name));
+    button->setText(caption);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // Before the stretch that keeps the close button at the right, unless told otherwise.
+    const int at = before ? FToolLayout->indexOf(before) : FToolLayout->count() - 2;
+    FToolLayout->insertWidget(at < 0 ? FToolLayout->count() - 2 : at, button);
+    connect(button, &QToolButton::clicked, this,
+            [this, handler = std::move(handler)] { dispatch(QString(), handler); });
+    return button;
+}
+
 void TfrmModuleBase::RebindToolButton(QAbstractButton *button, std::function<void()> handler)
 {
     if (!button)

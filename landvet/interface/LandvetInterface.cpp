@@ -3,6 +3,7 @@
 #include "KvFormFallAuditingRoleSetList.h"
 #include "KvFormFallBankAuditingEdit.h"
 #include "KvFormFallBankAuditingList.h"
+#include "KvFormFallLandingStat.h"
 #include "KvModuleEntry.h"
 #include "LandvetVersion.h"
 
@@ -26,6 +27,7 @@ constexpr KvFuncCodeEntry kFuncCodes[] = {
     {"100325S", LoadFallBankAuditingEdit, KvActionKind::Send},
     {"100325V", LoadFallBankAuditingEdit, KvActionKind::View},
     {"100329", LoadFallBankAuditingList, KvActionKind::Query},
+    {"100337", LoadFallLandingStat, KvActionKind::Query},
 };
 static_assert(KvCommentsListCodes(LANDVET_COMMENTS, kFuncCodes, true),
               "the version block's comments must list the dispatch table's codes in order");

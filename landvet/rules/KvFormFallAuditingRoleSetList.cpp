@@ -180,6 +180,10 @@ TfrmFallAuditingRoleSetList::TfrmFallAuditingRoleSetList(const TModuleInfo &info
 
     // The toolbar as this form has it; start-up then hides buttons per action kind.
     SetToolButtonsVisible(B::Undo | B::Abort | B::Flow | B::Export, true);
+    tbnImpact = AddScreenToolButton(
+        "tbnImpact", QStringLiteral("影响分析"), [this] { ExecImpactClick(); }, tbnPrint);
+    tbnImpact->setVisible(kind == KvActionKind::New || kind == KvActionKind::Change || kind == KvActionKind::Check
+                          || kind == KvActionKind::Approve || kind == KvActionKind::View);
 
     auto *layout = new QVBoxLayout(pnlData);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -18,6 +18,7 @@
 
 class KvRuleScope;
 class QLineEdit;
+class QToolButton;
 class TKvCodeSelect;
 class TNextGrid;
 class TNxCustomColumn;
@@ -136,7 +137,17 @@ public:
     // host's temporary folder. On entry FileName holds the request number; on return the
     // file's bare name. 0, or -1 with ErrorCause.
     int SaveDataToFile(int &FieldCount, int &RecordCount, QString &FileName, QString &ErrorCause);
+    // Writes the pending rows, in grid order, to the rule data file `FileName` in the host's
+    // temporary folder, leaving the grid as it is. 0, or -1 with ErrorCause.
+    int WritePendingRows(const QString &FileName, int &RecordCount, QString &ErrorCause) const;
     bool CheckData() override;
+
+    // ---- impact -------------------------------------------------------------------------------
+    // 影响分析: shown where there is a batch to analyse: the maker's pending rows (kinds New and
+    // Change) or a stored batch (Check, Approve, View).
+    QToolButton *tbnImpact = nullptr;
+    // Opens the impact window of the pending rows, or of the stored batch by its serial.
+    void ExecImpactClick();
 
     // ---- toolbar --------------------------------------------------------------------------------
     void ExecQueryClick() override;

@@ -375,18 +375,23 @@ bool TfrmFallAuditingRoleSetList::CheckData()
 int TfrmFallAuditingRoleSetList::SaveDataToFile(int &FieldCount, int &RecordCount, QString &FileName,
                                                 QString &ErrorCause)
 {
-    int result = -1;
-    ErrorCause.clear();
     FileName += QStringLiteral(".dat");
     FieldCount = KvRuleData::FieldCount;
+    // The unchanged rows leave the grid for good: the batch holds only what changes.
+    const int unchanged = markValue(colControlFlag->DefaultValue());
+    const KvColumn *markCells = &grdList->gridModel()->cells(colControlFlag->Index());
+    grdList->DeleteRowsWhere([&](int row) { return markValue(markCells->at(row)) == unchanged; });
+    return WritePendingRows(FileName, RecordCount, ErrorCause);
+}
+
+int TfrmFallAuditingRoleSetList::WritePendingRows(const QString &FileName, int &RecordCount, QString &ErrorCause) const
+{
+    int result = -1;
+    ErrorCause.clear();
     RecordCount = 0;
     try {
         KvRuleDataWriter writer;
-        // The unchanged rows leave the grid for good: the batch holds only what changes.
         const int unchanged = markValue(colControlFlag->DefaultValue());
-        const KvColumn *markCells = &grdList->gridModel()->cells(colControlFlag->Index());
-        grdList->DeleteRowsWhere([&](int row) { return markValue(markCells->at(row)) == unchanged; });
-
         QString error;
         if (!writer.begin(KvGetTempPath() + FileName, KvDefaultEncoding(0), &error))
             throw std::runtime_error(error.toStdString());
@@ -407,6 +412,8 @@ int TfrmFallAuditingRoleSetList::SaveDataToFile(int &FieldCount, int &RecordCoun
                     ++end;
                 source.gather(row, end - row, block.data());
                 for (int k = 0; row < end; ++row, ++k) {
+                    if (markValue(block[k][0]) == unchanged)
+                        continue; // unchanged rows are no part of a batch
                     QString amount, count;
                     if (!source.toLineValues(row, block[k], amount, count, &error))
                         throw std::runtime_error(error.toStdString());

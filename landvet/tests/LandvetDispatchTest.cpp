@@ -4,6 +4,7 @@
 #include "KvFormFallAuditingRoleSetList.h"
 #include "KvFormFallBankAuditingEdit.h"
 #include "KvFormFallBankAuditingList.h"
+#include "KvFormFallLandingStat.h"
 #include "KvPluginTest.h"
 #include "KvScriptedHost.h"
 #include "LandvetInterface.h"
@@ -65,6 +66,8 @@ TfrmModuleBase *GlobalOf(const char *screenClass)
         return frmFallAuditingRoleSetList;
     if (name == QLatin1String("TfrmFallBankAuditingList"))
         return frmFallBankAuditingList;
+    if (name == QLatin1String("TfrmFallLandingStat"))
+        return frmFallLandingStat;
     return frmFallBankAuditingEdit;
 }
 
@@ -101,6 +104,7 @@ const CodeCase kCodes[] = {
     {"100325U", "TfrmFallBankAuditingEdit", "落地审批", 12, true, true},
     {"100325S", "TfrmFallBankAuditingEdit", "落地审批", 11, true, true},
     {"100325V", "TfrmFallBankAuditingEdit", "落地审批", 5, true, true},
+    {"100337", "TfrmFallLandingStat", "落地审批统计", 9, false, true},
 };
 
 class LandvetCodes : public LandvetFixture, public ::testing::WithParamInterface<CodeCase>
@@ -243,5 +247,5 @@ TEST(LandvetVersion, AnnouncesItsDescriptionVersionAndCodes)
     EXPECT_STREQ(version->FileVersion, "2.0.0.0");
     EXPECT_STREQ(version->Comments,
                  "100320|100321|100322|100323|100321E|100321U|100321S|100321V|100325|1003251|"
-                 "100326|100327|100325E|100325U|100325S|100325V|100329|");
+                 "100326|100327|100325E|100325U|100325S|100325V|100329|100337|");
 }

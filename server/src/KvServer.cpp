@@ -150,6 +150,7 @@ KvServer::KvServer(const KvServerOptions &options) : d(std::make_unique<Private>
     kvRegisterLimitTrades(registry);
     kvRegisterRuleTrades(registry);
     kvRegisterLandingTrades(registry);
+    kvRegisterOversightTrades(registry);
     kvRegisterPaymentTrades(registry);
 }
 

@@ -62,12 +62,15 @@ Approved LandingTest::approve(const Payment &payment, const QString &company)
     return result;
 }
 
-void LandingTest::approveRuleBatch(const QStringList &lines)
+KvRequest LandingTest::withRuleFile(const QString &trCode, const QString &userNo, const QStringList &lines,
+                                    const Fields &fields)
 {
     const QString reqNo = KvFiles::newRequestNumber();
-    KvRequest request = makeTrade(
-        "100321", {{"file_name", reqNo + ".dat"}, {"field_num", "15"}, {"record_num", QString::number(lines.size())}},
-        as("P001"), {}, reqNo);
+    Fields body = fields;
+    body << qMakePair(QStringLiteral("file_name"), reqNo + ".dat")
+         << qMakePair(QStringLiteral("field_num"), QStringLiteral("15"))
+         << qMakePair(QStringLiteral("record_num"), QString::number(lines.size()));
+    KvRequest request = makeTrade(trCode, body, as(userNo), {}, reqNo);
     request.fileName = reqNo + ".dat";
     QString file = QStringLiteral("OP_FLAG|LUODI_TYPE|ORG_CODE|VLT_CORP_NO|ACNO|CUR_CODE|TR_CODE|PAY_TYPE|AMT|"
                                   "LUODI_ORGCODE|AUTH_MODE|AUTH_NUM|AUTH_USERNO1|AUTH_USERNO2|AUTH_USERNO3|\r\n");
@@ -75,8 +78,20 @@ void LandingTest::approveRuleBatch(const QStringList &lines)
         file += line + QStringLiteral("\r\n");
     request.fileData = file.toUtf8();
     request.formData = screenDataFor(request);
-    const KvAnswer batch = send(request);
-    ASSERT_TRUE(batch.ok()) << batch.errorText();
+    return request;
+}
+
+KvAnswer LandingTest::submitRuleBatch(const QStringList &lines, const QString &maker)
+{
+    const KvAnswer batch = send(withRuleFile("100321", maker, lines));
+    EXPECT_TRUE(batch.ok()) << batch.errorText() << " / " << batch.errorCause();
+    return batch;
+}
+
+void LandingTest::approveRuleBatch(const QStringList &lines)
+{
+    const KvAnswer batch = submitRuleBatch(lines);
+    ASSERT_TRUE(batch.ok());
     ASSERT_TRUE(step(as("P002"), batch, "check").ok());
     const KvAnswer approved = step(as("P003"), batch, "approve");
     ASSERT_TRUE(approved.ok()) << approved.errorText();

@@ -41,8 +41,13 @@ protected:
     // Submitted by the company's maker ("C101" for prefix "C1"), checked by its checker and
     // approved by its approver.
     Approved approve(const Payment &payment, const QString &company = QStringLiteral("C1"));
-    // A rule batch of the bank ("100321", lines without the header) submitted by P001, checked
-    // by P002 and approved by P003.
+    // A request of `trCode` by `userNo` carrying a rule data file of `lines` (without the
+    // header) as the rule list writes it, with `fields` before the file's own.
+    KvRequest withRuleFile(const QString &trCode, const QString &userNo, const QStringList &lines,
+                           const Fields &fields = {});
+    // A rule batch ("100321", lines without the header) submitted by `maker`.
+    KvAnswer submitRuleBatch(const QStringList &lines, const QString &maker = QStringLiteral("P001"));
+    // A rule batch of the bank submitted by P001, checked by P002 and approved by P003.
     void approveRuleBatch(const QStringList &lines);
     // A teller's decision on the task of `payment`, at the landing step.
     KvAnswer decide(const QString &teller, const Approved &payment, const QString &flag,

@@ -88,7 +88,12 @@ TEST_F(ServerTest, TheDemoUserListAnswersOnlyOnADemoDatabase)
 
     execSql("DELETE FROM sys_config WHERE name = 'demo_data'");
     execSql("DROP TABLE step_requests");
-    execSql("DELETE FROM schema_version WHERE version = 10");
+    execSql("DROP TABLE approved_payments");
+    for (const char *index : {"landing_tasks_day", "landing_tasks_day_wait", "landing_tasks_month_wait"})
+        execSql(QStringLiteral("DROP INDEX %1").arg(QLatin1String(index)));
+    for (const char *column : {"wait_secs", "landed_day", "landed_month"})
+        execSql(QStringLiteral("ALTER TABLE landing_tasks DROP COLUMN %1").arg(QLatin1String(column)));
+    execSql("DELETE FROM schema_version WHERE version >= 10");
     restartServer();
     EXPECT_TRUE(call("900000").ok());
 }

@@ -13,6 +13,27 @@ struct Migration
     QStringList statements;
 };
 
+// The payments approved before approved_payments was kept, from their stored request fields.
+QString approvedPaymentsBefore()
+{
+    auto field = [](const char *name) {
+        return QStringLiteral("COALESCE((SELECT f.value FROM tx_fields f WHERE f.serial_no = t.serial_no"
+                              " AND f.tr_acdt = t.tr_acdt AND f.name = '%1'), '')")
+            .arg(QLatin1String(name));
+    };
+    return QStringLiteral("INSERT INTO approved_payments (serial_no, tr_acdt, tr_time, req_no, tr_code, corp_code,"
+                          " pay_type, acno, cur_code, acname, amt_cents, opp_acno, opp_acname, opp_cur_code,"
+                          " opp_bank_name, purpose, postscript)"
+                          " SELECT t.serial_no, t.tr_acdt, t.tr_time, t.req_no, t.tr_code, t.corp_code, %1, %2, %3,"
+                          " COALESCE((SELECT a.acname FROM accounts a WHERE a.acno = %2 AND a.cur_code = %3), ''),"
+                          " CAST(REPLACE(CASE WHEN %4 = '' THEN '0' ELSE %4 END, '.', '') AS BIGINT), %5, %6, %7,"
+                          " %8, %9, %10 FROM transactions t WHERE t.tr_code IN ('300001', '300002', '300003')"
+                          " AND t.stat IN ('9', '5', '2')")
+        .arg(field("pay_type"), field("acno"), field("cur_code"), field("amt"), field("opp_acno"), field("opp_acname"),
+             field("opp_cur_code"), field("opp_bank_name"), field("purpose"))
+        .arg(field("postscript"));
+}
+
 const QList<Migration> &migrations()
 {
     static const QList<Migration> all = {
@@ -222,6 +243,36 @@ const QList<Migration> &migrations()
              "INSERT INTO sys_config (name, value) SELECT 'demo_data', '1'"
              " WHERE EXISTS (SELECT 1 FROM users WHERE is_demo = 1)"
              " AND NOT EXISTS (SELECT 1 FROM sys_config WHERE name = 'demo_data')",
+         }},
+        {11,
+         {
+             // One row per approved payment (whatever became of it since): its fields as they were
+             // approved, read in one pass by accounting date when a rule batch's impact is
+             // evaluated. The payments approved before are taken from their stored fields.
+             "CREATE TABLE approved_payments (serial_no TEXT NOT NULL, tr_acdt TEXT NOT NULL,"
+             " tr_time TEXT NOT NULL, req_no TEXT NOT NULL, tr_code TEXT NOT NULL, corp_code TEXT NOT NULL,"
+             " pay_type TEXT NOT NULL, acno TEXT NOT NULL, cur_code TEXT NOT NULL, acname TEXT NOT NULL,"
+             " amt_cents BIGINT NOT NULL, opp_acno TEXT NOT NULL, opp_acname TEXT NOT NULL,"
+             " opp_cur_code TEXT NOT NULL, opp_bank_name TEXT NOT NULL, purpose TEXT NOT NULL,"
+             " postscript TEXT NOT NULL, PRIMARY KEY (serial_no, tr_acdt))",
+             "CREATE INDEX approved_payments_day ON approved_payments (tr_acdt, serial_no)",
+             "CREATE INDEX approved_payments_corp ON approved_payments (corp_code, tr_acdt, serial_no)",
+             approvedPaymentsBefore(),
+             // What the landing statistics aggregate: the day and month a task landed
+             // (yyyyMMdd, yyyyMM), and the seconds from landing to completion of a task that is
+             // done (-1 until then, and for the tasks done before this was kept). Counted per
+             // organisation and day from one index; the waiting times ordered per organisation and
+             // day, or month, so that a percentile is found by its place, without sorting.
+             "ALTER TABLE landing_tasks ADD COLUMN wait_secs BIGINT NOT NULL DEFAULT -1",
+             "ALTER TABLE landing_tasks ADD COLUMN landed_day TEXT NOT NULL DEFAULT ''",
+             "ALTER TABLE landing_tasks ADD COLUMN landed_month TEXT NOT NULL DEFAULT ''",
+             "UPDATE landing_tasks SET landed_day = SUBSTR(landed_at, 1, 8), landed_month = SUBSTR(landed_at, 1, 6)",
+             "CREATE INDEX landing_tasks_day ON landing_tasks (luodi_orgcode, landed_day, state, wait_secs)",
+             "CREATE INDEX landing_tasks_day_wait ON landing_tasks (luodi_orgcode, landed_day, wait_secs)"
+             " WHERE wait_secs >= 0",
+             "CREATE INDEX landing_tasks_month_wait ON landing_tasks (luodi_orgcode, landed_month, wait_secs, "
+             "landed_day)"
+             " WHERE wait_secs >= 0",
          }},
     };
     return all;

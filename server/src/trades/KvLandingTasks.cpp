@@ -104,11 +104,7 @@ KvLandingDecision KvLandingTasks::evaluate(KvDb &db, const KvLandingPayment &pay
 {
     KvLandingPayment p = payment;
     const KvOrgTree tree = KvOrgTree::load(db);
-    p.orgChain.clear();
-    for (const KvOrganisation *org : tree.atOrAbove(p.orgCode))
-        p.orgChain << org->code;
-    if (p.orgChain.isEmpty())
-        p.orgChain << p.orgCode;
+    p.orgChain = orgChain(tree, p.orgCode);
     p.baseCents = KvRates::toBaseCents(db, p.curCode, p.amtCents, KvConfig::accountingDate(db));
 
     // The company's own rules (a company has a few), and the rules for every company of its
@@ -124,41 +120,76 @@ KvLandingDecision KvLandingTasks::evaluate(KvDb &db, const KvLandingPayment &pay
     }
     QSqlQuery q = db.exec(sql, values);
     QList<KvLandingRule> rules;
-    while (q.next()) {
-        KvLandingRule r;
-        r.id = q.value(0).toLongLong();
-        r.landingType = q.value(1).toString();
-        r.orgCode = q.value(2).toString();
-        r.corpCode = q.value(3).toString();
-        r.trCode = q.value(4).toString();
-        r.payType = q.value(5).toString();
-        r.acno = q.value(6).toString();
-        r.curCode = q.value(7).toString();
-        r.landingOrgCode = q.value(8).toString();
-        r.startCents = q.value(9).toLongLong();
-        r.authMode = q.value(10).toString();
-        r.authNum = q.value(11).toInt();
-        for (int i = 0; i < 3; ++i)
-            r.tellers[i] = q.value(12 + i).toString();
-        r.owner = KvLanding::ownerOf(q.value(15).toString());
-        rules.append(r);
-    }
+    while (q.next())
+        rules.append(ruleFrom(q));
+    return KvLanding::decide(p, rules, limits(db), landingChain(tree, p.orgCode));
+}
+
+KvLandingRule KvLandingTasks::ruleFrom(const QSqlQuery &q)
+{
+    KvLandingRule r;
+    r.id = q.value(0).toLongLong();
+    r.landingType = q.value(1).toString();
+    r.orgCode = q.value(2).toString();
+    r.corpCode = q.value(3).toString();
+    r.trCode = q.value(4).toString();
+    r.payType = q.value(5).toString();
+    r.acno = q.value(6).toString();
+    r.curCode = q.value(7).toString();
+    r.landingOrgCode = q.value(8).toString();
+    r.startCents = q.value(9).toLongLong();
+    r.authMode = q.value(10).toString();
+    r.authNum = q.value(11).toInt();
+    for (int i = 0; i < 3; ++i)
+        r.tellers[i] = q.value(12 + i).toString();
+    r.owner = KvLanding::ownerOf(q.value(15).toString());
+    return r;
+}
+
+const QString &KvLandingTasks::ruleSelect()
+{
+    return kRuleColumns;
+}
+
+KvLandingLimits KvLandingTasks::limits(KvDb &db)
+{
     KvLandingLimits limits;
     QSqlQuery l = db.exec(QStringLiteral("SELECT inbank_cents, outbank_cents FROM payment_limits WHERE id = 1"));
     if (l.next())
         limits = {l.value(0).toLongLong(), l.value(1).toLongLong()};
+    return limits;
+}
+
+QStringList KvLandingTasks::orgChain(const KvOrgTree &tree, const QString &orgCode)
+{
+    QStringList chain;
+    for (const KvOrganisation *org : tree.atOrAbove(orgCode))
+        chain << org->code;
+    if (chain.isEmpty())
+        chain << orgCode;
+    return chain;
+}
+
+QStringList KvLandingTasks::landingChain(const KvOrgTree &tree, const QString &orgCode)
+{
     QStringList landing;
-    for (const KvOrganisation *org : tree.landingAtOrAbove(p.orgCode))
+    for (const KvOrganisation *org : tree.landingAtOrAbove(orgCode))
         landing << org->code;
-    return KvLanding::decide(p, rules, limits, landing);
+    return landing;
 }
 
 QString KvLandingTasks::reasonText(KvDb &db, const KvTradeRegistry &registry, const KvLandingDecision &d)
 {
+    KvRuleNames names(db, registry);
+    return reasonText(names, d);
+}
+
+QString KvLandingTasks::reasonText(KvRuleNames &names, const KvLandingDecision &d)
+{
     QString text;
     switch (d.reason) {
     case KvLandingDecision::Reason::Rule:
-        text = QStringLiteral("%1（%2）").arg(ruleOwnerText(d.rule), KvRuleNames(db, registry).describe(d.rule, true));
+        text = QStringLiteral("%1（%2）").arg(ruleOwnerText(d.rule), names.describe(d.rule, true));
         break;
     case KvLandingDecision::Reason::InbankLimit:
         text = QStringLiteral("行内落地限额%1").arg(KvAmount::format(d.limitCents));
@@ -219,6 +250,15 @@ std::optional<KvLandingDecision> KvLandingTasks::landedBy(KvDb &db, const QStrin
 
 void KvLandingTasks::settle(KvDb &db, const KvTradeRegistry &registry, const KvTxRecord &tx, const KvPayment &payment)
 {
+    // What was approved, kept apart from the flow's rows, so that the payments of a stretch of
+    // days can be read again in one pass (the impact of a rule batch).
+    db.exec(QStringLiteral("INSERT INTO approved_payments (serial_no, tr_acdt, tr_time, req_no, tr_code, corp_code,"
+                           " pay_type, acno, cur_code, acname, amt_cents, opp_acno, opp_acname, opp_cur_code,"
+                           " opp_bank_name, purpose, postscript) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
+                           " ?, ?)"),
+            {tx.serialNo, tx.trAcdt, tx.trTime, tx.reqNo, payment.trCode, payment.corpCode, payment.payType,
+             payment.acno, payment.curCode, payment.acname, payment.amtCents, payment.oppAcno, payment.oppAcname,
+             payment.oppCurCode, payment.oppBankName, payment.purpose, payment.postscript});
     const KvLandingDecision d = evaluate(db, KvPayments::forLanding(payment, registry));
     if (!d.lands) {
         if (d.noLandingOrganisation) {
@@ -247,9 +287,9 @@ void KvLandingTasks::settle(KvDb &db, const KvTradeRegistry &registry, const KvT
             " limit_cents, rule_id, luodi_type, rule_org_code, rule_corp_no, rule_tr_code, rule_pay_type,"
             " rule_acno, rule_cur_code, rule_amt_cents, luodi_orgcode, auth_mode, auth_num, auth_userno1,"
             " auth_userno2, auth_userno3, order_no, sub_order_no, state, passed, version, last_deal_serial_no,"
-            " last_deal_tr_acdt, landed_at, done_at, rule_set_by, no_rate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
-            " ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, '', '', ?, '', ?, "
-            "?)"),
+            " last_deal_tr_acdt, landed_at, done_at, rule_set_by, no_rate, landed_day, landed_month) VALUES (?, ?, ?,"
+            " ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
+            " 0, 0, '', '', ?, '', ?, ?, ?, ?)"),
         {tx.serialNo,
          tx.trAcdt,
          tx.trTime,
@@ -290,7 +330,9 @@ void KvLandingTasks::settle(KvDb &db, const KvTradeRegistry &registry, const KvT
          Waiting,
          stamp,
          byRule ? KvLanding::stored(r.owner) : KvLanding::BankSet,
-         d.noRate ? 1 : 0});
+         d.noRate ? 1 : 0,
+         stamp.left(8),
+         stamp.left(6)});
     KvFlow::log(db, tx, QStringLiteral("land"), QString(), KvStat::WaitLanding,
                 QStringLiteral("落地至%1%2，由%3审批；依据：%4")
                     .arg(d.landingOrgCode, KvRuleNames(db, registry).orgName(d.landingOrgCode),
@@ -404,11 +446,23 @@ QString KvLandingTasks::apply(KvDb &db, KvLandingTask &task, const KvLandingDeal
     const bool done = refused || KvLanding::complete(task.deciders(), passed);
     task.state = refused ? Refused : done ? Passed : Waiting;
     const QString paymentStat = refused ? KvStat::LandingRefused : done ? KvStat::Complete : KvStat::WaitLanding;
+    // How long it waited, kept as a number so that the statistics take medians in SQL.
+    qint64 waitSecs = -1;
+    if (done) {
+        const QString format = QStringLiteral("yyyyMMddHHmmss");
+        const QDateTime landed = QDateTime::fromString(
+            db.scalar(QStringLiteral("SELECT landed_at FROM landing_tasks WHERE serial_no = ? AND tr_acdt = ?"),
+                      {task.serialNo, task.trAcdt})
+                .toString(),
+            format);
+        if (landed.isValid())
+            waitSecs = qMax<qint64>(0, landed.secsTo(QDateTime::fromString(stamp, format)));
+    }
     QSqlQuery q = db.exec(QStringLiteral("UPDATE landing_tasks SET state = ?, passed = ?, version = version + 1,"
-                                         " last_deal_serial_no = ?, last_deal_tr_acdt = ?, done_at = ?"
+                                         " last_deal_serial_no = ?, last_deal_tr_acdt = ?, done_at = ?, wait_secs = ?"
                                          " WHERE serial_no = ? AND tr_acdt = ? AND version = ?"),
-                          {task.state, task.passed, deal.serialNo, deal.trAcdt, done ? stamp : QString(), task.serialNo,
-                           task.trAcdt, task.version});
+                          {task.state, task.passed, deal.serialNo, deal.trAcdt, done ? stamp : QString(), waitSecs,
+                           task.serialNo, task.trAcdt, task.version});
     if (q.numRowsAffected() != 1)
         kvFail(KvRet::State, QStringLiteral("落地任务已变化，请刷新后重试"), task.serialNo);
     ++task.version;

@@ -3,6 +3,7 @@
 #include "flow/KvTxRecord.h"
 #include "landing/KvLanding.h"
 #include "storage/KvDb.h"
+#include "storage/KvOrgTree.h"
 #include "trades/KvPayments.h"
 #include "KvTradeRegistry.h"
 
@@ -10,6 +11,8 @@
 
 #include <array>
 #include <optional>
+
+class KvRuleNames;
 
 // Landing in storage: what the engine decides on, read from what is in force; the task a
 // landed payment waits as; and the tellers' decisions on it. Everything here runs inside the
@@ -59,11 +62,24 @@ inline const QString Refuse = QStringLiteral("2");
 // never all of them.
 KvLandingDecision evaluate(KvDb &db, const KvLandingPayment &payment);
 
+// What `evaluate` gathers, each piece on its own for a caller that evaluates many payments
+// against one snapshot: the statement reading rules in force ("SELECT … FROM landing_rules",
+// to be followed by a condition) and a rule from a row of it; the limits in force; an
+// organisation and every one above it, nearest first (the organisation alone when unknown);
+// the landing organisations at or above it, nearest first.
+const QString &ruleSelect();
+KvLandingRule ruleFrom(const QSqlQuery &row);
+KvLandingLimits limits(KvDb &db);
+QStringList orgChain(const KvOrgTree &tree, const QString &orgCode);
+QStringList landingChain(const KvOrgTree &tree, const QString &orgCode);
+
 // Why it landed, for people, the one wording of it every answer and log line uses: the
 // deciding rule, the bank's ("银行规则（…）") or the company's ("企业规则（…）"), named by its
 // names, or the limit reached; with "无该币种汇率，按落地处理" when it landed for want of a rate.
 // For a decision that does not land, the limit it reached if any; else empty.
 QString reasonText(KvDb &db, const KvTradeRegistry &registry, const KvLandingDecision &decision);
+// The same, naming things through `names` (for many decisions at once).
+QString reasonText(KvRuleNames &names, const KvLandingDecision &decision);
 
 // The same for programs: the deciding rule by its owner and key ("银行规则（落地维度1、机构0101、…）"),
 // or "limit"; empty when it does not land.
@@ -75,7 +91,8 @@ std::optional<KvLandingDecision> landedBy(KvDb &db, const QString &serialNo, con
 
 // Puts an approved payment (`tx`, left at "9" by the approval) where the engine says: a payment
 // that lands waits as a task ("5", at the landing step) with a copy of what landed it; any
-// other takes effect as it is. Either way its flow log says why.
+// other takes effect as it is. Either way its flow log says why, and the payment as approved
+// is kept among the approved payments (table approved_payments).
 void settle(KvDb &db, const KvTradeRegistry &registry, const KvTxRecord &tx, const KvPayment &payment);
 
 // The task of the payment, locked for the caller's transaction before it is read, so that of

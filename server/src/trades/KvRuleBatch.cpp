@@ -1,5 +1,6 @@
 #include "KvRuleBatch.h"
 
+#include "KvRuleContract.h"
 #include "KvRuleDataFile.h"
 #include "KvRuleLookups.h"
 #include "landing/KvLanding.h"
@@ -367,6 +368,21 @@ KvRuleChange LineCheck::run()
     return {op, m_line, m_rule};
 }
 
+// The data file read in full by the strict reader, each line as its fields in file order.
+QList<QStringList> readRuleFile(const QByteArray &bytes, int fieldNum, int recordNum)
+{
+    QList<KvRuleDataRow> rows;
+    KvRuleDataFault fault;
+    if (!KvRuleData::read(bytes, fieldNum, recordNum, rows, fault))
+        kvFail(KvRet::Invalid, fault.Message, QStringLiteral("line %1, field %2").arg(fault.Line).arg(fault.Field));
+    QList<QStringList> lines;
+    lines.reserve(rows.size());
+    for (const KvRuleDataRow &r : rows)
+        lines.append({r.OpFlag, r.LandingType, r.OrgCode, r.VltCorpNo, r.AcNo, r.CurCode, r.TrCode, r.PayType, r.Amt,
+                      r.LandingOrgCode, r.AuthMode, r.AuthNum, r.AuthUserNo1, r.AuthUserNo2, r.AuthUserNo3});
+    return lines;
+}
+
 } // namespace
 
 KvRuleNames::KvRuleNames(KvDb &db, const KvTradeRegistry &registry) : m_db(db), m_registry(registry) { }
@@ -388,6 +404,11 @@ QString KvRuleNames::orgName(const QString &orgCode)
     return named(QStringLiteral("SELECT org_name FROM organisations WHERE org_code = ?"), orgCode);
 }
 
+QString KvRuleNames::corpName(const QString &corpCode)
+{
+    return named(QStringLiteral("SELECT corp_name FROM companies WHERE corp_code = ?"), corpCode);
+}
+
 QString KvRuleNames::dictionaryText(const QString &dictNo, const QString &code)
 {
     return named(QStringLiteral("SELECT text FROM dict_items WHERE dict_no = ? AND code = ?"), code, dictNo);
@@ -400,9 +421,7 @@ QString KvRuleNames::describe(const KvLandingRule &rule, bool startAmount)
         QStringLiteral("落地维度") + dictionaryText(QStringLiteral("2020"), rule.landingType),
         QStringLiteral("机构") + orgName(rule.orgCode),
         QStringLiteral("企业")
-            + (rule.corpCode == KvRuleLookups::All
-                   ? KvRuleLookups::AllCompaniesText
-                   : named(QStringLiteral("SELECT corp_name FROM companies WHERE corp_code = ?"), rule.corpCode)),
+            + (rule.corpCode == KvRuleLookups::All ? KvRuleLookups::AllCompaniesText : corpName(rule.corpCode)),
         QStringLiteral("交易")
             + (rule.trCode == KvRuleLookups::All ? QStringLiteral("全部交易")
                    : trade                       ? trade->trName
@@ -487,4 +506,55 @@ void KvRuleBatch::apply(KvDb &db, const KvRuleMaker &maker, const QList<KvRuleCh
         if (affected != 1)
             kvFail(KvRet::State, QStringLiteral("数据文件第%1行：规则已变化（%2）").arg(change.line).arg(r.describe()));
     }
+}
+
+int KvRuleBatch::statedCount(const QString &text, const QString &name)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < 0 || text != QString::number(value))
+        kvFail(KvRet::Invalid, QStringLiteral("%1应为非负整数").arg(name),
+               QStringLiteral("%1=\"%2\"").arg(name, text.left(20)));
+    return value;
+}
+
+QList<QStringList> KvRuleBatch::requestLines(KvTradeContext &ctx)
+{
+    const QString fileName = ctx.request.fileName;
+    if (fileName.isEmpty())
+        kvFail(KvRet::Invalid, QStringLiteral("缺少规则数据文件"));
+    const QString named = ctx.body(KvRuleContract::FileName).trimmed();
+    if (named != fileName)
+        kvFail(KvRet::Invalid, QStringLiteral("规则数据文件名与请求不符"),
+               QStringLiteral("file_name=\"%1\"，数据文件%2").arg(named.left(80), fileName));
+    const int fieldNum = statedCount(ctx.body(KvRuleContract::FieldNum).trimmed(), KvRuleContract::FieldNum);
+    const int recordNum = statedCount(ctx.body(KvRuleContract::RecordNum).trimmed(), KvRuleContract::RecordNum);
+    const QList<QStringList> lines = readRuleFile(ctx.request.fileData, fieldNum, recordNum);
+    if (lines.isEmpty())
+        kvFail(KvRet::Invalid, QStringLiteral("没有需要提交的规则"));
+    return lines;
+}
+
+QList<QStringList> KvRuleBatch::storedLines(const KvFileStore &files, const KvTxRecord &tx, const KvFields &fields)
+{
+    QString fieldNum, recordNum;
+    for (const auto &field : fields) {
+        if (field.first == KvRuleContract::FieldNum)
+            fieldNum = field.second;
+        else if (field.first == KvRuleContract::RecordNum)
+            recordNum = field.second;
+    }
+    QByteArray data;
+    QString why;
+    if (!files.readDataFile(tx, data, &why))
+        kvFail(KvRet::Fault, QStringLiteral("规则数据文件不存在，无法生效"), why);
+    return readRuleFile(data, statedCount(fieldNum, KvRuleContract::FieldNum),
+                        statedCount(recordNum, KvRuleContract::RecordNum));
+}
+
+KvRuleMaker KvRuleBatch::makerOf(KvDb &db, const KvTxRecord &tx)
+{
+    const QString platform = db.scalar(QStringLiteral("SELECT value FROM sys_config WHERE name = 'platform_corp_code'"))
+                                 .toString();
+    return {tx.corpCode, tx.corpCode == platform};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/KvDb.h"
+#include "KvTradeContext.h"
 #include "KvTradeRegistry.h"
 #include "landing/KvLanding.h"
 
@@ -37,12 +38,14 @@ public:
     // 310100100001、币种美元、落地机构上海分行营业部"; with `startAmount`, a start amount above
     // 0.00 before the landing organisation. A value without a name is shown as it is stored.
     QString describe(const KvLandingRule &rule, bool startAmount = false);
+    // Each name, or the code when it has none.
     QString orgName(const QString &orgCode);
+    QString corpName(const QString &corpCode);
+    QString dictionaryText(const QString &dictNo, const QString &code);
 
 private:
     // The name `sql` finds for `code` (in the dictionary `dictNo`, when given), or the code.
     QString named(const QString &sql, const QString &code, const QString &dictNo = {});
-    QString dictionaryText(const QString &dictNo, const QString &code);
 
     KvDb &m_db;
     const KvTradeRegistry &m_registry;
@@ -50,6 +53,21 @@ private:
 };
 
 namespace KvRuleBatch {
+// A count a request states ("field_num", "record_num"): a plain non-negative integer, else
+// "2002" naming the field.
+int statedCount(const QString &text, const QString &name);
+
+// The lines of the rule data file delivered with the request (`file_name` naming it,
+// `field_num`, `record_num`), read in full by the strict reader, each as its fields in file
+// order. Refused ("2002") when the file is missing, misnamed or faulty, or holds no line.
+QList<QStringList> requestLines(KvTradeContext &ctx);
+
+// The same of a stored batch `tx`, from its stored data file and request fields.
+QList<QStringList> storedLines(const KvFileStore &files, const KvTxRecord &tx, const KvFields &fields);
+
+// Who made the stored batch `tx`: its company, and whether that is the bank's platform.
+KvRuleMaker makerOf(KvDb &db, const KvTxRecord &tx);
+
 // Checks every line of a batch, each given as its 15 fields in file order, the first one being
 // line `firstLine` of the data file, against the organisations, companies, trades, accounts,
 // tellers and rules in force, and returns the changes in stored form. The first fault throws

@@ -144,32 +144,6 @@ void queryRules(KvTradeContext &ctx)
     }
 }
 
-// A count the request states ("field_num", "record_num"): a plain non-negative integer.
-int statedCount(const QString &text, const QString &name)
-{
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    if (!ok || value < 0 || text != QString::number(value))
-        kvFail(KvRet::Invalid, QStringLiteral("%1应为非负整数").arg(name),
-               QStringLiteral("%1=\"%2\"").arg(name, text.left(20)));
-    return value;
-}
-
-// The data file read in full by the strict reader, each line as its fields in file order.
-QList<QStringList> readRuleFile(const QByteArray &bytes, int fieldNum, int recordNum)
-{
-    QList<KvRuleDataRow> rows;
-    KvRuleDataFault fault;
-    if (!KvRuleData::read(bytes, fieldNum, recordNum, rows, fault))
-        kvFail(KvRet::Invalid, fault.Message, QStringLiteral("line %1, field %2").arg(fault.Line).arg(fault.Field));
-    QList<QStringList> lines;
-    lines.reserve(rows.size());
-    for (const KvRuleDataRow &r : rows)
-        lines.append({r.OpFlag, r.LandingType, r.OrgCode, r.VltCorpNo, r.AcNo, r.CurCode, r.TrCode, r.PayType, r.Amt,
-                      r.LandingOrgCode, r.AuthMode, r.AuthNum, r.AuthUserNo1, r.AuthUserNo2, r.AuthUserNo3});
-    return lines;
-}
-
 // "100321": a batch of rule changes in the delivered data file. The file is read and every
 // line checked before anything is stored; one fault refuses the whole batch, naming the line
 // and the field. Platform makers set rules for every company, company makers for their own
@@ -177,19 +151,13 @@ QList<QStringList> readRuleFile(const QByteArray &bytes, int fieldNum, int recor
 void submitRules(KvTradeContext &ctx)
 {
     ctx.requireRole(QStringLiteral("maker"), QStringLiteral("您没有提交落地规则的权限"));
-    const QString fileName = ctx.request.fileName;
-    if (fileName.isEmpty())
-        kvFail(KvRet::Invalid, QStringLiteral("缺少规则数据文件"));
-    const QString named = ctx.body(KvRuleContract::FileName).trimmed();
-    if (named != fileName)
-        kvFail(KvRet::Invalid, QStringLiteral("规则数据文件名与请求不符"),
-               QStringLiteral("file_name=\"%1\"，数据文件%2").arg(named.left(80), fileName));
-    const int fieldNum = statedCount(ctx.body(KvRuleContract::FieldNum).trimmed(), KvRuleContract::FieldNum);
-    const int recordNum = statedCount(ctx.body(KvRuleContract::RecordNum).trimmed(), KvRuleContract::RecordNum);
-    const QList<QStringList> lines = readRuleFile(ctx.request.fileData, fieldNum, recordNum);
-    if (lines.isEmpty())
-        kvFail(KvRet::Invalid, QStringLiteral("没有需要提交的规则"));
+    const QList<QStringList> lines = KvRuleBatch::requestLines(ctx);
     KvRuleBatch::check(ctx.db(), ctx.shared.registry, {ctx.user->corpCode, ctx.isPlatform()}, lines);
+    const QString fileName = ctx.request.fileName;
+    const int fieldNum = KvRuleBatch::statedCount(ctx.body(KvRuleContract::FieldNum).trimmed(),
+                                                  KvRuleContract::FieldNum);
+    const int recordNum = KvRuleBatch::statedCount(ctx.body(KvRuleContract::RecordNum).trimmed(),
+                                                   KvRuleContract::RecordNum);
     KvFlow::submit(ctx, KvRuleContract::Batch,
                    {{KvRuleContract::FileName, fileName},
                     {KvRuleContract::FieldNum, QString::number(fieldNum)},
@@ -203,25 +171,9 @@ void submitRules(KvTradeContext &ctx)
 void applyRules(const KvTradeRegistry &registry, const KvApproval &approval)
 {
     const KvTxRecord &tx = approval.tx;
-    QString fieldNum, recordNum;
-    for (const auto &field : approval.fields) {
-        if (field.first == KvRuleContract::FieldNum)
-            fieldNum = field.second;
-        else if (field.first == KvRuleContract::RecordNum)
-            recordNum = field.second;
-    }
-    QByteArray data;
-    QString why;
-    if (!approval.files.readDataFile(tx, data, &why))
-        kvFail(KvRet::Fault, QStringLiteral("规则数据文件不存在，无法生效"), why);
     try {
-        const QList<QStringList> lines = readRuleFile(data, statedCount(fieldNum, KvRuleContract::FieldNum),
-                                                      statedCount(recordNum, KvRuleContract::RecordNum));
-        const QString platform = approval.db
-                                     .scalar(QStringLiteral(
-                                         "SELECT value FROM sys_config WHERE name = 'platform_corp_code'"))
-                                     .toString();
-        const KvRuleMaker maker{tx.corpCode, tx.corpCode == platform};
+        const QList<QStringList> lines = KvRuleBatch::storedLines(approval.files, tx, approval.fields);
+        const KvRuleMaker maker = KvRuleBatch::makerOf(approval.db, tx);
         const QList<KvRuleChange> changes = KvRuleBatch::check(approval.db, registry, maker, lines);
         KvRuleBatch::apply(approval.db, maker, changes, tx.serialNo, tx.trAcdt);
     } catch (KvTradeError &e) {

@@ -10,3 +10,4 @@ void kvRegisterLimitTrades(KvTradeRegistry &registry);
 void kvRegisterRuleTrades(KvTradeRegistry &registry);
 void kvRegisterLandingTrades(KvTradeRegistry &registry);
 void kvRegisterPaymentTrades(KvTradeRegistry &registry);
+void kvRegisterOversightTrades(KvTradeRegistry &registry);
