@@ -88,7 +88,12 @@ TEST_F(ServerTest, TheDemoUserListAnswersOnlyOnADemoDatabase)
 
     execSql("DELETE FROM sys_config WHERE name = 'demo_data'");
     execSql("DROP TABLE step_requests");
-    execSql("DELETE FROM schema_version WHERE version = 10");
+    // What the later migrations added goes too, as a database of that version never had it.
+    for (const char *later :
+         {"DROP TABLE landing_task_requests", "DROP TABLE landing_standins", "DROP INDEX landing_tasks_due",
+          "ALTER TABLE landing_tasks DROP COLUMN landed_acdt", "ALTER TABLE landing_decisions DROP COLUMN standin_no"})
+        execSql(QString::fromLatin1(later));
+    execSql("DELETE FROM schema_version WHERE version >= 10");
     restartServer();
     EXPECT_TRUE(call("900000").ok());
 }

@@ -1,4 +1,5 @@
 #include "KvLandingTasks.h"
+#include "KvLandingEnds.h"
 
 #include <algorithm>
 
@@ -88,6 +89,12 @@ QString tellerNames(KvDb &db, const QStringList &tellers)
 QString ruleOwnerText(const KvLandingRule &rule)
 {
     return rule.owner == KvLanding::Owner::Company ? QStringLiteral("企业规则") : QStringLiteral("银行规则");
+}
+
+// Who took the decision: the stand-in, or the teller itself.
+const QString &actor(const KvLandingDeal &deal)
+{
+    return deal.standInNo.isEmpty() ? deal.tellerNo : deal.standInNo;
 }
 
 const QString kTaskColumns = QStringLiteral(
@@ -247,9 +254,10 @@ void KvLandingTasks::settle(KvDb &db, const KvTradeRegistry &registry, const KvT
             " limit_cents, rule_id, luodi_type, rule_org_code, rule_corp_no, rule_tr_code, rule_pay_type,"
             " rule_acno, rule_cur_code, rule_amt_cents, luodi_orgcode, auth_mode, auth_num, auth_userno1,"
             " auth_userno2, auth_userno3, order_no, sub_order_no, state, passed, version, last_deal_serial_no,"
-            " last_deal_tr_acdt, landed_at, done_at, rule_set_by, no_rate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
-            " ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, '', '', ?, '', ?, "
-            "?)"),
+            " last_deal_tr_acdt, landed_at, done_at, rule_set_by, no_rate, landed_acdt) VALUES (?, ?, ?, ?, ?, ?, ?, ?,"
+            " ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, '', '', "
+            "?,"
+            " '', ?, ?, ?)"),
         {tx.serialNo,
          tx.trAcdt,
          tx.trTime,
@@ -290,7 +298,8 @@ void KvLandingTasks::settle(KvDb &db, const KvTradeRegistry &registry, const KvT
          Waiting,
          stamp,
          byRule ? KvLanding::stored(r.owner) : KvLanding::BankSet,
-         d.noRate ? 1 : 0});
+         d.noRate ? 1 : 0,
+         KvConfig::accountingDate(db)});
     KvFlow::log(db, tx, QStringLiteral("land"), QString(), KvStat::WaitLanding,
                 QStringLiteral("落地至%1%2，由%3审批；依据：%4")
                     .arg(d.landingOrgCode, KvRuleNames(db, registry).orgName(d.landingOrgCode),
@@ -330,7 +339,7 @@ void KvLandingTasks::requireWaitingFor(KvDb &db, const KvLandingTask &task, cons
 {
     const QString which = QStringLiteral("流水号%1，会计日期%2").arg(task.serialNo, task.trAcdt);
     if (task.state != Waiting)
-        kvFail(KvRet::State, QStringLiteral("该落地任务已处理完毕"), which);
+        kvFail(KvRet::State, KvLandingEnds::whyEnded(task.state), which);
     if (deal.orderNo != task.orderNo || deal.subOrderNo != task.subOrderNo)
         kvFail(KvRet::State, QStringLiteral("落地任务已变化，请刷新后重试"),
                QStringLiteral("%1，流程序号%2/%3，实为%4/%5")
@@ -355,10 +364,12 @@ void KvLandingTasks::requireWaitingFor(KvDb &db, const KvLandingTask &task, cons
     // own check and approval.
     if (db.exists(QStringLiteral("SELECT 1 FROM landing_decisions d JOIN transactions t"
                                  " ON t.serial_no = d.serial_no AND t.tr_acdt = d.tr_acdt"
-                                 " WHERE d.task_serial_no = ? AND d.task_tr_acdt = ? AND d.teller_no = ?"
+                                 " WHERE d.task_serial_no = ? AND d.task_tr_acdt = ?"
+                                 " AND (d.teller_no IN (?, ?) OR d.standin_no IN (?, ?))"
                                  " AND NOT (d.serial_no = ? AND d.tr_acdt = ?)"
                                  " AND (d.effective = 1 OR t.stat IN ('0', '1', '3', '4'))"),
-                  {task.serialNo, task.trAcdt, deal.tellerNo, deal.serialNo, deal.trAcdt}))
+                  {task.serialNo, task.trAcdt, deal.tellerNo, actor(deal), deal.tellerNo, actor(deal), deal.serialNo,
+                   deal.trAcdt}))
         kvFail(KvRet::State, QStringLiteral("您已处理过该落地任务"), which);
 }
 
@@ -366,9 +377,10 @@ void KvLandingTasks::record(KvDb &db, const KvLandingDeal &deal, const QString &
 {
     db.exec(QStringLiteral("INSERT INTO landing_decisions (serial_no, tr_acdt, task_serial_no, task_tr_acdt, order_no,"
                            " sub_order_no, luodi_orgcode, teller_no, deal_flag, message, deal_corp_no, deal_req_no,"
-                           " effective, op_time) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?)"),
+                           " effective, op_time, standin_no) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?)"),
             {deal.serialNo, deal.trAcdt, deal.taskSerialNo, deal.taskTrAcdt, deal.orderNo, deal.subOrderNo,
-             landingOrgCode, deal.tellerNo, deal.dealFlag, deal.message, deal.dealCorpNo, deal.dealReqNo, nowStamp()});
+             landingOrgCode, deal.tellerNo, deal.dealFlag, deal.message, deal.dealCorpNo, deal.dealReqNo, nowStamp(),
+             deal.standInNo});
 }
 
 QString KvLandingTasks::apply(KvDb &db, KvLandingTask &task, const KvLandingDeal &deal)
@@ -401,15 +413,21 @@ QString KvLandingTasks::apply(KvDb &db, KvLandingTask &task, const KvLandingDeal
         if (moved.numRowsAffected() != 1)
             kvFail(KvRet::State, QStringLiteral("交易状态已变化，请刷新后重试"), task.serialNo);
     }
-    KvFlow::log(db, payment, refused ? QStringLiteral("land_refuse") : QStringLiteral("land_pass"), deal.tellerNo,
-                paymentStat, deal.message);
+    // A stand-in's decision is logged as taken by the stand-in, in the absent teller's name.
+    KvFlow::log(
+        db, payment, refused ? QStringLiteral("land_refuse") : QStringLiteral("land_pass"), actor(deal), paymentStat,
+        deal.standInNo.isEmpty() ? deal.message
+                                 : QStringLiteral("%1 代 %2：%3").arg(deal.standInNo, deal.tellerNo, deal.message));
+    if (done)
+        KvLandingEnds::endPending(db, task.serialNo, task.trAcdt, QStringLiteral("已处理完毕"));
     return paymentStat;
 }
 
 std::optional<KvLandingDeal> KvLandingTasks::deal(KvDb &db, const QString &serialNo, const QString &trAcdt)
 {
     QSqlQuery q = db.exec(QStringLiteral("SELECT task_serial_no, task_tr_acdt, order_no, sub_order_no, teller_no,"
-                                         " deal_flag, message, deal_corp_no, deal_req_no FROM landing_decisions"
+                                         " deal_flag, message, deal_corp_no, deal_req_no, standin_no"
+                                         " FROM landing_decisions"
                                          " WHERE serial_no = ? AND tr_acdt = ?"),
                           {serialNo, trAcdt});
     if (!q.next())
@@ -426,5 +444,6 @@ std::optional<KvLandingDeal> KvLandingTasks::deal(KvDb &db, const QString &seria
     d.message = q.value(6).toString();
     d.dealCorpNo = q.value(7).toString();
     d.dealReqNo = q.value(8).toString();
+    d.standInNo = q.value(9).toString();
     return d;
 }

@@ -40,6 +40,7 @@ struct KvLandingDeal
     QString taskSerialNo, taskTrAcdt; // the payment
     QString orderNo, subOrderNo;      // the task's step it decides
     QString tellerNo, dealFlag, message;
+    QString standInNo; // who decided in the name of the absent `tellerNo`; empty: the teller itself
 };
 
 namespace KvLandingTasks {

@@ -10,3 +10,5 @@ void kvRegisterLimitTrades(KvTradeRegistry &registry);
 void kvRegisterRuleTrades(KvTradeRegistry &registry);
 void kvRegisterLandingTrades(KvTradeRegistry &registry);
 void kvRegisterPaymentTrades(KvTradeRegistry &registry);
+// Withdrawal, reassignment and stand-ins (trades/KvTaskTrades.cpp, KvStandIns).
+void kvRegisterTaskTrades(KvTradeRegistry &registry);
