@@ -3,6 +3,7 @@
 #include "KvFormFallAuditingRoleSetList.h"
 #include "KvFormFallBankAuditingEdit.h"
 #include "KvFormFallBankAuditingList.h"
+#include "KvFormFallStandInSet.h"
 #include "KvModuleEntry.h"
 #include "LandvetVersion.h"
 
@@ -26,6 +27,13 @@ constexpr KvFuncCodeEntry kFuncCodes[] = {
     {"100325S", LoadFallBankAuditingEdit, KvActionKind::Send},
     {"100325V", LoadFallBankAuditingEdit, KvActionKind::View},
     {"100329", LoadFallBankAuditingList, KvActionKind::Query},
+    {"100340", LoadFallStandInSet, KvActionKind::New},
+    {"100341", LoadFallStandInSet, KvActionKind::Check},
+    {"100342", LoadFallStandInSet, KvActionKind::Approve},
+    {"100340E", LoadFallStandInSet, KvActionKind::Change},
+    {"100340U", LoadFallStandInSet, KvActionKind::Undo},
+    {"100340S", LoadFallStandInSet, KvActionKind::Send},
+    {"100340V", LoadFallStandInSet, KvActionKind::View},
 };
 static_assert(KvCommentsListCodes(LANDVET_COMMENTS, kFuncCodes, true),
               "the version block's comments must list the dispatch table's codes in order");

@@ -14,6 +14,6 @@
 // One literal on one line: resource compilers do not join adjacent strings.
 #define LANDVET_COMMENTS                                                                                               \
     "100320|100321|100322|100323|100321E|100321U|100321S|100321V|100325|1003251|100326|100327|100325E|100325U|"        \
-    "100325S|100325V|100329|"
+    "100325S|100325V|100329|100340|100341|100342|100340E|100340U|100340S|100340V|"
 
 #endif

@@ -4,6 +4,7 @@
 #include "KvFormFallAuditingRoleSetList.h"
 #include "KvFormFallBankAuditingEdit.h"
 #include "KvFormFallBankAuditingList.h"
+#include "KvFormFallStandInSet.h"
 #include "KvPluginTest.h"
 #include "KvScriptedHost.h"
 #include "LandvetInterface.h"
@@ -65,6 +66,8 @@ TfrmModuleBase *GlobalOf(const char *screenClass)
         return frmFallAuditingRoleSetList;
     if (name == QLatin1String("TfrmFallBankAuditingList"))
         return frmFallBankAuditingList;
+    if (name == QLatin1String("TfrmFallStandInSet"))
+        return frmFallStandInSet;
     return frmFallBankAuditingEdit;
 }
 
@@ -101,6 +104,13 @@ const CodeCase kCodes[] = {
     {"100325U", "TfrmFallBankAuditingEdit", "落地审批", 12, true, true},
     {"100325S", "TfrmFallBankAuditingEdit", "落地审批", 11, true, true},
     {"100325V", "TfrmFallBankAuditingEdit", "落地审批", 5, true, true},
+    {"100340", "TfrmFallStandInSet", "代理柜员设置", 1, false, true},
+    {"100341", "TfrmFallStandInSet", "代理柜员设置", 6, true, true},
+    {"100342", "TfrmFallStandInSet", "代理柜员设置", 7, true, true},
+    {"100340E", "TfrmFallStandInSet", "代理柜员设置", 10, true, true},
+    {"100340U", "TfrmFallStandInSet", "代理柜员设置", 12, true, true},
+    {"100340S", "TfrmFallStandInSet", "代理柜员设置", 11, true, true},
+    {"100340V", "TfrmFallStandInSet", "代理柜员设置", 5, true, true},
 };
 
 class LandvetCodes : public LandvetFixture, public ::testing::WithParamInterface<CodeCase>
@@ -243,5 +253,6 @@ TEST(LandvetVersion, AnnouncesItsDescriptionVersionAndCodes)
     EXPECT_STREQ(version->FileVersion, "2.0.0.0");
     EXPECT_STREQ(version->Comments,
                  "100320|100321|100322|100323|100321E|100321U|100321S|100321V|100325|1003251|"
-                 "100326|100327|100325E|100325U|100325S|100325V|100329|");
+                 "100326|100327|100325E|100325U|100325S|100325V|100329|100340|100341|100342|100340E|100340U|"
+                 "100340S|100340V|");
 }
