@@ -125,6 +125,11 @@ TEST_F(TaskEndTest, AWithdrawnPaymentEndsAndRefusesLaterDecisions)
 
     EXPECT_EQ(statusOf(task), "A");
     EXPECT_EQ(flowOf(task).last(), "withdraw/C101/A");
+    // The company's maker still finds the payment in its inbox, withdrawn.
+    const KvAnswer inbox = call("900012", {}, as("C101"));
+    const int row = int(column(inbox, "serial_no").indexOf(task.serialNo)) + 1;
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(inbox.rows.GetFieldValue("stat_name", row), "已撤回");
     const KvAnswer late = decide("T102", task, "1");
     EXPECT_EQ(head(late, "ret_code"), "2003");
     EXPECT_EQ(late.errorText(), "该支付已由企业撤回");
