@@ -46,4 +46,6 @@ inline const QString TimeoutReason = QStringLiteral("落地审批超时");
 
 // The stand-in screen's controls behind the fields of "100340".
 KVCORE_EXPORT const KvScreenContract &standInScreen();
+// The withdrawal screen's controls behind the fields of "300090".
+KVCORE_EXPORT const KvScreenContract &withdrawalScreen();
 } // namespace KvLandingTaskContract

@@ -19,3 +19,21 @@ const KvScreenContract &KvLandingTaskContract::standInScreen()
     };
     return contract;
 }
+
+const KvScreenContract &KvLandingTaskContract::withdrawalScreen()
+{
+    static const KvScreenContract contract{
+        {Withdrawal},
+        QStringLiteral("frmPaymentWithdraw"),
+        {
+            {OldSerialNo, QStringLiteral("edtSerialNo"), QStringLiteral("edit"), KvScreenCompare::Text,
+             QStringLiteral("支付流水号")},
+            {OldTrAcdt, QStringLiteral("dteTradeDate"), QStringLiteral("date"), KvScreenCompare::Date,
+             QStringLiteral("支付会计日期")},
+            {Reason, QStringLiteral("mmoReason"), QStringLiteral("memo"), KvScreenCompare::OneLine,
+             QStringLiteral("撤回原因")},
+        },
+        std::nullopt,
+    };
+    return contract;
+}

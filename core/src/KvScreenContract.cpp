@@ -178,7 +178,8 @@ const KvScreenContract *KvScreenCheck::contractFor(QStringView trCode)
 {
     for (const KvScreenContract *contract :
          {&KvLimitContract::screen(), &KvPaymentContract::screen(), &KvLandingContract::screen(),
-          &KvRuleContract::screen(), &KvLandingTaskContract::standInScreen()}) {
+          &KvRuleContract::screen(), &KvLandingTaskContract::standInScreen(),
+          &KvLandingTaskContract::withdrawalScreen()}) {
         if (contract->TradeCodes.contains(trCode))
             return contract;
     }

@@ -2,6 +2,10 @@
 // that open nothing, the print-only run and the version block.
 #include "PaymentTestSupport.h"
 
+#include "KvFormPaymentWithdraw.h"
+#include "TRzEdit.h"
+#include "TRzMemo.h"
+
 namespace {
 struct CodeCase
 {
@@ -180,5 +184,28 @@ TEST(PaymentVersion, AnnouncesItsDescriptionVersionAndCodes)
     EXPECT_STREQ(version->Comments,
                  "300001|300101|300201|300001E|300001U|300001S|300001V|"
                  "300002|300102|300202|300002E|300002U|300002S|300002V|"
-                 "300003|300103|300203|300003E|300003U|300003S|300003V");
+                 "300003|300103|300203|300003E|300003U|300003S|300003V|"
+                 "300090|300190|300290|300090E|300090U|300090S|300090V");
+}
+
+// The withdrawal of a landed payment has a screen of its own, opened with the kind of its step;
+// only a new one names the payment, a change types only the reason again.
+TEST_F(PaymentFixture, WithdrawalCodesOpenTheWithdrawalScreen)
+{
+    const struct
+    {
+        const char *code;
+        TActionKind kind;
+    } codes[] = {{"300090", 1},   {"300190", 6},   {"300290", 7}, {"300090E", 10},
+                 {"300090U", 12}, {"300090S", 11}, {"300090V", 5}};
+    for (const auto &c : codes) {
+        SCOPED_TRACE(c.code);
+        ASSERT_EQ(Open(QLatin1String(c.code), c.kind != 1), 0);
+        Settle();
+        ASSERT_FALSE(frmPaymentWithdraw.isNull());
+        EXPECT_EQ(frmPaymentWithdraw->FActionKind, c.kind);
+        EXPECT_EQ(frmPaymentWithdraw->edtSerialNo->isReadOnly(), c.kind != 1);
+        EXPECT_EQ(frmPaymentWithdraw->mmoReason->isReadOnly(), c.kind != 1 && c.kind != 10);
+        delete frmPaymentWithdraw.data();
+    }
 }
