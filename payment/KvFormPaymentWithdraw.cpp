@@ -1,6 +1,7 @@
 #include "KvFormPaymentWithdraw.h"
 
 #include "KvDockedLoader.h"
+#include "KvFlowStartup.h"
 #include "KvPublic.h"
 #include "KvScreenKit.h"
 #include "TKvXMLDoc.h"
@@ -14,47 +15,6 @@ namespace {
 
 using B = KvButton;
 namespace C = KvLandingTaskContract;
-
-constexpr KvStartup kStartup[] = {
-    {.Kind = KvActionKind::New,
-     .HelpKeyword = "PaymentWithdraw",
-     .Hidden = B::Query | KvButtonGroup::Approval | B::Abort | B::Flow,
-     .Editable = true,
-     .Focus = "edtSerialNo"},
-    {.Kind = KvActionKind::Check,
-     .HelpKeyword = "PaymentWithdraw",
-     .Hidden = B::Query | B::Submit | B::Undo | KvButtonGroup::Approve,
-     .ShownOnlyIf = B::Abort,
-     .When = KvShowIf::AbortSwitch,
-     .RestoreScreenData = true},
-    {.Kind = KvActionKind::Approve,
-     .HelpKeyword = "PaymentWithdraw",
-     .Hidden = B::Query | B::Submit | B::Undo | KvButtonGroup::Check,
-     .ShownOnlyIf = B::Abort,
-     .When = KvShowIf::AbortSwitch,
-     .RestoreScreenData = true},
-    {.Kind = KvActionKind::Change,
-     .HelpKeyword = "PaymentWithdraw",
-     .Hidden = B::Query | KvButtonGroup::Approval,
-     .RestoreScreenData = true,
-     .Editable = true,
-     .Focus = "mmoReason"},
-    {.Kind = KvActionKind::Send,
-     .HelpKeyword = "PaymentWithdraw",
-     .Hidden = B::Query | KvButtonGroup::Approval,
-     .RestoreScreenData = true},
-    {.Kind = KvActionKind::Undo,
-     .HelpKeyword = "PaymentWithdraw",
-     .Hidden = B::Query | B::Submit | KvButtonGroup::Check | KvButtonGroup::Approve,
-     .RestoreScreenData = true},
-    {.Kind = KvActionKind::View,
-     .HelpKeyword = "PaymentWithdraw",
-     .Hidden = B::Query | B::Submit | KvButtonGroup::Approval | B::Abort,
-     .ShownOnlyIf = B::Voucher,
-     .When = KvShowIf::VoucherPrintable,
-     .RestoreScreenData = true,
-     .PrintVoucher = true},
-};
 
 // The reason travels as one line.
 QString reasonLine(const TRzMemo *memo)
@@ -88,7 +48,8 @@ TfrmPaymentWithdraw::~TfrmPaymentWithdraw() = default;
 
 KvStartupTable TfrmPaymentWithdraw::StartupTable() const
 {
-    return kStartup;
+    static const auto table = KvSubmitFlowStartup("PaymentWithdraw", "edtSerialNo", "mmoReason");
+    return table;
 }
 
 void TfrmPaymentWithdraw::SetFieldsEditable()

@@ -48,4 +48,6 @@ inline const QString TimeoutReason = QStringLiteral("落地审批超时");
 KVCORE_EXPORT const KvScreenContract &standInScreen();
 // The withdrawal screen's controls behind the fields of "300090".
 KVCORE_EXPORT const KvScreenContract &withdrawalScreen();
+// The reassignment screen's controls behind the fields of "100337".
+KVCORE_EXPORT const KvScreenContract &reassignmentScreen();
 } // namespace KvLandingTaskContract

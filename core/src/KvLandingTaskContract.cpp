@@ -37,3 +37,29 @@ const KvScreenContract &KvLandingTaskContract::withdrawalScreen()
     };
     return contract;
 }
+
+const KvScreenContract &KvLandingTaskContract::reassignmentScreen()
+{
+    static const KvScreenContract contract{
+        {Reassignment},
+        QStringLiteral("frmFallReassign"),
+        {
+            {OldSerialNo, QStringLiteral("edtSerialNo"), QStringLiteral("edit"), KvScreenCompare::Text,
+             QStringLiteral("支付流水号")},
+            {OldTrAcdt, QStringLiteral("dteTradeDate"), QStringLiteral("date"), KvScreenCompare::Date,
+             QStringLiteral("支付会计日期")},
+            {AuthNum, QStringLiteral("edtAuthNum"), QStringLiteral("edit"), KvScreenCompare::Text,
+             QStringLiteral("审批人数")},
+            {AuthUserNo1, QStringLiteral("edtAuthUserNo1"), QStringLiteral("edit"), KvScreenCompare::Text,
+             QStringLiteral("指定柜员1")},
+            {AuthUserNo2, QStringLiteral("edtAuthUserNo2"), QStringLiteral("edit"), KvScreenCompare::Text,
+             QStringLiteral("指定柜员2")},
+            {AuthUserNo3, QStringLiteral("edtAuthUserNo3"), QStringLiteral("edit"), KvScreenCompare::Text,
+             QStringLiteral("指定柜员3")},
+            {Reason, QStringLiteral("mmoReason"), QStringLiteral("memo"), KvScreenCompare::OneLine,
+             QStringLiteral("改派原因")},
+        },
+        std::nullopt,
+    };
+    return contract;
+}

@@ -179,7 +179,7 @@ const KvScreenContract *KvScreenCheck::contractFor(QStringView trCode)
     for (const KvScreenContract *contract :
          {&KvLimitContract::screen(), &KvPaymentContract::screen(), &KvLandingContract::screen(),
           &KvRuleContract::screen(), &KvLandingTaskContract::standInScreen(),
-          &KvLandingTaskContract::withdrawalScreen()}) {
+          &KvLandingTaskContract::withdrawalScreen(), &KvLandingTaskContract::reassignmentScreen()}) {
         if (contract->TradeCodes.contains(trCode))
             return contract;
     }

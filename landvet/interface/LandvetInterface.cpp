@@ -3,6 +3,7 @@
 #include "KvFormFallAuditingRoleSetList.h"
 #include "KvFormFallBankAuditingEdit.h"
 #include "KvFormFallBankAuditingList.h"
+#include "KvFormFallReassign.h"
 #include "KvFormFallStandInSet.h"
 #include "KvModuleEntry.h"
 #include "LandvetVersion.h"
@@ -34,6 +35,13 @@ constexpr KvFuncCodeEntry kFuncCodes[] = {
     {"100340U", LoadFallStandInSet, KvActionKind::Undo},
     {"100340S", LoadFallStandInSet, KvActionKind::Send},
     {"100340V", LoadFallStandInSet, KvActionKind::View},
+    {"100337", LoadFallReassign, KvActionKind::New},
+    {"100338", LoadFallReassign, KvActionKind::Check},
+    {"100339", LoadFallReassign, KvActionKind::Approve},
+    {"100337E", LoadFallReassign, KvActionKind::Change},
+    {"100337U", LoadFallReassign, KvActionKind::Undo},
+    {"100337S", LoadFallReassign, KvActionKind::Send},
+    {"100337V", LoadFallReassign, KvActionKind::View},
 };
 static_assert(KvCommentsListCodes(LANDVET_COMMENTS, kFuncCodes, true),
               "the version block's comments must list the dispatch table's codes in order");

@@ -1,6 +1,7 @@
 #include "KvFormFallStandInSet.h"
 
 #include "KvDockedLoader.h"
+#include "KvFlowStartup.h"
 #include "KvPublic.h"
 #include "KvScreenKit.h"
 #include "KvTypes.h"
@@ -14,47 +15,6 @@ namespace {
 
 using B = KvButton;
 namespace C = KvLandingTaskContract;
-
-constexpr KvStartup kStartup[] = {
-    {.Kind = KvActionKind::New,
-     .HelpKeyword = "FallStandInSet",
-     .Hidden = B::Query | KvButtonGroup::Approval | B::Abort | B::Flow,
-     .Editable = true,
-     .Focus = "edtStandInNo"},
-    {.Kind = KvActionKind::Check,
-     .HelpKeyword = "FallStandInSet",
-     .Hidden = B::Query | B::Submit | B::Undo | KvButtonGroup::Approve,
-     .ShownOnlyIf = B::Abort,
-     .When = KvShowIf::AbortSwitch,
-     .RestoreScreenData = true},
-    {.Kind = KvActionKind::Approve,
-     .HelpKeyword = "FallStandInSet",
-     .Hidden = B::Query | B::Submit | B::Undo | KvButtonGroup::Check,
-     .ShownOnlyIf = B::Abort,
-     .When = KvShowIf::AbortSwitch,
-     .RestoreScreenData = true},
-    {.Kind = KvActionKind::Change,
-     .HelpKeyword = "FallStandInSet",
-     .Hidden = B::Query | KvButtonGroup::Approval,
-     .RestoreScreenData = true,
-     .Editable = true,
-     .Focus = "edtStandInNo"},
-    {.Kind = KvActionKind::Send,
-     .HelpKeyword = "FallStandInSet",
-     .Hidden = B::Query | KvButtonGroup::Approval,
-     .RestoreScreenData = true},
-    {.Kind = KvActionKind::Undo,
-     .HelpKeyword = "FallStandInSet",
-     .Hidden = B::Query | B::Submit | KvButtonGroup::Check | KvButtonGroup::Approve,
-     .RestoreScreenData = true},
-    {.Kind = KvActionKind::View,
-     .HelpKeyword = "FallStandInSet",
-     .Hidden = B::Query | B::Submit | KvButtonGroup::Approval | B::Abort,
-     .ShownOnlyIf = B::Voucher,
-     .When = KvShowIf::VoucherPrintable,
-     .RestoreScreenData = true,
-     .PrintVoucher = true},
-};
 
 QString wireDate(const TRzDateEdit *edit)
 {
@@ -88,7 +48,8 @@ TfrmFallStandInSet::~TfrmFallStandInSet() = default;
 
 KvStartupTable TfrmFallStandInSet::StartupTable() const
 {
-    return kStartup;
+    static const auto table = KvSubmitFlowStartup("FallStandInSet", "edtStandInNo");
+    return table;
 }
 
 void TfrmFallStandInSet::SetFieldsEditable()

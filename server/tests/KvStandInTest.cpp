@@ -113,11 +113,15 @@ TEST_F(StandInTest, ReassignmentReplacesTheTellersAndKeepsEarlierDecisions)
 {
     const Approved task = approve(kNamed);
     ASSERT_TRUE(decide("T101", task, "1").ok());
-    const Fields tellers = {{"auth_userno1", "T101"}, {"auth_userno2", "T103"}};
+    const Fields tellers = {{"auth_num", "2"}, {"auth_userno1", "T101"}, {"auth_userno2", "T103"}};
     EXPECT_EQ(reassign("T101", task, tellers).errorText(), "您没有落地改派权限");
     EXPECT_EQ(head(reassign("S201", task, tellers), "ret_code"), "2004");
-    EXPECT_EQ(reassign("S101", task, {{"auth_userno1", "T101"}, {"auth_userno2", "T201"}}).errorText(),
-              "指定柜员T201不是本落地机构的柜员");
+    EXPECT_EQ(
+        reassign("S101", task, {{"auth_num", "2"}, {"auth_userno1", "T101"}, {"auth_userno2", "T201"}}).errorText(),
+        "指定柜员T201不是本落地机构的柜员");
+    EXPECT_EQ(
+        reassign("S101", task, {{"auth_num", "3"}, {"auth_userno1", "T101"}, {"auth_userno2", "T103"}}).errorText(),
+        "指定柜员模式的审批人数应为指定柜员的人数2");
     const KvAnswer asked = reassign("S101", task, tellers);
     ASSERT_TRUE(asked.ok()) << asked.errorText() << " / " << asked.errorCause();
     ASSERT_TRUE(step(as("P002"), asked, "check").ok());

@@ -157,7 +157,7 @@ QString decidersText(const KvLandingDeciders &who)
 
 // The new deciders a reassignment names, checked against the task (its mode stays): named
 // tellers are different tellers of the landing organisation; by count, at least one and no
-// fewer than those named; by named tellers, the count is the number named.
+// fewer than those named; by named tellers, the number named.
 KvLandingDeciders requireDeciders(KvTradeContext &ctx, const KvLandingTask &task)
 {
     KvLandingDeciders who;
@@ -175,12 +175,14 @@ KvLandingDeciders requireDeciders(KvTradeContext &ctx, const KvLandingTask &task
         who.tellers[named++] = teller;
     }
     const QString num = ctx.body(C::AuthNum).trimmed();
+    if (num.isEmpty())
+        kvFail(KvRet::Invalid, QStringLiteral("审批人数不能为空"));
     bool ok = false;
     who.authNum = num.toInt(&ok);
     if (task.authMode == KvLanding::ByNamedTellers) {
         if (named == 0)
             kvFail(KvRet::Invalid, QStringLiteral("指定柜员模式至少需要一名指定柜员"));
-        if (!num.isEmpty() && (!ok || who.authNum != named))
+        if (!ok || who.authNum != named)
             kvFail(KvRet::Invalid, QStringLiteral("指定柜员模式的审批人数应为指定柜员的人数%1").arg(named));
         who.authNum = named;
     } else if (!ok || who.authNum < 1 || who.authNum > 99 || who.authNum < named) {
