@@ -42,6 +42,11 @@ TfrmPaymentWithdraw::TfrmPaymentWithdraw(const TModuleInfo &info, TActionKind ki
     connect(edtSerialNo, &TRzEdit::textChanged, this, &TfrmPaymentWithdraw::CustomOnChange);
     connect(dteTradeDate, &TRzEdit::textChanged, this, &TfrmPaymentWithdraw::CustomOnChange);
     connect(mmoReason, &TRzMemo::OnChange, this, &TfrmPaymentWithdraw::CustomOnChange);
+    // Opened from the payment's view: that payment.
+    if (kind == KvActionKind::New && info.TradeSerialInfo) {
+        edtSerialNo->setText(info.TradeSerialInfo->SerialNo);
+        dteTradeDate->setDate(QDate::fromString(info.TradeSerialInfo->TradeDate, QStringLiteral("yyyyMMdd")));
+    }
 }
 
 TfrmPaymentWithdraw::~TfrmPaymentWithdraw() = default;

@@ -3,6 +3,7 @@
 #include "PaymentTestSupport.h"
 
 #include "KvFormPaymentWithdraw.h"
+#include "TRzDateEdit.h"
 #include "TRzEdit.h"
 #include "TRzMemo.h"
 
@@ -208,4 +209,34 @@ TEST_F(PaymentFixture, WithdrawalCodesOpenTheWithdrawalScreen)
         EXPECT_EQ(frmPaymentWithdraw->mmoReason->isReadOnly(), c.kind != 1 && c.kind != 10);
         delete frmPaymentWithdraw.data();
     }
+}
+
+// A viewed payment waiting at its landing organisation offers its company's maker 撤回, which
+// opens the withdrawal screen on it; any other status offers nothing.
+TEST_F(PaymentFixture, AViewedLandedPaymentOffersItsWithdrawal)
+{
+    for (const char *stat : {"5", "9"}) {
+        SCOPED_TRACE(stat);
+        serial.Stat = QLatin1String(stat);
+        TfrmPaymentEdit *screen = Show(QStringLiteral("300001V"));
+        Settle();
+        ASSERT_NE(screen, nullptr);
+        const bool offered = serial.Stat == QLatin1String("5");
+        EXPECT_EQ(screen->tbnAdd->isVisibleTo(screen), offered);
+        if (offered) {
+            EXPECT_EQ(screen->tbnAdd->text(), QStringLiteral("撤回(&W)"));
+            screen->tbnAdd->click();
+            ASSERT_EQ(host.modules.size(), 1);
+            EXPECT_EQ(host.modules.at(0).info.FuncCode, QStringLiteral("300090"));
+            ASSERT_TRUE(host.modules.at(0).serial);
+            EXPECT_EQ(host.modules.at(0).serial->SerialNo, serial.SerialNo);
+        }
+        delete screen;
+    }
+    serial.TradeDate = QStringLiteral("20240105");
+    ASSERT_EQ(Open(QStringLiteral("300090")), 0);
+    ASSERT_FALSE(frmPaymentWithdraw.isNull());
+    EXPECT_EQ(frmPaymentWithdraw->edtSerialNo->text(), serial.SerialNo);
+    EXPECT_EQ(frmPaymentWithdraw->dteTradeDate->Date(), QDate(2024, 1, 5));
+    delete frmPaymentWithdraw.data();
 }
