@@ -2,7 +2,7 @@
 
 // What happens to a landing task besides its tellers' decisions, as client and server agree on
 // it: the company withdraws its waiting payment ("300090"), a supervisor of the landing
-// organisation changes who decides it ("100337"), a teller names a stand-in for the days it is
+// organisation changes who decides it ("100343"), a teller names a stand-in for the days it is
 // away ("100340"). Each is a transaction through its own check and approval.
 
 #include "KvCoreExport.h"
@@ -14,9 +14,9 @@ namespace KvLandingTaskContract {
 inline const QString Withdrawal = QStringLiteral("300090");
 inline const QString WithdrawalCheck = QStringLiteral("300190");
 inline const QString WithdrawalApprove = QStringLiteral("300290");
-inline const QString Reassignment = QStringLiteral("100337");
-inline const QString ReassignmentCheck = QStringLiteral("100338");
-inline const QString ReassignmentApprove = QStringLiteral("100339");
+inline const QString Reassignment = QStringLiteral("100343");
+inline const QString ReassignmentCheck = QStringLiteral("100344");
+inline const QString ReassignmentApprove = QStringLiteral("100345");
 inline const QString StandIn = QStringLiteral("100340");
 inline const QString StandInCheck = QStringLiteral("100341");
 inline const QString StandInApprove = QStringLiteral("100342");
@@ -28,7 +28,7 @@ inline const QString SupervisorRole = QStringLiteral("supervisor");
 inline const QString OldSerialNo = QStringLiteral("old_serial_no");
 inline const QString OldTrAcdt = QStringLiteral("old_tr_acdt");
 inline const QString Reason = QStringLiteral("message"); // why: one line, required
-// "100337": the new operator count and named tellers (mode as the task has it).
+// "100343": the new operator count and named tellers (mode as the task has it).
 inline const QString AuthNum = QStringLiteral("auth_num");
 inline const QString AuthUserNo1 = QStringLiteral("auth_userno1");
 inline const QString AuthUserNo2 = QStringLiteral("auth_userno2");
@@ -48,6 +48,6 @@ inline const QString TimeoutReason = QStringLiteral("落地审批超时");
 KVCORE_EXPORT const KvScreenContract &standInScreen();
 // The withdrawal screen's controls behind the fields of "300090".
 KVCORE_EXPORT const KvScreenContract &withdrawalScreen();
-// The reassignment screen's controls behind the fields of "100337".
+// The reassignment screen's controls behind the fields of "100343".
 KVCORE_EXPORT const KvScreenContract &reassignmentScreen();
 } // namespace KvLandingTaskContract

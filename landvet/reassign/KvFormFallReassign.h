@@ -1,7 +1,7 @@
 #pragma once
 
 // The reassignment screen: a supervisor of a landing organisation replaces the named tellers or
-// the operator count of one waiting task (trade "100337"), with a reason the company reads,
+// the operator count of one waiting task (trade "100343"), with a reason the company reads,
 // through the bank's approval flow. Each step of the flow opens this screen with its own kind.
 
 #include "KvBaseForms.h"

@@ -114,13 +114,13 @@ const CodeCase kCodes[] = {
     {"100340U", "TfrmFallStandInSet", "代理柜员设置", 12, true, true},
     {"100340S", "TfrmFallStandInSet", "代理柜员设置", 11, true, true},
     {"100340V", "TfrmFallStandInSet", "代理柜员设置", 5, true, true},
-    {"100337", "TfrmFallReassign", "落地改派", 1, false, true},
-    {"100338", "TfrmFallReassign", "落地改派", 6, true, true},
-    {"100339", "TfrmFallReassign", "落地改派", 7, true, true},
-    {"100337E", "TfrmFallReassign", "落地改派", 10, true, true},
-    {"100337U", "TfrmFallReassign", "落地改派", 12, true, true},
-    {"100337S", "TfrmFallReassign", "落地改派", 11, true, true},
-    {"100337V", "TfrmFallReassign", "落地改派", 5, true, true},
+    {"100343", "TfrmFallReassign", "落地改派", 1, false, true},
+    {"100344", "TfrmFallReassign", "落地改派", 6, true, true},
+    {"100345", "TfrmFallReassign", "落地改派", 7, true, true},
+    {"100343E", "TfrmFallReassign", "落地改派", 10, true, true},
+    {"100343U", "TfrmFallReassign", "落地改派", 12, true, true},
+    {"100343S", "TfrmFallReassign", "落地改派", 11, true, true},
+    {"100343V", "TfrmFallReassign", "落地改派", 5, true, true},
 };
 
 class LandvetCodes : public LandvetFixture, public ::testing::WithParamInterface<CodeCase>
@@ -264,5 +264,5 @@ TEST(LandvetVersion, AnnouncesItsDescriptionVersionAndCodes)
     EXPECT_STREQ(version->Comments,
                  "100320|100321|100322|100323|100321E|100321U|100321S|100321V|100325|1003251|"
                  "100326|100327|100325E|100325U|100325S|100325V|100329|100340|100341|100342|100340E|100340U|"
-                 "100340S|100340V|100337|100338|100339|100337E|100337U|100337S|100337V|");
+                 "100340S|100340V|100343|100344|100345|100343E|100343U|100343S|100343V|");
 }

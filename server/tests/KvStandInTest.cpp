@@ -1,6 +1,6 @@
 // Stand-ins ("100340": a teller away names another teller of its landing organisation, through
 // the bank's check and approval; the stand-in then decides in its name) and reassignment
-// ("100337": a supervisor replaces who decides a waiting task).
+// ("100343": a supervisor replaces who decides a waiting task).
 
 #include "KvLandingFixture.h"
 
@@ -51,7 +51,7 @@ protected:
     {
         Fields fields = {{"old_serial_no", task.serialNo}, {"old_tr_acdt", task.trAcdt}};
         fields << deciders << qMakePair(QStringLiteral("message"), QStringLiteral("钱柜员休假"));
-        return call("100337", fields, as(userNo));
+        return call("100343", fields, as(userNo));
     }
 };
 

@@ -13,7 +13,7 @@
 
 // What is asked of a waiting landing task through a flow of its own: the company withdraws its
 // payment ("300090", checked and approved by the company), a supervisor of the landing
-// organisation changes who decides it ("100337", checked and approved by the bank). Each takes
+// organisation changes who decides it ("100343", checked and approved by the bank). Each takes
 // effect at its approval, if the task still waits then; one still on its way when the task
 // ends is ended with it (KvLandingEnds::endPending).
 namespace {
@@ -194,7 +194,7 @@ KvLandingDeciders requireDeciders(KvTradeContext &ctx, const KvLandingTask &task
     return who;
 }
 
-// "100337": a supervisor of the landing organisation replaces the named tellers or the count
+// "100343": a supervisor of the landing organisation replaces the named tellers or the count
 // of one waiting task.
 void submitReassignment(KvTradeContext &ctx)
 {
