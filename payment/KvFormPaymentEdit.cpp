@@ -286,6 +286,7 @@ QString TfrmPaymentEdit::StartupSteps(const KvStartup &setup)
     }
     if (HintShown())
         RefreshHint();
+    OfferWithdrawal();
     return QString();
 }
 

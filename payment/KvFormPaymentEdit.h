@@ -82,6 +82,9 @@ protected:
     void SubmitFollowUp() override;
     QString VoucherTradeCode() const override { return FTradeCode; }
     TRepVariables VoucherVariables() override;
+    // On a viewed payment waiting at its landing organisation, the company's maker is offered
+    // 撤回 (tbnAdd): it opens the withdrawal screen on the payment (KvFormPaymentEditWithdraw.cpp).
+    void ExecAddClick() override;
 
 private:
     struct Account
@@ -90,6 +93,7 @@ private:
     };
 
     void BuildControls();
+    void OfferWithdrawal();
     void ShowChosenAccount();
     void FillCurrencies(const QString &acno, const QString &wanted);
     void ScheduleHint();

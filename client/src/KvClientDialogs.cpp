@@ -121,7 +121,12 @@ int KvClientServices::showFlowView(const TTradeSerialInfo &serial)
         // A payment's landing: where it landed (no user), then each teller's decision.
         {QStringLiteral("land"), QStringLiteral("落地")},
         {QStringLiteral("land_pass"), QStringLiteral("落地同意")},
-        {QStringLiteral("land_refuse"), QStringLiteral("落地拒绝")}};
+        {QStringLiteral("land_refuse"), QStringLiteral("落地拒绝")},
+        // How else a task ends or changes, and a transaction the server ended with its task.
+        {QStringLiteral("land_expire"), QStringLiteral("落地超时")},
+        {QStringLiteral("withdraw"), QStringLiteral("撤回")},
+        {QStringLiteral("reassign"), QStringLiteral("改派")},
+        {QStringLiteral("end"), QStringLiteral("系统终止")}};
     for (int row = 1; row <= answer.rows.RecordCount(); ++row) {
         auto value = [&](const char *name) { return answer.rows.GetFieldValue(QString::fromLatin1(name), row); };
         const QString step = value("step");

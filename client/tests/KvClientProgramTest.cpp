@@ -32,11 +32,13 @@ ProgramRun runClient(const QStringList &arguments)
 const QStringList kLandvet = {
     QStringLiteral("落地审批管理"), QStringLiteral("2.0.0.0"),
     QStringLiteral("100320|100321|100322|100323|100321E|100321U|100321S|100321V|100325|1003251|100326|"
-                   "100327|100325E|100325U|100325S|100325V|100329|100337|")};
+                   "100327|100325E|100325U|100325S|100325V|100329|100337|100340|100341|100342|100340E|100340U|100340S|100340V|"
+                   "100343|100344|100345|100343E|100343U|100343S|100343V|")};
 const QStringList kPayment = {
     QStringLiteral("企业支付(演示)"), QStringLiteral("2.0.0.0"),
     QStringLiteral("300001|300101|300201|300001E|300001U|300001S|300001V|300002|300102|300202|300002E|"
-                   "300002U|300002S|300002V|300003|300103|300203|300003E|300003U|300003S|300003V")};
+                   "300002U|300002S|300002V|300003|300103|300203|300003E|300003U|300003S|300003V|"
+                   "300090|300190|300290|300090E|300090U|300090S|300090V")};
 const QStringList kQuotaset = {QStringLiteral("收付款管理(个性化)"), QStringLiteral("2.0.0.0"),
                                QStringLiteral("542009|542109|542209|542009E|542009U|542009S|542009V|542007")};
 const QStringList kBothPlugins = kLandvet + kQuotaset;

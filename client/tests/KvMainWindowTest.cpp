@@ -30,8 +30,9 @@ TEST_F(ClientTest, MainWindowListsCodesByPluginAndClosesTabsThroughTheCloseCheck
     // Payments are the companies' own: the bank's maker only views them. The head office
     // sees the landing statistics.
     EXPECT_EQ(groups,
-              QStringList({QStringLiteral("落地审批管理:100320|100321|100321E|100321U|100321S|100321V|100325V|100337"),
-                           QStringLiteral("企业支付(演示):300001V|300002V|300003V"),
+              QStringList({QStringLiteral("落地审批管理:100320|100321|100321E|100321U|100321S|100321V|100325V|100337|"
+                                          "100340V|100343V"),
+                           QStringLiteral("企业支付(演示):300001V|300002V|300003V|300090V"),
                            QStringLiteral("收付款管理(个性化):542009|542009E|542009U|542009S|542009V|542007")}))
         << groups.join(QLatin1Char('\n'));
 

@@ -2,6 +2,7 @@
 
 #include "KvDecimal.h"
 #include "KvLandingContract.h"
+#include "KvLandingTaskContract.h"
 #include "KvLimitContract.h"
 #include "KvPaymentContract.h"
 #include "KvRuleContract.h"
@@ -175,8 +176,10 @@ std::optional<KvScreenMismatch> compareRules(const KvScreenRuleGrid &grid, const
 
 const KvScreenContract *KvScreenCheck::contractFor(QStringView trCode)
 {
-    for (const KvScreenContract *contract : {&KvLimitContract::screen(), &KvPaymentContract::screen(),
-                                             &KvLandingContract::screen(), &KvRuleContract::screen()}) {
+    for (const KvScreenContract *contract :
+         {&KvLimitContract::screen(), &KvPaymentContract::screen(), &KvLandingContract::screen(),
+          &KvRuleContract::screen(), &KvLandingTaskContract::standInScreen(),
+          &KvLandingTaskContract::withdrawalScreen(), &KvLandingTaskContract::reassignmentScreen()}) {
         if (contract->TradeCodes.contains(trCode))
             return contract;
     }

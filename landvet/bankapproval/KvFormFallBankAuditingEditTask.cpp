@@ -125,7 +125,10 @@ void TfrmFallBankAuditingEdit::ShowTaskDetail(const TKvXMLDoc &doc, TKvStrQuery 
     edtTransferType->setText(KvGetPubCodeText(QStringLiteral("2021"), field("pay_type")));
     edtPurpose->setText(field("purpose"));
     edtPostScript->setText(field("postscript"));
-    mmoFallReason->setPlainText(field("reason_text"));
+    // A task that no longer waits says why (decided, timed out, withdrawn by its company).
+    mmoFallReason->setPlainText(field("end_text").isEmpty()
+                                    ? field("reason_text")
+                                    : field("reason_text") + QLatin1Char('\n') + field("end_text"));
 
     // Where it waits and who decides it: "上海分行营业部（0101）；指定柜员：郑柜员（T101）、…".
     const QString mode = field("auth_mode");
@@ -154,6 +157,11 @@ void TfrmFallBankAuditingEdit::ShowTaskDetail(const TKvXMLDoc &doc, TKvStrQuery 
 
     // A decision counts once effective; one still passing its own check and approval says where.
     for (int row = 1; row <= rows.RecordCount(); ++row) {
+        // A stand-in decided in the absent teller's name: "T103 代 郑柜员".
+        if (const QString standIn = rows.GetFieldValue(QStringLiteral("standin_no"), row); !standIn.isEmpty())
+            rows.UpdateFieldValue(QStringLiteral("TELLER_NAME"), row,
+                                  standIn + QStringLiteral(" 代 ")
+                                      + rows.GetFieldValue(QStringLiteral("teller_name"), row));
         const bool effective = rows.GetFieldValue(QStringLiteral("effective"), row) == QLatin1String("1");
         rows.UpdateFieldValue(QStringLiteral("DEAL_STATE"), row,
                               effective

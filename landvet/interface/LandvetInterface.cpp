@@ -4,6 +4,8 @@
 #include "KvFormFallBankAuditingEdit.h"
 #include "KvFormFallBankAuditingList.h"
 #include "KvFormFallLandingStat.h"
+#include "KvFormFallReassign.h"
+#include "KvFormFallStandInSet.h"
 #include "KvModuleEntry.h"
 #include "LandvetVersion.h"
 
@@ -28,6 +30,20 @@ constexpr KvFuncCodeEntry kFuncCodes[] = {
     {"100325V", LoadFallBankAuditingEdit, KvActionKind::View},
     {"100329", LoadFallBankAuditingList, KvActionKind::Query},
     {"100337", LoadFallLandingStat, KvActionKind::Query},
+    {"100340", LoadFallStandInSet, KvActionKind::New},
+    {"100341", LoadFallStandInSet, KvActionKind::Check},
+    {"100342", LoadFallStandInSet, KvActionKind::Approve},
+    {"100340E", LoadFallStandInSet, KvActionKind::Change},
+    {"100340U", LoadFallStandInSet, KvActionKind::Undo},
+    {"100340S", LoadFallStandInSet, KvActionKind::Send},
+    {"100340V", LoadFallStandInSet, KvActionKind::View},
+    {"100343", LoadFallReassign, KvActionKind::New},
+    {"100344", LoadFallReassign, KvActionKind::Check},
+    {"100345", LoadFallReassign, KvActionKind::Approve},
+    {"100343E", LoadFallReassign, KvActionKind::Change},
+    {"100343U", LoadFallReassign, KvActionKind::Undo},
+    {"100343S", LoadFallReassign, KvActionKind::Send},
+    {"100343V", LoadFallReassign, KvActionKind::View},
 };
 static_assert(KvCommentsListCodes(LANDVET_COMMENTS, kFuncCodes, true),
               "the version block's comments must list the dispatch table's codes in order");

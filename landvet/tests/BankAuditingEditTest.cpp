@@ -230,6 +230,22 @@ TEST_F(EditTest, NewTaskShowsThePaymentFromTheServerWithNothingChosenAndCountsAs
     EXPECT_EQ(host.flowViews.at(0).SerialNo, QStringLiteral("S0001"));
 }
 
+// A task its company withdrew says so below why it landed; the decision a stand-in took names
+// both tellers.
+TEST_F(EditTest, AnEndedTaskSaysWhyAndAStandInsDecisionNamesBothTellers)
+{
+    KvScriptedAnswer detail = TaskDetail();
+    detail.body.append(qMakePair(QStringLiteral("end_text"), QStringLiteral("该支付已由企业撤回")));
+    detail.fields.append("standin_no");
+    detail.rows = {{"D0002", "20240106", "T102", "钱柜员", "20240106093015", "1", "核实无误", "1", "9", "T103"}};
+    host.queueAnswer(QStringLiteral("100335"), detail);
+    TfrmFallBankAuditingEdit *edit = OpenEdit(QStringLiteral("1003251"));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_TRUE(edit->mmoFallReason->toPlainText().endsWith(QStringLiteral("\n该支付已由企业撤回")))
+        << edit->mmoFallReason->toPlainText();
+    EXPECT_EQ(edit->grdDeals->DisplayText(edit->grdDeals->Columns().at(1), 0), QStringLiteral("T103 代 钱柜员"));
+}
+
 namespace {
 class RestoredSteps : public EditTest, public ::testing::WithParamInterface<const char *>
 {

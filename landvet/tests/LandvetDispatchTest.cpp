@@ -5,6 +5,8 @@
 #include "KvFormFallBankAuditingEdit.h"
 #include "KvFormFallBankAuditingList.h"
 #include "KvFormFallLandingStat.h"
+#include "KvFormFallReassign.h"
+#include "KvFormFallStandInSet.h"
 #include "KvPluginTest.h"
 #include "KvScriptedHost.h"
 #include "LandvetInterface.h"
@@ -68,6 +70,10 @@ TfrmModuleBase *GlobalOf(const char *screenClass)
         return frmFallBankAuditingList;
     if (name == QLatin1String("TfrmFallLandingStat"))
         return frmFallLandingStat;
+    if (name == QLatin1String("TfrmFallStandInSet"))
+        return frmFallStandInSet;
+    if (name == QLatin1String("TfrmFallReassign"))
+        return frmFallReassign;
     return frmFallBankAuditingEdit;
 }
 
@@ -105,6 +111,20 @@ const CodeCase kCodes[] = {
     {"100325S", "TfrmFallBankAuditingEdit", "落地审批", 11, true, true},
     {"100325V", "TfrmFallBankAuditingEdit", "落地审批", 5, true, true},
     {"100337", "TfrmFallLandingStat", "落地审批统计", 9, false, true},
+    {"100340", "TfrmFallStandInSet", "代理柜员设置", 1, false, true},
+    {"100341", "TfrmFallStandInSet", "代理柜员设置", 6, true, true},
+    {"100342", "TfrmFallStandInSet", "代理柜员设置", 7, true, true},
+    {"100340E", "TfrmFallStandInSet", "代理柜员设置", 10, true, true},
+    {"100340U", "TfrmFallStandInSet", "代理柜员设置", 12, true, true},
+    {"100340S", "TfrmFallStandInSet", "代理柜员设置", 11, true, true},
+    {"100340V", "TfrmFallStandInSet", "代理柜员设置", 5, true, true},
+    {"100343", "TfrmFallReassign", "落地改派", 1, false, true},
+    {"100344", "TfrmFallReassign", "落地改派", 6, true, true},
+    {"100345", "TfrmFallReassign", "落地改派", 7, true, true},
+    {"100343E", "TfrmFallReassign", "落地改派", 10, true, true},
+    {"100343U", "TfrmFallReassign", "落地改派", 12, true, true},
+    {"100343S", "TfrmFallReassign", "落地改派", 11, true, true},
+    {"100343V", "TfrmFallReassign", "落地改派", 5, true, true},
 };
 
 class LandvetCodes : public LandvetFixture, public ::testing::WithParamInterface<CodeCase>
@@ -247,5 +267,6 @@ TEST(LandvetVersion, AnnouncesItsDescriptionVersionAndCodes)
     EXPECT_STREQ(version->FileVersion, "2.0.0.0");
     EXPECT_STREQ(version->Comments,
                  "100320|100321|100322|100323|100321E|100321U|100321S|100321V|100325|1003251|"
-                 "100326|100327|100325E|100325U|100325S|100325V|100329|100337|");
+                 "100326|100327|100325E|100325U|100325S|100325V|100329|100337|100340|100341|100342|100340E|100340U|"
+                 "100340S|100340V|100343|100344|100345|100343E|100343U|100343S|100343V|");
 }

@@ -2,6 +2,11 @@
 // that open nothing, the print-only run and the version block.
 #include "PaymentTestSupport.h"
 
+#include "KvFormPaymentWithdraw.h"
+#include "TRzDateEdit.h"
+#include "TRzEdit.h"
+#include "TRzMemo.h"
+
 namespace {
 struct CodeCase
 {
@@ -180,5 +185,58 @@ TEST(PaymentVersion, AnnouncesItsDescriptionVersionAndCodes)
     EXPECT_STREQ(version->Comments,
                  "300001|300101|300201|300001E|300001U|300001S|300001V|"
                  "300002|300102|300202|300002E|300002U|300002S|300002V|"
-                 "300003|300103|300203|300003E|300003U|300003S|300003V");
+                 "300003|300103|300203|300003E|300003U|300003S|300003V|"
+                 "300090|300190|300290|300090E|300090U|300090S|300090V");
+}
+
+// The withdrawal of a landed payment has a screen of its own, opened with the kind of its step;
+// only a new one names the payment, a change types only the reason again.
+TEST_F(PaymentFixture, WithdrawalCodesOpenTheWithdrawalScreen)
+{
+    const struct
+    {
+        const char *code;
+        TActionKind kind;
+    } codes[] = {{"300090", 1},   {"300190", 6},   {"300290", 7}, {"300090E", 10},
+                 {"300090U", 12}, {"300090S", 11}, {"300090V", 5}};
+    for (const auto &c : codes) {
+        SCOPED_TRACE(c.code);
+        ASSERT_EQ(Open(QLatin1String(c.code), c.kind != 1), 0);
+        Settle();
+        ASSERT_FALSE(frmPaymentWithdraw.isNull());
+        EXPECT_EQ(frmPaymentWithdraw->FActionKind, c.kind);
+        EXPECT_EQ(frmPaymentWithdraw->edtSerialNo->isReadOnly(), c.kind != 1);
+        EXPECT_EQ(frmPaymentWithdraw->mmoReason->isReadOnly(), c.kind != 1 && c.kind != 10);
+        delete frmPaymentWithdraw.data();
+    }
+}
+
+// A viewed payment waiting at its landing organisation offers its company's maker 撤回, which
+// opens the withdrawal screen on it; any other status offers nothing.
+TEST_F(PaymentFixture, AViewedLandedPaymentOffersItsWithdrawal)
+{
+    for (const char *stat : {"5", "9"}) {
+        SCOPED_TRACE(stat);
+        serial.Stat = QLatin1String(stat);
+        TfrmPaymentEdit *screen = Show(QStringLiteral("300001V"));
+        Settle();
+        ASSERT_NE(screen, nullptr);
+        const bool offered = serial.Stat == QLatin1String("5");
+        EXPECT_EQ(screen->tbnAdd->isVisibleTo(screen), offered);
+        if (offered) {
+            EXPECT_EQ(screen->tbnAdd->text(), QStringLiteral("撤回(&W)"));
+            screen->tbnAdd->click();
+            ASSERT_EQ(host.modules.size(), 1);
+            EXPECT_EQ(host.modules.at(0).info.FuncCode, QStringLiteral("300090"));
+            ASSERT_TRUE(host.modules.at(0).serial);
+            EXPECT_EQ(host.modules.at(0).serial->SerialNo, serial.SerialNo);
+        }
+        delete screen;
+    }
+    serial.TradeDate = QStringLiteral("20240105");
+    ASSERT_EQ(Open(QStringLiteral("300090")), 0);
+    ASSERT_FALSE(frmPaymentWithdraw.isNull());
+    EXPECT_EQ(frmPaymentWithdraw->edtSerialNo->text(), serial.SerialNo);
+    EXPECT_EQ(frmPaymentWithdraw->dteTradeDate->Date(), QDate(2024, 1, 5));
+    delete frmPaymentWithdraw.data();
 }

@@ -114,6 +114,11 @@ public:
     // them, are deleted (and those of stored transactions moved into place): open() does it,
     // and a program that keeps a server open calls this now and then.
     void sortOutPendingFiles();
+    // Landing tasks past their deadline are refused ("落地审批超时"), each in a database
+    // transaction of its own, safely beside other servers doing the same: open() does it, and
+    // a program that keeps a server open calls this now and then. Returns how many this call
+    // ended.
+    int endOverdueTasks();
 
     // One encoded request in, one encoded answer out; never throws. Malformed bytes get a
     // failure answer.

@@ -7,6 +7,7 @@
 #include "storage/KvRates.h"
 #include "storage/KvSchema.h"
 #include "trades/KvDemoPayments.h"
+#include "trades/KvLandingEnds.h"
 #include "KvTradeContext.h"
 #include "flow/KvFlow.h"
 #include "trades/KvTrades.h"
@@ -151,6 +152,7 @@ KvServer::KvServer(const KvServerOptions &options) : d(std::make_unique<Private>
     kvRegisterRuleTrades(registry);
     kvRegisterLandingTrades(registry);
     kvRegisterOversightTrades(registry);
+    kvRegisterTaskTrades(registry);
     kvRegisterPaymentTrades(registry);
 }
 
@@ -199,6 +201,7 @@ bool KvServer::open(const QString &database, const QString &filesDir, QString *e
     QString why;
     if (seeded && d->shared.options.demoPayments && !KvDemoPayments::seed(d->shared, db, d->now(), &why))
         qWarning().noquote() << "demo payments not created:" << why;
+    endOverdueTasks();
     return true;
 }
 
@@ -223,6 +226,24 @@ void KvServer::sortOutPendingFiles()
         return; // the next round, once the database is back
     }
     d->sortOutPendingFiles();
+}
+
+int KvServer::endOverdueTasks()
+{
+    if (!isOpen())
+        return 0;
+    try {
+        d->connection.ensureUsable();
+        d->db().setDeadline(QDeadlineTimer(d->shared.options.lockWaitMs));
+        const int ended = KvLandingEnds::expireOverdue(d->db(), d->shared.options.lockWaitMs);
+        d->db().setDeadline(QDeadlineTimer(QDeadlineTimer::Forever));
+        return ended;
+    } catch (const KvTradeError &e) {
+        // The next round tries again; the tasks ended so far stay ended.
+        d->db().setDeadline(QDeadlineTimer(QDeadlineTimer::Forever));
+        qWarning().noquote() << "kvserver: overdue landing tasks not ended:" << e.text << e.cause;
+        return 0;
+    }
 }
 
 bool KvServer::loginAllowed(const QString &userNo, const QString &address, qint64 *retryAfterSecs)

@@ -25,6 +25,7 @@ void KvUpkeep::run()
         lock.unlock();
         if (server.isOpen()) {
             server.sortOutPendingFiles();
+            server.endOverdueTasks();
         } else if (QString error; !server.open(m_database, m_files, &error)) { // opening sorts them out too
             qWarning("kvserver: upkeep cannot open the database: %s", qUtf8Printable(error.simplified()));
         }

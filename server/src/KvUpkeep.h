@@ -9,7 +9,8 @@
 
 // The server's upkeep that no trade asks for, on a thread and a database connection of its own
 // (so that it never holds up a trade or a connection): every `intervalMs` the pending files
-// that no transaction has are deleted once old enough (KvServer::sortOutPendingFiles). A
+// that no transaction has are deleted once old enough (KvServer::sortOutPendingFiles), and the
+// landing tasks past their deadline are refused (KvServer::endOverdueTasks). A
 // database that cannot be reached is tried again at the next round.
 class KVSERVER_EXPORT KvUpkeep
 {

@@ -377,15 +377,35 @@ TEST_F(LandingTest, WithTheDecisionFlowADecisionCountsOnceCheckedAndApproved)
     EXPECT_EQ(body(approved, "old_stat"), "9");
     EXPECT_EQ(statusOf(task), "9");
 
-    // T102's refusal came too late: its approval is refused and it keeps waiting for it.
-    ASSERT_TRUE(step(as("P002"), other, "check").ok());
-    const KvAnswer late = step(as("P003"), other, "approve");
-    EXPECT_EQ(head(late, "ret_code"), "2003");
-    EXPECT_EQ(late.errorText(), "本次落地审批未生效：该落地任务已处理完毕");
+    // T102's refusal came too late: the server ended it when the task completed, and no
+    // inbox offers it any more.
     EXPECT_EQ(
         body(call("900013", {{"serial_no", head(other, "serial_no")}, {"tr_acdt", head(other, "tr_acdt")}}, as("P003")),
              "stat"),
-        "1");
+        "8");
+    EXPECT_EQ(head(step(as("P002"), other, "check"), "ret_code"), "2003");
+    EXPECT_FALSE(column(call("900012", {}, as("P002")), "serial_no").contains(head(other, "serial_no")));
+}
+
+// A decision already checked when others complete its task is ended as well; the approval of
+// one whose place was taken meanwhile is still refused, saying why.
+TEST_F(LandingTest, ADecisionWaitingForApprovalEndsWhenItsTaskCompletes)
+{
+    execSql("UPDATE sys_config SET value = '1' WHERE name = 'decision_flow'");
+    const Approved task = approve(kOneOfAny);
+    const KvAnswer late = decide("T102", task, "2", "不同意");
+    ASSERT_TRUE(late.ok()) << late.errorText();
+    ASSERT_TRUE(step(as("P002"), late, "check").ok());
+    execSql("UPDATE sys_config SET value = '0' WHERE name = 'decision_flow'");
+    ASSERT_EQ(body(decide("T101", task, "1"), "old_stat"), "9");
+    const KvAnswer approval = step(as("P003"), late, "approve");
+    EXPECT_EQ(head(approval, "ret_code"), "2003");
+    EXPECT_FALSE(column(call("900012", {}, as("P003")), "serial_no").contains(head(late, "serial_no")));
+    EXPECT_EQ(flowOf(task).filter("land_"), QStringList({"land_pass/T101/9"}));
+    const KvAnswer flow = call("900011", {{"serial_no", head(late, "serial_no")}, {"tr_acdt", head(late, "tr_acdt")}},
+                               as("P003"));
+    EXPECT_EQ(column(flow, "step").last(), "end");
+    EXPECT_EQ(column(flow, "message").last(), "落地任务已结束（已处理完毕），由系统终止");
 }
 
 TEST_F(LandingTest, AnUndoneDecisionGivesTheTellerItsTurnBack)

@@ -93,6 +93,11 @@ TEST_F(ServerTest, TheDemoUserListAnswersOnlyOnADemoDatabase)
         execSql(QStringLiteral("DROP INDEX %1").arg(QLatin1String(index)));
     for (const char *column : {"wait_secs", "landed_day", "landed_month"})
         execSql(QStringLiteral("ALTER TABLE landing_tasks DROP COLUMN %1").arg(QLatin1String(column)));
+    // What the later migrations added goes too, as a database of that version never had it.
+    for (const char *later :
+         {"DROP TABLE landing_task_requests", "DROP TABLE landing_standins", "DROP INDEX landing_tasks_due",
+          "ALTER TABLE landing_tasks DROP COLUMN landed_acdt", "ALTER TABLE landing_decisions DROP COLUMN standin_no"})
+        execSql(QString::fromLatin1(later));
     execSql("DELETE FROM schema_version WHERE version >= 10");
     restartServer();
     EXPECT_TRUE(call("900000").ok());

@@ -128,11 +128,12 @@ void KvFlow::inbox(KvTradeContext &ctx)
         [](const QString &stat) {
             return stat == KvStat::WaitCheck ? QStringList{"change", "undo"} : QStringList{"send", "change", "undo"};
         });
-    // Ended, or gone on beyond the company (a payment waiting at its landing organisation).
+    // Ended (a payment refused or timed out at its landing organisation, or withdrawn), or gone
+    // on beyond the company (a payment waiting at its landing organisation).
     addInboxRows(
         ctx, rows,
         QStringLiteral("(t.maker_no = ? OR t.checker_no = ? OR t.approver_no = ?)"
-                       " AND t.stat IN ('2', '5', '6', '7', '8', '9')"),
+                       " AND t.stat IN ('2', '5', '6', '7', '8', '9', 'A')"),
         {user.userNo, user.userNo, user.userNo}, [](const QString &) { return QStringList{"view"}; },
         KvPage::of(0, kFinishedShown));
 }

@@ -88,6 +88,8 @@ void seedUsers(KvDb &db, const KvServerOptions &options)
         {"T103", "陈柜员", "99999999", "0101", {"teller"}},
         {"T201", "冯柜员", "99999999", "0201", {"teller"}},
         {"T202", "何柜员", "99999999", "0201", {"teller"}},
+        {"S101", "吴主管", "99999999", "0101", {"supervisor"}},
+        {"S201", "郭主管", "99999999", "0201", {"supervisor"}},
     };
     const int rounds = KvPasswords::roundsFor(options.passwordIterations);
     for (const DemoUser &user : users) {
@@ -123,7 +125,8 @@ void seedDictionaries(KvDb &db)
           {"6", "已修改"},
           {"7", "已撤销"},
           {"8", "已终止"},
-          {"9", "交易成功"}}},
+          {"9", "交易成功"},
+          {"A", "已撤回"}}},
         {"97", {{"D", "借"}, {"C", "贷"}}},
         {"2020", {{"0", "机构"}, {"1", "企业交易"}, {"2", "企业账户"}}},
         {"2021", {{"0", "不区分"}, {"1", "行内转账"}, {"2", "跨行转账"}}},

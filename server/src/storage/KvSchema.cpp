@@ -274,6 +274,40 @@ const QList<Migration> &migrations()
              "landed_day)"
              " WHERE wait_secs >= 0",
          }},
+        {12,
+         {
+             // The accounting date a task landed on: its deadline counts from it. The tasks
+             // stored before landed on the day of their timestamp.
+             "ALTER TABLE landing_tasks ADD COLUMN landed_acdt TEXT NOT NULL DEFAULT ''",
+             "UPDATE landing_tasks SET landed_acdt = SUBSTR(landed_at, 1, 8)",
+             "CREATE INDEX landing_tasks_due ON landing_tasks (state, landed_acdt)",
+             // The teller who decided for the named teller `teller_no` while it was away;
+             // empty when the teller decided itself.
+             "ALTER TABLE landing_decisions ADD COLUMN standin_no TEXT NOT NULL DEFAULT ''",
+             // The transactions that ask something of a waiting task through their own flow
+             // (`kind` "withdraw", "reassign"): ended with the task when it ends first.
+             "CREATE TABLE landing_task_requests (serial_no TEXT NOT NULL, tr_acdt TEXT NOT NULL,"
+             " kind TEXT NOT NULL, task_serial_no TEXT NOT NULL, task_tr_acdt TEXT NOT NULL,"
+             " PRIMARY KEY (serial_no, tr_acdt))",
+             "CREATE INDEX landing_task_requests_task ON landing_task_requests (task_serial_no, task_tr_acdt)",
+             // Who stands in for an absent teller of a landing organisation, over which
+             // accounting dates (both included); `effective` once approved. Those on their way
+             // hold their dates too.
+             "CREATE TABLE landing_standins (serial_no TEXT NOT NULL, tr_acdt TEXT NOT NULL,"
+             " org_code TEXT NOT NULL, teller_no TEXT NOT NULL, standin_no TEXT NOT NULL,"
+             " start_date TEXT NOT NULL, end_date TEXT NOT NULL, effective INTEGER NOT NULL,"
+             " PRIMARY KEY (serial_no, tr_acdt))",
+             "CREATE INDEX landing_standins_teller ON landing_standins (teller_no, end_date)",
+             "CREATE INDEX landing_standins_standin ON landing_standins (standin_no, end_date)",
+             // Days a task waits before it is refused for want of a decision.
+             "INSERT INTO sys_config (name, value) SELECT 'landing_deadline_days', '5'"
+             " WHERE NOT EXISTS (SELECT 1 FROM sys_config WHERE name = 'landing_deadline_days')",
+             // The status of a payment its company withdrew, in a database whose dictionaries
+             // are already there.
+             "INSERT INTO dict_items (dict_no, code, text, seq) SELECT '13', 'A', '已撤回', 12"
+             " WHERE EXISTS (SELECT 1 FROM dict_items WHERE dict_no = '13')"
+             " AND NOT EXISTS (SELECT 1 FROM dict_items WHERE dict_no = '13' AND code = 'A')",
+         }},
     };
     return all;
 }

@@ -1,5 +1,6 @@
 #include "KvLandingDetails.h"
 
+#include "KvLandingEnds.h"
 #include "KvLandingTasks.h"
 
 #include "flow/KvFlow.h"
@@ -50,10 +51,11 @@ void addDecisionRows(KvTradeContext &ctx, const QString &serialNo, const QString
     KvRowWriter rows(ctx.answer,
                      {QStringLiteral("deal_serial_no"), QStringLiteral("deal_tr_acdt"), QStringLiteral("teller_no"),
                       QStringLiteral("teller_name"), QStringLiteral("op_time"), QStringLiteral("deal_flag"),
-                      QStringLiteral("message"), QStringLiteral("effective"), QStringLiteral("stat")});
+                      QStringLiteral("message"), QStringLiteral("effective"), QStringLiteral("stat"),
+                      QStringLiteral("standin_no")});
     QSqlQuery q = ctx.db().exec(
         QStringLiteral("SELECT d.serial_no, d.tr_acdt, d.teller_no, COALESCE(u.user_name, ''), d.op_time,"
-                       " d.deal_flag, d.message, d.effective, t.stat FROM landing_decisions d"
+                       " d.deal_flag, d.message, d.effective, t.stat, d.standin_no FROM landing_decisions d"
                        " JOIN transactions t ON t.serial_no = d.serial_no AND t.tr_acdt = d.tr_acdt"
                        " LEFT JOIN users u ON u.user_no = d.teller_no"
                        " WHERE d.task_serial_no = ? AND d.task_tr_acdt = ?"
@@ -62,10 +64,20 @@ void addDecisionRows(KvTradeContext &ctx, const QString &serialNo, const QString
         {serialNo, trAcdt});
     while (q.next()) {
         QStringList row;
-        for (int i = 0; i < 9; ++i)
+        for (int i = 0; i < 10; ++i)
             row << q.value(i).toString();
         rows.add(row);
     }
+}
+
+// Why a task that no longer waits takes no decision; empty while it waits.
+QString endText(KvDb &db, const QString &serialNo, const QString &trAcdt)
+{
+    const QString state = db.scalar(
+                                QStringLiteral("SELECT state FROM landing_tasks WHERE serial_no = ? AND tr_acdt = ?"),
+                                {serialNo, trAcdt})
+                              .toString();
+    return state == KvLandingTasks::Waiting ? QString() : KvLandingEnds::whyEnded(state);
 }
 
 } // namespace
@@ -114,6 +126,7 @@ void KvLandingDetails::answer(KvTradeContext &ctx)
         {"auth_userno3", landed->tellers[2]},
         {"auth_username3", nameOf(db, userName, landed->tellers[2])},
         {"reason_text", KvLandingTasks::reasonText(db, ctx.shared.registry, *landed)},
+        {"end_text", endText(db, serialNo, trAcdt)},
     };
     for (const auto &name : names)
         ctx.setBody(name.first, name.second);

@@ -1,9 +1,11 @@
 #include "KvLandingTasks.h"
+#include "KvLandingEnds.h"
 
 #include <algorithm>
 
 #include "flow/KvFlow.h"
 #include "KvRuleBatch.h"
+#include "KvStandIns.h"
 #include "storage/KvConfig.h"
 #include "storage/KvOrgTree.h"
 #include "storage/KvRates.h"
@@ -88,6 +90,12 @@ QString tellerNames(KvDb &db, const QStringList &tellers)
 QString ruleOwnerText(const KvLandingRule &rule)
 {
     return rule.owner == KvLanding::Owner::Company ? QStringLiteral("企业规则") : QStringLiteral("银行规则");
+}
+
+// Who took the decision: the stand-in, or the teller itself.
+const QString &actor(const KvLandingDeal &deal)
+{
+    return deal.standInNo.isEmpty() ? deal.tellerNo : deal.standInNo;
 }
 
 const QString kTaskColumns = QStringLiteral(
@@ -287,9 +295,9 @@ void KvLandingTasks::settle(KvDb &db, const KvTradeRegistry &registry, const KvT
             " limit_cents, rule_id, luodi_type, rule_org_code, rule_corp_no, rule_tr_code, rule_pay_type,"
             " rule_acno, rule_cur_code, rule_amt_cents, luodi_orgcode, auth_mode, auth_num, auth_userno1,"
             " auth_userno2, auth_userno3, order_no, sub_order_no, state, passed, version, last_deal_serial_no,"
-            " last_deal_tr_acdt, landed_at, done_at, rule_set_by, no_rate, landed_day, landed_month) VALUES (?, ?, ?,"
-            " ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
-            " 0, 0, '', '', ?, '', ?, ?, ?, ?)"),
+            " last_deal_tr_acdt, landed_at, done_at, rule_set_by, no_rate, landed_day, landed_month, landed_acdt) VALUES"
+            " (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
+            " ?, 0, 0, '', '', ?, '', ?, ?, ?, ?, ?)"),
         {tx.serialNo,
          tx.trAcdt,
          tx.trTime,
@@ -332,7 +340,8 @@ void KvLandingTasks::settle(KvDb &db, const KvTradeRegistry &registry, const KvT
          byRule ? KvLanding::stored(r.owner) : KvLanding::BankSet,
          d.noRate ? 1 : 0,
          stamp.left(8),
-         stamp.left(6)});
+         stamp.left(6),
+         KvConfig::accountingDate(db)});
     KvFlow::log(db, tx, QStringLiteral("land"), QString(), KvStat::WaitLanding,
                 QStringLiteral("落地至%1%2，由%3审批；依据：%4")
                     .arg(d.landingOrgCode, KvRuleNames(db, registry).orgName(d.landingOrgCode),
@@ -372,7 +381,7 @@ void KvLandingTasks::requireWaitingFor(KvDb &db, const KvLandingTask &task, cons
 {
     const QString which = QStringLiteral("流水号%1，会计日期%2").arg(task.serialNo, task.trAcdt);
     if (task.state != Waiting)
-        kvFail(KvRet::State, QStringLiteral("该落地任务已处理完毕"), which);
+        kvFail(KvRet::State, KvLandingEnds::whyEnded(task.state), which);
     if (deal.orderNo != task.orderNo || deal.subOrderNo != task.subOrderNo)
         kvFail(KvRet::State, QStringLiteral("落地任务已变化，请刷新后重试"),
                QStringLiteral("%1，流程序号%2/%3，实为%4/%5")
@@ -397,14 +406,17 @@ void KvLandingTasks::requireWaitingFor(KvDb &db, const KvLandingTask &task, cons
     // own check and approval.
     if (db.exists(QStringLiteral("SELECT 1 FROM landing_decisions d JOIN transactions t"
                                  " ON t.serial_no = d.serial_no AND t.tr_acdt = d.tr_acdt"
-                                 " WHERE d.task_serial_no = ? AND d.task_tr_acdt = ? AND d.teller_no = ?"
+                                 " WHERE d.task_serial_no = ? AND d.task_tr_acdt = ?"
+                                 " AND (d.teller_no IN (?, ?) OR d.standin_no IN (?, ?))"
                                  " AND NOT (d.serial_no = ? AND d.tr_acdt = ?)"
                                  " AND (d.effective = 1 OR t.stat IN ('0', '1', '3', '4'))"),
-                  {task.serialNo, task.trAcdt, deal.tellerNo, deal.serialNo, deal.trAcdt}))
+                  {task.serialNo, task.trAcdt, deal.tellerNo, actor(deal), deal.tellerNo, actor(deal), deal.serialNo,
+                   deal.trAcdt}))
         kvFail(KvRet::State, QStringLiteral("您已处理过该落地任务"), which);
 }
 
-QString KvLandingTasks::waitingForTeller(const QString &orgCode, const QString &tellerNo, QVariantList &values)
+QString KvLandingTasks::waitingForTeller(const QString &orgCode, const QString &tellerNo,
+                                         const QString &accountingDate, QVariantList &values)
 {
     // Who may decide (KvLanding::mayDecide): in mode "1" without named tellers anyone (every
     // place is free while it waits; the common case, first); a named teller; in mode "1"
@@ -412,7 +424,7 @@ QString KvLandingTasks::waitingForTeller(const QString &orgCode, const QString &
     // the named ones. A decision of the teller's still on its way holds the teller's turn.
     static const QString condition = QStringLiteral(
         "k.state = 'W' AND k.luodi_orgcode = ?"
-        " AND ((k.auth_mode = '1' AND k.auth_userno1 = '') OR ? IN (k.auth_userno1, k.auth_userno2, k.auth_userno3)"
+        " AND ((((k.auth_mode = '1' AND k.auth_userno1 = '') OR ? IN (k.auth_userno1, k.auth_userno2, k.auth_userno3)"
         " OR (k.auth_mode = '1' AND (SELECT COUNT(*) FROM landing_decisions p"
         " WHERE p.task_serial_no = k.serial_no AND p.task_tr_acdt = k.tr_acdt AND p.effective = 1"
         " AND p.deal_flag = '1' AND p.teller_no NOT IN (k.auth_userno1, k.auth_userno2, k.auth_userno3))"
@@ -420,8 +432,9 @@ QString KvLandingTasks::waitingForTeller(const QString &orgCode, const QString &
         " AND NOT EXISTS (SELECT 1 FROM landing_decisions x"
         " JOIN transactions xt ON xt.serial_no = x.serial_no AND xt.tr_acdt = x.tr_acdt"
         " WHERE x.task_serial_no = k.serial_no AND x.task_tr_acdt = k.tr_acdt"
-        " AND x.teller_no = ? AND (x.effective = 1 OR xt.stat IN ('0', '1', '3', '4')))");
-    values << orgCode << tellerNo << tellerNo;
+        " AND x.teller_no = ? AND (x.effective = 1 OR xt.stat IN ('0', '1', '3', '4'))))"
+        " OR ") + KvStandIns::listCondition() + QLatin1Char(')');
+    values << orgCode << tellerNo << tellerNo << tellerNo << accountingDate << tellerNo;
     return condition;
 }
 
@@ -429,9 +442,10 @@ void KvLandingTasks::record(KvDb &db, const KvLandingDeal &deal, const QString &
 {
     db.exec(QStringLiteral("INSERT INTO landing_decisions (serial_no, tr_acdt, task_serial_no, task_tr_acdt, order_no,"
                            " sub_order_no, luodi_orgcode, teller_no, deal_flag, message, deal_corp_no, deal_req_no,"
-                           " effective, op_time) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?)"),
+                           " effective, op_time, standin_no) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?)"),
             {deal.serialNo, deal.trAcdt, deal.taskSerialNo, deal.taskTrAcdt, deal.orderNo, deal.subOrderNo,
-             landingOrgCode, deal.tellerNo, deal.dealFlag, deal.message, deal.dealCorpNo, deal.dealReqNo, nowStamp()});
+             landingOrgCode, deal.tellerNo, deal.dealFlag, deal.message, deal.dealCorpNo, deal.dealReqNo, nowStamp(),
+             deal.standInNo});
 }
 
 QString KvLandingTasks::apply(KvDb &db, KvLandingTask &task, const KvLandingDeal &deal)
@@ -476,15 +490,21 @@ QString KvLandingTasks::apply(KvDb &db, KvLandingTask &task, const KvLandingDeal
         if (moved.numRowsAffected() != 1)
             kvFail(KvRet::State, QStringLiteral("交易状态已变化，请刷新后重试"), task.serialNo);
     }
-    KvFlow::log(db, payment, refused ? QStringLiteral("land_refuse") : QStringLiteral("land_pass"), deal.tellerNo,
-                paymentStat, deal.message);
+    // A stand-in's decision is logged as taken by the stand-in, in the absent teller's name.
+    KvFlow::log(
+        db, payment, refused ? QStringLiteral("land_refuse") : QStringLiteral("land_pass"), actor(deal), paymentStat,
+        deal.standInNo.isEmpty() ? deal.message
+                                 : QStringLiteral("%1 代 %2：%3").arg(deal.standInNo, deal.tellerNo, deal.message));
+    if (done)
+        KvLandingEnds::endPending(db, task.serialNo, task.trAcdt, QStringLiteral("已处理完毕"));
     return paymentStat;
 }
 
 std::optional<KvLandingDeal> KvLandingTasks::deal(KvDb &db, const QString &serialNo, const QString &trAcdt)
 {
     QSqlQuery q = db.exec(QStringLiteral("SELECT task_serial_no, task_tr_acdt, order_no, sub_order_no, teller_no,"
-                                         " deal_flag, message, deal_corp_no, deal_req_no FROM landing_decisions"
+                                         " deal_flag, message, deal_corp_no, deal_req_no, standin_no"
+                                         " FROM landing_decisions"
                                          " WHERE serial_no = ? AND tr_acdt = ?"),
                           {serialNo, trAcdt});
     if (!q.next())
@@ -501,5 +521,6 @@ std::optional<KvLandingDeal> KvLandingTasks::deal(KvDb &db, const QString &seria
     d.message = q.value(6).toString();
     d.dealCorpNo = q.value(7).toString();
     d.dealReqNo = q.value(8).toString();
+    d.standInNo = q.value(9).toString();
     return d;
 }

@@ -43,6 +43,7 @@ struct KvLandingDeal
     QString taskSerialNo, taskTrAcdt; // the payment
     QString orderNo, subOrderNo;      // the task's step it decides
     QString tellerNo, dealFlag, message;
+    QString standInNo; // who decided in the name of the absent `tellerNo`; empty: the teller itself
 };
 
 namespace KvLandingTasks {
@@ -112,7 +113,8 @@ void requireWaitingFor(KvDb &db, const KvLandingTask &task, const KvLandingDeal 
 // decide (KvLanding::mayDecide) and has not decided yet, by a decision that counts or one on
 // its way through its own check and approval. Its bound values are appended to `values`.
 // The one definition of a teller's waiting work: the list "100329" and the inbox both use it.
-QString waitingForTeller(const QString &orgCode, const QString &tellerNo, QVariantList &values);
+QString waitingForTeller(const QString &orgCode, const QString &tellerNo, const QString &accountingDate,
+                         QVariantList &values);
 
 // Records the decision (not yet counting: it waits for its own check and approval).
 void record(KvDb &db, const KvLandingDeal &deal, const QString &landingOrgCode);

@@ -2,6 +2,7 @@
 #include "KvLandingTasks.h"
 #include "KvPayments.h"
 #include "KvRuleLookups.h"
+#include "KvStandIns.h"
 #include "KvTrades.h"
 
 #include "KvInboxContract.h"
@@ -46,8 +47,11 @@ const QStringList &listFields()
 // task's state (waiting "5", passed "9", refused "2"), so the list reads no transaction.
 const QString kListColumns = QStringLiteral(
     "SELECT %1, k.serial_no, k.tr_acdt, k.tr_time, COALESCE(d.serial_no, ''), COALESCE(d.deal_corp_no, ''),"
-    " COALESCE(d.deal_req_no, ''), COALESCE(u.user_name, ''), COALESCE(d.op_time, ''), COALESCE(d.deal_flag, ''),"
-    " COALESCE(d.message, ''), CASE k.state WHEN 'W' THEN '5' WHEN 'P' THEN '9' ELSE '2' END, k.tr_code,"
+    " COALESCE(d.deal_req_no, ''),"
+    " CASE WHEN d.standin_no <> '' THEN d.standin_no || ' 代 ' || d.teller_no ELSE COALESCE(u.user_name, '') END,"
+    " COALESCE(d.op_time, ''), COALESCE(d.deal_flag, ''),"
+    " COALESCE(d.message, ''), CASE k.state WHEN 'W' THEN '5' WHEN 'P' THEN '9' WHEN 'X' THEN 'A' ELSE '2' END,"
+    " k.tr_code,"
     " k.corp_code, COALESCE(c.corp_name, ''), k.acno, k.cur_code, k.acname, k.amt_cents, k.opp_acno,"
     " k.opp_cur_code, k.opp_acname, k.purpose, k.postscript, k.req_no");
 
@@ -108,7 +112,7 @@ void queryTasks(KvTradeContext &ctx)
     if (!platform) {
         condition(QStringLiteral("k.corp_code = ?"), {KvRuleLookups::requireCompany(ctx, user.corpCode).code});
     } else if (waiting) {
-        where += QStringLiteral(" AND ") + KvLandingTasks::waitingForTeller(user.orgCode, user.userNo, values);
+        where += QStringLiteral(" AND ") + KvLandingTasks::waitingForTeller(user.orgCode, user.userNo, ctx.accountingDate(), values);
     } else {
         condition(QStringLiteral("d.luodi_orgcode = ?"), {user.orgCode});
     }
@@ -221,6 +225,12 @@ void decide(KvTradeContext &ctx)
         if (!task)
             kvFail(KvRet::NotFound, QStringLiteral("落地任务不存在"),
                    QStringLiteral("流水号%1，会计日期%2").arg(deal.taskSerialNo.left(40), deal.taskTrAcdt.left(20)));
+        // A stand-in decides in the name of the absent named teller it stands in for.
+        if (const QString absent = KvStandIns::absentFor(db, *task, deal.tellerNo, ctx.accountingDate());
+            !absent.isEmpty()) {
+            deal.standInNo = deal.tellerNo;
+            deal.tellerNo = absent;
+        }
         KvLandingTasks::requireWaitingFor(db, *task, deal, ctx.user->orgCode);
         KvLandingTasks::record(db, deal, task->landingOrgCode);
         paymentStat = checked ? KvStat::WaitLanding : KvLandingTasks::apply(db, *task, deal);
@@ -278,7 +288,7 @@ std::optional<KvInboxWork> waitingTasks(KvTradeContext &ctx)
     // by its key; never a pass over every transaction.
     work.where = QStringLiteral(
                      "(t.serial_no, t.tr_acdt) IN (SELECT k.serial_no, k.tr_acdt FROM landing_tasks k WHERE ")
-        + KvLandingTasks::waitingForTeller(user.orgCode, user.userNo, work.values) + QLatin1Char(')');
+        + KvLandingTasks::waitingForTeller(user.orgCode, user.userNo, ctx.accountingDate(), work.values) + QLatin1Char(')');
     work.action = KvInboxContract::Decide;
     work.funcCode = kProcessTask;
     return work;

@@ -11,3 +11,5 @@ void kvRegisterRuleTrades(KvTradeRegistry &registry);
 void kvRegisterLandingTrades(KvTradeRegistry &registry);
 void kvRegisterPaymentTrades(KvTradeRegistry &registry);
 void kvRegisterOversightTrades(KvTradeRegistry &registry);
+// Withdrawal, reassignment and stand-ins (trades/KvTaskTrades.cpp, KvStandIns).
+void kvRegisterTaskTrades(KvTradeRegistry &registry);
