@@ -1,5 +1,6 @@
 #include "KvLandingStatistics.h"
 
+#include "KvLandingEnds.h"
 #include "KvLandingTasks.h"
 #include "KvRuleBatch.h"
 #include "KvOversightContract.h"
@@ -21,9 +22,6 @@ namespace S = KvOversightContract::Statistics;
 
 constexpr int kMaxDays = 366;
 
-// The states a task may end in besides passed and refused: run out of time, taken back.
-const QString kExpired = QStringLiteral("E");
-const QString kWithdrawn = QStringLiteral("X");
 
 // One period's figures at one landing organisation: tasks landed, then by where they stand
 // (passed, refused, expired, withdrawn, waiting), and how many of them have a waiting time.
@@ -132,7 +130,7 @@ void KvLandingStatistics::answer(KvTradeContext &ctx)
 
     if (qryType == C::Summary) {
         std::map<std::pair<QString, QString>, Figures> figures;
-        QVariantList values{KvLandingTasks::Passed, KvLandingTasks::Refused, kExpired, kWithdrawn,
+        QVariantList values{KvLandingTasks::Passed, KvLandingTasks::Refused, KvLandingEnds::Expired, KvLandingEnds::Withdrawn,
                             KvLandingTasks::Waiting};
         values << orgValues << fromDay << toDay;
         QSqlQuery q = db.exec(kCounts.arg(in), values);
