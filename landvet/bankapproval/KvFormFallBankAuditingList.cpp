@@ -72,9 +72,11 @@ const KvGridColumn<C> kColumns[] = {
     {&C::colAccName, "colAccName", K::Text, "户名", "ACNAME", S::Yes, 200},
     {&C::colCrDrFlagCode, "colCrDrFlagCode", K::Text, "借贷标志代码", "CRDR_FLAG", S::Never},
     {&C::colCrDrFlag, "colCrDrFlag", K::Text, "借贷标志", "CRDR_FLAG", S::Yes, 100, "97", nullptr, Qt::AlignCenter},
-    {&C::colAmount, "colAmount", K::Number, "交易金额", "AMT", S::Yes, 100, nullptr, ",0.00", Qt::Alignment(), F::Sum},
+    // Amounts of several currencies are summed per currency.
+    {&C::colAmount, "colAmount", K::Number, "交易金额", "AMT", S::Yes, 100, nullptr, ",0.00", Qt::Alignment(), F::Sum,
+     nullptr, false, "colCurrName"},
     {&C::colChargeAmount, "colChargeAmount", K::Number, "手续费", "FEE_AMT", S::Yes, 100, nullptr, ",0.00",
-     Qt::Alignment(), F::Sum},
+     Qt::Alignment(), F::Sum, nullptr, false, "colCurrName"},
     {&C::colOppAccNo, "colOppAccNo", K::Text, "对方账号", "OPP_ACNO", S::Yes, 200},
     {&C::colOppCurrCode, "colOppCurrCode", K::Text, "对方币种代码", "OPP_CUR_CODE", S::Never},
     {&C::colOppCurrName, "colOppCurrName", K::Text, "对方币种", "OPP_CUR_CODE", S::Yes, 100, "12"},
@@ -561,22 +563,19 @@ void TfrmFallBankAuditingList::ExecPrintClick()
                                                        : QStringLiteral("银行落地审批记录信息表");
     info.Reserved2 = FModuleInfo.Reserved2;
 
-    // Each condition is named by its label as the screen shows it ("企业：").
-    auto caption = [](QWidget *control) {
-        const KvBoundLabelHost *label = KvBoundLabelHostOf(control);
-        return label ? label->boundLabelCaption() : QString();
-    };
+    // Each condition under the caption its label shows on screen.
     const QString format = dteStartDate->DisplayFormat();
     const TRepVariables variables = {
-        {caption(edtCorpName), edtCorpName->text().trimmed()},
-        {caption(edtSerialNo), edtSerialNo->text().trimmed()},
-        {caption(dteStartDate),
-         KvFormat(QStringLiteral("%s %s %s"),
-                  {dteStartDate->Date().toString(format), caption(dteEndDate),
-                   dteEndDate->Date().toString(dteEndDate->DisplayFormat())})},
-        {caption(edtTradeCode), edtTradeCode->text().trimmed()},
-        {caption(edtStartAmount),
-         KvFormat(QStringLiteral("%s %s %s"), {edtStartAmount->text(), caption(edtEndAmount), edtEndAmount->text()})},
+        KvControlVariable(QStringLiteral("CorpName"), edtCorpName, edtCorpName->text().trimmed()),
+        KvControlVariable(QStringLiteral("SerialNo"), edtSerialNo, edtSerialNo->text().trimmed()),
+        KvControlVariable(QStringLiteral("TradeDate"), dteStartDate,
+                          KvFormat(QStringLiteral("%s %s %s"),
+                                   {dteStartDate->Date().toString(format), KvGetControlCaption(dteEndDate),
+                                    dteEndDate->Date().toString(dteEndDate->DisplayFormat())})),
+        KvControlVariable(QStringLiteral("TradeCode"), edtTradeCode, edtTradeCode->text().trimmed()),
+        KvControlVariable(QStringLiteral("Amount"), edtStartAmount,
+                          KvFormat(QStringLiteral("%s %s %s"),
+                                   {edtStartAmount->text(), KvGetControlCaption(edtEndAmount), edtEndAmount->text()})),
     };
     KvPrintSimpleReport(info, variables, grdList, 1, 1, QString(), QString(), QString());
 }
