@@ -18,6 +18,7 @@
 #include "TsPanel.h"
 
 #include <QKeyEvent>
+#include <QRegularExpression>
 #include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -94,6 +95,16 @@ QString gridKeyOf(TActionKind kind)
     if (kind == KvActionKind::Query)
         return QStringLiteral("KvFormAuditingListStrd");
     return QString();
+}
+
+// A serial typed as the number it is ("80") finds the serial the flow wrote for it
+// ("0000000080"): the flow numbers its transactions with ten digits. Anything else is sent as
+// typed.
+QString serialOnWire(const TRzEdit *edit)
+{
+    static const QRegularExpression number(QStringLiteral("^\\d{1,9}$"));
+    const QString typed = edit->text().trimmed();
+    return number.match(typed).hasMatch() ? typed.rightJustified(10, QLatin1Char('0')) : typed;
 }
 
 QString amountOnWire(const TRzNumericEdit *edit)
@@ -327,7 +338,7 @@ void TfrmFallBankAuditingList::AppendQueryFields(TKvXMLDoc &doc)
     doc.AppendChildNode(KvSection::Body, QStringLiteral("vlt_corp_no"), edtCorpName->Code().trimmed());
     doc.AppendChildNode(KvSection::Body, QStringLiteral("start_date"), dteStartDate->Date().toString(kDateWire));
     doc.AppendChildNode(KvSection::Body, QStringLiteral("end_date"), dteEndDate->Date().toString(kDateWire));
-    doc.AppendChildNode(KvSection::Body, QStringLiteral("serial_no"), edtSerialNo->text().trimmed());
+    doc.AppendChildNode(KvSection::Body, QStringLiteral("serial_no"), serialOnWire(edtSerialNo));
     doc.AppendChildNode(KvSection::Body, QStringLiteral("tr_code"), edtTradeCode->text().trimmed());
     doc.AppendChildNode(KvSection::Body, QStringLiteral("start_amt"), amountOnWire(edtStartAmount));
     doc.AppendChildNode(KvSection::Body, QStringLiteral("end_amt"), amountOnWire(edtEndAmount));

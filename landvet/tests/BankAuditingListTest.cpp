@@ -273,6 +273,29 @@ TEST_F(ListTest, ConditionsTravelTrimmedWithAmountsInTwoDecimalsWithoutGrouping)
                              "serial_no=S0002;tr_code=300001;start_amt=;end_amt=1234567.50"));
 }
 
+TEST_F(ListTest, SerialConditionFindsASerialByItsNumber)
+{
+    const struct
+    {
+        const char *typed;
+        const char *sent;
+    } cases[] = {
+        {"80", "0000000080"},         {" 000080 ", "0000000080"},
+        {"0000000080", "0000000080"}, {"12345678901", "12345678901"}, // longer than a serial: as typed
+        {"S0002", "S0002"},           {"", ""},
+    };
+    TfrmFallBankAuditingList *list = OpenList(QStringLiteral("100329"));
+    ASSERT_NE(list, nullptr);
+    for (const auto &c : cases) {
+        host.requests.clear();
+        list->edtSerialNo->setText(QString::fromUtf8(c.typed));
+        list->tbnQuery->click();
+        ASSERT_EQ(host.requests.size(), 1) << c.typed;
+        EXPECT_TRUE(host.requests.at(0).bodyText().contains(QStringLiteral(";serial_no=%1;").arg(c.sent))) << c.typed;
+        EXPECT_EQ(list->edtSerialNo->text(), QString::fromUtf8(c.typed)) << "what was typed stays";
+    }
+}
+
 TEST_F(ListTest, RefusedQueryLeavesTheListAsItWas)
 {
     host.queueAnswer(kQuery, Tasks(2));
