@@ -42,6 +42,8 @@ protected:
 private:
     void buildFunctions(const KvPluginRegistry &plugins);
     void openTyped();
+    // Where the user's window layout is kept ("MainWindow/<user>/geometry").
+    QString windowKey(const QString &what) const;
 
     KvClientSession &m_session;
     KvClientServices &m_services;
