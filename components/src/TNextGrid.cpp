@@ -7,10 +7,12 @@
 
 #include <QHash>
 #include <QContextMenuEvent>
+#include <QHelpEvent>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 
 namespace {
 constexpr int kRowHeight = 25;
@@ -101,10 +103,41 @@ private:
     TNextGrid *m_grid;
 };
 
+// Hovering over a cell too narrow for its text shows the whole text (a long comment).
+class KvCellTips : public QObject
+{
+public:
+    explicit KvCellTips(TNextGrid *grid) : QObject(grid), m_grid(grid) { grid->viewport()->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::ToolTip || watched != m_grid->viewport())
+            return false;
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const QModelIndex index = m_grid->indexAt(help->pos());
+        const TNxCustomColumn *column = index.isValid() ? m_grid->Column(index.column()) : nullptr;
+        const QString text = column ? m_grid->DisplayText(column, index.row()) : QString();
+        // The cell's text with the room the delegate leaves beside it.
+        constexpr int padding = 8;
+        if (text.isEmpty()
+            || m_grid->fontMetrics().horizontalAdvance(text) + padding <= m_grid->columnWidth(index.column())) {
+            QToolTip::hideText();
+            return true;
+        }
+        QToolTip::showText(help->globalPos(), text, m_grid->viewport(), m_grid->visualRect(index));
+        return true;
+    }
+
+private:
+    TNextGrid *m_grid;
+};
+
 TNextGrid::TNextGrid(QWidget *parent)
     : QTableView(parent), m_model(new KvGridModel(this)), m_footer(new KvGridFooter(this))
 {
     setModel(m_model);
+    new KvCellTips(this);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);

@@ -5,9 +5,12 @@
 #include <KvTable.h>
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QHelpEvent>
 #include <QHeaderView>
 #include <QPixmap>
 #include <QSignalSpy>
+#include <QToolTip>
 #include <QTest>
 
 #include "KvTestSupport.h"
@@ -431,5 +434,32 @@ TEST(Grid, SumOverSeveralCurrenciesIsALinePerCurrency)
         EXPECT_EQ(grid.ResultFooterText(amount), QString::fromUtf8(c.footer)) << c.name;
         const int lines = int(QString::fromUtf8(c.footer).count(QLatin1Char('\n'))) + 1;
         EXPECT_EQ(grid.FooterHeight() > 25, lines > 1) << c.name << ": the footer grows to show each line";
+    }
+}
+
+TEST(Grid, HoverShowsTheWholeTextOfACellTooNarrowForIt)
+{
+    TNextGrid grid;
+    auto *message = grid.AddColumn<TNxTextColumn>(QStringLiteral("colMessage"));
+    message->setWidth(80);
+    const QString longText = QStringLiteral("同意落地，请于今日十六点前完成付款并通知企业财务部门复核");
+    const int row = grid.AddRow();
+    grid.SetCell(message, row, longText);
+    grid.AddRow();
+    grid.SetCell(message, row + 1, QStringLiteral("同意"));
+    grid.resize(300, 200);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+
+    const struct
+    {
+        int row;
+        QString tip;
+    } cases[] = {{row + 1, QString()}, {row, longText}};
+    for (const auto &c : cases) {
+        const QPoint at = grid.visualRect(grid.gridModel()->index(c.row, 0)).center();
+        QHelpEvent hover(QEvent::ToolTip, at, grid.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(grid.viewport(), &hover);
+        EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), c.tip) << c.row;
     }
 }
