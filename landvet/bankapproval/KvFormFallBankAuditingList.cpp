@@ -67,17 +67,19 @@ const KvGridColumn<C> kColumns[] = {
     {&C::colTradeName, "colTradeName", K::Text, "交易名称", "TR_NAME", S::Yes, 150},
     {&C::colCorpCode, "colCorpCode", K::Text, "企业代码", "VLT_CORP_NO", S::Never, 150},
     {&C::colCorpName, "colCorpName", K::Text, "企业名称", "CORP_CN_NAME", S::Yes, 150},
-    {&C::colAccNo, "colAccNo", K::Text, "账号", "ACNO", S::Yes, 200},
+    // Currency and amount before the account, so that a tab of a window 1280 pixels wide
+    // shows them without scrolling.
     {&C::colCurrCode, "colCurrCode", K::Text, "币种代码", "CUR_CODE", S::Never},
     {&C::colCurrName, "colCurrName", K::Text, "币种", "CUR_CODE", S::Yes, 100, "12"},
-    {&C::colAccName, "colAccName", K::Text, "户名", "ACNAME", S::Yes, 200},
-    {&C::colCrDrFlagCode, "colCrDrFlagCode", K::Text, "借贷标志代码", "CRDR_FLAG", S::Never},
-    {&C::colCrDrFlag, "colCrDrFlag", K::Text, "借贷标志", "CRDR_FLAG", S::Yes, 100, "97", nullptr, Qt::AlignCenter},
     // Amounts of several currencies are summed per currency.
     {&C::colAmount, "colAmount", K::Number, "交易金额", "AMT", S::Yes, 100, nullptr, ",0.00", Qt::Alignment(), F::Sum,
      nullptr, false, "colCurrName"},
     {&C::colChargeAmount, "colChargeAmount", K::Number, "手续费", "FEE_AMT", S::Yes, 100, nullptr, ",0.00",
      Qt::Alignment(), F::Sum, nullptr, false, "colCurrName"},
+    {&C::colAccNo, "colAccNo", K::Text, "账号", "ACNO", S::Yes, 200},
+    {&C::colAccName, "colAccName", K::Text, "户名", "ACNAME", S::Yes, 200},
+    {&C::colCrDrFlagCode, "colCrDrFlagCode", K::Text, "借贷标志代码", "CRDR_FLAG", S::Never},
+    {&C::colCrDrFlag, "colCrDrFlag", K::Text, "借贷标志", "CRDR_FLAG", S::Yes, 100, "97", nullptr, Qt::AlignCenter},
     {&C::colOppAccNo, "colOppAccNo", K::Text, "对方账号", "OPP_ACNO", S::Yes, 200},
     {&C::colOppCurrCode, "colOppCurrCode", K::Text, "对方币种代码", "OPP_CUR_CODE", S::Never},
     {&C::colOppCurrName, "colOppCurrName", K::Text, "对方币种", "OPP_CUR_CODE", S::Yes, 100, "12"},

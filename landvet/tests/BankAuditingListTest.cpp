@@ -564,6 +564,20 @@ TEST_F(ListTest, PrintNamesEachConditionByItsLabelAndTitlesTheListByMode)
     EXPECT_EQ(host.internalNamesPrinted(), QStringList());
 }
 
+TEST_F(ListTest, AmountIsOnScreenInTheTabOfAWindow1280Wide)
+{
+    host.queueAnswer(kQuery, Tasks(3));
+    TfrmFallBankAuditingList *list = OpenList(QStringLiteral("100325"));
+    ASSERT_NE(list, nullptr);
+    // A main window 1280 pixels wide leaves its tab about 930 beside the function list.
+    list->resize(930, 560);
+    list->show();
+    Settle();
+    const int amount = list->colAmount->Index();
+    EXPECT_LE(list->grdList->columnViewportPosition(amount) + list->grdList->columnWidth(amount),
+              list->grdList->viewport()->width());
+}
+
 TEST_F(ListTest, AmountsOfSeveralCurrenciesAreSummedPerCurrency)
 {
     KvDictionary::setCodes("12", {{"01", "人民币"}, {"14", "美元"}});
