@@ -15,8 +15,11 @@
 #include "TKvStrQuery.h"
 #include "TKvXMLDoc.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -210,6 +213,34 @@ TEST_F(ColumnSettingsTest, ExportAndReportTakeShownColumnsVouchersTakeAll)
     host.failExport = qMakePair(QStringLiteral("导出失败"), QStringLiteral("disk"));
     EXPECT_EQ(KvExportDataGridToFile(&grid, text, cause), -1);
     EXPECT_EQ(text, QStringLiteral("导出失败"));
+}
+
+TEST(ReadOnly, TabPassesOverReadOnlyFieldsAndComesBackWhenTheyAreEditable)
+{
+    QWidget form;
+    auto *layout = new QVBoxLayout(&form);
+    auto *first = new TRzEdit(&form);
+    auto *shown = new TRzEdit(&form);
+    auto *combo = new TRzComboBox(&form);
+    auto *last = new TRzEdit(&form);
+    for (QWidget *w : std::initializer_list<QWidget *>{first, shown, combo, last})
+        layout->addWidget(w);
+    shown->setReadOnly(true);
+    combo->setReadOnly(true);
+    KvRefreshFormControlReadOnly(&form, QColor(Qt::lightGray));
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    first->setFocus();
+    QTest::keyClick(first, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), last);
+    EXPECT_EQ(shown->focusPolicy(), Qt::ClickFocus) << "a click still selects its text";
+
+    shown->setReadOnly(false);
+    KvRefreshFormControlReadOnly(&form, QColor(Qt::lightGray));
+    first->setFocus();
+    QTest::keyClick(first, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), shown);
 }
 
 TEST(PrintedNames, AnInternalNameOnPaperIsFoundWhereverItIsPrinted)
