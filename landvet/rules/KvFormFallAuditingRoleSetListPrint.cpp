@@ -107,8 +107,8 @@ TNextGrid *TfrmFallAuditingRoleSetList::CreateVoucherGrid()
     auto *grid = new TNextGrid(this);
     grid->setObjectName(QStringLiteral("grdPrint"));
     grid->hide();
-    for (const VoucherColumn &spec : kVoucherColumns)
-        grid->AddColumn<TNxTextColumn>(QLatin1String(spec.Name))->setHeader(QString::fromUtf8(spec.Caption));
+    for (const VoucherColumn &column : kVoucherColumns)
+        grid->AddColumn<TNxTextColumn>(QLatin1String(column.Name))->setHeader(QString::fromUtf8(column.Caption));
     const int unchanged = KvRuleContract::markValue(colControlFlag->DefaultValue());
     for (int row = 0; row < grdList->RowCount(); ++row) {
         if (RowMark(row) == unchanged)
