@@ -615,20 +615,22 @@ TRepVariables TfrmPaymentEdit::VoucherVariables()
 {
     const double amount = edtAmount->IsBlank() ? 0 : edtAmount->Value();
     return {
-        {QStringLiteral("TradeCode"), edtTradeCode->text()},
-        {QStringLiteral("TradeName"), edtTradeName->text()},
-        {QStringLiteral("TransferType"), cbbTransferType->currentText()},
-        {QStringLiteral("AccNo"), edtAccNo->GetItemIndex() >= 0 ? edtAccNo->GetCode() : edtAccNo->text()},
-        {QStringLiteral("AccName"), edtAccName->text()},
-        {QStringLiteral("CurrType"), cbbCurrType->currentText()},
-        {QStringLiteral("Amount"), KvComponents::formatNumber(amount, edtAmount->DisplayFormat())},
-        {QStringLiteral("AmountInWords"), KvAmountWords::fromCents(centsOf(amount))},
-        {QStringLiteral("OppAccNo"), edtOppAccNo->text()},
-        {QStringLiteral("OppAccName"), edtOppAccName->text()},
-        {QStringLiteral("OppCurrType"), cbbOppCurrType->currentText()},
-        {QStringLiteral("OppBankName"), edtOppBankName->text()},
-        {QStringLiteral("Purpose"), edtPurpose->text()},
-        {QStringLiteral("PostScript"), mmoPostScript->toPlainText()},
+        KvControlVariable(QStringLiteral("TradeCode"), edtTradeCode, edtTradeCode->text()),
+        {QStringLiteral("TradeName"), edtTradeName->text(), QStringLiteral("交易名称")},
+        KvControlVariable(QStringLiteral("TransferType"), cbbTransferType, cbbTransferType->currentText()),
+        KvControlVariable(QStringLiteral("AccNo"), edtAccNo,
+                          edtAccNo->GetItemIndex() >= 0 ? edtAccNo->GetCode() : edtAccNo->text()),
+        KvControlVariable(QStringLiteral("AccName"), edtAccName, edtAccName->text()),
+        KvControlVariable(QStringLiteral("CurrType"), cbbCurrType, cbbCurrType->currentText()),
+        KvControlVariable(QStringLiteral("Amount"), edtAmount,
+                          KvComponents::formatNumber(amount, edtAmount->DisplayFormat())),
+        {QStringLiteral("AmountInWords"), KvAmountWords::fromCents(centsOf(amount)), QStringLiteral("金额大写")},
+        KvControlVariable(QStringLiteral("OppAccNo"), edtOppAccNo, edtOppAccNo->text()),
+        KvControlVariable(QStringLiteral("OppAccName"), edtOppAccName, edtOppAccName->text()),
+        KvControlVariable(QStringLiteral("OppCurrType"), cbbOppCurrType, cbbOppCurrType->currentText()),
+        KvControlVariable(QStringLiteral("OppBankName"), edtOppBankName, edtOppBankName->text()),
+        KvControlVariable(QStringLiteral("Purpose"), edtPurpose, edtPurpose->text()),
+        KvControlVariable(QStringLiteral("PostScript"), mmoPostScript, mmoPostScript->toPlainText()),
     };
 }
 

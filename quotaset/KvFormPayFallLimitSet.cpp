@@ -202,10 +202,10 @@ TRepVariables TfrmPayFallLimitSet::VoucherVariables()
 {
     // The voucher shows the limits as the edits display them.
     return {
-        {QStringLiteral("InPayLimit"),
-         KvComponents::formatNumber(edtInPayLimit->Value(), edtInPayLimit->DisplayFormat())},
-        {QStringLiteral("OutPayLimit"),
-         KvComponents::formatNumber(edtOutPayLimit->Value(), edtOutPayLimit->DisplayFormat())},
+        KvControlVariable(QStringLiteral("InPayLimit"), edtInPayLimit,
+                          KvComponents::formatNumber(edtInPayLimit->Value(), edtInPayLimit->DisplayFormat())),
+        KvControlVariable(QStringLiteral("OutPayLimit"), edtOutPayLimit,
+                          KvComponents::formatNumber(edtOutPayLimit->Value(), edtOutPayLimit->DisplayFormat())),
     };
 }
 

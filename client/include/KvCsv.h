@@ -10,7 +10,9 @@
 #include <QByteArray>
 
 namespace KvCsv {
-KVCLIENT_EXPORT QString field(const QString &value);
+// A cell as it is written for a column of that kind: an amount as a plain number, digits in a
+// text column (codes, accounts) as text, a cell that would run as a formula as text.
+KVCLIENT_EXPORT QString field(const QString &value, KvGridText::Kind kind = KvGridText::Kind::Text);
 KVCLIENT_EXPORT QByteArray fromGrid(const KvGridText &grid);
 // Written through a temporary file, so a failed write never leaves half a file behind.
 KVCLIENT_EXPORT bool write(const KvGridText &grid, const QString &fileName, QString *error);

@@ -47,6 +47,8 @@ private:
     void openTyped();
     void inboxRefreshed(int waiting, int arrived);
     void inboxFailed(const QString &text, const QString &cause);
+    // Where the user's window layout is kept ("MainWindow/<user>/geometry").
+    QString windowKey(const QString &what) const;
 
     KvClientSession &m_session;
     KvClientServices &m_services;

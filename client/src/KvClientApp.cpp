@@ -17,6 +17,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QSettings>
 #include <QTextStream>
 #include <QTranslator>
 #include <QUrl>
@@ -36,9 +37,17 @@ QStringList argumentList(int argc, char *argv[])
 
 void setNames()
 {
-    // No organisation: the data folder is then ~/.local/share/kvclient.
+    // Settings are kept under the product's own names (~/.config/kv/kvclient.conf), as the
+    // server's are. Those kept before, without an organisation, are taken over once.
+    QCoreApplication::setOrganizationName(QStringLiteral("kv"));
     QCoreApplication::setApplicationName(QStringLiteral("kvclient"));
     QCoreApplication::setApplicationVersion(QStringLiteral("2.0.0"));
+    QSettings settings;
+    if (settings.allKeys().isEmpty()) {
+        const QSettings earlier(QStringLiteral("Unknown Organization"), QStringLiteral("kvclient"));
+        for (const QString &key : earlier.allKeys())
+            settings.setValue(key, earlier.value(key));
+    }
 }
 
 QString pluginFolder(const KvClientOptions &options)

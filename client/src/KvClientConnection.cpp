@@ -3,6 +3,7 @@
 #include "KvHttpTransport.h"
 #include "KvServer.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QHostAddress>
 #include <QStandardPaths>
@@ -18,7 +19,9 @@ KvClientConnection::~KvClientConnection()
 
 QString KvClientConnection::defaultDataFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    // ~/.local/share/kvclient: where it has always been, not under the organisation's name.
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(QCoreApplication::applicationName());
 }
 
 QString KvClientConnection::defaultDemoPassword()

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QStackedWidget>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -101,6 +102,13 @@ KvMainWindow::KvMainWindow(KvClientSession &session, KvClientServices &services,
         m_code->selectAll();
     });
     find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    // Ctrl+W and Ctrl+F4 close the open screen as its tab's close button does, asking first.
+    auto *closeScreen = system->addAction(QStringLiteral("关闭当前界面(&W)"), this, [this]() {
+        if (m_tabs->count() > 0)
+            closeTab(m_tabs->currentIndex());
+    });
+    closeScreen->setObjectName(QStringLiteral("actCloseScreen"));
+    closeScreen->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_F4)});
     system->addSeparator();
     system->addAction(QStringLiteral("退出(&X)"), this, &QWidget::close);
 
@@ -130,6 +138,10 @@ KvMainWindow::KvMainWindow(KvClientSession &session, KvClientServices &services,
     services.setMainForm(this);
     services.dockHandler = [this](TfrmModuleBase *screen) { dock(screen); };
     resize(1280, 800);
+    // Each user's window comes back as that user left it: size, place, maximised, docks.
+    const QSettings settings;
+    restoreGeometry(settings.value(windowKey(QStringLiteral("geometry"))).toByteArray());
+    restoreState(settings.value(windowKey(QStringLiteral("state"))).toByteArray());
     m_inbox->refresh();
 }
 
@@ -291,5 +303,16 @@ void KvMainWindow::closeEvent(QCloseEvent *event)
             return;
         }
     }
+    QSettings settings;
+    settings.setValue(windowKey(QStringLiteral("geometry")), saveGeometry());
+    settings.setValue(windowKey(QStringLiteral("state")), saveState());
     event->accept();
+}
+
+QString KvMainWindow::windowKey(const QString &what) const
+{
+    QString user = m_session.userNo();
+    user.replace(QLatin1Char('/'), QLatin1Char('_'));
+    user.replace(QLatin1Char('\\'), QLatin1Char('_'));
+    return QStringLiteral("MainWindow/") + (user.isEmpty() ? QStringLiteral("_") : user) + QLatin1Char('/') + what;
 }

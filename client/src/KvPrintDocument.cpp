@@ -31,7 +31,8 @@ QString head(const QString &title, const QString &extraStyle = QString())
                           "th { background: #e8e8e8; font-weight: bold; }"
                           "td.caption { background: #f2f2f2; }"
                           "p.foot { font-size: 8.5pt; color: #404040; }"
-                          "p.more { font-size: 8.5pt; color: #404040; margin-bottom: 0; }")
+                          "p.more { font-size: 8.5pt; color: #404040; margin-bottom: 0; }"
+                          "td.whole { white-space: nowrap; }")
         + extraStyle + QStringLiteral("</style></head><body><h1>") + esc(title) + QStringLiteral("</h1>");
 }
 
@@ -102,7 +103,19 @@ QString smallGridStyle(double pointSize)
         .arg(pointSize, 0, 'f', 1);
 }
 
-QString gridTable(const KvGridText &grid, const QList<int> &columns, bool numbered, bool small)
+// Whether a text may break between its characters: Chinese names may, codes, accounts and
+// amounts may not.
+bool breaksAnywhere(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x2E80)
+            return true;
+    }
+    return false;
+}
+
+// `wrapNames`: names may wrap onto more lines, every other cell stays whole on one.
+QString gridTable(const KvGridText &grid, const QList<int> &columns, bool numbered, bool small, bool wrapNames = false)
 {
     QString html = QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"3\" border=\"1\"")
         + (small ? QStringLiteral(" class=\"small\"><tr>") : QStringLiteral("><tr>"));
@@ -116,8 +129,26 @@ QString gridTable(const KvGridText &grid, const QList<int> &columns, bool number
         html += QStringLiteral("<tr>");
         if (numbered)
             html += QStringLiteral("<td>") + QString::number(r + 1) + QStringLiteral("</td>");
+        for (int c : columns) {
+            const QString &text = row.value(c);
+            html += (wrapNames && !breaksAnywhere(text) ? QStringLiteral("<td class=\"whole\">")
+                                                        : QStringLiteral("<td>"))
+                + esc(text) + QStringLiteral("</td>");
+        }
+        html += QStringLiteral("</tr>");
+    }
+    // The footer the grid shows under its columns (a count, a sum per currency).
+    bool footed = false;
+    for (int c : columns)
+        footed = footed || !grid.Footers.value(c).isEmpty();
+    if (footed) {
+        html += QStringLiteral("<tr>");
+        if (numbered)
+            html += QStringLiteral("<td></td>");
         for (int c : columns)
-            html += QStringLiteral("<td>") + esc(row.value(c)) + QStringLiteral("</td>");
+            html += QStringLiteral("<td class=\"caption\">")
+                + esc(grid.Footers.value(c)).replace(QLatin1Char('\n'), QStringLiteral("<br/>"))
+                + QStringLiteral("</td>");
         html += QStringLiteral("</tr>");
     }
     return html + QStringLiteral("</table>");
@@ -149,6 +180,24 @@ QList<double> tableWidths(const QString &html)
     for (QTextFrame *frame : document.rootFrame()->childFrames())
         widths << document.documentLayout()->frameBoundingRect(frame).width() * 72.0 / kMeasureDpi;
     return widths;
+}
+
+// The width in points of a document's widest table when laid out on a page `width` points
+// wide: more than the page when its cells cannot break enough to fit.
+double laidOutWidth(const QString &html, double width)
+{
+    QImage device(1, 1, QImage::Format_RGB32);
+    device.setDotsPerMeterX(qRound(kMeasureDpi / 0.0254));
+    device.setDotsPerMeterY(qRound(kMeasureDpi / 0.0254));
+    QTextDocument document;
+    document.documentLayout()->setPaintDevice(&device);
+    KvPrintDocument::setUp(document, html);
+    document.setDocumentMargin(0);
+    document.setTextWidth(width * kMeasureDpi / 72.0);
+    double widest = 0;
+    for (QTextFrame *frame : document.rootFrame()->childFrames())
+        widest = std::max(widest, document.documentLayout()->frameBoundingRect(frame).width() * 72.0 / kMeasureDpi);
+    return widest;
 }
 
 // The width each column of the grid takes (the row number first), each measured as a table of
@@ -192,7 +241,7 @@ struct GridLayout
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
 };
 
-GridLayout fittedGrid(const KvGridText &grid)
+GridLayout fittedColumns(const KvGridText &grid)
 {
     GridLayout layout;
     if (grid.Rows.isEmpty())
@@ -214,9 +263,15 @@ GridLayout fittedGrid(const KvGridText &grid)
             return layout;
         }
     }
+    // Still too wide: one part at the smallest size where names may wrap onto more lines
+    // (codes, accounts and amounts do not break), when the page holds it so.
+    layout.style = smallGridStyle(kSmallestPointSize);
+    layout.html = QStringLiteral("<p></p>") + gridTable(grid, columns, false, true, true);
+    if (laidOutWidth(head(QString(), layout.style) + layout.html + QStringLiteral("</body></html>"), landscape)
+        <= landscape + 0.5)
+        return layout;
     // Slices of the columns at the smallest size, each as many as fit beside the row number; a
     // column wider than the page on its own is a slice of its own and wraps.
-    layout.style = smallGridStyle(kSmallestPointSize);
     const QList<double> widths = columnWidths(grid, true, kSmallestPointSize);
     const double room = landscape - widths.value(0);
     QList<QList<int>> slices;
@@ -240,6 +295,16 @@ GridLayout fittedGrid(const KvGridText &grid)
                            .arg(slice.last() + 1)
             + gridTable(grid, slice, true, true);
     }
+    return layout;
+}
+
+// The grid on the page, and how many rows it holds: a printout always takes every row of
+// its result, and says so.
+GridLayout fittedGrid(const KvGridText &grid)
+{
+    GridLayout layout = fittedColumns(grid);
+    if (!grid.Rows.isEmpty())
+        layout.html += QStringLiteral("<p class=\"more\">共 %1 条记录</p>").arg(grid.Rows.size());
     return layout;
 }
 

@@ -1,6 +1,8 @@
 #include "KvXlsx.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QHash>
 #include <QSaveFile>
 #include <QTemporaryDir>
 
@@ -50,11 +52,64 @@ bool fill(lxw_workbook *workbook, const KvGridText &grid, const QString &title, 
     }
     format_set_bold(bold);
 
+    // Number formats are made once per kind of cell: amounts with as many decimals as the grid
+    // shows (two for money), dates, times and dates with a time.
+    QHash<QString, lxw_format *> formats;
+    auto numberFormat = [&](const QString &code) {
+        lxw_format *&format = formats[code];
+        if (!format) {
+            format = workbook_add_format(workbook);
+            if (format)
+                format_set_num_format(format, code.toUtf8().constData());
+        }
+        return format;
+    };
+
     QList<int> widths;
-    // Cells are written as the text the grid shows: KvGridText carries no column kinds, so a
-    // number column cannot be told from a code column of digits (account numbers, dates),
-    // and turning those into numbers would drop leading zeros or round long digits.
-    auto writeRow = [&](int row, const QStringList &values, lxw_format *format) {
+    // Amounts are written as numbers and dates and times as such, each shown as the grid shows
+    // it; every other cell as the text the grid shows, so that a code of digits (an account,
+    // a trade code) keeps its leading zeros and all its digits.
+    auto writeCell = [&](lxw_row_t row, lxw_col_t column, const QString &value, KvGridText::Kind kind,
+                         lxw_format *format) -> lxw_error {
+        switch (kind) {
+        case KvGridText::Kind::Number: {
+            QString plain = value;
+            plain.remove(QLatin1Char(','));
+            bool ok = false;
+            const double number = plain.toDouble(&ok);
+            if (!ok)
+                break;
+            const qsizetype point = plain.indexOf(QLatin1Char('.'));
+            const qsizetype decimals = point < 0 ? 0 : plain.size() - point - 1;
+            const QString code = QStringLiteral("#,##0")
+                + (decimals > 0 ? QStringLiteral(".") + QString(decimals, QLatin1Char('0')) : QString());
+            return worksheet_write_number(sheet, row, column, number, numberFormat(code));
+        }
+        case KvGridText::Kind::Date: {
+            const QDateTime stamp = QDateTime::fromString(value, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            const QDate date = stamp.isValid() ? stamp.date() : QDate::fromString(value, QStringLiteral("yyyy-MM-dd"));
+            if (!date.isValid())
+                break;
+            const QTime time = stamp.isValid() ? stamp.time() : QTime(0, 0);
+            lxw_datetime when = {date.year(), date.month(),  date.day(),
+                                 time.hour(), time.minute(), double(time.second())};
+            return worksheet_write_datetime(
+                sheet, row, column, &when,
+                numberFormat(stamp.isValid() ? QStringLiteral("yyyy-mm-dd hh:mm:ss") : QStringLiteral("yyyy-mm-dd")));
+        }
+        case KvGridText::Kind::Time: {
+            const QTime time = QTime::fromString(value, QStringLiteral("HH:mm:ss"));
+            if (!time.isValid())
+                break;
+            lxw_datetime when = {0, 0, 0, time.hour(), time.minute(), double(time.second())};
+            return worksheet_write_datetime(sheet, row, column, &when, numberFormat(QStringLiteral("hh:mm:ss")));
+        }
+        case KvGridText::Kind::Text:
+            break;
+        }
+        return worksheet_write_string(sheet, row, column, value.toUtf8().constData(), format);
+    };
+    auto writeRow = [&](int row, const QStringList &values, lxw_format *format, bool captions) {
         for (int column = 0; column < values.size(); ++column) {
             const QString &value = values.at(column);
             if (widths.size() <= column)
@@ -62,8 +117,8 @@ bool fill(lxw_workbook *workbook, const KvGridText &grid, const QString &title, 
             if (value.isEmpty())
                 continue; // an empty cell stays blank rather than an empty string
             widths[column] = std::max(widths[column], shownWidth(value));
-            const lxw_error code = worksheet_write_string(
-                sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(column), value.toUtf8().constData(), format);
+            const lxw_error code = writeCell(static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(column), value,
+                                             captions ? KvGridText::Kind::Text : grid.kind(column), format);
             if (code != LXW_NO_ERROR) {
                 if (error)
                     *error = QStringLiteral("第 %1 行第 %2 列：").arg(row + 1).arg(column + 1) + libraryError(code);
@@ -72,10 +127,10 @@ bool fill(lxw_workbook *workbook, const KvGridText &grid, const QString &title, 
         }
         return true;
     };
-    if (!writeRow(0, grid.Captions, bold))
+    if (!writeRow(0, grid.Captions, bold, true))
         return false;
     for (int row = 0; row < grid.Rows.size(); ++row) {
-        if (!writeRow(row + 1, grid.Rows.at(row), nullptr))
+        if (!writeRow(row + 1, grid.Rows.at(row), nullptr, false))
             return false;
     }
     for (int column = 0; column < widths.size(); ++column) {

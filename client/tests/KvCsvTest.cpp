@@ -4,8 +4,12 @@
 #include "KvXlsx.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QMap>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
@@ -49,6 +53,8 @@ struct Sheet
     QStringList boldCells;
     QList<double> widths; // per <col> element, in order
     bool formulas = false;
+    QMap<QString, QString> types;   // "A1" -> the cell's type: "s" text, "" number
+    QMap<QString, QString> formats; // "A1" -> its number format, where it has one
 };
 
 Sheet readSheet(const QString &archive)
@@ -73,6 +79,8 @@ Sheet readSheet(const QString &archive)
 
     QList<bool> fontBold;
     QList<int> styleFont;
+    QList<int> styleFormat;
+    QMap<int, QString> formatCodes = {{3, QStringLiteral("#,##0")}, {4, QStringLiteral("#,##0.00")}};
     QXmlStreamReader styles(zipEntry(archive, QStringLiteral("xl/styles.xml")));
     QString section;
     while (!styles.atEnd()) {
@@ -86,8 +94,12 @@ Sheet readSheet(const QString &archive)
             fontBold << false;
         else if (section == QLatin1String("fonts") && styles.name() == QLatin1String("b"))
             fontBold.last() = true;
-        else if (section == QLatin1String("cellXfs") && styles.name() == QLatin1String("xf"))
+        else if (section == QLatin1String("cellXfs") && styles.name() == QLatin1String("xf")) {
             styleFont << styles.attributes().value(QLatin1String("fontId")).toInt();
+            styleFormat << styles.attributes().value(QLatin1String("numFmtId")).toInt();
+        } else if (styles.name() == QLatin1String("numFmt"))
+            formatCodes[styles.attributes().value(QLatin1String("numFmtId")).toInt()] =
+                styles.attributes().value(QLatin1String("formatCode")).toString();
     }
 
     QXmlStreamReader xml(zipEntry(archive, QStringLiteral("xl/worksheets/sheet1.xml")));
@@ -104,6 +116,9 @@ Sheet readSheet(const QString &archive)
             const int style = xml.attributes().value(QLatin1String("s")).toInt();
             if (style < styleFont.size() && styleFont.at(style) < fontBold.size() && fontBold.at(styleFont.at(style)))
                 sheet.boldCells << ref;
+            sheet.types[ref] = type;
+            if (style < styleFormat.size() && formatCodes.contains(styleFormat.at(style)))
+                sheet.formats[ref] = formatCodes.value(styleFormat.at(style));
         } else if (xml.name() == QLatin1String("f")) {
             sheet.formulas = true;
         } else if (xml.name() == QLatin1String("v")) {
@@ -120,41 +135,144 @@ QByteArray fileStart(const QString &fileName, int size)
     return file.open(QIODevice::ReadOnly) ? file.read(size) : QByteArray();
 }
 
+// A grid with every kind of column, as the list screens export it.
+KvGridText typedGrid()
+{
+    using K = KvGridText::Kind;
+    KvGridText grid;
+    grid.Captions = {QStringLiteral("账号"),     QStringLiteral("机构代码"), QStringLiteral("交易金额"),
+                     QStringLiteral("交易日期"), QStringLiteral("处理时间"), QStringLiteral("交易时间"),
+                     QStringLiteral("户名")};
+    grid.Kinds = {K::Text, K::Text, K::Number, K::Date, K::Date, K::Time, K::Text};
+    grid.Rows = {{QStringLiteral("6222021234567890123"), QStringLiteral("0101"), QStringLiteral("1,234,567.50"),
+                  QStringLiteral("2024-01-05"), QStringLiteral("2024-01-06 09:30:15"), QStringLiteral("10:20:30"),
+                  QStringLiteral("华东, \"贸易\"")}};
+    return grid;
+}
+
+// Runs a Python script on a file and gives its rows, written as JSON lists; empty when
+// Python cannot run it.
+QList<QStringList> pythonRows(const QString &script, const QStringList &arguments)
+{
+    QProcess python;
+    python.start(QStringLiteral("python3"), QStringList{QStringLiteral("-c"), script} + arguments);
+    if (!python.waitForFinished(120000) || python.exitCode() != 0)
+        return {};
+    QList<QStringList> rows;
+    for (const QJsonValue row : QJsonDocument::fromJson(python.readAllStandardOutput()).array()) {
+        QStringList cells;
+        for (const QJsonValue cell : row.toArray())
+            cells << cell.toString();
+        rows << cells;
+    }
+    return rows;
+}
+
+QList<QStringList> csvRows(const QString &file)
+{
+    return pythonRows(QStringLiteral("import csv, json, sys\n"
+                                     "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
+                                     "    print(json.dumps(list(csv.reader(f))))\n"),
+                      {file});
+}
+
+// The file opened by LibreOffice and saved as the values it shows (CSV of the shown texts,
+// numbers without formats); empty when LibreOffice is not installed.
+QList<QStringList> spreadsheetRows(const QString &file, const QString &folder)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+        return {};
+    QProcess office;
+    const QString out = folder + QStringLiteral("/shown");
+    office.start(QStringLiteral("soffice"),
+                 {QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("csv"),
+                  QStringLiteral("--infilter=CSV:44,34,76,1"), QStringLiteral("--outdir"), out, file});
+    if (!office.waitForFinished(180000) || office.exitCode() != 0)
+        return {};
+    return csvRows(out + QLatin1Char('/') + QFileInfo(file).fileName());
+}
+
 } // namespace
 
 TEST(KvCsv, QuotesOnlyWhatSpreadsheetsWouldMisread)
 {
+    using K = KvGridText::Kind;
     const struct
     {
         const char *value;
+        K kind;
         const char *field;
     } cases[] = {
-        {"plain", "plain"},
-        {"1,234.50", "\"1,234.50\""},
-        {"say \"hi\"", "\"say \"\"hi\"\"\""},
-        {"two\r\nlines", "\"two\r\nlines\""},
-        {" padded", "\" padded\""},
-        {"华东贸易有限公司", "华东贸易有限公司"},
-        {"", ""},
-        // Formulas become text; signed amounts stay numbers.
-        {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
-        {"@SUM(A1)", "'@SUM(A1)"},
-        {"+cmd", "'+cmd"},
-        {"-1,234.50", "\"-1,234.50\""},
-        {"-5.00", "-5.00"},
+        {"plain", K::Text, "plain"},
+        {"say \"hi\"", K::Text, "\"say \"\"hi\"\"\""},
+        {"two\r\nlines", K::Text, "\"two\r\nlines\""},
+        {" padded", K::Text, "\" padded\""},
+        {"华东贸易有限公司", K::Text, "华东贸易有限公司"},
+        {"", K::Text, ""},
+        // Formulas become text.
+        {"=HYPERLINK(\"http://x\")", K::Text, "\"'=HYPERLINK(\"\"http://x\"\")\""},
+        {"@SUM(A1)", K::Text, "'@SUM(A1)"},
+        {"+cmd", K::Text, "'+cmd"},
+        {"-cmd", K::Number, "'-cmd"},
+        // Amounts are plain numbers, signed or not.
+        {"1,234.50", K::Number, "1234.50"},
+        {"-1,234.50", K::Number, "-1234.50"},
+        {"-5.00", K::Number, "-5.00"},
+        // Codes and accounts of digits stay text, every digit and leading zero kept.
+        {"6222021234567890123", K::Text, "\"=\"\"6222021234567890123\"\"\""},
+        {"0101", K::Text, "\"=\"\"0101\"\"\""},
+        {"1e5", K::Text, "\"=\"\"1e5\"\"\""},
+        {"310100-1", K::Text, "310100-1"},
+        {"2024-01-05", K::Date, "2024-01-05"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(KvCsv::field(QString::fromUtf8(c.value)), QString::fromUtf8(c.field)) << c.value;
+        EXPECT_EQ(KvCsv::field(QString::fromUtf8(c.value), c.kind), QString::fromUtf8(c.field)) << c.value;
 }
 
 TEST(KvCsv, GridStartsWithByteOrderMarkAndHeaderAndEndsLinesWithCrLf)
 {
-    EXPECT_EQ(KvCsv::fromGrid(sampleGrid()),
+    KvGridText grid = sampleGrid();
+    grid.Kinds = {KvGridText::Kind::Text, KvGridText::Kind::Number, KvGridText::Kind::Text};
+    EXPECT_EQ(KvCsv::fromGrid(grid),
               QByteArray("\xEF\xBB\xBF")
                   + QStringLiteral("企业,金额,备注\r\n"
-                                   "华东贸易有限公司,\"1,000.00\",\"say \"\"hi\"\"\"\r\n"
+                                   "华东贸易有限公司,1000.00,\"say \"\"hi\"\"\"\r\n"
                                    "南方,5.00,\r\n")
                         .toUtf8());
+}
+
+TEST(KvCsv, ReadBackAccountsAndCodesAreTextAndAmountsNumbers)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("导出.csv"));
+    QString error;
+    ASSERT_TRUE(KvCsv::write(typedGrid(), file, &error)) << error.toStdString();
+
+    // As a CSV reader gives the fields back (Python's csv module, RFC 4180).
+    const QList<QStringList> rows = csvRows(file);
+    if (rows.isEmpty())
+        GTEST_SKIP() << "python3 is not available to read the file back";
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.at(0), typedGrid().Captions);
+    EXPECT_EQ(rows.at(1),
+              QStringList({"=\"6222021234567890123\"", "=\"0101\"", "1234567.50", "2024-01-05", "2024-01-06 09:30:15",
+                           "10:20:30", "华东, \"贸易\""}));
+}
+
+TEST(KvCsv, SpreadsheetShowsAccountsAndCodesWithEveryDigit)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("导出.csv"));
+    QString error;
+    ASSERT_TRUE(KvCsv::write(typedGrid(), file, &error)) << error.toStdString();
+    // As a spreadsheet program shows them, where LibreOffice is installed.
+    const QList<QStringList> shown = spreadsheetRows(file, dir.path());
+    if (shown.isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed to open the file";
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown.at(1).mid(0, 3), QStringList({"6222021234567890123", "0101", "1234567.5"}));
 }
 
 TEST(KvXlsx, OneSheetNamedAfterTheTitleWithBoldCaptionsThenTheShownText)
@@ -185,6 +303,41 @@ TEST(KvXlsx, OneSheetNamedAfterTheTitleWithBoldCaptionsThenTheShownText)
     ASSERT_EQ(sheet.widths.size(), 3);
     EXPECT_GE(sheet.widths.at(0), 16);
     EXPECT_GT(sheet.widths.at(0), sheet.widths.at(1));
+}
+
+TEST(KvXlsx, AmountsAreNumbersDatesAreDatesAndCodesText)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("明细.xlsx"));
+    QString error;
+    ASSERT_TRUE(KvXlsx::write(typedGrid(), QStringLiteral("明细"), file, &error)) << error.toStdString();
+
+    const Sheet sheet = readSheet(file);
+    const struct
+    {
+        const char *cell;
+        const char *type; // "s" text, "" a number (dates are numbers with a date format)
+        const char *value;
+        const char *format;
+    } cases[] = {
+        {"A2", "s", "6222021234567890123", ""},
+        {"B2", "s", "0101", ""},
+        {"C2", "", "1234567.5", "#,##0.00"},
+        {"D2", "", "45296", "yyyy-mm-dd"},
+        {"E2", "", "45297.396006944444", "yyyy-mm-dd hh:mm:ss"},
+        {"F2", "", "0.43090277777777775", "hh:mm:ss"},
+        {"G2", "s", "华东, \"贸易\"", ""},
+    };
+    for (const auto &c : cases) {
+        const QString ref = QLatin1String(c.cell);
+        EXPECT_EQ(sheet.types.value(ref), QLatin1String(c.type)) << c.cell;
+        if (*c.type)
+            EXPECT_EQ(sheet.cells.value(ref), QString::fromUtf8(c.value)) << c.cell;
+        else
+            EXPECT_NEAR(sheet.cells.value(ref).toDouble(), QByteArray(c.value).toDouble(), 1e-6) << c.cell;
+        EXPECT_EQ(sheet.formats.value(ref), QLatin1String(c.format)) << c.cell;
+    }
 }
 
 TEST(KvXlsx, FailureSaysWhyAndLeavesNoFile)

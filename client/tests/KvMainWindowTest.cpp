@@ -5,6 +5,7 @@
 #include "KvMainWindow.h"
 #include "TRzNumericEdit.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
@@ -70,4 +71,54 @@ TEST_F(ClientTest, TabFollowsTheCaptionAScreenTakesWhileStarting)
     ASSERT_EQ(window.tabs()->count(), 1);
     EXPECT_EQ(window.tabs()->tabText(0), QStringLiteral("落地审批查询 100325"));
     EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n'));
+}
+
+TEST_F(ClientTest, CtrlWAndCtrlF4CloseTheOpenScreenAskingAsItsCloseButtonDoes)
+{
+    login(QStringLiteral("P001"));
+    KvMainWindow window(*session, *services, plugins, QStringLiteral("test"));
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto *code = window.findChild<QLineEdit *>(QStringLiteral("edtFuncCode"));
+    for (const QKeyCombination keys : {Qt::CTRL | Qt::Key_W, Qt::CTRL | Qt::Key_F4}) {
+        QTest::keyClicks(code, QStringLiteral("542009"));
+        QTest::keyClick(code, Qt::Key_Return);
+        ASSERT_EQ(window.tabs()->count(), 1);
+        lastScreen()->findChild<TRzNumericEdit *>(QStringLiteral("edtInPayLimit"))->setValue(42);
+        prompts.clear();
+
+        answers = {KV_ID_CANCEL};
+        QTest::keyClick(&window, keys.key(), keys.keyboardModifiers());
+        EXPECT_EQ(window.tabs()->count(), 1) << "a refused close keeps the tab";
+        ASSERT_EQ(prompts.size(), 1);
+        EXPECT_EQ(prompts.last().text, QStringLiteral("数据已经改变，是否提交？"));
+
+        answers = {KV_ID_NO};
+        QTest::keyClick(&window, keys.key(), keys.keyboardModifiers());
+        EXPECT_EQ(window.tabs()->count(), 0);
+    }
+}
+
+TEST_F(ClientTest, MainWindowComesBackAsEachUserLeftIt)
+{
+    const struct
+    {
+        const char *user;
+        QSize size;
+    } users[] = {{"P001", QSize(780, 520)}, {"P002", QSize(730, 450)}}; // within the offscreen screen
+    for (const auto &u : users) {
+        login(QString::fromLatin1(u.user));
+        KvMainWindow window(*session, *services, plugins, QStringLiteral("test"));
+        window.show();
+        window.resize(u.size);
+        window.close();
+        session->logout();
+    }
+    for (const auto &u : users) {
+        login(QString::fromLatin1(u.user));
+        KvMainWindow window(*session, *services, plugins, QStringLiteral("test"));
+        EXPECT_EQ(window.size(), u.size) << u.user;
+        session->logout();
+    }
 }

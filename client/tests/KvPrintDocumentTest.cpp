@@ -119,4 +119,79 @@ TEST(GridOnThePage, SlicesRepeatTheRowNumberAndTellWhichColumnsTheyHold)
         << qPrintable(text);
 }
 
+TEST(Printout, ShowsCaptionsTheGridsFooterAndHowManyRowsItHolds)
+{
+    KvGridText grid;
+    grid.Captions = {QStringLiteral("流水号"), QStringLiteral("交易金额")};
+    grid.Rows = {{QStringLiteral("S0001"), QStringLiteral("100.00")},
+                 {QStringLiteral("S0002"), QStringLiteral("2.00")}};
+    grid.Footers = {QStringLiteral("记录数: 2"), QStringLiteral("人民币 100.00\n美元 2.00")};
+    const TRepVariables variables = {
+        {QStringLiteral("Amount"), QStringLiteral("1,000.00"), QStringLiteral("交易金额")}};
+    for (const KvPrintDocument::Printout &printout :
+         {KvPrintDocument::report(QStringLiteral("银行待落地记录信息表"), variables, grid),
+          KvPrintDocument::voucher(KvPrintDocument::VoucherHead(), variables, grid)}) {
+        QTextDocument document;
+        KvPrintDocument::setUp(document, printout.html);
+        const QString text = document.toPlainText();
+        EXPECT_FALSE(text.contains(QStringLiteral("Amount"))) << qPrintable(text);
+        EXPECT_TRUE(text.contains(QStringLiteral("交易金额\n1,000.00"))
+                    || text.contains(QStringLiteral("交易金额\t1,000.00")))
+            << qPrintable(text);
+        EXPECT_TRUE(text.contains(QStringLiteral("记录数: 2"))) << qPrintable(text);
+        // One line per currency, none added into another.
+        EXPECT_TRUE(text.contains(QStringLiteral("人民币 100.00\n美元 2.00"))) << qPrintable(text);
+        EXPECT_TRUE(text.contains(QStringLiteral("共 2 条记录"))) << qPrintable(text);
+    }
+}
+
+TEST(Printout, RuleBatchVoucherFitsOneLandscapePart)
+{
+    // The columns of the rule batch voucher with long, real texts.
+    KvGridText grid;
+    grid.Captions = {"操作", "落地维度",     "机构",     "企业",     "交易",     "转账类型", "账号",  "户名",
+                     "币种", "起始金额(>=)", "落地机构", "操作模式", "操作人数", "操作柜员", "设置方"};
+    for (int r = 0; r < 3; ++r)
+        grid.Rows << QStringList{"修改",
+                                 "企业账户",
+                                 "上海分行浦东支行营业部",
+                                 "南方制造股份有限公司",
+                                 "300001 对外支付",
+                                 "跨行转账",
+                                 "6222021234567890123",
+                                 "南方制造股份有限公司基本户",
+                                 "人民币",
+                                 "3,500,000.00",
+                                 "上海分行浦东支行营业部",
+                                 "指定柜员",
+                                 "2",
+                                 "T101 郑柜员、T102 钱柜员",
+                                 "银行"};
+    const KvPrintDocument::Printout printout = KvPrintDocument::voucher(KvPrintDocument::VoucherHead(), {}, grid);
+    EXPECT_EQ(printout.orientation, QPageLayout::Landscape);
+    EXPECT_FALSE(printout.html.contains(QStringLiteral("部分"))) << "no slices";
+
+    // On the page the names wrap, the account and the amount stay whole, nothing runs off.
+    constexpr int dpi = 1200;
+    QImage device(1, 1, QImage::Format_RGB32);
+    device.setDotsPerMeterX(qRound(dpi / 0.0254));
+    device.setDotsPerMeterY(qRound(dpi / 0.0254));
+    QTextDocument document;
+    document.documentLayout()->setPaintDevice(&device);
+    KvPrintDocument::setUp(document, printout.html);
+    document.setDocumentMargin(0);
+    const double pageWidth = KvPrintDocument::textWidth(printout.orientation) * dpi / 72;
+    document.setTextWidth(pageWidth);
+    for (QTextFrame *frame : document.rootFrame()->childFrames())
+        EXPECT_LE(document.documentLayout()->frameBoundingRect(frame).width(), pageWidth + dpi / 72);
+    int whole = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block.text() == QLatin1String("6222021234567890123") || block.text() == QLatin1String("3,500,000.00")) {
+            EXPECT_EQ(block.layout()->lineCount(), 1) << qPrintable(block.text());
+            ++whole;
+        }
+    }
+    EXPECT_EQ(whole, 6);
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 #include <QTime>
 
 #include <functional>
+#include <memory>
 
 class QMenu;
 class KvTable;
@@ -78,10 +79,20 @@ public:
     // The footer is recalculated.
     void LoadFromTable(const KvTable &source, int firstRow = 0, int rowCount = -1);
 
+    // The whole result a grid shows a page of. A grid filled with a part of a source keeps
+    // that source (shared, not copied) until it is filled whole or cleared, so that print and
+    // export take every row of the result rather than the page on screen. Rows count from 0
+    // over the whole result; a grid not paged answers with its own rows.
+    bool IsPaged() const { return m_pagedSource != nullptr; }
+    int ResultRowCount() const;
+    QString ResultDisplayText(const TNxCustomColumn *column, int row) const; // as it would be shown
+    QString ResultFooterText(const TNxCustomColumn *column) const;           // over the whole result
+
     // Footer
     bool ShowFooter() const;
     void setShowFooter(bool on);
     void CalculateFooter();
+    int FooterHeight() const; // in pixels, with a line for each line of the tallest footer text
 
     // What the program offers in every grid's context menu (export, column settings). The
     // provider adds its actions to the menu; with none set, or a menu left empty, no menu
@@ -108,9 +119,12 @@ private:
     void applyColumnView(int index);
     void layoutFooter();
     int columnIndex(const TNxCustomColumn *column) const;
+    QString footerText(const TNxCustomColumn *column, bool wholeResult) const;
 
     KvGridModel *m_model;
     KvGridFooter *m_footer;
+    std::shared_ptr<const KvTable> m_pagedSource; // see IsPaged
     bool m_showFooter = true;
     bool m_inGeometry = false;
+    int m_footerLines = 1; // of the tallest footer text
 };

@@ -42,7 +42,13 @@ public:
     void setFooterCaption(const QString &text);
     QString FooterFormatMask() const { return m_footerMask; } // for sums; ",0.00"
     void setFooterFormatMask(const QString &mask);
-    QString FooterText() const { return m_footerText; } // as last calculated
+    // A sum over rows of several kinds (amounts in several currencies) is no one figure: a
+    // sum footer grouped by another column (its component name, "colCurrName") gives one line
+    // per text of that column ("人民币 1,000.00"), in the order they first appear, and the
+    // plain sum when every row shares one text.
+    QString FooterGroupColumn() const { return m_footerGroup; }
+    void setFooterGroupColumn(const QString &name);
+    QString FooterText() const { return m_footerText; } // as last calculated; lines by "\n"
 
     int Width() const;
     void setWidth(int pixels);
@@ -83,6 +89,7 @@ private:
     QString m_footerCaption;
     QString m_footerMask;
     QString m_footerText;
+    QString m_footerGroup;
     int m_width = 80;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
     Qt::Alignment m_headerAlignment = Qt::AlignCenter;

@@ -7,10 +7,12 @@
 
 #include <QHash>
 #include <QContextMenuEvent>
+#include <QHelpEvent>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 
 namespace {
 constexpr int kRowHeight = 25;
@@ -101,10 +103,41 @@ private:
     TNextGrid *m_grid;
 };
 
+// Hovering over a cell too narrow for its text shows the whole text (a long comment).
+class KvCellTips : public QObject
+{
+public:
+    explicit KvCellTips(TNextGrid *grid) : QObject(grid), m_grid(grid) { grid->viewport()->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::ToolTip || watched != m_grid->viewport())
+            return false;
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const QModelIndex index = m_grid->indexAt(help->pos());
+        const TNxCustomColumn *column = index.isValid() ? m_grid->Column(index.column()) : nullptr;
+        const QString text = column ? m_grid->DisplayText(column, index.row()) : QString();
+        // The cell's text with the room the delegate leaves beside it.
+        constexpr int padding = 8;
+        if (text.isEmpty()
+            || m_grid->fontMetrics().horizontalAdvance(text) + padding <= m_grid->columnWidth(index.column())) {
+            QToolTip::hideText();
+            return true;
+        }
+        QToolTip::showText(help->globalPos(), text, m_grid->viewport(), m_grid->visualRect(index));
+        return true;
+    }
+
+private:
+    TNextGrid *m_grid;
+};
+
 TNextGrid::TNextGrid(QWidget *parent)
     : QTableView(parent), m_model(new KvGridModel(this)), m_footer(new KvGridFooter(this))
 {
     setModel(m_model);
+    new KvCellTips(this);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -141,6 +174,7 @@ void TNextGrid::AddColumn(TNxCustomColumn *column)
 
 void TNextGrid::ClearColumns()
 {
+    m_pagedSource.reset();
     const QList<TNxCustomColumn *> old = Columns();
     m_model->clearColumns();
     qDeleteAll(old);
@@ -288,6 +322,7 @@ void TNextGrid::SetRowCache(int row, QByteArrayView bytes)
 
 void TNextGrid::ClearRows()
 {
+    m_pagedSource.reset();
     m_model->clearRows();
     CalculateFooter();
 }
@@ -393,7 +428,28 @@ void TNextGrid::LoadFromTable(const KvTable &source, int firstRow, int rowCount)
             cells.append(rangeCells(source.column(field), first, rows));
     }
     m_model->replaceRows(std::move(cells), rows);
+    m_pagedSource = whole ? nullptr : std::make_shared<const KvTable>(source);
     CalculateFooter();
+}
+
+int TNextGrid::ResultRowCount() const
+{
+    return m_pagedSource ? m_pagedSource->rowCount() : RowCount();
+}
+
+QString TNextGrid::ResultDisplayText(const TNxCustomColumn *column, int row) const
+{
+    if (!m_pagedSource)
+        return DisplayText(column, row);
+    if (columnIndex(column) < 0 || row < 0 || row >= m_pagedSource->rowCount())
+        return QString();
+    const int field = column->FieldName().isEmpty() ? -1 : m_pagedSource->fieldIndex(column->FieldName());
+    if (field < 0)
+        return column->displayText(column->DefaultValue());
+    const QString cell = m_pagedSource->cell(field, row).toString();
+    if (!column->FieldKeyValue().isEmpty())
+        return column->displayText(KvComponents::dictionaryText(column->FieldKeyValue(), cell));
+    return column->displayText(cell);
 }
 
 // Footer ---------------------------------------------------------------------------------
@@ -410,33 +466,68 @@ void TNextGrid::setShowFooter(bool on)
     updateGeometries();
 }
 
+QString TNextGrid::footerText(const TNxCustomColumn *column, bool wholeResult) const
+{
+    const int rows = wholeResult ? ResultRowCount() : RowCount();
+    switch (column->Footer()) {
+    case TNxCustomColumn::FooterType::None:
+        return QString();
+    case TNxCustomColumn::FooterType::Count:
+        return column->FooterCaption() + QString::number(rows);
+    case TNxCustomColumn::FooterType::Sum:
+        break;
+    }
+    const TNxCustomColumn *group = column->FooterGroupColumn().isEmpty() ? nullptr
+                                                                         : ColumnByName(column->FooterGroupColumn());
+    const int index = columnIndex(column);
+    const int field = wholeResult && m_pagedSource && !column->FieldName().isEmpty()
+        ? m_pagedSource->fieldIndex(column->FieldName())
+        : -1;
+    const QString fallback = column->DefaultValue();
+    QStringList groups;
+    QList<double> sums;
+    for (int r = 0; r < rows; ++r) {
+        const QString key = !group ? QString() : wholeResult ? ResultDisplayText(group, r) : DisplayText(group, r);
+        qsizetype at = groups.indexOf(key);
+        if (at < 0) {
+            at = groups.size();
+            groups << key;
+            sums << 0;
+        }
+        const QStringView cell = !wholeResult || !m_pagedSource ? m_model->cells(index).at(r)
+            : field >= 0                                        ? m_pagedSource->cell(field, r)
+                                                                : QStringView(fallback);
+        double v = 0;
+        if (KvComponents::parseNumber(cell, &v))
+            sums[at] += v;
+    }
+    QString mask = column->FooterFormatMask();
+    if (mask.isEmpty())
+        mask = column->FormatMask().isEmpty() ? QStringLiteral(",0.00") : column->FormatMask();
+    if (groups.size() <= 1)
+        return column->FooterCaption() + KvComponents::formatNumber(sums.value(0), mask);
+    QStringList lines;
+    for (qsizetype g = 0; g < groups.size(); ++g)
+        lines << column->FooterCaption() + groups.at(g) + QLatin1Char(' ')
+                + KvComponents::formatNumber(sums.at(g), mask);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString TNextGrid::ResultFooterText(const TNxCustomColumn *column) const
+{
+    return columnIndex(column) < 0 ? QString() : footerText(column, true);
+}
+
 void TNextGrid::CalculateFooter()
 {
-    const int rows = RowCount();
-    for (int i = 0; i < ColumnCount(); ++i) {
-        TNxCustomColumn *column = Column(i);
-        switch (column->Footer()) {
-        case TNxCustomColumn::FooterType::None:
-            column->m_footerText.clear();
-            break;
-        case TNxCustomColumn::FooterType::Count:
-            column->m_footerText = column->FooterCaption() + QString::number(rows);
-            break;
-        case TNxCustomColumn::FooterType::Sum: {
-            double sum = 0;
-            const KvColumn &cells = m_model->cells(i);
-            for (int r = 0; r < rows; ++r) {
-                double v = 0;
-                if (KvComponents::parseNumber(cells.at(r), &v))
-                    sum += v;
-            }
-            QString mask = column->FooterFormatMask();
-            if (mask.isEmpty())
-                mask = column->FormatMask().isEmpty() ? QStringLiteral(",0.00") : column->FormatMask();
-            column->m_footerText = column->FooterCaption() + KvComponents::formatNumber(sum, mask);
-            break;
-        }
-        }
+    int lines = 1;
+    for (TNxCustomColumn *column : Columns()) {
+        column->m_footerText = footerText(column, false);
+        lines = std::max(lines, int(column->m_footerText.count(QLatin1Char('\n'))) + 1);
+    }
+    if (lines != m_footerLines) {
+        m_footerLines = lines;
+        layoutFooter();
     }
     m_footer->update();
 }
@@ -511,9 +602,15 @@ void TNextGrid::updateGeometries()
     m_inGeometry = false;
 }
 
+int TNextGrid::FooterHeight() const
+{
+    // One row, and a line more for each further line of the tallest footer text.
+    return kRowHeight + (m_footerLines - 1) * fontMetrics().lineSpacing();
+}
+
 void TNextGrid::layoutFooter()
 {
-    const int footer = m_showFooter ? kRowHeight : 0;
+    const int footer = m_showFooter ? FooterHeight() : 0;
     const QMargins m = viewportMargins();
     if (m.bottom() != footer)
         setViewportMargins(m.left(), m.top(), m.right(), footer);

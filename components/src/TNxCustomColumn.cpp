@@ -50,6 +50,11 @@ void TNxCustomColumn::setFooterFormatMask(const QString &mask)
     m_footerMask = mask;
     changed();
 }
+void TNxCustomColumn::setFooterGroupColumn(const QString &name)
+{
+    m_footerGroup = name;
+    changed();
+}
 void TNxCustomColumn::setAlignment(Qt::Alignment a)
 {
     m_alignment = a;

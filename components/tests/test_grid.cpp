@@ -5,9 +5,12 @@
 #include <KvTable.h>
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QHelpEvent>
 #include <QHeaderView>
 #include <QPixmap>
 #include <QSignalSpy>
+#include <QToolTip>
 #include <QTest>
 
 #include "KvTestSupport.h"
@@ -370,4 +373,93 @@ TEST(Grid, DictionaryColumnWithManyCodesResolvesEachOnce)
     EXPECT_EQ(asked.size(), 100);
     for (auto it = asked.cbegin(); it != asked.cend(); ++it)
         EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+}
+
+TEST(Grid, PagedGridAnswersForEveryRowOfItsResult)
+{
+    ResolverGuard resolver([](const QString &, const QString &code) {
+        return code == QLatin1String("9") ? QStringLiteral("交易成功") : QStringLiteral("待处理");
+    });
+    ApprovalGrid g;
+    const KvTable source = sourceTable(kFields, kRows);
+    g.grid.LoadFromTable(source, 1, 1);
+    ASSERT_TRUE(g.grid.IsPaged());
+    EXPECT_EQ(g.grid.RowCount(), 1);
+    EXPECT_EQ(g.grid.ResultRowCount(), 3);
+    // Each cell of the whole result as the grid would show it: dictionaries, formats, defaults.
+    EXPECT_EQ(g.grid.ResultDisplayText(g.serial, 2), QStringLiteral("S3"));
+    EXPECT_EQ(g.grid.ResultDisplayText(g.statName, 0), QStringLiteral("交易成功"));
+    EXPECT_EQ(g.grid.ResultDisplayText(g.amount, 0), QStringLiteral("1,234.50"));
+    EXPECT_EQ(g.grid.ResultDisplayText(g.amount, 1), QString()) << "zero hidden as on screen";
+    EXPECT_EQ(g.grid.ResultDisplayText(g.date, 0), QStringLiteral("2024-01-05"));
+    EXPECT_EQ(g.grid.ResultDisplayText(g.flag, 2), QStringLiteral("-1"));
+    EXPECT_EQ(g.grid.ResultFooterText(g.serial), QStringLiteral("记录数: 3"));
+    EXPECT_EQ(g.grid.ResultFooterText(g.amount), QStringLiteral("1,001,234.50"));
+    EXPECT_EQ(g.serial->FooterText(), QStringLiteral("记录数: 1")) << "the screen's footer counts its page";
+
+    // Filled whole, or emptied, the grid is its own result again.
+    g.grid.LoadFromTable(source, 0, 3);
+    EXPECT_FALSE(g.grid.IsPaged());
+    g.grid.LoadFromTable(source, 0, 2);
+    g.grid.ClearRows();
+    EXPECT_FALSE(g.grid.IsPaged());
+    EXPECT_EQ(g.grid.ResultRowCount(), 0);
+}
+
+TEST(Grid, SumOverSeveralCurrenciesIsALinePerCurrency)
+{
+    const struct
+    {
+        const char *name;
+        QList<QStringList> rows; // currency, amount
+        const char *footer;
+    } cases[] = {
+        {"one currency: its total", {{"人民币", "100"}, {"人民币", "50.5"}}, "150.50"},
+        {"several: a line each, in order of appearance",
+         {{"人民币", "100"}, {"美元", "20"}, {"人民币", "1000"}, {"港币", "3"}},
+         "人民币 1,100.00\n美元 20.00\n港币 3.00"},
+        {"no rows", {}, "0.00"},
+    };
+    for (const auto &c : cases) {
+        TNextGrid grid;
+        auto *currency = grid.AddColumn<TNxTextColumn>(QStringLiteral("colCurrName"));
+        currency->setFieldName(QStringLiteral("CUR"));
+        auto *amount = grid.AddColumn<TNxNumberColumn>(QStringLiteral("colAmount"));
+        amount->setFieldName(QStringLiteral("AMT"));
+        amount->setFooter(TNxCustomColumn::FooterType::Sum);
+        amount->setFooterFormatMask(QStringLiteral(",0.00"));
+        amount->setFooterGroupColumn(QStringLiteral("colCurrName"));
+        grid.LoadFromTable(sourceTable({QStringLiteral("CUR"), QStringLiteral("AMT")}, c.rows));
+        EXPECT_EQ(amount->FooterText(), QString::fromUtf8(c.footer)) << c.name;
+        EXPECT_EQ(grid.ResultFooterText(amount), QString::fromUtf8(c.footer)) << c.name;
+        const int lines = int(QString::fromUtf8(c.footer).count(QLatin1Char('\n'))) + 1;
+        EXPECT_EQ(grid.FooterHeight() > 25, lines > 1) << c.name << ": the footer grows to show each line";
+    }
+}
+
+TEST(Grid, HoverShowsTheWholeTextOfACellTooNarrowForIt)
+{
+    TNextGrid grid;
+    auto *message = grid.AddColumn<TNxTextColumn>(QStringLiteral("colMessage"));
+    message->setWidth(80);
+    const QString longText = QStringLiteral("同意落地，请于今日十六点前完成付款并通知企业财务部门复核");
+    const int row = grid.AddRow();
+    grid.SetCell(message, row, longText);
+    grid.AddRow();
+    grid.SetCell(message, row + 1, QStringLiteral("同意"));
+    grid.resize(300, 200);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+
+    const struct
+    {
+        int row;
+        QString tip;
+    } cases[] = {{row + 1, QString()}, {row, longText}};
+    for (const auto &c : cases) {
+        const QPoint at = grid.visualRect(grid.gridModel()->index(c.row, 0)).center();
+        QHelpEvent hover(QEvent::ToolTip, at, grid.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(grid.viewport(), &hover);
+        EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), c.tip) << c.row;
+    }
 }

@@ -9,7 +9,8 @@
 class TNextGrid;
 
 // Columns in screen order with their shown texts; `shownOnly` leaves out hidden and
-// AlwaysHide columns (reports, exports). Vouchers take every column of their print grid.
+// AlwaysHide columns (reports, exports). Vouchers take every column of their print grid. The
+// rows are every row of the result a paged grid shows a page of (TNextGrid::IsPaged).
 KVPUBLIC_EXPORT KvGridText KvGridToText(const TNextGrid *grid, bool shownOnly);
 // The columns the settings dialog offers (AlwaysHide left out), in screen order.
 KVPUBLIC_EXPORT KvColumnSettings KvGridColumnSettings(const TNextGrid *grid);

@@ -74,6 +74,9 @@ KVPUBLIC_EXPORT int KvPrintSimpleReport(const TModuleInfo &info, const TRepVaria
                                         TReportPrintMode mode = 1, TFormType formType = 1,
                                         const QString &s1 = QString(), const QString &s2 = QString(),
                                         const QString &s3 = QString());
+// A voucher or report variable read from a control: printed under the caption the control's
+// label shows ("交易金额"), its key staying the contract's name.
+KVPUBLIC_EXPORT TRepVariable KvControlVariable(const QString &name, const QWidget *control, const QString &value);
 KVPUBLIC_EXPORT int KvPrintTradeVoucher(const TTradeSerialInfo &serial, const TRepVariables &variables, TNextGrid *grid,
                                         TFormType formType, QString &text, QString &cause,
                                         const QString &reserved = QString());

@@ -110,6 +110,7 @@ struct KvColumnSpec
     TNxCustomColumn::FooterType Footer = TNxCustomColumn::FooterType::None;
     const char *FooterCaption = nullptr; // text before a footer's figure
     bool HideWhenEmpty = false;          // a zero or empty number, date or time shows nothing
+    const char *FooterGroup = nullptr;   // a sum footer's line per text of this column ("colCurrName")
 };
 
 // A column a form keeps in a member: the member, then the spec's fields in their order

@@ -71,6 +71,14 @@ struct KVPUBLIC_EXPORT KvGridText
     QStringList Captions;    // header texts
     QStringList FieldNames;
     QList<QStringList> Rows;
+    // The footer of each column over all the rows ("记录数: 28", a sum per currency), its lines
+    // separated by "\n"; empty where a column has none.
+    QStringList Footers;
+    // What each column holds, so that a file keeps numbers and dates as such and codes (an
+    // account's 19 digits) as text; Text where a column's kind is not known.
+    enum class Kind { Text, Number, Date, Time };
+    QList<Kind> Kinds;
+    Kind kind(qsizetype column) const { return Kinds.value(column, Kind::Text); }
     bool isNull() const { return GridName.isEmpty() && ColumnNames.isEmpty(); }
 };
 

@@ -69,9 +69,8 @@ struct KVPUBLIC_EXPORT TRepVariable
 {
     QString Name;
     QString Value;
-    // What the voucher shows the value under. Left empty by the screens: the voucher flow
-    // takes the caption of the control the variable names ("InPayLimit" -> edtInPayLimit ->
-    // "行内落地限额"), else the name.
+    // What the printout shows the value under, as the user reads it on screen ("行内落地限额");
+    // the name is a key for the voucher's layout and never printed in its place.
     QString Caption;
 };
 using TRepVariables = QList<TRepVariable>;

@@ -64,9 +64,25 @@ double KvNumbericTextToFloat(const QString &text)
 
 namespace {
 const char *kPaintedProperty = "kvReadOnlyBase";
+const char *kFocusProperty = "kvReadOnlyFocus";
+
+// Tab passes over a read-only field (there is nothing to type there); a click still reaches
+// it, to select and copy its text.
+void skipOnTab(QWidget *w, bool readOnly)
+{
+    const QVariant original = w->property(kFocusProperty);
+    if (readOnly && !original.isValid() && (w->focusPolicy() & Qt::TabFocus)) {
+        w->setProperty(kFocusProperty, int(w->focusPolicy()));
+        w->setFocusPolicy(Qt::ClickFocus);
+    } else if (!readOnly && original.isValid()) {
+        w->setFocusPolicy(Qt::FocusPolicy(original.toInt()));
+        w->setProperty(kFocusProperty, QVariant());
+    }
+}
 
 void paint(QWidget *w, bool readOnly, const QColor &colour)
 {
+    skipOnTab(w, readOnly);
     QPalette palette = w->palette();
     const QVariant original = w->property(kPaintedProperty);
     if (readOnly) {

@@ -10,8 +10,6 @@
 #include "TNextGrid.h"
 #include "TRzNumericEdit.h"
 
-#include <QRegularExpression>
-
 #include <QToolButton>
 
 #include <memory>
@@ -23,32 +21,6 @@ bool buildsRequest(TActionKind kind)
     return kind == KvActionKind::New || kind == KvActionKind::Change;
 }
 
-// A variable is shown under the caption of the control it names: the control called by the
-// name itself or by a kind prefix and the name ("InPayLimit": edtInPayLimit), as its bound
-// label reads ("行内落地限额"). One without such a control keeps its name.
-TRepVariables CaptionedVariables(const QWidget *form, TRepVariables variables)
-{
-    static const QRegularExpression prefix(QStringLiteral("^[a-z]{2,4}"));
-    const QList<QWidget *> controls = form->findChildren<QWidget *>();
-    for (TRepVariable &variable : variables) {
-        if (!variable.Caption.isEmpty() || variable.Name.isEmpty())
-            continue;
-        for (const QWidget *control : controls) {
-            QString name = control->objectName();
-            if (name != variable.Name) {
-                name.remove(prefix);
-                if (name != variable.Name || name.size() == control->objectName().size())
-                    continue;
-            }
-            const QString caption = KvGetControlCaption(control);
-            if (!caption.isEmpty()) {
-                variable.Caption = caption;
-                break;
-            }
-        }
-    }
-    return variables;
-}
 } // namespace
 
 int TfrmModuleBase::ReadQueryAnswer(QString &, QString &)
@@ -225,7 +197,7 @@ void TfrmModuleBase::VoucherFlow()
             FTradeSerialInfo.SerialNo = FXMLDoc.GetChildNodeText(KvSection::Head, QStringLiteral("serial_no"));
             FTradeSerialInfo.TradeDate = FXMLDoc.GetChildNodeText(KvSection::Head, QStringLiteral("tr_acdt"));
         }
-        const TRepVariables variables = CaptionedVariables(this, VoucherVariables());
+        const TRepVariables variables = VoucherVariables();
         std::unique_ptr<TNextGrid> grid(CreateVoucherGrid());
         if (KvPrintTradeVoucher(FTradeSerialInfo, variables, grid.get(), FVoucherFormType, text, cause) >= 0)
             return;

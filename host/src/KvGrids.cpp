@@ -24,6 +24,20 @@ QList<TNxCustomColumn *> columnsByPosition(const TNextGrid *grid)
     return columns;
 }
 
+KvGridText::Kind kindOf(const TNxCustomColumn *column)
+{
+    switch (column->ColumnKind()) {
+    case TNxCustomColumn::Kind::Number:
+        return KvGridText::Kind::Number;
+    case TNxCustomColumn::Kind::Date:
+        return KvGridText::Kind::Date;
+    case TNxCustomColumn::Kind::Time:
+        return KvGridText::Kind::Time;
+    default:
+        return KvGridText::Kind::Text;
+    }
+}
+
 int loadRows(const TKvStrQuery &query, TNextGrid *grid, int first, int count, QString &cause)
 {
     if (!grid) {
@@ -53,14 +67,17 @@ KvGridText KvGridToText(const TNextGrid *grid, bool shownOnly)
         out.ColumnNames << c->objectName();
         out.Captions << c->Header();
         out.FieldNames << c->FieldName();
+        out.Footers << grid->ResultFooterText(c);
+        out.Kinds << kindOf(c);
     }
-    const int rows = grid->RowCount();
+    // A paged grid gives every row of its result, not the page on screen.
+    const int rows = grid->ResultRowCount();
     out.Rows.reserve(rows);
     for (int row = 0; row < rows; ++row) {
         QStringList cells;
         cells.reserve(columns.size());
         for (const TNxCustomColumn *c : columns)
-            cells << grid->DisplayText(c, row);
+            cells << grid->ResultDisplayText(c, row);
         out.Rows << cells;
     }
     return out;
@@ -185,6 +202,11 @@ int KvPrintSimpleReport(const TModuleInfo &info, const TRepVariables &variables,
     if (!services)
         return -1;
     return services->printSimpleReport(info, variables, KvGridToText(grid, true), mode, formType);
+}
+
+TRepVariable KvControlVariable(const QString &name, const QWidget *control, const QString &value)
+{
+    return {name, value, KvGetControlCaption(control)};
 }
 
 int KvPrintTradeVoucher(const TTradeSerialInfo &serial, const TRepVariables &variables, TNextGrid *grid,

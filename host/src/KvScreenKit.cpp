@@ -69,6 +69,8 @@ TNxCustomColumn *KvAddGridColumn(TNextGrid *grid, const KvColumnSpec &spec)
             column->setFooterCaption(QString::fromUtf8(spec.FooterCaption));
         if (spec.Footer == TNxCustomColumn::FooterType::Sum && spec.Format)
             column->setFooterFormatMask(QString::fromUtf8(spec.Format));
+        if (spec.FooterGroup)
+            column->setFooterGroupColumn(QLatin1String(spec.FooterGroup));
     }
     column->setHideWhenEmpty(spec.HideWhenEmpty);
     column->setAlwaysHide(spec.Shown == KvShown::Never);

@@ -2,6 +2,7 @@
 
 #include "KvBaseForms.h"
 #include "KvFiles.h"
+#include "KvPrintedNames.h"
 #include "KvProtocol.h"
 #include "TKvXMLDoc.h"
 
@@ -29,6 +30,20 @@ QStringList KvScriptedHost::messageTexts() const
     QStringList out;
     for (const Message &m : messages)
         out << m.text;
+    return out;
+}
+
+QStringList KvScriptedHost::internalNamesPrinted() const
+{
+    QStringList out;
+    for (const Voucher &v : vouchers) {
+        for (const QString &name : v.internalNames)
+            out << v.serial.TradeCode + QStringLiteral(" voucher ") + name;
+    }
+    for (const Report &r : reports) {
+        for (const QString &name : r.internalNames)
+            out << r.info.ModuleName + QStringLiteral(" ") + name;
+    }
     return out;
 }
 
@@ -275,7 +290,7 @@ int KvScriptedHost::editColumnSettings(const QString &key, const QString &gridNa
 int KvScriptedHost::printVoucher(const TTradeSerialInfo &serial, const TRepVariables &variables, const KvGridText &grid,
                                  TFormType formType, QString &text, QString &cause)
 {
-    vouchers.append({serial, variables, grid, formType});
+    vouchers.append({serial, variables, grid, formType, KvInternalNamesPrinted(QString(), variables, grid)});
     if (failVoucher) {
         text = failVoucher->first;
         cause = failVoucher->second;
@@ -287,7 +302,7 @@ int KvScriptedHost::printVoucher(const TTradeSerialInfo &serial, const TRepVaria
 int KvScriptedHost::printSimpleReport(const TModuleInfo &info, const TRepVariables &variables, const KvGridText &grid,
                                       TReportPrintMode mode, TFormType formType)
 {
-    reports.append({info, variables, grid, mode, formType});
+    reports.append({info, variables, grid, mode, formType, KvInternalNamesPrinted(info.ModuleName, variables, grid)});
     return 0;
 }
 

@@ -123,6 +123,7 @@ public:
         TRepVariables variables;
         KvGridText grid;
         TFormType formType;
+        QStringList internalNames; // printed texts that are internal names (KvPrintedNames.h)
     };
     QList<Voucher> vouchers;
 
@@ -133,8 +134,12 @@ public:
         KvGridText grid;
         TReportPrintMode mode;
         TFormType formType;
+        QStringList internalNames;
     };
     QList<Report> reports;
+    // The internal names every voucher and report printed so far shows, each after the title
+    // or trade code it was printed under; empty when all of them are what a user reads.
+    QStringList internalNamesPrinted() const;
     QList<KvGridText> exports;
 
     struct ColumnCall

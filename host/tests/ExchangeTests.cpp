@@ -214,7 +214,9 @@ TEST_F(ExchangeTest, YesToTheVoucherQuestionPrintsTheSubmittedSerial)
     EXPECT_TRUE(v.serial.PrintFlag.isEmpty());
     ASSERT_EQ(v.variables.size(), 2);
     EXPECT_EQ(v.variables[0].Name, QStringLiteral("Name"));
+    EXPECT_EQ(v.variables[0].Caption, QStringLiteral("企业")); // its label as the screen shows it
     EXPECT_EQ(v.variables[1].Value, QStringLiteral("1,234.50"));
+    EXPECT_EQ(host.internalNamesPrinted(), QStringList());
 }
 
 TEST_F(ExchangeTest, SuccessInAFlowKindClosesTheScreen)

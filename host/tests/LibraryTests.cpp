@@ -3,6 +3,7 @@
 #include "KvDictionary.h"
 #include "KvExchange.h"
 #include "KvGridText.h"
+#include "KvPrintedNames.h"
 #include "KvPublic.h"
 #include "KvScriptedHost.h"
 
@@ -14,8 +15,11 @@
 #include "TKvStrQuery.h"
 #include "TKvXMLDoc.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -209,6 +213,66 @@ TEST_F(ColumnSettingsTest, ExportAndReportTakeShownColumnsVouchersTakeAll)
     host.failExport = qMakePair(QStringLiteral("导出失败"), QStringLiteral("disk"));
     EXPECT_EQ(KvExportDataGridToFile(&grid, text, cause), -1);
     EXPECT_EQ(text, QStringLiteral("导出失败"));
+}
+
+TEST(ReadOnly, TabPassesOverReadOnlyFieldsAndComesBackWhenTheyAreEditable)
+{
+    QWidget form;
+    auto *layout = new QVBoxLayout(&form);
+    auto *first = new TRzEdit(&form);
+    auto *shown = new TRzEdit(&form);
+    auto *combo = new TRzComboBox(&form);
+    auto *last = new TRzEdit(&form);
+    for (QWidget *w : std::initializer_list<QWidget *>{first, shown, combo, last})
+        layout->addWidget(w);
+    shown->setReadOnly(true);
+    combo->setReadOnly(true);
+    KvRefreshFormControlReadOnly(&form, QColor(Qt::lightGray));
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    first->setFocus();
+    QTest::keyClick(first, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), last);
+    EXPECT_EQ(shown->focusPolicy(), Qt::ClickFocus) << "a click still selects its text";
+
+    shown->setReadOnly(false);
+    KvRefreshFormControlReadOnly(&form, QColor(Qt::lightGray));
+    first->setFocus();
+    QTest::keyClick(first, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), shown);
+}
+
+TEST(PrintedNames, AnInternalNameOnPaperIsFoundWhereverItIsPrinted)
+{
+    QWidget screen;
+    screen.setObjectName(QStringLiteral("frmTest"));
+    auto *edit = new TRzEdit(&screen);
+    edit->setObjectName(QStringLiteral("edtOrgan"));
+    KvGridText grid;
+    grid.Captions = {QStringLiteral("机构")};
+    grid.Rows = {{QStringLiteral("上海分行")}};
+    const struct
+    {
+        const char *name;
+        TRepVariables variables;
+        QStringList cells;
+        QStringList found;
+    } cases[] = {
+        {"captions and values a user reads", {{"Amount", "1,000.00", "交易金额"}, {"Curr", "USD", "币种"}}, {}, {}},
+        {"a key printed as its label", {{"OperType", "同意", ""}}, {}, {"label: OperType"}},
+        {"a one-word key as its label", {{"Amount", "5.00", ""}}, {}, {"label: Amount"}},
+        {"an identifier as a caption", {{"Organ", "x", "edtOrganNameLabel"}}, {}, {"label: edtOrganNameLabel"}},
+        {"an object name as a value", {{"Organ", "edtOrgan", "机构"}}, {}, {"value: edtOrgan"}},
+        {"a variable name in a cell", {}, {QStringLiteral("TradeName")}, {"cell: TradeName"}},
+    };
+    for (const auto &c : cases) {
+        KvGridText printed = grid;
+        if (!c.cells.isEmpty())
+            printed.Rows << c.cells;
+        EXPECT_EQ(KvInternalNamesPrinted(QStringLiteral("报表"), c.variables, printed), c.found) << c.name;
+    }
+    EXPECT_EQ(KvInternalNamesPrinted(QStringLiteral("frmTest"), {}, grid), QStringList({"title: frmTest"}));
 }
 
 TEST(Requests, HeadCarriesAFreshRequestNumberAndTheSessionFields)

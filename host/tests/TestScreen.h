@@ -64,7 +64,8 @@ public:
     QString VoucherTradeCode() const override { return QStringLiteral("999009"); }
     TRepVariables VoucherVariables() override
     {
-        return {{QStringLiteral("Name"), edtName->text()}, {QStringLiteral("Amount"), edtAmount->text()}};
+        return {KvControlVariable(QStringLiteral("Name"), edtName, edtName->text()),
+                KvControlVariable(QStringLiteral("Amount"), edtAmount, edtAmount->text())};
     }
 
 protected:

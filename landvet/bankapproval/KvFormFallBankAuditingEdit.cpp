@@ -315,10 +315,13 @@ void TfrmFallBankAuditingEdit::SubmitFollowUp()
 TRepVariables TfrmFallBankAuditingEdit::VoucherVariables()
 {
     return {
-        {QStringLiteral("SerialNo"), edtSerialNo->text()},   {QStringLiteral("TradeDate"), edtTradeDate->text()},
-        {QStringLiteral("TradeCode"), edtTradeCode->text()}, {QStringLiteral("TradeName"), edtTradeName->text()},
-        {QStringLiteral("CorpName"), edtCorpName->text()},   {QStringLiteral("OperType"), cbbOperFlag->currentText()},
-        {QStringLiteral("OperMessage"), CommentOnWire()},
+        KvControlVariable(QStringLiteral("SerialNo"), edtSerialNo, edtSerialNo->text()),
+        KvControlVariable(QStringLiteral("TradeDate"), edtTradeDate, edtTradeDate->text()),
+        KvControlVariable(QStringLiteral("TradeCode"), edtTradeCode, edtTradeCode->text()),
+        KvControlVariable(QStringLiteral("TradeName"), edtTradeName, edtTradeName->text()),
+        KvControlVariable(QStringLiteral("CorpName"), edtCorpName, edtCorpName->text()),
+        KvControlVariable(QStringLiteral("OperType"), cbbOperFlag, cbbOperFlag->currentText()),
+        KvControlVariable(QStringLiteral("OperMessage"), mmoComment, CommentOnWire()),
     };
 }
 

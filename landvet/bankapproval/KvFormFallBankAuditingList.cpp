@@ -18,6 +18,7 @@
 #include "TsPanel.h"
 
 #include <QKeyEvent>
+#include <QRegularExpression>
 #include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -66,15 +67,19 @@ const KvGridColumn<C> kColumns[] = {
     {&C::colTradeName, "colTradeName", K::Text, "交易名称", "TR_NAME", S::Yes, 150},
     {&C::colCorpCode, "colCorpCode", K::Text, "企业代码", "VLT_CORP_NO", S::Never, 150},
     {&C::colCorpName, "colCorpName", K::Text, "企业名称", "CORP_CN_NAME", S::Yes, 150},
-    {&C::colAccNo, "colAccNo", K::Text, "账号", "ACNO", S::Yes, 200},
+    // Currency and amount before the account, so that a tab of a window 1280 pixels wide
+    // shows them without scrolling.
     {&C::colCurrCode, "colCurrCode", K::Text, "币种代码", "CUR_CODE", S::Never},
     {&C::colCurrName, "colCurrName", K::Text, "币种", "CUR_CODE", S::Yes, 100, "12"},
+    // Amounts of several currencies are summed per currency.
+    {&C::colAmount, "colAmount", K::Number, "交易金额", "AMT", S::Yes, 100, nullptr, ",0.00", Qt::Alignment(), F::Sum,
+     nullptr, false, "colCurrName"},
+    {&C::colChargeAmount, "colChargeAmount", K::Number, "手续费", "FEE_AMT", S::Yes, 100, nullptr, ",0.00",
+     Qt::Alignment(), F::Sum, nullptr, false, "colCurrName"},
+    {&C::colAccNo, "colAccNo", K::Text, "账号", "ACNO", S::Yes, 200},
     {&C::colAccName, "colAccName", K::Text, "户名", "ACNAME", S::Yes, 200},
     {&C::colCrDrFlagCode, "colCrDrFlagCode", K::Text, "借贷标志代码", "CRDR_FLAG", S::Never},
     {&C::colCrDrFlag, "colCrDrFlag", K::Text, "借贷标志", "CRDR_FLAG", S::Yes, 100, "97", nullptr, Qt::AlignCenter},
-    {&C::colAmount, "colAmount", K::Number, "交易金额", "AMT", S::Yes, 100, nullptr, ",0.00", Qt::Alignment(), F::Sum},
-    {&C::colChargeAmount, "colChargeAmount", K::Number, "手续费", "FEE_AMT", S::Yes, 100, nullptr, ",0.00",
-     Qt::Alignment(), F::Sum},
     {&C::colOppAccNo, "colOppAccNo", K::Text, "对方账号", "OPP_ACNO", S::Yes, 200},
     {&C::colOppCurrCode, "colOppCurrCode", K::Text, "对方币种代码", "OPP_CUR_CODE", S::Never},
     {&C::colOppCurrName, "colOppCurrName", K::Text, "对方币种", "OPP_CUR_CODE", S::Yes, 100, "12"},
@@ -92,6 +97,16 @@ QString gridKeyOf(TActionKind kind)
     if (kind == KvActionKind::Query)
         return QStringLiteral("KvFormAuditingListStrd");
     return QString();
+}
+
+// A serial typed as the number it is ("80") finds the serial the flow wrote for it
+// ("0000000080"): the flow numbers its transactions with ten digits. Anything else is sent as
+// typed.
+QString serialOnWire(const TRzEdit *edit)
+{
+    static const QRegularExpression number(QStringLiteral("^\\d{1,9}$"));
+    const QString typed = edit->text().trimmed();
+    return number.match(typed).hasMatch() ? typed.rightJustified(10, QLatin1Char('0')) : typed;
 }
 
 QString amountOnWire(const TRzNumericEdit *edit)
@@ -325,7 +340,7 @@ void TfrmFallBankAuditingList::AppendQueryFields(TKvXMLDoc &doc)
     doc.AppendChildNode(KvSection::Body, QStringLiteral("vlt_corp_no"), edtCorpName->Code().trimmed());
     doc.AppendChildNode(KvSection::Body, QStringLiteral("start_date"), dteStartDate->Date().toString(kDateWire));
     doc.AppendChildNode(KvSection::Body, QStringLiteral("end_date"), dteEndDate->Date().toString(kDateWire));
-    doc.AppendChildNode(KvSection::Body, QStringLiteral("serial_no"), edtSerialNo->text().trimmed());
+    doc.AppendChildNode(KvSection::Body, QStringLiteral("serial_no"), serialOnWire(edtSerialNo));
     doc.AppendChildNode(KvSection::Body, QStringLiteral("tr_code"), edtTradeCode->text().trimmed());
     doc.AppendChildNode(KvSection::Body, QStringLiteral("start_amt"), amountOnWire(edtStartAmount));
     doc.AppendChildNode(KvSection::Body, QStringLiteral("end_amt"), amountOnWire(edtEndAmount));
@@ -561,22 +576,19 @@ void TfrmFallBankAuditingList::ExecPrintClick()
                                                        : QStringLiteral("银行落地审批记录信息表");
     info.Reserved2 = FModuleInfo.Reserved2;
 
-    // Each condition is named by its label as the screen shows it ("企业：").
-    auto caption = [](QWidget *control) {
-        const KvBoundLabelHost *label = KvBoundLabelHostOf(control);
-        return label ? label->boundLabelCaption() : QString();
-    };
+    // Each condition under the caption its label shows on screen.
     const QString format = dteStartDate->DisplayFormat();
     const TRepVariables variables = {
-        {caption(edtCorpName), edtCorpName->text().trimmed()},
-        {caption(edtSerialNo), edtSerialNo->text().trimmed()},
-        {caption(dteStartDate),
-         KvFormat(QStringLiteral("%s %s %s"),
-                  {dteStartDate->Date().toString(format), caption(dteEndDate),
-                   dteEndDate->Date().toString(dteEndDate->DisplayFormat())})},
-        {caption(edtTradeCode), edtTradeCode->text().trimmed()},
-        {caption(edtStartAmount),
-         KvFormat(QStringLiteral("%s %s %s"), {edtStartAmount->text(), caption(edtEndAmount), edtEndAmount->text()})},
+        KvControlVariable(QStringLiteral("CorpName"), edtCorpName, edtCorpName->text().trimmed()),
+        KvControlVariable(QStringLiteral("SerialNo"), edtSerialNo, edtSerialNo->text().trimmed()),
+        KvControlVariable(QStringLiteral("TradeDate"), dteStartDate,
+                          KvFormat(QStringLiteral("%s %s %s"),
+                                   {dteStartDate->Date().toString(format), KvGetControlCaption(dteEndDate),
+                                    dteEndDate->Date().toString(dteEndDate->DisplayFormat())})),
+        KvControlVariable(QStringLiteral("TradeCode"), edtTradeCode, edtTradeCode->text().trimmed()),
+        KvControlVariable(QStringLiteral("Amount"), edtStartAmount,
+                          KvFormat(QStringLiteral("%s %s %s"),
+                                   {edtStartAmount->text(), KvGetControlCaption(edtEndAmount), edtEndAmount->text()})),
     };
     KvPrintSimpleReport(info, variables, grdList, 1, 1, QString(), QString(), QString());
 }

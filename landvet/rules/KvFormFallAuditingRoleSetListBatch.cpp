@@ -1,6 +1,6 @@
 // The rule list's rows and its batch: adding, changing and deleting rules through the edit
 // dialog with their row marks and the duplicate check, the rule data file, the submission,
-// the voucher of the pending rows, the printed list, export and column settings.
+// and column settings (the voucher, print and export are in KvFormFallAuditingRoleSetListPrint).
 #include "KvFormFallAuditingRoleSetEdit.h"
 #include "KvFormFallAuditingRoleSetList.h"
 
@@ -477,94 +477,7 @@ void TfrmFallAuditingRoleSetList::SubmitFollowUp()
         tbnClose->click();
 }
 
-TNextGrid *TfrmFallAuditingRoleSetList::CreateVoucherGrid()
-{
-    // The pending rows as text, one text column per column of the list, named alike.
-    auto *grid = new TNextGrid(this);
-    grid->setObjectName(QStringLiteral("grdPrint"));
-    grid->hide();
-    const QList<TNxCustomColumn *> columns = grdList->Columns();
-    for (const TNxCustomColumn *source : columns) {
-        auto *column = grid->AddColumn<TNxTextColumn>(source->objectName());
-        column->setHeader(source->Header());
-        column->setFieldName(source->FieldName());
-    }
-    const int unchanged = markValue(colControlFlag->DefaultValue());
-    for (int row = 0; row < grdList->RowCount(); ++row) {
-        if (RowMark(row) == unchanged)
-            continue;
-        const int printed = grid->AddRow();
-        for (int c = 0; c < columns.size(); ++c) {
-            const TNxCustomColumn *source = columns.at(c);
-            const QString cell = grdList->Cell(source, row);
-            QString text = cell;
-            switch (source->ColumnKind()) {
-            case TNxCustomColumn::Kind::Date:
-                if (source->HideWhenEmpty() && !grdList->CellAsDate(source, row).isValid())
-                    text.clear();
-                break;
-            case TNxCustomColumn::Kind::Time:
-                if (source->HideWhenEmpty() && !grdList->CellAsTime(source, row).isValid())
-                    text.clear();
-                break;
-            case TNxCustomColumn::Kind::Number: {
-                const double value = grdList->CellAsFloat(source, row);
-                if (source->HideWhenEmpty() && value == 0)
-                    text.clear();
-                else if (!source->FormatMask().isEmpty())
-                    text = KvComponents::formatNumber(value, source->FormatMask());
-                break;
-            }
-            case TNxCustomColumn::Kind::CheckBox:
-                text = TNxCheckBoxColumn::isChecked(cell) ? QStringLiteral("1") : QStringLiteral("0");
-                break;
-            default:
-                break;
-            }
-            grid->SetCell(c, printed, text);
-        }
-    }
-    return grid;
-}
-
-// ---- print, export, column settings ---------------------------------------------------------------------
-
-void TfrmFallAuditingRoleSetList::ExecPrintClick()
-{
-    TfrmDockTradeModuleBase::ExecPrintClick();
-    if (grdList->RowCount() == 0) {
-        KvMessageInformation(QStringLiteral("没有记录需要打印，请先进行查询！"), 0, false);
-        return;
-    }
-    TModuleInfo report;
-    report.FuncCode = FModuleInfo.FuncCode;
-    report.ModuleName = QStringLiteral("企业落地规则信息表");
-    report.Reserved2 = FModuleInfo.Reserved2;
-    // One variable per condition the user can see, named after its caption label.
-    TRepVariables variables;
-    const QWidget *conditions[] = {cbbFallType, edtOrganName, edtCorpName,  edtAccNo,      edtAccNo2,
-                                   cbbCurrType, edtAccName,   edtTradeCode, edtTradeCode2, edtTradeName};
-    for (const QWidget *control : conditions) {
-        if (!KvIsShown(control))
-            continue;
-        const QLabel *label = KvBoundLabelOf(control);
-        QString value;
-        if (auto *combo = qobject_cast<const TRzComboBox *>(control))
-            value = combo->ItemIndex() >= 0 ? combo->itemText(combo->ItemIndex()) : QString();
-        else if (auto *edit = qobject_cast<const QLineEdit *>(control))
-            value = edit->text();
-        variables.append({label ? label->objectName() : control->objectName(), value});
-    }
-    KvPrintSimpleReport(report, variables, grdList, 1, 1, QString(), QString(), QString());
-}
-
-void TfrmFallAuditingRoleSetList::ExecExportClick()
-{
-    TfrmDockTradeModuleBase::ExecExportClick();
-    QString text, cause;
-    if (KvExportDataGridToFile(grdList, text, cause, QString(), QString(), true, false, nullptr) < 0)
-        KvMessageError(text, cause);
-}
+// ---- column settings ---------------------------------------------------------------------
 
 void TfrmFallAuditingRoleSetList::ExecDisplayClick()
 {

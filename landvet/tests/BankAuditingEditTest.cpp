@@ -387,6 +387,11 @@ TEST_F(EditTest, VoucherOfADecisionCarriesItsSevenVariables)
     EXPECT_EQ(Variables(voucher.variables),
               QStringList({"SerialNo=S0001", "TradeDate=2024-01-05", "TradeCode=300001", "TradeName=对外支付",
                            "CorpName=华东贸易有限公司", "OperType=同意", "OperMessage=同意落地"}));
+    QStringList captions;
+    for (const TRepVariable &v : voucher.variables)
+        captions << v.Caption;
+    EXPECT_EQ(captions, QStringList({"流水号", "交易日期", "交易码", "交易名称", "企业名称", "处理类型", "处理意见"}));
+    EXPECT_EQ(host.internalNamesPrinted(), QStringList());
     EXPECT_TRUE(edit.isNull());
 }
 

@@ -18,11 +18,12 @@
 namespace {
 const QString kQuery = QStringLiteral("100329");
 
-QStringList Names(const TRepVariables &variables)
+// Each variable as it is printed: its caption and its value.
+QStringList Printed(const TRepVariables &variables)
 {
     QStringList out;
     for (const TRepVariable &v : variables)
-        out << v.Name + QLatin1Char('=') + v.Value;
+        out << v.Caption + QLatin1Char('=') + v.Value;
     return out;
 }
 } // namespace
@@ -270,6 +271,29 @@ TEST_F(ListTest, ConditionsTravelTrimmedWithAmountsInTwoDecimalsWithoutGrouping)
     EXPECT_EQ(host.requests.at(0).bodyText(),
               QStringLiteral("qry_type=1;vlt_corp_no=;start_date=20231215;end_date=20240315;"
                              "serial_no=S0002;tr_code=300001;start_amt=;end_amt=1234567.50"));
+}
+
+TEST_F(ListTest, SerialConditionFindsASerialByItsNumber)
+{
+    const struct
+    {
+        const char *typed;
+        const char *sent;
+    } cases[] = {
+        {"80", "0000000080"},         {" 000080 ", "0000000080"},
+        {"0000000080", "0000000080"}, {"12345678901", "12345678901"}, // longer than a serial: as typed
+        {"S0002", "S0002"},           {"", ""},
+    };
+    TfrmFallBankAuditingList *list = OpenList(QStringLiteral("100329"));
+    ASSERT_NE(list, nullptr);
+    for (const auto &c : cases) {
+        host.requests.clear();
+        list->edtSerialNo->setText(QString::fromUtf8(c.typed));
+        list->tbnQuery->click();
+        ASSERT_EQ(host.requests.size(), 1) << c.typed;
+        EXPECT_TRUE(host.requests.at(0).bodyText().contains(QStringLiteral(";serial_no=%1;").arg(c.sent))) << c.typed;
+        EXPECT_EQ(list->edtSerialNo->text(), QString::fromUtf8(c.typed)) << "what was typed stays";
+    }
 }
 
 TEST_F(ListTest, RefusedQueryLeavesTheListAsItWas)
@@ -523,9 +547,9 @@ TEST_F(ListTest, PrintNamesEachConditionByItsLabelAndTitlesTheListByMode)
     const auto &report = host.reports.at(0);
     EXPECT_EQ(report.info.FuncCode, QStringLiteral("100325"));
     EXPECT_EQ(report.info.ModuleName, QStringLiteral("银行待落地记录信息表"));
-    EXPECT_EQ(Names(report.variables),
-              QStringList({"企业：=所有企业", "流水号：=", "交易日期：=2023-12-15 - 2024-03-15",
-                           "交易码：=", "交易金额：= - 5,000.00"}));
+    EXPECT_EQ(Printed(report.variables),
+              QStringList(
+                  {"企业=所有企业", "流水号=", "交易日期=2023-12-15 - 2024-03-15", "交易码=", "交易金额= - 5,000.00"}));
     EXPECT_EQ(report.grid.Rows.size(), 2);
     EXPECT_FALSE(report.grid.ColumnNames.contains(QStringLiteral("colDealName")));
     EXPECT_EQ(report.mode, 1);
@@ -537,6 +561,61 @@ TEST_F(ListTest, PrintNamesEachConditionByItsLabelAndTitlesTheListByMode)
     decisions->tbnPrint->click();
     ASSERT_EQ(host.reports.size(), 2);
     EXPECT_EQ(host.reports.at(1).info.ModuleName, QStringLiteral("银行落地审批记录信息表"));
+    EXPECT_EQ(host.internalNamesPrinted(), QStringList());
+}
+
+TEST_F(ListTest, AmountIsOnScreenInTheTabOfAWindow1280Wide)
+{
+    host.queueAnswer(kQuery, Tasks(3));
+    TfrmFallBankAuditingList *list = OpenList(QStringLiteral("100325"));
+    ASSERT_NE(list, nullptr);
+    // A main window 1280 pixels wide leaves its tab about 930 beside the function list.
+    list->resize(930, 560);
+    list->show();
+    Settle();
+    const int amount = list->colAmount->Index();
+    EXPECT_LE(list->grdList->columnViewportPosition(amount) + list->grdList->columnWidth(amount),
+              list->grdList->viewport()->width());
+}
+
+TEST_F(ListTest, AmountsOfSeveralCurrenciesAreSummedPerCurrency)
+{
+    KvDictionary::setCodes("12", {{"01", "人民币"}, {"14", "美元"}});
+    const int currency = int(kTaskFields.indexOf("CUR_CODE"));
+    QList<QStringList> rows = {TaskRow(1), TaskRow(2), TaskRow(3)};
+    rows[1][currency] = QStringLiteral("14");
+    host.queueAnswer(kQuery, Tasks(rows));
+    TfrmFallBankAuditingList *list = OpenList(QStringLiteral("100325"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->colAmount->FooterText(), QStringLiteral("人民币 402.00\n美元 201.00"));
+    EXPECT_EQ(list->colChargeAmount->FooterText(), QStringLiteral("人民币 2.00\n美元 1.00"));
+
+    // Rows of one currency have one total.
+    host.queueAnswer(kQuery, Tasks(2));
+    list->tbnQuery->click();
+    EXPECT_EQ(list->colAmount->FooterText(), QStringLiteral("301.50"));
+}
+
+TEST_F(ListTest, PrintAndExportTakeEveryRowOfTheResultNotThePage)
+{
+    host.queueAnswer(kQuery, Tasks(28));
+    TfrmFallBankAuditingList *list = OpenList(QStringLiteral("100325"));
+    ASSERT_NE(list, nullptr);
+    list->pnlPageCtrl->nextButton()->click();
+    ASSERT_EQ(list->grdList->RowCount(), 8);
+
+    list->tbnPrint->click();
+    list->tbnExport->click();
+
+    ASSERT_EQ(host.reports.size(), 1);
+    ASSERT_EQ(host.exports.size(), 1);
+    for (const KvGridText &taken : {host.reports.at(0).grid, host.exports.at(0)}) {
+        ASSERT_EQ(taken.Rows.size(), 28);
+        EXPECT_EQ(taken.Rows.first().first(), QStringLiteral("S0001"));
+        EXPECT_EQ(taken.Rows.last().first(), QStringLiteral("S0028"));
+        EXPECT_EQ(taken.Footers.first(), QStringLiteral("记录数: 28"));
+    }
+    EXPECT_EQ(list->grdList->RowCount(), 8); // the screen stays on its page
 }
 
 TEST_F(ListTest, ExportTakesTheShownColumnsAndReportsAFailure)

@@ -969,16 +969,27 @@ TEST_F(RuleList, StatusNineOffersTheVoucherOfTheSubmittedRows)
     EXPECT_EQ(voucher.serial.SerialNo, QStringLiteral("S0009"));
     EXPECT_EQ(voucher.serial.TradeDate, QStringLiteral("20240106"));
     EXPECT_TRUE(voucher.variables.isEmpty());
+    // What a reader needs, by name: what the batch does to each rule in words, a code only
+    // beside its name where both matter (trade, tellers), no internal code columns.
+    EXPECT_EQ(voucher.grid.Captions,
+              QStringList({"操作", "落地维度", "机构", "企业", "交易", "转账类型", "账号", "户名", "币种",
+                           "起始金额(>=)", "落地机构", "操作模式", "操作人数", "操作柜员", "设置方"}));
     ASSERT_EQ(voucher.grid.Rows.size(), 2);
-    const int markAt = int(voucher.grid.ColumnNames.indexOf("colControlFlag"));
-    const int amountAt = int(voucher.grid.ColumnNames.indexOf("colAmount"));
-    ASSERT_GE(markAt, 0);
-    ASSERT_GE(amountAt, 0);
-    EXPECT_EQ(voucher.grid.ColumnNames.size(), screen->grdList->ColumnCount());
-    EXPECT_EQ(voucher.grid.Rows.at(0).at(markAt), QStringLiteral("32"));
-    EXPECT_EQ(voucher.grid.Rows.at(1).at(markAt), QStringLiteral("31"));
-    EXPECT_TRUE(voucher.grid.Rows.at(0).at(amountAt).isEmpty()); // 0 prints empty
-    EXPECT_EQ(voucher.grid.Rows.at(1).at(amountAt), QStringLiteral("1,234,567.50"));
+    const auto cell = [&voucher](int row, const char *caption) {
+        return voucher.grid.Rows.at(row).value(voucher.grid.Captions.indexOf(QString::fromUtf8(caption)));
+    };
+    EXPECT_EQ(cell(0, "操作"), QStringLiteral("修改"));
+    EXPECT_EQ(cell(1, "操作"), QStringLiteral("新增"));
+    EXPECT_EQ(cell(0, "交易"), QStringLiteral("300001 对外支付"));
+    EXPECT_EQ(cell(0, "机构"), QStringLiteral("上海分行营业部"));
+    EXPECT_EQ(cell(0, "操作柜员"), QStringLiteral("T101 郑柜员、T102 钱柜员"));
+    EXPECT_TRUE(cell(0, "起始金额(>=)").isEmpty()); // 0 prints empty
+    EXPECT_EQ(cell(1, "起始金额(>=)"), QStringLiteral("1,234,567.50"));
+    for (const QStringList &row : voucher.grid.Rows) {
+        for (const char *code : {"31", "32", "33", "0000000000000000"})
+            EXPECT_FALSE(row.contains(QLatin1String(code))) << code;
+    }
+    EXPECT_EQ(host.internalNamesPrinted(), QStringList());
 }
 
 TEST_F(RuleList, ChangeStepSubmitsTheEarlierTransactionFirstAndCloses)
@@ -1197,15 +1208,19 @@ TEST_F(RuleList, PrintedListNamesTheVisibleConditionsOnly)
     const auto &report = host.reports.at(0);
     EXPECT_EQ(report.info.ModuleName, QStringLiteral("企业落地规则信息表"));
     EXPECT_EQ(report.info.FuncCode, QStringLiteral("100321"));
-    QStringList names, values;
+    QStringList names, captions, values;
     for (const TRepVariable &v : report.variables) {
         names << v.Name;
+        captions << v.Caption;
         values << v.Value;
     }
-    EXPECT_EQ(names,
-              QStringList({"cbbFallTypeLabel", "edtOrganNameLabel", "edtCorpNameLabel", "edtAccNo2Label",
-                           "cbbCurrTypeLabel", "edtAccNameLabel", "edtTradeCode2Label", "edtTradeNameLabel"}));
+    EXPECT_EQ(
+        names,
+        QStringList({"FallType", "OrganName", "CorpName", "AccNo2", "CurrType", "AccName", "TradeCode2", "TradeName"}));
+    // Printed under the captions the screen shows.
+    EXPECT_EQ(captions.mid(0, 3), QStringList({"落地维度", "机构", "企业"}));
     EXPECT_EQ(values.mid(0, 3), QStringList({"企业账户", "上海分行营业部", "华东贸易有限公司"}));
+    EXPECT_EQ(host.internalNamesPrinted(), QStringList());
     EXPECT_EQ(report.grid.Rows.size(), 1);
     EXPECT_EQ(report.mode, 1);
     EXPECT_EQ(report.formType, 1);

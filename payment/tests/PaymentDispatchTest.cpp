@@ -163,6 +163,13 @@ TEST_F(PaymentFixture, PrintOnlyViewPrintsTheVoucherWithoutShowingTheScreen)
                      QStringLiteral("OppAccNo=6222000011112222"), QStringLiteral("OppAccName=上海精密机械有限公司"),
                      QStringLiteral("OppCurrType=人民币"), QStringLiteral("OppBankName=中国工商银行上海分行"),
                      QStringLiteral("Purpose=货款"), QStringLiteral("PostScript=第二期")}));
+    QStringList captions;
+    for (const TRepVariable &variable : voucher.variables)
+        captions << variable.Caption;
+    EXPECT_EQ(captions,
+              QStringList({"交易", "交易名称", "转账类型", "付款账号", "付款户名", "币种", "交易金额", "金额大写",
+                           "收款账号", "收款户名", "收款币种", "收款行名称", "用途", "附言"}));
+    EXPECT_EQ(host.internalNamesPrinted(), QStringList());
 }
 
 TEST_F(PaymentFixture, ViewWithoutItsScreenDataFileReportsWhyAndSendsNothing)

@@ -130,6 +130,7 @@ TEST_F(QuotasetFixture, LimitsTravelWithoutGroupingButPrintWithIt)
     // Shown under the captions of the edits they come from.
     EXPECT_EQ(voucher.variables.at(0).Caption, QStringLiteral("行内落地限额"));
     EXPECT_EQ(voucher.variables.at(1).Caption, QStringLiteral("行外落地限额"));
+    EXPECT_EQ(host.internalNamesPrinted(), QStringList());
 }
 
 namespace {
