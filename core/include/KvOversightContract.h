@@ -46,7 +46,7 @@ inline const QString ChangedCnt = QStringLiteral("changed_cnt");
 
 // How a payment's landing changes, in this order of precedence.
 namespace ChangeKind {
-inline const QString NewlyLands = QStringLiteral("1");  // did not land, would land
+inline const QString NewlyLands = QStringLiteral("1");    // did not land, would land
 inline const QString NoLongerLands = QStringLiteral("2"); // landed, would not land
 inline const QString OtherOrganisation = QStringLiteral("3");
 inline const QString OtherDeciders = QStringLiteral("4"); // same organisation; mode, count or tellers differ
@@ -61,8 +61,7 @@ inline const QString GroupBy = QStringLiteral("group_by");
 inline const QString GroupAll = QStringLiteral("0");
 inline const QString GroupOrganisation = QStringLiteral("1");
 inline const QString GroupCompany = QStringLiteral("2");
-inline const QString SummaryFields =
-    QStringLiteral("group_by|code|name|cur_code|cur_name|change|cnt|amt|base_amt");
+inline const QString SummaryFields = QStringLiteral("group_by|code|name|cur_code|cur_name|change|cnt|amt|base_amt");
 
 // Detail rows: the payment as the bank approval list ("100329") names its fields, then the
 // change, and the landing before (`old_…`) and after (`new_…`) the batch; empty where it does not
@@ -98,8 +97,9 @@ inline const QString SummaryFields = QStringLiteral(
     "median_secs|p90_secs");
 
 // Detail rows (qry_type "1"): the busiest tellers, at most 3 per landing organisation and
-// period, by the effective decisions they took on the tasks counted there, most first.
-inline const QString TellerFields =
-    QStringLiteral("luodi_orgcode|period|rank|teller_no|teller_name|deal_cnt|pass_cnt|refuse_cnt");
+// period (of the time the decisions were taken), by the effective decisions they took there,
+// most first.
+inline const QString TellerFields = QStringLiteral(
+    "luodi_orgcode|period|rank|teller_no|teller_name|deal_cnt|pass_cnt|refuse_cnt");
 } // namespace Statistics
 } // namespace KvOversightContract

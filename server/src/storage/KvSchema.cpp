@@ -255,7 +255,10 @@ const QList<Migration> &migrations()
              " amt_cents BIGINT NOT NULL, opp_acno TEXT NOT NULL, opp_acname TEXT NOT NULL,"
              " opp_cur_code TEXT NOT NULL, opp_bank_name TEXT NOT NULL, purpose TEXT NOT NULL,"
              " postscript TEXT NOT NULL, PRIMARY KEY (serial_no, tr_acdt))",
-             "CREATE INDEX approved_payments_day ON approved_payments (tr_acdt, serial_no)",
+             // In order of accounting date with all that landing depends on: the pass reads
+             // the index alone.
+             "CREATE INDEX approved_payments_day ON approved_payments (tr_acdt, serial_no, corp_code, tr_code,"
+             " pay_type, acno, cur_code, amt_cents)",
              "CREATE INDEX approved_payments_corp ON approved_payments (corp_code, tr_acdt, serial_no)",
              approvedPaymentsBefore(),
              // What the landing statistics aggregate: the day and month a task landed

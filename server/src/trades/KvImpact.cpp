@@ -17,8 +17,9 @@ namespace {
 
 namespace Kind = KvOversightContract::Impact::ChangeKind;
 
-// The approved payments are read this many at a time, each chunk starting after the last
-// payment of the one before, so that neither side of the connection holds more.
+// On PostgreSQL the approved payments are read this many at a time, each chunk starting after
+// the last payment of the one before, so that neither side of the connection holds more; SQLite
+// hands a statement's rows over one by one as they are read.
 constexpr int kChunkRows = 20000;
 
 // Equal texts read from many rows share one copy.
@@ -180,16 +181,24 @@ KvImpactTotals KvImpact::run(KvDb &db, const KvTradeRegistry &registry, const Kv
     const KvLandingLimits limits = KvLandingTasks::limits(db);
     const QString today = KvConfig::accountingDate(db);
     const QString baseCurrency = KvConfig::baseCurrency(db);
+    // Every currency's rate, read before the pass: no other statement may run while it reads
+    // (PostgreSQL hands the rows over as they come, on the one connection).
     QHash<QString, std::optional<KvExchangeRate>> rates;
+    {
+        QStringList currencies;
+        QSqlQuery q = db.exec(QStringLiteral("SELECT code FROM dict_items WHERE dict_no = '12'"));
+        while (q.next())
+            currencies << q.value(0).toString();
+        for (const QString &cur : std::as_const(currencies))
+            rates.insert(cur, KvRates::inForce(db, cur, today));
+    }
     auto toBase = [&](const QString &cur, qint64 cents) -> std::optional<qint64> {
         if (cur == baseCurrency)
             return cents;
-        auto rate = rates.constFind(cur);
-        if (rate == rates.constEnd())
-            rate = rates.insert(cur, KvRates::inForce(db, cur, today));
-        if (!*rate)
+        const std::optional<KvExchangeRate> rate = rates.value(cur);
+        if (!rate)
             return std::nullopt;
-        return (*rate)->toBaseCents(cents);
+        return rate->toBaseCents(cents);
     };
     QHash<QString, bool> tradeHasStartAmount;
     auto startAmountOf = [&](const QString &trCode) {
@@ -240,11 +249,10 @@ KvImpactTotals KvImpact::run(KvDb &db, const KvTradeRegistry &registry, const Kv
         sql += QStringLiteral(" AND corp_code = ?");
         bounds << scope.corpCode;
     }
-    const QString first = sql + QStringLiteral(" ORDER BY tr_acdt, serial_no LIMIT %1").arg(kChunkRows);
-    const QString next = sql
-        + QStringLiteral(" AND (tr_acdt, serial_no) > (?, ?)"
-                         " ORDER BY tr_acdt, serial_no LIMIT %1")
-              .arg(kChunkRows);
+    const bool chunked = db.isPostgres();
+    const QString limit = chunked ? QStringLiteral(" LIMIT %1").arg(kChunkRows) : QString();
+    const QString first = sql + QStringLiteral(" ORDER BY tr_acdt, serial_no") + limit;
+    const QString next = sql + QStringLiteral(" AND (tr_acdt, serial_no) > (?, ?) ORDER BY tr_acdt, serial_no") + limit;
 
     KvImpactTotals totals;
     KvImpactChange change;
@@ -258,7 +266,7 @@ KvImpactTotals KvImpact::run(KvDb &db, const KvTradeRegistry &registry, const Kv
         int rows = 0;
         while (q.next()) {
             // The last row of a full chunk is where the next one starts.
-            if (++rows == kChunkRows) {
+            if (++rows == kChunkRows && chunked) {
                 lastSerial = q.value(0).toString();
                 lastDay = q.value(1).toString();
             }
@@ -300,7 +308,7 @@ KvImpactTotals KvImpact::run(KvDb &db, const KvTradeRegistry &registry, const Kv
             change.baseCents = payment.baseCents;
             changed(change);
         }
-        more = rows == kChunkRows;
+        more = chunked && rows == kChunkRows;
     }
     return totals;
 }
