@@ -48,8 +48,11 @@ void KvShowOversightChart(QChart *chart, const QString &title, const QStringList
                           const QString &lineAxisTitle)
 {
     chart->removeAllSeries();
-    for (QAbstractAxis *axis : chart->axes())
+    // The chart gives a removed axis back to its caller, so it is deleted here.
+    for (QAbstractAxis *axis : chart->axes()) {
         chart->removeAxis(axis);
+        delete axis;
+    }
     chart->setTitle(title);
 
     auto *categoryAxis = new QBarCategoryAxis;
