@@ -113,7 +113,7 @@ struct KvColumnSpec
     const char *FooterGroup = nullptr;   // a sum footer's line per text of this column ("colCurrName")
 };
 
-// A column a form keeps in a member: the member, then the spec's fields in their order
+// A column a form keeps in a member: the member, then the declaration's fields in their order
 // ({&TfrmList::colSerialNo, "colSerialNo", K::Text, "流水号", "SERIAL_NO", KvShown::Yes, 100}).
 template <class Form>
 struct KvGridColumn : KvColumnSpec
@@ -125,8 +125,8 @@ struct KvGridColumn : KvColumnSpec
     TNxCustomColumn *Form::*Member;
 };
 
-// Adds the column to the grid (after those it has) as the spec describes it.
-KVPUBLIC_EXPORT TNxCustomColumn *KvAddGridColumn(TNextGrid *grid, const KvColumnSpec &spec);
+// Adds the column to the grid (after those it has) as its declaration describes it.
+KVPUBLIC_EXPORT TNxCustomColumn *KvAddGridColumn(TNextGrid *grid, const KvColumnSpec &declared);
 // Adds the columns in table order.
 KVPUBLIC_EXPORT void KvAddGridColumns(TNextGrid *grid, std::span<const KvColumnSpec> columns);
 

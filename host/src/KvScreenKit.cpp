@@ -28,12 +28,12 @@ void KvControlPlacer::place(QWidget *control, const char *name, const QString &c
 
 // ---- grid columns ----------------------------------------------------------------------------
 
-TNxCustomColumn *KvAddGridColumn(TNextGrid *grid, const KvColumnSpec &spec)
+TNxCustomColumn *KvAddGridColumn(TNextGrid *grid, const KvColumnSpec &declared)
 {
     using Kind = TNxCustomColumn::Kind;
-    const QString name = QLatin1String(spec.Name);
+    const QString name = QLatin1String(declared.Name);
     TNxCustomColumn *column = nullptr;
-    switch (spec.Kind) {
+    switch (declared.Kind) {
     case Kind::Text:
         column = grid->AddColumn<TNxTextColumn>(name);
         break;
@@ -53,28 +53,28 @@ TNxCustomColumn *KvAddGridColumn(TNextGrid *grid, const KvColumnSpec &spec)
         column = grid->AddColumn<TNxCheckBoxColumn>(name);
         break;
     }
-    column->setHeader(QString::fromUtf8(spec.Header));
-    column->setFieldName(QLatin1String(spec.Field));
-    if (spec.Dictionary)
-        column->setFieldKeyValue(QLatin1String(spec.Dictionary));
-    if (spec.Format)
-        column->setFormatMask(QString::fromUtf8(spec.Format));
-    if (spec.Width > 0)
-        column->setWidth(spec.Width);
-    if (spec.Align.toInt() != 0)
-        column->setAlignment(spec.Align);
-    if (spec.Footer != TNxCustomColumn::FooterType::None) {
-        column->setFooter(spec.Footer);
-        if (spec.FooterCaption)
-            column->setFooterCaption(QString::fromUtf8(spec.FooterCaption));
-        if (spec.Footer == TNxCustomColumn::FooterType::Sum && spec.Format)
-            column->setFooterFormatMask(QString::fromUtf8(spec.Format));
-        if (spec.FooterGroup)
-            column->setFooterGroupColumn(QLatin1String(spec.FooterGroup));
+    column->setHeader(QString::fromUtf8(declared.Header));
+    column->setFieldName(QLatin1String(declared.Field));
+    if (declared.Dictionary)
+        column->setFieldKeyValue(QLatin1String(declared.Dictionary));
+    if (declared.Format)
+        column->setFormatMask(QString::fromUtf8(declared.Format));
+    if (declared.Width > 0)
+        column->setWidth(declared.Width);
+    if (declared.Align.toInt() != 0)
+        column->setAlignment(declared.Align);
+    if (declared.Footer != TNxCustomColumn::FooterType::None) {
+        column->setFooter(declared.Footer);
+        if (declared.FooterCaption)
+            column->setFooterCaption(QString::fromUtf8(declared.FooterCaption));
+        if (declared.Footer == TNxCustomColumn::FooterType::Sum && declared.Format)
+            column->setFooterFormatMask(QString::fromUtf8(declared.Format));
+        if (declared.FooterGroup)
+            column->setFooterGroupColumn(QLatin1String(declared.FooterGroup));
     }
-    column->setHideWhenEmpty(spec.HideWhenEmpty);
-    column->setAlwaysHide(spec.Shown == KvShown::Never);
-    column->setVisible(spec.Shown == KvShown::Yes);
+    column->setHideWhenEmpty(declared.HideWhenEmpty);
+    column->setAlwaysHide(declared.Shown == KvShown::Never);
+    column->setVisible(declared.Shown == KvShown::Yes);
     return column;
 }
 
