@@ -171,6 +171,19 @@ public:
         }
         return m_errors;
     }
+    // Standard error so far, waiting up to `ms` until `text` stands in it `count` times: each
+    // line is written by the thread that answered, after its answer, so the lines of requests
+    // answered one after the other may still arrive in another order.
+    QString errorOutputCounting(const QString &text, int count, int ms = 5000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (m_errors.count(text) < count && clock.elapsed() < ms && running()) {
+            m_process.waitForReadyRead(200);
+            m_errors += QString::fromLocal8Bit(m_process.readAllStandardError());
+        }
+        return m_errors;
+    }
 
 private:
     QProcess m_process;

@@ -139,8 +139,9 @@ TEST(KvServerHttpLimits, EveryRefusalOfAHeadIsAnsweredByItsStatusAndLogged)
             EXPECT_TRUE(connection.received().contains("\r\nAllow: POST\r\n"));
         }
     }
-    const QString log = server.errorOutput(QStringLiteral("HTTP 404"));
-    EXPECT_EQ(log.count(QStringLiteral(" from 127.0.0.1: 1000 ")), int(std::size(cases))) << log;
+    const QString refusal = QStringLiteral(" from 127.0.0.1: 1000 ");
+    const QString log = server.errorOutputCounting(refusal, int(std::size(cases)));
+    EXPECT_EQ(log.count(refusal), int(std::size(cases))) << log;
     EXPECT_TRUE(log.contains(QStringLiteral("请求报文格式错误 (no Host header) HTTP 400"))) << log;
     EXPECT_TRUE(log.contains(QStringLiteral("请求报文格式错误 (refused by the HTTP library) HTTP 505"))) << log;
     EXPECT_TRUE(server.running());
