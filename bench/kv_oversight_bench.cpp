@@ -2,6 +2,7 @@
 // over 1,000,000 approved payments against 100,000 rules in force, and one month of landing
 // statistics ("100337") over 1,000,000 tasks. Prints "name: value" lines.
 
+#include "BenchServer.h"
 #include "BenchTiming.h"
 #include "KvServer.h"
 
@@ -24,11 +25,9 @@ constexpr int kDays = 30; // the payments' accounting dates: today and the 29 da
 constexpr int kTasks = 1000000;
 const QStringList kOrgs = {QStringLiteral("0101"), QStringLiteral("0102"), QStringLiteral("0201")};
 
-[[noreturn]] void die(const QString &what)
-{
-    std::fprintf(stderr, "%s\n", qPrintable(what));
-    std::exit(1);
-}
+using Bench::die;
+using Bench::logIn;
+using Bench::trade;
 
 void exec(QSqlQuery &q)
 {
@@ -178,29 +177,6 @@ void insertTasks(QSqlDatabase &db, const QDate &month)
               state == QLatin1String("W") ? qint64(-1) : qint64(random() % 86400),
               day.toString(QStringLiteral("yyyyMMdd")), day.toString(QStringLiteral("yyyyMM"))});
     }
-}
-
-KvRequest trade(const QString &trCode, const QList<QPair<QString, QString>> &body, const QString &session)
-{
-    static int requests = 0;
-    KvRequest request;
-    request.doc.UpdateChildNodeText(KvSection::Head, QStringLiteral("tr_code"), trCode);
-    request.doc.UpdateChildNodeText(KvSection::Head, QStringLiteral("req_no"),
-                                    QStringLiteral("bench%1").arg(++requests));
-    request.doc.UpdateChildNodeText(KvSection::Head, QStringLiteral("session"), session);
-    for (const auto &field : body)
-        request.doc.AppendChildNode(KvSection::Body, field.first, field.second);
-    return request;
-}
-
-QString logIn(KvServer &server, const QString &userNo)
-{
-    const KvAnswer answer = server.handle(
-        trade(QStringLiteral("900001"),
-              {{QStringLiteral("user_no"), userNo}, {QStringLiteral("password"), QStringLiteral("123456")}}, {}));
-    if (!answer.ok())
-        die(QStringLiteral("log-in of %1 failed: %2").arg(userNo, answer.errorText()));
-    return answer.doc.GetChildNodeText(KvSection::Head, QStringLiteral("session"));
 }
 
 // The bank's batch of 100 lines: a rule for every company of 上海分行营业部 and the branch below
