@@ -22,6 +22,18 @@ inline const QString OldSubOrderNo = QStringLiteral("old_sub_order_no");
 inline const QString DealFlag = QStringLiteral("deal_flag"); // dictionary "2025"
 inline const QString Message = QStringLiteral("message");    // one line
 
+// Values of deal_flag (dictionary "2025"): the teller passes the task or refuses it.
+namespace Deal {
+inline const QString Pass = QStringLiteral("1");
+inline const QString Refuse = QStringLiteral("2");
+} // namespace Deal
+
+// Values of "100329"'s qry_type: the tasks that wait for the user, the decisions taken.
+namespace QryType {
+inline const QString Waiting = QStringLiteral("0");
+inline const QString Decided = QStringLiteral("1");
+} // namespace QryType
+
 // The processing screen's controls behind the fields of "100325".
 KVCORE_EXPORT const KvScreenContract &screen();
 } // namespace KvLandingContract

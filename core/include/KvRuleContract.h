@@ -11,6 +11,14 @@
 #include <QString>
 #include <QStringView>
 
+// The landing dimensions of a rule (dictionary "2020"), stored as "0", "1" and "2".
+enum class KvLandingDimension {
+    None,         // no dimension (a condition's all entry, or a code that is none of them)
+    Organisation, // "0": every company of one organisation
+    Company,      // "1": one company, and one of its trades or all of them
+    Account,      // "2": one company, a trade with a start amount, one of its accounts
+};
+
 namespace KvRuleContract {
 inline const QString Query = QStringLiteral("100320");
 inline const QString Batch = QStringLiteral("100321");
@@ -37,6 +45,26 @@ inline const QString AllCompaniesText = QStringLiteral("所有企业");
 // "All" as the server stores it: every company, account or trade; every currency.
 inline const QString StoredAll = QStringLiteral("ALL");
 inline const QString StoredAllCurrency = QStringLiteral("AL");
+// The currency the rule list's conditions offer for "all currencies".
+inline const QString AllCurrencyCondition = QStringLiteral("00");
+
+// A dimension's stored code; None for anything but "0", "1" and "2", and an empty code.
+KVCORE_EXPORT KvLandingDimension dimensionOf(QStringView code);
+KVCORE_EXPORT QString codeOf(KvLandingDimension dimension);
+
+// A rule's transfer type: "0" for every transfer type, else a payment's pay_type
+// (KvPaymentContract::PayType).
+inline const QString AnyTransfer = QStringLiteral("0");
+// Operation modes (dictionary "2022"): a count of tellers, of whom some may be named; only
+// the named tellers.
+namespace AuthMode {
+inline const QString ByCount = QStringLiteral("1");
+inline const QString ByNamedTellers = QStringLiteral("2");
+} // namespace AuthMode
+// Who set a rule: the bank (a platform user's batch) or the company whose payments it
+// controls (its own maker's batch).
+inline const QString SetByBank = QStringLiteral("0");
+inline const QString SetByCompany = QStringLiteral("1");
 
 // Turns a pending row's cells, in file order (the mark first), into the values of its data
 // file line as the rule list writes them: the mark as OP_FLAG, "所有企业" and "全部" as "ALL"

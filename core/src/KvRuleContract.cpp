@@ -122,6 +122,32 @@ QString KvRuleContract::storedForm(int field, const QString &value)
     }
 }
 
+KvLandingDimension KvRuleContract::dimensionOf(QStringView code)
+{
+    if (code == u"0")
+        return KvLandingDimension::Organisation;
+    if (code == u"1")
+        return KvLandingDimension::Company;
+    if (code == u"2")
+        return KvLandingDimension::Account;
+    return KvLandingDimension::None;
+}
+
+QString KvRuleContract::codeOf(KvLandingDimension dimension)
+{
+    switch (dimension) {
+    case KvLandingDimension::Organisation:
+        return QStringLiteral("0");
+    case KvLandingDimension::Company:
+        return QStringLiteral("1");
+    case KvLandingDimension::Account:
+        return QStringLiteral("2");
+    case KvLandingDimension::None:
+        break;
+    }
+    return {};
+}
+
 const KvScreenContract &KvRuleContract::screen()
 {
     static const KvScreenContract contract{

@@ -6,6 +6,7 @@
 #include "KvDecimal.h"
 #include "KvExchange.h"
 #include "KvPublic.h"
+#include "KvRuleContract.h"
 #include "KvScreenKit.h"
 #include "TKvStrQuery.h"
 #include "TKvXMLDoc.h"
@@ -130,7 +131,7 @@ void TfrmFallBankAuditingEdit::ShowTaskDetail(const TKvXMLDoc &doc, TKvStrQuery 
     // Where it waits and who decides it: "上海分行营业部（0101）；指定柜员：郑柜员（T101）、…".
     const QString mode = field("auth_mode");
     QString who;
-    if (mode == QLatin1String("2")) {
+    if (mode == KvRuleContract::AuthMode::ByNamedTellers) {
         QStringList tellers;
         for (const char *n : {"1", "2", "3"}) {
             const QString no = doc.GetChildNodeText(KvSection::Body, QStringLiteral("auth_userno") + QLatin1String(n));

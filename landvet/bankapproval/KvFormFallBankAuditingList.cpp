@@ -5,6 +5,7 @@
 #include "KvDockedLoader.h"
 #include "KvExchange.h"
 #include "KvFallScreenData.h"
+#include "KvLandingContract.h"
 #include "KvPnlPageCtl.h"
 #include "KvPublic.h"
 #include "KvScreenKit.h"
@@ -319,9 +320,9 @@ bool TfrmFallBankAuditingList::CheckCondition()
 void TfrmFallBankAuditingList::AppendQueryFields(TKvXMLDoc &doc)
 {
     if (FActionKind == KvActionKind::New)
-        doc.AppendChildNode(KvSection::Body, QStringLiteral("qry_type"), QStringLiteral("0"));
+        doc.AppendChildNode(KvSection::Body, QStringLiteral("qry_type"), KvLandingContract::QryType::Waiting);
     else if (FActionKind == KvActionKind::Query)
-        doc.AppendChildNode(KvSection::Body, QStringLiteral("qry_type"), QStringLiteral("1"));
+        doc.AppendChildNode(KvSection::Body, QStringLiteral("qry_type"), KvLandingContract::QryType::Decided);
     doc.AppendChildNode(KvSection::Body, QStringLiteral("vlt_corp_no"), edtCorpName->Code().trimmed());
     doc.AppendChildNode(KvSection::Body, QStringLiteral("start_date"), dteStartDate->Date().toString(kDateWire));
     doc.AppendChildNode(KvSection::Body, QStringLiteral("end_date"), dteEndDate->Date().toString(kDateWire));

@@ -334,9 +334,9 @@ bool TfrmFallAuditingRoleSetList::conditionsOpen() const
 
 QString TfrmFallAuditingRoleSetList::setByText(const QString &setBy) const
 {
-    if (setBy == SetByBank)
+    if (setBy == KvRuleContract::SetByBank)
         return QStringLiteral("银行");
-    if (setBy == SetByCompany)
+    if (setBy == KvRuleContract::SetByCompany)
         return FScope->platformUser() ? QStringLiteral("企业") : QStringLiteral("本企业");
     return {};
 }
@@ -394,7 +394,7 @@ void TfrmFallAuditingRoleSetList::closeConditions()
         edit->setAltBtnEnabled(false);
         edit->setButtonEnabled(false);
     }
-    const KvRuleScope::Dimension dimension = KvRuleScope::dimensionOf(cbbFallType->Value());
+    const KvRuleScope::Dimension dimension = KvRuleContract::dimensionOf(cbbFallType->Value());
     const bool tradeList = KvRuleScope::listsTrades(dimension);
     const bool accountList = KvRuleScope::listsAccounts(dimension);
     edtTradeCode2->setVisible(tradeList);
@@ -572,7 +572,7 @@ void TfrmFallAuditingRoleSetList::AppendQueryFields(TKvXMLDoc &doc)
     QString currency;
     if (cbbCurrType->ItemIndex() >= 0) {
         currency = cbbCurrType->Value();
-        if (currency == QLatin1String("00"))
+        if (currency == KvRuleContract::AllCurrencyCondition)
             currency = KvRuleContract::StoredAllCurrency;
     }
     const QLineEdit *account = KvIsShown(edtAccNo2) ? static_cast<QLineEdit *>(edtAccNo2) : edtAccNo;
@@ -599,7 +599,7 @@ int TfrmFallAuditingRoleSetList::ReadQueryAnswer(QString &text, QString &cause)
     auto isAll = [](const QString &value, const QString &stored) { return value.isEmpty() || value == stored; };
     for (int row = 1; row <= FStrQuery.RecordCount(); ++row) {
         if (isAll(field("vlt_corp_no", row), KvRuleContract::StoredAll))
-            update("corp_cn_name", row, QStringLiteral("所有企业"));
+            update("corp_cn_name", row, KvRuleContract::AllCompaniesText);
         if (isAll(field("tr_code", row), KvRuleContract::StoredAll)) {
             update("tr_code", row, all);
             update("tr_name", row, all);

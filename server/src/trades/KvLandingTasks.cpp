@@ -55,7 +55,7 @@ QString deciders(const KvLandingDeciders &who)
         if (!teller.isEmpty())
             named << teller;
     }
-    if (who.authMode == KvLanding::ByNamedTellers)
+    if (who.authMode == KvRuleContract::AuthMode::ByNamedTellers)
         return QStringLiteral("指定柜员%1").arg(named.join(QStringLiteral("、")));
     const QString count = QStringLiteral("%1名柜员").arg(who.authNum);
     return named.isEmpty() ? count : count + QStringLiteral("（含指定柜员%1）").arg(named.join(QStringLiteral("、")));
@@ -67,7 +67,7 @@ QStringList passedBy(KvDb &db, const KvLandingTask &task)
     QStringList tellers;
     QSqlQuery q = db.exec(QStringLiteral("SELECT teller_no FROM landing_decisions WHERE task_serial_no = ?"
                                          " AND task_tr_acdt = ? AND effective = 1 AND deal_flag = ?"),
-                          {task.serialNo, task.trAcdt, KvLandingTasks::Pass});
+                          {task.serialNo, task.trAcdt, KvLandingContract::Deal::Pass});
     while (q.next())
         tellers << q.value(0).toString();
     return tellers;
@@ -120,7 +120,7 @@ KvLandingDecision KvLandingTasks::evaluate(KvDb &db, const KvLandingPayment &pay
     QVariantList values{p.corpCode};
     for (const QString &org : std::as_const(p.orgChain)) {
         sql += QStringLiteral(" UNION ALL ") + kRuleColumns + QStringLiteral(" WHERE org_code = ? AND vlt_corp_no = ?");
-        values << org << KvLanding::All;
+        values << org << KvRuleContract::StoredAll;
     }
     QSqlQuery q = db.exec(sql, values);
     QList<KvLandingRule> rules;
@@ -289,7 +289,7 @@ void KvLandingTasks::settle(KvDb &db, const KvTradeRegistry &registry, const KvT
          LandingSubOrder,
          Waiting,
          stamp,
-         byRule ? KvLanding::stored(r.owner) : KvLanding::BankSet,
+         byRule ? KvLanding::stored(r.owner) : KvRuleContract::SetByBank,
          d.noRate ? 1 : 0});
     KvFlow::log(db, tx, QStringLiteral("land"), QString(), KvStat::WaitLanding,
                 QStringLiteral("落地至%1%2，由%3审批；依据：%4")
@@ -338,7 +338,7 @@ void KvLandingTasks::requireWaitingFor(KvDb &db, const KvLandingTask &task, cons
     const QString whose = QStringLiteral("%1，落地机构%2，柜员%3").arg(which, task.landingOrgCode, deal.tellerNo);
     const KvLandingDeciders who = task.deciders();
     const bool named = std::find(task.tellers.begin(), task.tellers.end(), deal.tellerNo) != task.tellers.end();
-    if (tellerOrg != task.landingOrgCode || (task.authMode == KvLanding::ByNamedTellers && !named))
+    if (tellerOrg != task.landingOrgCode || (task.authMode == KvRuleContract::AuthMode::ByNamedTellers && !named))
         kvFail(KvRet::Denied, QStringLiteral("该落地任务不由您审批"), whose);
     const QStringList passed = passedBy(db, task);
     if (!KvLanding::mayDecide(who, passed, deal.tellerNo)) {
@@ -377,7 +377,7 @@ QString KvLandingTasks::apply(KvDb &db, KvLandingTask &task, const KvLandingDeal
     db.exec(
         QStringLiteral("UPDATE landing_decisions SET effective = 1, op_time = ? WHERE serial_no = ? AND tr_acdt = ?"),
         {stamp, deal.serialNo, deal.trAcdt});
-    const bool refused = deal.dealFlag == Refuse;
+    const bool refused = deal.dealFlag == KvLandingContract::Deal::Refuse;
     const QStringList passed = passedBy(db, task);
     task.passed = int(passed.size());
     const bool done = refused || KvLanding::complete(task.deciders(), passed);

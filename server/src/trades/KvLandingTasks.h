@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KvLandingContract.h"
 #include "flow/KvTxRecord.h"
 #include "landing/KvLanding.h"
 #include "storage/KvDb.h"
@@ -49,9 +50,6 @@ inline const QString Refused = QStringLiteral("R");
 // The payment's step while it waits at its landing organisation.
 inline const QString LandingOrder = QStringLiteral("3");
 inline const QString LandingSubOrder = QStringLiteral("1");
-// Processing types (dictionary "2025").
-inline const QString Pass = QStringLiteral("1");
-inline const QString Refuse = QStringLiteral("2");
 
 // The engine's decision on `payment` against the rules, limits and exchange rates in force now
 // (on the accounting date). Only the rules that can select it are read, by the rule index: the

@@ -98,10 +98,10 @@ qint64 amountFilter(KvTradeContext &ctx, const QString &name, const QString &cap
 void queryTasks(KvTradeContext &ctx)
 {
     const QString qryType = ctx.body(QStringLiteral("qry_type")).trimmed();
-    if (qryType != QLatin1String("0") && qryType != QLatin1String("1"))
+    if (qryType != KvLandingContract::QryType::Waiting && qryType != KvLandingContract::QryType::Decided)
         kvFail(KvRet::Invalid, QStringLiteral("查询类型应为0（待落地审批）或1（落地审批记录）"),
                QStringLiteral("qry_type=\"%1\"").arg(qryType.left(20)));
-    const bool waiting = qryType == QLatin1String("0");
+    const bool waiting = qryType == KvLandingContract::QryType::Waiting;
     const KvUser &user = *ctx.user;
     const bool platform = ctx.isPlatform();
     if (platform && !user.hasRole(QStringLiteral("teller")))
@@ -210,7 +210,7 @@ void decide(KvTradeContext &ctx)
     deal.tellerNo = ctx.user->userNo;
     if (deal.taskSerialNo.isEmpty() || deal.taskTrAcdt.isEmpty())
         kvFail(KvRet::Invalid, QStringLiteral("请指定需要落地审批的交易"));
-    if (deal.dealFlag != KvLandingTasks::Pass && deal.dealFlag != KvLandingTasks::Refuse)
+    if (deal.dealFlag != KvLandingContract::Deal::Pass && deal.dealFlag != KvLandingContract::Deal::Refuse)
         kvFail(KvRet::Invalid, QStringLiteral("处理类型应为1（同意）或2（拒绝）"),
                QStringLiteral("deal_flag=\"%1\"").arg(deal.dealFlag.left(20)));
     if (deal.message.isEmpty())

@@ -21,7 +21,8 @@ const KvTradeInfo *businessTrade(const KvTradeRegistry &registry, const QString 
 
 bool meansAllCompanies(const QString &value)
 {
-    return value.isEmpty() || value == All || value == AllText || value == AllCompaniesText;
+    return value.isEmpty() || value == KvRuleContract::StoredAll || value == KvRuleContract::AllText
+        || value == KvRuleContract::AllCompaniesText;
 }
 
 QString likeContaining(const QString &part)
@@ -77,11 +78,11 @@ void accounts(KvTradeContext &ctx)
     const QString acno = ctx.body(QStringLiteral("acno")).trimmed();
     const QString curCode = ctx.body(QStringLiteral("cur_code")).trimmed();
     const QString acname = ctx.body(QStringLiteral("acname")).trimmed();
-    if (!acno.isEmpty() && acno != KvRuleLookups::AllText) {
+    if (!acno.isEmpty() && acno != KvRuleContract::AllText) {
         where += QStringLiteral(" AND acno = ?");
         values << acno;
     }
-    if (!curCode.isEmpty() && curCode != KvRuleLookups::AllText) {
+    if (!curCode.isEmpty() && curCode != KvRuleContract::AllText) {
         where += QStringLiteral(" AND cur_code = ?");
         values << curCode;
     }

@@ -96,22 +96,23 @@ void queryRules(KvTradeContext &ctx)
         equal(QStringLiteral("r.org_code"), org);
     if (const QString corp = filter("vlt_corp_no"); !corp.isEmpty()) {
         if (KvRuleLookups::meansAllCompanies(corp))
-            equal(QStringLiteral("r.vlt_corp_no"), KvRuleLookups::All);
+            equal(QStringLiteral("r.vlt_corp_no"), KvRuleContract::StoredAll);
         else
             appliesTo(KvRuleLookups::requireCompany(ctx, corp));
     }
     if (const QString acno = filter("acno"); !acno.isEmpty())
-        equal(QStringLiteral("r.acno"), acno == KvRuleLookups::AllText ? KvRuleLookups::All : acno);
+        equal(QStringLiteral("r.acno"), acno == KvRuleContract::AllText ? KvRuleContract::StoredAll : acno);
     if (const QString cur = filter("cur_code"); !cur.isEmpty())
         equal(QStringLiteral("r.cur_code"),
-              cur == KvRuleLookups::AllText || cur == KvRuleLookups::AllCurrencyCondition ? KvRuleLookups::AllCurrency
-                                                                                          : cur);
+              cur == KvRuleContract::AllText || cur == KvRuleContract::AllCurrencyCondition
+                  ? KvRuleContract::StoredAllCurrency
+                  : cur);
     if (const QString acname = filter("acname"); !acname.isEmpty()) {
         where += QStringLiteral(" AND ") + kAcname + QStringLiteral(" LIKE ? ESCAPE '\\'");
         values << KvRuleLookups::likeContaining(acname);
     }
     if (const QString trCode = filter("tr_code"); !trCode.isEmpty())
-        equal(QStringLiteral("r.tr_code"), trCode == KvRuleLookups::AllText ? KvRuleLookups::All : trCode);
+        equal(QStringLiteral("r.tr_code"), trCode == KvRuleContract::AllText ? KvRuleContract::StoredAll : trCode);
     const KvTradeRegistry &registry = ctx.shared.registry;
     if (const QString trName = filter("tr_name"); !trName.isEmpty()) {
         // Trade names are declared by the server, not stored: the codes whose name holds the text.
