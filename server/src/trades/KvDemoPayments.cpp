@@ -6,6 +6,7 @@
 #include "KvPaymentContract.h"
 #include "KvProtocol.h"
 #include "KvScreenData.h"
+#include "storage/KvColumns.h"
 #include "wire/KvAmount.h"
 
 #include <QSqlQuery>
@@ -238,18 +239,20 @@ private:
                                                " o.org_name FROM users u JOIN companies c ON c.corp_code = u.corp_code"
                                                " JOIN organisations o ON o.org_code = u.org_code WHERE u.user_no = ?"),
                                 {userNo});
+        const KvColumns cols(q);
         if (!q.next())
             kvFail(KvRet::NotFound, QStringLiteral("演示用户不存在"), userNo);
-        KvUser u{q.value(0).toString(),
-                 q.value(1).toString(),
-                 q.value(2).toString(),
-                 q.value(3).toString(),
-                 q.value(4).toString(),
-                 q.value(5).toString(),
+        KvUser u{cols.text(q, "user_no"),
+                 cols.text(q, "user_name"),
+                 cols.text(q, "corp_code"),
+                 cols.text(q, "corp_name"),
+                 cols.text(q, "org_code"),
+                 cols.text(q, "org_name"),
                  {}};
         QSqlQuery roles = m_db.exec(QStringLiteral("SELECT role FROM user_roles WHERE user_no = ?"), {userNo});
+        const KvColumns roleCols(roles);
         while (roles.next())
-            u.roles << roles.value(0).toString();
+            u.roles << roleCols.text(roles, "role");
         return *m_users.insert(userNo, u);
     }
 
@@ -339,8 +342,9 @@ bool KvDemoPayments::seed(const KvSharedState &shared, KvDb &db, qint64 now, QSt
             QSqlQuery q = db.exec(QStringLiteral("SELECT tr_time, req_no, stat FROM transactions"
                                                  " WHERE serial_no = ? AND tr_acdt = ?"),
                                   {payment.serialNo, payment.trAcdt});
+            const KvColumns cols(q);
             q.next();
-            const QString trTime = q.value(0).toString(), reqNo = q.value(1).toString(), stat = q.value(2).toString();
+            const QString trTime = cols.text(q, "tr_time"), reqNo = cols.text(q, "req_no"), stat = cols.text(q, "stat");
             const QString flag = QString::fromLatin1(decision.flag);
             const QString flagText = demo.text(QStringLiteral("SELECT text FROM dict_items WHERE dict_no = '2025'"
                                                               " AND code = ?"),

@@ -4,6 +4,7 @@
 
 #include "flow/KvFlow.h"
 #include "KvRuleBatch.h"
+#include "storage/KvColumns.h"
 #include "storage/KvConfig.h"
 #include "storage/KvOrgTree.h"
 #include "storage/KvRates.h"
@@ -68,8 +69,9 @@ QStringList passedBy(KvDb &db, const KvLandingTask &task)
     QSqlQuery q = db.exec(QStringLiteral("SELECT teller_no FROM landing_decisions WHERE task_serial_no = ?"
                                          " AND task_tr_acdt = ? AND effective = 1 AND deal_flag = ?"),
                           {task.serialNo, task.trAcdt, KvLandingContract::Deal::Pass});
+    const KvColumns cols(q);
     while (q.next())
-        tellers << q.value(0).toString();
+        tellers << cols.text(q, "teller_no");
     return tellers;
 }
 
@@ -88,6 +90,12 @@ QString tellerNames(KvDb &db, const QStringList &tellers)
 QString ruleOwnerText(const KvLandingRule &rule)
 {
     return rule.owner == KvLanding::Owner::Company ? QStringLiteral("企业规则") : QStringLiteral("银行规则");
+}
+
+// The named tellers of a rule or task row, auth_userno1 to auth_userno3.
+std::array<QString, 3> tellersOf(const QSqlQuery &q, const KvColumns &cols)
+{
+    return {cols.text(q, "auth_userno1"), cols.text(q, "auth_userno2"), cols.text(q, "auth_userno3")};
 }
 
 const QString kTaskColumns = QStringLiteral(
@@ -123,30 +131,31 @@ KvLandingDecision KvLandingTasks::evaluate(KvDb &db, const KvLandingPayment &pay
         values << org << KvRuleContract::StoredAll;
     }
     QSqlQuery q = db.exec(sql, values);
+    const KvColumns cols(q);
     QList<KvLandingRule> rules;
     while (q.next()) {
         KvLandingRule r;
-        r.id = q.value(0).toLongLong();
-        r.landingType = q.value(1).toString();
-        r.orgCode = q.value(2).toString();
-        r.corpCode = q.value(3).toString();
-        r.trCode = q.value(4).toString();
-        r.payType = q.value(5).toString();
-        r.acno = q.value(6).toString();
-        r.curCode = q.value(7).toString();
-        r.landingOrgCode = q.value(8).toString();
-        r.startCents = q.value(9).toLongLong();
-        r.authMode = q.value(10).toString();
-        r.authNum = q.value(11).toInt();
-        for (int i = 0; i < 3; ++i)
-            r.tellers[i] = q.value(12 + i).toString();
-        r.owner = KvLanding::ownerOf(q.value(15).toString());
+        r.id = cols.number(q, "rule_id");
+        r.landingType = cols.text(q, "luodi_type");
+        r.orgCode = cols.text(q, "org_code");
+        r.corpCode = cols.text(q, "vlt_corp_no");
+        r.trCode = cols.text(q, "tr_code");
+        r.payType = cols.text(q, "pay_type");
+        r.acno = cols.text(q, "acno");
+        r.curCode = cols.text(q, "cur_code");
+        r.landingOrgCode = cols.text(q, "luodi_orgcode");
+        r.startCents = cols.number(q, "amt_cents");
+        r.authMode = cols.text(q, "auth_mode");
+        r.authNum = cols.integer(q, "auth_num");
+        r.tellers = tellersOf(q, cols);
+        r.owner = KvLanding::ownerOf(cols.text(q, "set_by"));
         rules.append(r);
     }
     KvLandingLimits limits;
     QSqlQuery l = db.exec(QStringLiteral("SELECT inbank_cents, outbank_cents FROM payment_limits WHERE id = 1"));
+    const KvColumns limitCols(l);
     if (l.next())
-        limits = {l.value(0).toLongLong(), l.value(1).toLongLong()};
+        limits = {limitCols.number(l, "inbank_cents"), limitCols.number(l, "outbank_cents")};
     QStringList landing;
     for (const KvOrganisation *org : tree.landingAtOrAbove(p.orgCode))
         landing << org->code;
@@ -191,29 +200,29 @@ std::optional<KvLandingDecision> KvLandingTasks::landedBy(KvDb &db, const QStrin
                        " luodi_orgcode, auth_mode, auth_num, auth_userno1, auth_userno2, auth_userno3,"
                        " rule_set_by, no_rate FROM landing_tasks WHERE serial_no = ? AND tr_acdt = ?"),
         {serialNo, trAcdt});
+    const KvColumns cols(q);
     if (!q.next())
         return std::nullopt;
     KvLandingDecision d;
     d.lands = true;
-    d.reason = reasonOf(q.value(0).toString());
-    d.limitCents = q.value(1).toLongLong();
+    d.reason = reasonOf(cols.text(q, "reason"));
+    d.limitCents = cols.number(q, "limit_cents");
     KvLandingRule &r = d.rule;
-    r.id = q.value(2).toLongLong();
-    r.landingType = q.value(3).toString();
-    r.orgCode = q.value(4).toString();
-    r.corpCode = q.value(5).toString();
-    r.trCode = q.value(6).toString();
-    r.payType = q.value(7).toString();
-    r.acno = q.value(8).toString();
-    r.curCode = q.value(9).toString();
-    r.startCents = q.value(10).toLongLong();
-    d.landingOrgCode = r.landingOrgCode = q.value(11).toString();
-    d.authMode = r.authMode = q.value(12).toString();
-    d.authNum = r.authNum = q.value(13).toInt();
-    for (int i = 0; i < 3; ++i)
-        d.tellers[i] = r.tellers[i] = q.value(14 + i).toString();
-    r.owner = KvLanding::ownerOf(q.value(17).toString());
-    d.noRate = q.value(18).toInt() != 0;
+    r.id = cols.number(q, "rule_id");
+    r.landingType = cols.text(q, "luodi_type");
+    r.orgCode = cols.text(q, "rule_org_code");
+    r.corpCode = cols.text(q, "rule_corp_no");
+    r.trCode = cols.text(q, "rule_tr_code");
+    r.payType = cols.text(q, "rule_pay_type");
+    r.acno = cols.text(q, "rule_acno");
+    r.curCode = cols.text(q, "rule_cur_code");
+    r.startCents = cols.number(q, "rule_amt_cents");
+    d.landingOrgCode = r.landingOrgCode = cols.text(q, "luodi_orgcode");
+    d.authMode = r.authMode = cols.text(q, "auth_mode");
+    d.authNum = r.authNum = cols.integer(q, "auth_num");
+    d.tellers = r.tellers = tellersOf(q, cols);
+    r.owner = KvLanding::ownerOf(cols.text(q, "rule_set_by"));
+    d.noRate = cols.integer(q, "no_rate") != 0;
     return d;
 }
 
@@ -305,23 +314,23 @@ std::optional<KvLandingTask> KvLandingTasks::claim(KvDb &db, const QString &seri
     QSqlQuery q = db.exec(QStringLiteral("SELECT ") + kTaskColumns
                               + QStringLiteral(" FROM landing_tasks WHERE serial_no = ? AND tr_acdt = ?"),
                           {serialNo, trAcdt});
+    const KvColumns cols(q);
     if (!q.next())
         return std::nullopt;
     KvLandingTask t;
-    t.serialNo = q.value(0).toString();
-    t.trAcdt = q.value(1).toString();
-    t.corpCode = q.value(2).toString();
-    t.trCode = q.value(3).toString();
-    t.landingOrgCode = q.value(4).toString();
-    t.authMode = q.value(5).toString();
-    t.authNum = q.value(6).toInt();
-    for (int i = 0; i < 3; ++i)
-        t.tellers[i] = q.value(7 + i).toString();
-    t.orderNo = q.value(10).toString();
-    t.subOrderNo = q.value(11).toString();
-    t.state = q.value(12).toString();
-    t.passed = q.value(13).toInt();
-    t.version = q.value(14).toLongLong();
+    t.serialNo = cols.text(q, "serial_no");
+    t.trAcdt = cols.text(q, "tr_acdt");
+    t.corpCode = cols.text(q, "corp_code");
+    t.trCode = cols.text(q, "tr_code");
+    t.landingOrgCode = cols.text(q, "luodi_orgcode");
+    t.authMode = cols.text(q, "auth_mode");
+    t.authNum = cols.integer(q, "auth_num");
+    t.tellers = tellersOf(q, cols);
+    t.orderNo = cols.text(q, "order_no");
+    t.subOrderNo = cols.text(q, "sub_order_no");
+    t.state = cols.text(q, "state");
+    t.passed = cols.integer(q, "passed");
+    t.version = cols.number(q, "version");
     return t;
 }
 
@@ -412,19 +421,20 @@ std::optional<KvLandingDeal> KvLandingTasks::deal(KvDb &db, const QString &seria
                                          " deal_flag, message, deal_corp_no, deal_req_no FROM landing_decisions"
                                          " WHERE serial_no = ? AND tr_acdt = ?"),
                           {serialNo, trAcdt});
+    const KvColumns cols(q);
     if (!q.next())
         return std::nullopt;
     KvLandingDeal d;
     d.serialNo = serialNo;
     d.trAcdt = trAcdt;
-    d.taskSerialNo = q.value(0).toString();
-    d.taskTrAcdt = q.value(1).toString();
-    d.orderNo = q.value(2).toString();
-    d.subOrderNo = q.value(3).toString();
-    d.tellerNo = q.value(4).toString();
-    d.dealFlag = q.value(5).toString();
-    d.message = q.value(6).toString();
-    d.dealCorpNo = q.value(7).toString();
-    d.dealReqNo = q.value(8).toString();
+    d.taskSerialNo = cols.text(q, "task_serial_no");
+    d.taskTrAcdt = cols.text(q, "task_tr_acdt");
+    d.orderNo = cols.text(q, "order_no");
+    d.subOrderNo = cols.text(q, "sub_order_no");
+    d.tellerNo = cols.text(q, "teller_no");
+    d.dealFlag = cols.text(q, "deal_flag");
+    d.message = cols.text(q, "message");
+    d.dealCorpNo = cols.text(q, "deal_corp_no");
+    d.dealReqNo = cols.text(q, "deal_req_no");
     return d;
 }

@@ -1,6 +1,7 @@
 #include "KvPayments.h"
 
 #include "KvRuleLookups.h"
+#include "storage/KvColumns.h"
 #include "wire/KvAmount.h"
 
 #include <QRegularExpression>
@@ -75,12 +76,13 @@ KvPayment KvPayments::read(KvDb &db, const QString &trCode, const QString &corpC
     p.curCode = text(field, CurCode, QStringLiteral("币种"), 2, true);
     QSqlQuery account = db.exec(
         QStringLiteral("SELECT cur_code, acname FROM accounts WHERE acno = ? AND corp_code = ?"), {p.acno, corpCode});
+    const KvColumns accountCols(account);
     bool ownAccount = false, heldInCurrency = false;
     while (account.next()) {
         ownAccount = true;
-        if (account.value(0).toString() == p.curCode) {
+        if (accountCols.text(account, "cur_code") == p.curCode) {
             heldInCurrency = true;
-            p.acname = account.value(1).toString();
+            p.acname = accountCols.text(account, "acname");
         }
     }
     // Another company's account reads exactly like one that does not exist.

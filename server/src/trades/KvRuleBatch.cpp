@@ -4,6 +4,7 @@
 #include "KvPaymentContract.h"
 #include "KvRuleLookups.h"
 #include "landing/KvLanding.h"
+#include "storage/KvColumns.h"
 #include "storage/KvOrgTree.h"
 #include "wire/KvAmount.h"
 
@@ -74,9 +75,10 @@ public:
         if (!m_companies.contains(code)) {
             QSqlQuery q = m_db.exec(QStringLiteral("SELECT corp_name, org_code FROM companies WHERE corp_code = ?"),
                                     {code});
+            const KvColumns cols(q);
             m_companies.insert(code,
                                q.next() && code != m_platform
-                                   ? KvRuleLookups::Company{code, q.value(0).toString(), q.value(1).toString()}
+                                   ? KvRuleLookups::Company{code, cols.text(q, "corp_name"), cols.text(q, "org_code")}
                                    : KvRuleLookups::Company{});
         }
         const KvRuleLookups::Company &company = m_companies[code];
@@ -91,9 +93,10 @@ public:
             QSet<QString> held;
             QSqlQuery q = m_db.exec(QStringLiteral("SELECT acno, cur_code FROM accounts WHERE corp_code = ?"),
                                     {corpCode});
+            const KvColumns cols(q);
             while (q.next()) {
-                held.insert(q.value(0).toString());
-                held.insert(q.value(0).toString() + QLatin1Char('\n') + q.value(1).toString());
+                held.insert(cols.text(q, "acno"));
+                held.insert(cols.text(q, "acno") + QLatin1Char('\n') + cols.text(q, "cur_code"));
             }
             it = m_accounts.insert(corpCode, held);
         }
@@ -109,8 +112,9 @@ public:
                 QStringLiteral("SELECT u.user_no FROM users u JOIN user_roles r ON r.user_no = u.user_no"
                                " WHERE u.org_code = ? AND r.role = 'teller'"),
                 {orgCode});
+            const KvColumns cols(q);
             while (q.next())
-                users.insert(q.value(0).toString());
+                users.insert(cols.text(q, "user_no"));
             it = m_tellers.insert(orgCode, users);
         }
         return *it;
@@ -126,17 +130,18 @@ public:
             QSqlQuery q = m_db.exec(QStringLiteral("SELECT ") + kRuleColumns
                                         + QStringLiteral(", set_by FROM landing_rules WHERE org_code = ?"),
                                     {rule.orgCode});
+            const KvColumns cols(q);
             while (q.next()) {
                 KvLandingRule stored;
-                stored.landingType = q.value(0).toString();
-                stored.orgCode = q.value(1).toString();
-                stored.corpCode = q.value(2).toString();
-                stored.trCode = q.value(3).toString();
-                stored.payType = q.value(4).toString();
-                stored.acno = q.value(5).toString();
-                stored.curCode = q.value(6).toString();
-                stored.landingOrgCode = q.value(7).toString();
-                keys.insert(stored.key(), KvLanding::ownerOf(q.value(8).toString()));
+                stored.landingType = cols.text(q, "luodi_type");
+                stored.orgCode = cols.text(q, "org_code");
+                stored.corpCode = cols.text(q, "vlt_corp_no");
+                stored.trCode = cols.text(q, "tr_code");
+                stored.payType = cols.text(q, "pay_type");
+                stored.acno = cols.text(q, "acno");
+                stored.curCode = cols.text(q, "cur_code");
+                stored.landingOrgCode = cols.text(q, "luodi_orgcode");
+                keys.insert(stored.key(), KvLanding::ownerOf(cols.text(q, "set_by")));
             }
             it = m_rules.insert(rule.orgCode, keys);
         }
