@@ -27,11 +27,12 @@ constexpr int kRuns = 15;
 // accounts of a company (dimension "1"), a few for all companies (dimension "0").
 TKvStrQuery ruleRows(int rows)
 {
-    const QStringList fields = {"LUODI_TYPE",    "ORG_CODE",       "ORG_NAME",     "VLT_CORP_NO",   "CORP_CN_NAME",
-                                "TR_CODE",       "TR_NAME",        "PAY_TYPE",     "ACNO",          "CUR_CODE",
-                                "CUR_NAME",      "ACNAME",         "AMT",          "START_AMT",     "LUODI_ORGCODE",
-                                "LUODI_ORGNAME", "AUTH_MODE",      "AUTH_NUM",     "AUTH_USERNO1",  "AUTH_USERNAME1",
-                                "AUTH_USERNO2",  "AUTH_USERNAME2", "AUTH_USERNO3", "AUTH_USERNAME3"};
+    namespace R = KvRuleContract::RuleField;
+    const QStringList fields = {R::LandingType,    R::OrgCode,       R::OrgName,     R::VltCorpNo,    R::CorpCnName,
+                                R::TrCode,         R::TrName,        R::PayType,     R::Acno,         R::CurCode,
+                                R::CurName,        R::Acname,        R::Amt,         "START_AMT",     R::LandingOrgCode,
+                                R::LandingOrgName, R::AuthMode,      R::AuthNum,     R::AuthUserNo1,  R::AuthUserName1,
+                                R::AuthUserNo2,    R::AuthUserName2, R::AuthUserNo3, R::AuthUserName3};
     TKvStrQuery query;
     KvTable &table = query.Table();
     for (const QString &f : fields)

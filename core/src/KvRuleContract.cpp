@@ -148,6 +148,19 @@ QString KvRuleContract::codeOf(KvLandingDimension dimension)
     return {};
 }
 
+const QStringList &KvRuleContract::ruleFields()
+{
+    namespace F = RuleField;
+    static const QStringList fields = {
+        F::LandingType, F::OrgCode,     F::OrgName,        F::VltCorpNo,      F::CorpCnName,    F::TrCode,
+        F::TrName,      F::Attribute,   F::PayType,        F::Acno,           F::CurCode,       F::CurName,
+        F::Acname,      F::Amt,         F::LandingOrgCode, F::LandingOrgName, F::AuthMode,      F::AuthNum,
+        F::AuthUserNo1, F::AuthUserNo2, F::AuthUserNo3,    F::AuthUserName1,  F::AuthUserName2, F::AuthUserName3,
+        F::SetBy,       F::SetTime,
+    };
+    return fields;
+}
+
 const KvScreenContract &KvRuleContract::screen()
 {
     static const KvScreenContract contract{
