@@ -79,6 +79,51 @@ inline constexpr char ReqNo[] = "REQ_NO"; // the payment's request
 } // namespace TaskField
 KVCORE_EXPORT const QStringList &taskFields();
 
+// "100335": what the processing screen shows of the task it decides, read from the server. Asked
+// by the payment's serial_no and tr_acdt; answered in the body with the payment as its task keeps
+// it (the fields of TaskDetail down to LandingOrgCode, in that order), the names beside them,
+// why it landed and who decides it; its rows are the decisions taken on it so far that count
+// or may still count (decisionFields()).
+inline const QString TaskDetails = QStringLiteral("100335");
+namespace TaskDetail {
+inline constexpr char TrCode[] = "tr_code";
+inline constexpr char VltCorpNo[] = "vlt_corp_no";
+inline constexpr char CorpCnName[] = "corp_cn_name";
+inline constexpr char Amt[] = "amt"; // "0.00"
+inline constexpr char CurCode[] = "cur_code";
+inline constexpr char Acno[] = "acno";
+inline constexpr char Acname[] = "acname";
+inline constexpr char PayType[] = "pay_type";
+inline constexpr char OppAcno[] = "opp_acno";
+inline constexpr char OppAcname[] = "opp_acname";
+inline constexpr char OppCurCode[] = "opp_cur_code";
+inline constexpr char OppBankName[] = "opp_bank_name";
+inline constexpr char Purpose[] = "purpose";
+inline constexpr char Postscript[] = "postscript";
+inline constexpr char LandingOrgCode[] = "luodi_orgcode";
+inline constexpr char Stat[] = "stat"; // the payment's status
+inline constexpr char TrName[] = "tr_name";
+inline constexpr char CurName[] = "cur_name";
+inline constexpr char LandingOrgName[] = "luodi_orgname";
+inline constexpr char AuthMode[] = "auth_mode";
+inline constexpr char AuthNum[] = "auth_num";
+inline constexpr char AuthUserNo[] = "auth_userno";     // with 1, 2 or 3: a named teller
+inline constexpr char AuthUserName[] = "auth_username"; // with 1, 2 or 3: the teller's name
+inline constexpr char ReasonText[] = "reason_text";
+} // namespace TaskDetail
+namespace DecisionField {
+inline constexpr char DealSerialNo[] = "deal_serial_no";
+inline constexpr char DealTrAcdt[] = "deal_tr_acdt";
+inline constexpr char TellerNo[] = "teller_no";
+inline constexpr char TellerName[] = "teller_name";
+inline constexpr char OpTime[] = "op_time";
+inline constexpr char DealFlag[] = "deal_flag";
+inline constexpr char Message[] = "message";
+inline constexpr char Effective[] = "effective"; // "1" once it counts
+inline constexpr char Stat[] = "stat";           // the decision's own status
+} // namespace DecisionField
+KVCORE_EXPORT const QStringList &decisionFields();
+
 // The processing screen's controls behind the fields of "100325".
 KVCORE_EXPORT const KvScreenContract &screen();
 } // namespace KvLandingContract

@@ -33,3 +33,11 @@ const QStringList &KvLandingContract::taskFields()
     };
     return fields;
 }
+
+const QStringList &KvLandingContract::decisionFields()
+{
+    namespace F = DecisionField;
+    static const QStringList fields = {F::DealSerialNo, F::DealTrAcdt, F::TellerNo,  F::TellerName, F::OpTime,
+                                       F::DealFlag,     F::Message,    F::Effective, F::Stat};
+    return fields;
+}

@@ -370,5 +370,5 @@ void kvRegisterLandingTrades(KvTradeRegistry &registry)
     registry.applyOnApproval(kDecision, applyDecision);
     registry.answerSteps(kDecision, answerDecisionStep);
     registry.serve(KvLandingContract::WhichRuleLands, whichRuleLands);
-    registry.serve(QStringLiteral("100335"), KvLandingDetails::answer);
+    registry.serve(KvLandingContract::TaskDetails, KvLandingDetails::answer);
 }
