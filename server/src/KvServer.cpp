@@ -1,5 +1,6 @@
 #include "KvServer.h"
 
+#include "storage/KvColumns.h"
 #include "storage/KvConnection.h"
 #include "storage/KvDemoSeed.h"
 #include "storage/KvLoginThrottle.h"
@@ -95,8 +96,9 @@ void KvServer::Private::sortOutPendingFiles()
     QStringList companies;
     try {
         QSqlQuery q = database.exec(QStringLiteral("SELECT corp_code FROM companies"));
+        const KvColumns cols(q);
         while (q.next())
-            companies << q.value(0).toString();
+            companies << cols.text(q, "corp_code");
     } catch (const KvTradeError &) { }
     shared.files.recover([&database](const QString &key) { return KvFlow::byFileKey(database, key); }, companies,
                          [&database](const QString &corp, const QString &name) {

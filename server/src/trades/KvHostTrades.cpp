@@ -1,5 +1,6 @@
 #include "flow/KvFlow.h"
 #include "KvProtocol.h"
+#include "storage/KvColumns.h"
 #include "storage/KvFileStore.h"
 #include "storage/KvLoginThrottle.h"
 #include "storage/KvPasswords.h"
@@ -12,14 +13,19 @@
 // flow's steps, view and inbox.
 namespace {
 
+// Rows of the answer fields `fields`, each the statement's column of that name.
 void addQueryRows(KvTradeContext &ctx, const QStringList &fields, const QString &sql, const QVariantList &values = {})
 {
     KvRowWriter rows(ctx.answer, fields);
     QSqlQuery q = ctx.db().exec(sql, values);
+    const KvColumns cols(q);
+    QList<int> columns;
+    for (const QString &field : fields)
+        columns << cols.at(field);
     while (q.next()) {
         QStringList row;
-        for (int i = 0; i < fields.size(); ++i)
-            row << q.value(i).toString();
+        for (int column : std::as_const(columns))
+            row << q.value(column).toString();
         rows.add(row);
     }
 }
@@ -41,8 +47,9 @@ QStringList rolesOf(KvDb &db, const QString &userNo)
 {
     QStringList roles;
     QSqlQuery q = db.exec(QStringLiteral("SELECT role FROM user_roles WHERE user_no = ? ORDER BY role"), {userNo});
+    const KvColumns cols(q);
     while (q.next())
-        roles << q.value(0).toString();
+        roles << cols.text(q, "role");
     return roles;
 }
 
@@ -58,10 +65,11 @@ void demoUsers(KvTradeContext &ctx)
                        " JOIN companies c ON c.corp_code = u.corp_code"
                        " JOIN organisations o ON o.org_code = u.org_code"
                        " WHERE u.is_demo = 1 ORDER BY u.user_no"));
+    const KvColumns cols(q);
     QList<QStringList> users;
     while (q.next())
-        users.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                      q.value(4).toString()});
+        users.append({cols.text(q, "user_no"), cols.text(q, "user_name"), cols.text(q, "corp_code"),
+                      cols.text(q, "corp_name"), cols.text(q, "org_name")});
     for (const QStringList &u : users) {
         QStringList roles;
         for (const QString &role : rolesOf(ctx.db(), u.at(0)))
@@ -95,18 +103,19 @@ void logIn(KvTradeContext &ctx)
                            " JOIN companies c ON c.corp_code = u.corp_code"
                            " JOIN organisations o ON o.org_code = u.org_code WHERE u.user_no = ?"),
             {userNo});
+        const KvColumns cols(q);
         // Read and let go before any write: a statement left open would keep an old view of
         // the database that another server's writes make stale.
         known = q.next();
         if (known) {
-            user = {q.value(0).toString(),
-                    q.value(1).toString(),
-                    q.value(2).toString(),
-                    q.value(3).toString(),
-                    q.value(4).toString(),
-                    q.value(5).toString(),
+            user = {cols.text(q, "user_no"),
+                    cols.text(q, "user_name"),
+                    cols.text(q, "corp_code"),
+                    cols.text(q, "corp_name"),
+                    cols.text(q, "org_code"),
+                    cols.text(q, "org_name"),
                     {}};
-            stored = {q.value(6).toString(), q.value(7).toString(), q.value(8).toInt()};
+            stored = {cols.text(q, "pwd_salt"), cols.text(q, "pwd_hash"), cols.integer(q, "pwd_rounds")};
         }
     }
     if (!known)
@@ -187,8 +196,10 @@ void companies(KvTradeContext &ctx)
 {
     const QStringList fields = {QStringLiteral("vlt_corp_no"), QStringLiteral("corp_cn_name"),
                                 QStringLiteral("org_code"), QStringLiteral("org_name")};
-    const QString select = QStringLiteral("SELECT c.corp_code, c.corp_name, c.org_code, o.org_name FROM companies c"
-                                          " JOIN organisations o ON o.org_code = c.org_code WHERE ");
+    const QString select = QStringLiteral(
+        "SELECT c.corp_code AS vlt_corp_no, c.corp_name AS corp_cn_name, c.org_code, o.org_name"
+        " FROM companies c"
+        " JOIN organisations o ON o.org_code = c.org_code WHERE ");
     if (ctx.isPlatform())
         addQueryRows(ctx, fields, select + QStringLiteral("c.corp_code <> ? ORDER BY c.corp_code"),
                      {ctx.platformCorp()});

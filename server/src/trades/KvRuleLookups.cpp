@@ -1,5 +1,6 @@
 #include "KvRuleLookups.h"
 
+#include "storage/KvColumns.h"
 #include "storage/KvOrgTree.h"
 #include "wire/KvPaging.h"
 #include "wire/KvRowWriter.h"
@@ -21,7 +22,8 @@ const KvTradeInfo *businessTrade(const KvTradeRegistry &registry, const QString 
 
 bool meansAllCompanies(const QString &value)
 {
-    return value.isEmpty() || value == All || value == AllText || value == AllCompaniesText;
+    return value.isEmpty() || value == KvRuleContract::StoredAll || value == KvRuleContract::AllText
+        || value == KvRuleContract::AllCompaniesText;
 }
 
 QString likeContaining(const QString &part)
@@ -37,9 +39,10 @@ Company requireCompany(KvTradeContext &ctx, const QString &corpCode)
 {
     QSqlQuery q = ctx.db().exec(
         QStringLiteral("SELECT corp_code, corp_name, org_code FROM companies WHERE corp_code = ?"), {corpCode});
+    const KvColumns cols(q);
     if (!q.next() || corpCode == ctx.platformCorp() || !ctx.maySee(corpCode))
         kvFail(KvRet::NotFound, QStringLiteral("企业不存在"), QStringLiteral("企业代码%1").arg(corpCode.left(40)));
-    return {q.value(0).toString(), q.value(1).toString(), q.value(2).toString()};
+    return {cols.text(q, "corp_code"), cols.text(q, "corp_name"), cols.text(q, "org_code")};
 }
 
 } // namespace KvRuleLookups
@@ -77,11 +80,11 @@ void accounts(KvTradeContext &ctx)
     const QString acno = ctx.body(QStringLiteral("acno")).trimmed();
     const QString curCode = ctx.body(QStringLiteral("cur_code")).trimmed();
     const QString acname = ctx.body(QStringLiteral("acname")).trimmed();
-    if (!acno.isEmpty() && acno != KvRuleLookups::AllText) {
+    if (!acno.isEmpty() && acno != KvRuleContract::AllText) {
         where += QStringLiteral(" AND acno = ?");
         values << acno;
     }
-    if (!curCode.isEmpty() && curCode != KvRuleLookups::AllText) {
+    if (!curCode.isEmpty() && curCode != KvRuleContract::AllText) {
         where += QStringLiteral(" AND cur_code = ?");
         values << curCode;
     }
@@ -93,8 +96,9 @@ void accounts(KvTradeContext &ctx)
     QSqlQuery q = ctx.db().exec(kvPagedSql(QStringLiteral("SELECT acno, cur_code, acname FROM accounts") + where,
                                            QStringLiteral("acno, cur_code"), KvPage(), values),
                                 values);
+    const KvColumns cols(q);
     while (q.next())
-        rows.add({q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
+        rows.add({cols.text(q, "acno"), cols.text(q, "cur_code"), cols.text(q, "acname")});
 }
 
 // "100331": the landing organisations at or above the rule's organisation, nearest first. The
@@ -141,8 +145,9 @@ void tellers(KvTradeContext &ctx)
                                                           " WHERE u.org_code = ? AND r.role = ?"),
                                            QStringLiteral("u.user_no"), KvPage(), values),
                                 values);
+    const KvColumns cols(q);
     while (q.next())
-        rows.add({q.value(0).toString(), q.value(1).toString()});
+        rows.add({cols.text(q, "user_no"), cols.text(q, "user_name")});
 }
 
 } // namespace

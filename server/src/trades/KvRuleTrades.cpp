@@ -3,6 +3,7 @@
 #include "KvTrades.h"
 
 #include "flow/KvFlow.h"
+#include "storage/KvColumns.h"
 #include "storage/KvOrgTree.h"
 #include "KvRuleContract.h"
 #include "KvRuleDataFile.h"
@@ -16,35 +17,20 @@
 // as a rule data file into the approval flow; the batch takes effect when it is approved.
 namespace {
 
-const QStringList &queryFields()
-{
-    static const QStringList fields = {
-        QStringLiteral("luodi_type"),     QStringLiteral("org_code"),
-        QStringLiteral("org_name"),       QStringLiteral("vlt_corp_no"),
-        QStringLiteral("corp_cn_name"),   QStringLiteral("tr_code"),
-        QStringLiteral("tr_name"),        QStringLiteral("attribute"),
-        QStringLiteral("pay_type"),       QStringLiteral("acno"),
-        QStringLiteral("cur_code"),       QStringLiteral("cur_name"),
-        QStringLiteral("acname"),         QStringLiteral("amt"),
-        QStringLiteral("luodi_orgcode"),  QStringLiteral("luodi_orgname"),
-        QStringLiteral("auth_mode"),      QStringLiteral("auth_num"),
-        QStringLiteral("auth_userno1"),   QStringLiteral("auth_userno2"),
-        QStringLiteral("auth_userno3"),   QStringLiteral("auth_username1"),
-        QStringLiteral("auth_username2"), QStringLiteral("auth_username3"),
-        QStringLiteral("set_by"),         QStringLiteral("set_time"),
-    };
-    return fields;
-}
-
 // The account name of a rule: "ALL" for every account, as the rule list expects it.
 const QString kAcname = QStringLiteral("CASE WHEN r.acno = 'ALL' THEN 'ALL' ELSE COALESCE(a.acname, '') END");
 
+// The statement's columns, each named as the answer's field it fills (KvRuleContract::
+// RuleField); the trade's name and attribute, and the start amount, are made while the rows are
+// written.
 const QString kQuerySelect =
     QStringLiteral(
-        "SELECT r.luodi_type, r.org_code, COALESCE(o.org_name, ''), r.vlt_corp_no, COALESCE(c.corp_name, ''),"
-        " r.tr_code, r.pay_type, r.acno, r.cur_code, COALESCE(d.text, ''), %1, r.amt_cents, r.luodi_orgcode,"
-        " COALESCE(lo.org_name, ''), r.auth_mode, r.auth_num, r.auth_userno1, r.auth_userno2, r.auth_userno3,"
-        " COALESCE(u1.user_name, ''), COALESCE(u2.user_name, ''), COALESCE(u3.user_name, ''), r.set_by, r.set_since"
+        "SELECT r.luodi_type, r.org_code, COALESCE(o.org_name, '') AS org_name, r.vlt_corp_no,"
+        " COALESCE(c.corp_name, '') AS corp_cn_name, r.tr_code, r.pay_type, r.acno, r.cur_code,"
+        " COALESCE(d.text, '') AS cur_name, %1 AS acname, r.amt_cents, r.luodi_orgcode,"
+        " COALESCE(lo.org_name, '') AS luodi_orgname, r.auth_mode, r.auth_num, r.auth_userno1, r.auth_userno2,"
+        " r.auth_userno3, COALESCE(u1.user_name, '') AS auth_username1, COALESCE(u2.user_name, '') AS auth_username2,"
+        " COALESCE(u3.user_name, '') AS auth_username3, r.set_by, r.set_since AS set_time"
         " FROM landing_rules r"
         " LEFT JOIN organisations o ON o.org_code = r.org_code"
         " LEFT JOIN companies c ON c.corp_code = r.vlt_corp_no"
@@ -96,22 +82,23 @@ void queryRules(KvTradeContext &ctx)
         equal(QStringLiteral("r.org_code"), org);
     if (const QString corp = filter("vlt_corp_no"); !corp.isEmpty()) {
         if (KvRuleLookups::meansAllCompanies(corp))
-            equal(QStringLiteral("r.vlt_corp_no"), KvRuleLookups::All);
+            equal(QStringLiteral("r.vlt_corp_no"), KvRuleContract::StoredAll);
         else
             appliesTo(KvRuleLookups::requireCompany(ctx, corp));
     }
     if (const QString acno = filter("acno"); !acno.isEmpty())
-        equal(QStringLiteral("r.acno"), acno == KvRuleLookups::AllText ? KvRuleLookups::All : acno);
+        equal(QStringLiteral("r.acno"), acno == KvRuleContract::AllText ? KvRuleContract::StoredAll : acno);
     if (const QString cur = filter("cur_code"); !cur.isEmpty())
         equal(QStringLiteral("r.cur_code"),
-              cur == KvRuleLookups::AllText || cur == KvRuleLookups::AllCurrencyCondition ? KvRuleLookups::AllCurrency
-                                                                                          : cur);
+              cur == KvRuleContract::AllText || cur == KvRuleContract::AllCurrencyCondition
+                  ? KvRuleContract::StoredAllCurrency
+                  : cur);
     if (const QString acname = filter("acname"); !acname.isEmpty()) {
         where += QStringLiteral(" AND ") + kAcname + QStringLiteral(" LIKE ? ESCAPE '\\'");
         values << KvRuleLookups::likeContaining(acname);
     }
     if (const QString trCode = filter("tr_code"); !trCode.isEmpty())
-        equal(QStringLiteral("r.tr_code"), trCode == KvRuleLookups::AllText ? KvRuleLookups::All : trCode);
+        equal(QStringLiteral("r.tr_code"), trCode == KvRuleContract::AllText ? KvRuleContract::StoredAll : trCode);
     const KvTradeRegistry &registry = ctx.shared.registry;
     if (const QString trName = filter("tr_name"); !trName.isEmpty()) {
         // Trade names are declared by the server, not stored: the codes whose name holds the text.
@@ -127,19 +114,28 @@ void queryRules(KvTradeContext &ctx)
             : QStringLiteral(" AND r.tr_code IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
     }
 
-    KvRowWriter rows(ctx.answer, queryFields());
+    namespace F = KvRuleContract::RuleField;
+    const QStringList &fields = KvRuleContract::ruleFields();
+    KvRowWriter rows(ctx.answer, fields);
     QSqlQuery q = ctx.db().exec(kvPagedSql(kQuerySelect + where, kQueryOrder, KvPage(), values), values);
-    // Every field but the trade's name and attribute comes from the statement.
-    const int selected = int(queryFields().size()) - 2;
+    // The column behind each field, found once; -1 for the fields made here.
+    const KvColumns cols(q);
+    const QStringList made = {F::TrName, F::Attribute, F::Amt};
+    QList<int> columnOf;
+    for (const QString &field : fields)
+        columnOf << (made.contains(field) ? -1 : cols.at(field));
+    const int centsColumn = cols.at(QStringLiteral("amt_cents"));
+    const qsizetype trCode = fields.indexOf(F::TrCode), trName = fields.indexOf(F::TrName),
+                    attribute = fields.indexOf(F::Attribute), amt = fields.indexOf(F::Amt);
     while (q.next()) {
         QStringList row;
-        for (int i = 0; i < selected; ++i)
-            row << q.value(i).toString();
+        for (int column : std::as_const(columnOf))
+            row << (column < 0 ? QString() : q.value(column).toString());
         // Trade name and attribute come from the declared trades; "ALL" has neither.
-        const KvTradeInfo *trade = KvRuleLookups::businessTrade(registry, row.at(5));
-        row.insert(6, trade ? trade->trName : QString());
-        row.insert(7, trade ? trade->attribute : QString());
-        row[13] = KvAmount::format(row.at(13).toLongLong());
+        const KvTradeInfo *trade = KvRuleLookups::businessTrade(registry, row.at(trCode));
+        row[trName] = trade ? trade->trName : QString();
+        row[attribute] = trade ? trade->attribute : QString();
+        row[amt] = KvAmount::format(q.value(centsColumn).toLongLong());
         rows.add(row);
     }
 }
