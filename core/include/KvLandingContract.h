@@ -14,6 +14,21 @@ namespace KvLandingContract {
 inline const QString Tasks = QStringLiteral("100329");
 inline const QString Decision = QStringLiteral("100325");
 inline const QString WhichRuleLands = QStringLiteral("100334");
+// Answer fields of "100334" (its request is a payment's submit fields and TrCode): whether it
+// would land ("1") and by what (`reason`, a rule's key or the limit; `reason_text` for people),
+// and where and for whom, as "100335" names them.
+namespace Hint {
+inline constexpr char Land[] = "land";
+inline constexpr char Reason[] = "reason";
+inline constexpr char ReasonText[] = "reason_text";
+inline constexpr char PayType[] = "pay_type";
+inline constexpr char LandingOrgCode[] = "luodi_orgcode";
+inline constexpr char LandingOrgName[] = "luodi_orgname";
+inline constexpr char AuthMode[] = "auth_mode";
+inline constexpr char AuthNum[] = "auth_num";
+inline constexpr char AuthUserNo[] = "auth_userno";     // with 1, 2 or 3: a named teller
+inline constexpr char AuthUserName[] = "auth_username"; // with 1, 2 or 3: the teller's name
+} // namespace Hint
 
 // Request fields of "100325", in the order the screen sends them.
 inline const QString OldSerialNo = QStringLiteral("old_serial_no"); // the payment
@@ -93,23 +108,23 @@ inline constexpr char Amt[] = "amt"; // "0.00"
 inline constexpr char CurCode[] = "cur_code";
 inline constexpr char Acno[] = "acno";
 inline constexpr char Acname[] = "acname";
-inline constexpr char PayType[] = "pay_type";
+using Hint::PayType;
 inline constexpr char OppAcno[] = "opp_acno";
 inline constexpr char OppAcname[] = "opp_acname";
 inline constexpr char OppCurCode[] = "opp_cur_code";
 inline constexpr char OppBankName[] = "opp_bank_name";
 inline constexpr char Purpose[] = "purpose";
 inline constexpr char Postscript[] = "postscript";
-inline constexpr char LandingOrgCode[] = "luodi_orgcode";
+using Hint::LandingOrgCode;
 inline constexpr char Stat[] = "stat"; // the payment's status
 inline constexpr char TrName[] = "tr_name";
 inline constexpr char CurName[] = "cur_name";
-inline constexpr char LandingOrgName[] = "luodi_orgname";
-inline constexpr char AuthMode[] = "auth_mode";
-inline constexpr char AuthNum[] = "auth_num";
-inline constexpr char AuthUserNo[] = "auth_userno";     // with 1, 2 or 3: a named teller
-inline constexpr char AuthUserName[] = "auth_username"; // with 1, 2 or 3: the teller's name
-inline constexpr char ReasonText[] = "reason_text";
+using Hint::AuthMode;
+using Hint::AuthNum;
+using Hint::AuthUserName;
+using Hint::AuthUserNo;
+using Hint::LandingOrgName;
+using Hint::ReasonText;
 inline constexpr char EndText[] = "end_text"; // why a task that no longer waits takes no decision
 } // namespace TaskDetail
 namespace DecisionField {
@@ -120,8 +135,8 @@ inline constexpr char TellerName[] = "teller_name";
 inline constexpr char OpTime[] = "op_time";
 inline constexpr char DealFlag[] = "deal_flag";
 inline constexpr char Message[] = "message";
-inline constexpr char Effective[] = "effective"; // "1" once it counts
-inline constexpr char Stat[] = "stat";           // the decision's own status
+inline constexpr char Effective[] = "effective";  // "1" once it counts
+inline constexpr char Stat[] = "stat";            // the decision's own status
 inline constexpr char StandInNo[] = "standin_no"; // the stand-in who decided in the teller's name
 } // namespace DecisionField
 KVCORE_EXPORT const QStringList &decisionFields();

@@ -115,4 +115,24 @@ KVCORE_EXPORT QString storedForm(int field, const QString &value);
 
 // The rule list's pending rows behind the lines of "100321".
 KVCORE_EXPORT const KvScreenContract &screen();
+
+// The lists the rule screens offer. Each is asked with the rule's company (VltCorpNo, "所有企业"
+// or empty for every company) and organisation (OrgCode) as far as the list depends on them.
+namespace Lookup {
+inline const QString Trades = QStringLiteral("100333");        // rows: Attribute, TrCode, TrName
+inline const QString Accounts = QStringLiteral("200032");      // rows: Acno, CurCode, Acname
+inline const QString LandingOrgans = QStringLiteral("100331"); // rows: OrgCode, OrgName, nearest first
+inline const QString Tellers = QStringLiteral("100332");       // rows: UserNo, UserName
+inline constexpr char VltCorpNo[] = "vlt_corp_no";
+inline constexpr char OrgCode[] = "org_code";
+inline constexpr char OrgName[] = "org_name";
+inline constexpr char Attribute[] = "attribute";
+inline constexpr char TrCode[] = "tr_code";
+inline constexpr char TrName[] = "tr_name";
+inline constexpr char Acno[] = "acno"; // "200032" filters by Acno, CurCode and part of Acname when given
+inline constexpr char CurCode[] = "cur_code";
+inline constexpr char Acname[] = "acname";
+inline constexpr char UserNo[] = "user_no";
+inline constexpr char UserName[] = "user_name";
+} // namespace Lookup
 } // namespace KvRuleContract

@@ -8,6 +8,7 @@
 #include "KvLandingContract.h"
 #include "KvPnlPageCtl.h"
 #include "KvPublic.h"
+#include "KvRuleContract.h"
 #include "KvScreenKit.h"
 #include "TKvCodeSelect.h"
 #include "TNextGrid.h"
@@ -422,17 +423,18 @@ void TfrmFallBankAuditingList::edtCorpNameButtonClick()
 int TfrmFallBankAuditingList::LoadTradeCodeList(QString &text, QString &cause)
 {
     KvExchangeSteps steps;
-    steps.TradeCode = QStringLiteral("100333");
+    namespace L = KvRuleContract::Lookup;
+    steps.TradeCode = L::Trades;
     steps.LookupFlags = true;
     steps.LastFlag = false;
     steps.Body = [this](TKvXMLDoc &doc) {
-        doc.AppendChildNode(KvSection::Body, QStringLiteral("org_code"), FOrgCode);
-        doc.AppendChildNode(KvSection::Body, KvLandingContract::VltCorpNo, edtCorpName->Code().trimmed());
+        doc.AppendChildNode(KvSection::Body, QLatin1String(L::OrgCode), FOrgCode);
+        doc.AppendChildNode(KvSection::Body, QLatin1String(L::VltCorpNo), edtCorpName->Code().trimmed());
     };
     steps.Answer = [this](TKvXMLDoc &, TKvStrQuery &rows, QString &, QString &) {
         for (int row = 1; row <= rows.RecordCount(); ++row)
-            edtTradeCode->AddItem(rows.GetFieldValue(QStringLiteral("tr_code"), row),
-                                  rows.GetFieldValue(QStringLiteral("tr_name"), row));
+            edtTradeCode->AddItem(rows.GetFieldValue(QLatin1String(L::TrCode), row),
+                                  rows.GetFieldValue(QLatin1String(L::TrName), row));
         edtTradeCode->DeleteInValidChar();
         return 0;
     };

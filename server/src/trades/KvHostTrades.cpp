@@ -1,4 +1,5 @@
 #include "flow/KvFlow.h"
+#include "KvHostContract.h"
 #include "KvProtocol.h"
 #include "storage/KvColumns.h"
 #include "storage/KvFileStore.h"
@@ -58,7 +59,8 @@ void demoUsers(KvTradeContext &ctx)
     // Anyone may ask, before logging in: a list of who may log in is for a demonstration only.
     if (ctx.config(QStringLiteral("demo_data")) != QLatin1String("1"))
         kvFail(KvRet::Denied, QStringLiteral("演示用户列表只在演示数据库中提供"));
-    KvRowWriter rows(ctx.answer, {QStringLiteral("user_no"), QStringLiteral("user_name"), QStringLiteral("role_desc")});
+    namespace U = KvHostContract::DemoUser;
+    KvRowWriter rows(ctx.answer, {U::UserNo, U::UserName, U::RoleDesc});
     const QString platform = ctx.platformCorp();
     QSqlQuery q = ctx.db().exec(
         QStringLiteral("SELECT u.user_no, u.user_name, u.corp_code, c.corp_name, o.org_name FROM users u"
@@ -81,8 +83,9 @@ void demoUsers(KvTradeContext &ctx)
 
 void logIn(KvTradeContext &ctx)
 {
-    const QString userNo = ctx.body(QStringLiteral("user_no")).trimmed();
-    const QString password = ctx.body(QStringLiteral("password"));
+    namespace L = KvHostContract::LogIn;
+    const QString userNo = ctx.body(L::UserNo).trimmed();
+    const QString password = ctx.body(L::Password);
     // One message for an unknown user and a wrong password, so the answer tells nobody which
     // user numbers exist.
     const QString refusal = QStringLiteral("用户号或密码错误");
@@ -127,21 +130,21 @@ void logIn(KvTradeContext &ctx)
     throttle.succeeded(userNo, ctx.caller.address);
 
     user.roles = rolesOf(ctx.db(), user.userNo);
-    ctx.setHead(QStringLiteral("session"), KvSessions::open(ctx.db(), user, ctx.sessionLimits(), ctx.now));
+    ctx.setHead(KvHostContract::Session, KvSessions::open(ctx.db(), user, ctx.sessionLimits(), ctx.now));
 
     const QList<QPair<QString, QString>> fields = {
-        {"user_no", user.userNo},
-        {"user_name", user.userName},
-        {"corp_code", user.corpCode},
-        {"corp_name", user.corpName},
-        {"org_code", user.orgCode},
-        {"org_name", user.orgName},
-        {"acc_date", ctx.accountingDate()},
-        {"platform_corp_code", ctx.platformCorp()},
-        {"abort_switch", ctx.config(QStringLiteral("abort_switch"), QStringLiteral("0"))},
-        {"audit_comment1", ctx.config(QStringLiteral("audit_comment1"))},
-        {"audit_comment2", ctx.config(QStringLiteral("audit_comment2"))},
-        {"roles", user.roles.join(QLatin1Char(','))},
+        {L::UserNo, user.userNo},
+        {L::UserName, user.userName},
+        {L::CorpCode, user.corpCode},
+        {L::CorpName, user.corpName},
+        {L::OrgCode, user.orgCode},
+        {L::OrgName, user.orgName},
+        {L::AccDate, ctx.accountingDate()},
+        {L::PlatformCorpCode, ctx.platformCorp()},
+        {L::AbortSwitch, ctx.config(QStringLiteral("abort_switch"), QStringLiteral("0"))},
+        {L::AuditComment1, ctx.config(QStringLiteral("audit_comment1"))},
+        {L::AuditComment2, ctx.config(QStringLiteral("audit_comment2"))},
+        {L::Roles, user.roles.join(QLatin1Char(','))},
     };
     for (const auto &field : fields)
         ctx.setBody(field.first, field.second);

@@ -104,7 +104,8 @@ void queryTasks(KvTradeContext &ctx)
     if (!platform) {
         condition(QStringLiteral("k.corp_code = ?"), {KvRuleLookups::requireCompany(ctx, user.corpCode).code});
     } else if (waiting) {
-        where += QStringLiteral(" AND ") + KvLandingTasks::waitingForTeller(user.orgCode, user.userNo, ctx.accountingDate(), values);
+        where += QStringLiteral(" AND ")
+            + KvLandingTasks::waitingForTeller(user.orgCode, user.userNo, ctx.accountingDate(), values);
     } else {
         condition(QStringLiteral("d.luodi_orgcode = ?"), {user.orgCode});
     }
@@ -289,7 +290,8 @@ std::optional<KvInboxWork> waitingTasks(KvTradeContext &ctx)
     // by its key; never a pass over every transaction.
     work.where = QStringLiteral(
                      "(t.serial_no, t.tr_acdt) IN (SELECT k.serial_no, k.tr_acdt FROM landing_tasks k WHERE ")
-        + KvLandingTasks::waitingForTeller(user.orgCode, user.userNo, ctx.accountingDate(), work.values) + QLatin1Char(')');
+        + KvLandingTasks::waitingForTeller(user.orgCode, user.userNo, ctx.accountingDate(), work.values)
+        + QLatin1Char(')');
     work.action = KvInboxContract::Decide;
     work.funcCode = kProcessTask;
     return work;
@@ -300,7 +302,7 @@ std::optional<KvInboxWork> waitingTasks(KvTradeContext &ctx)
 // depends on is checked; the payee may still be missing.
 void whichRuleLands(KvTradeContext &ctx)
 {
-    const QString named = ctx.body(QStringLiteral("vlt_corp_no")).trimmed();
+    const QString named = ctx.body(KvLandingContract::VltCorpNo).trimmed();
     QString corpCode = ctx.user->corpCode;
     if (ctx.isPlatform() && KvRuleLookups::meansAllCompanies(named))
         kvFail(KvRet::Invalid, QStringLiteral("企业不能为空"));
@@ -308,7 +310,7 @@ void whichRuleLands(KvTradeContext &ctx)
         corpCode = named;
     const KvRuleLookups::Company company = KvRuleLookups::requireCompany(ctx, corpCode);
     const KvPayment payment = KvPayments::read(
-        ctx.db(), ctx.body(QStringLiteral("tr_code")).trimmed(), company.code,
+        ctx.db(), ctx.body(KvLandingContract::TrCode).trimmed(), company.code,
         [&ctx](const QString &name) { return ctx.body(name); }, false);
     const KvTradeRegistry &registry = ctx.shared.registry;
     const KvLandingDecision d = KvLandingTasks::evaluate(ctx.db(), KvPayments::forLanding(payment, registry));
@@ -327,25 +329,25 @@ void whichRuleLands(KvTradeContext &ctx)
         return code.isEmpty() ? QString() : db.scalar(sql, {code}).toString();
     };
     const QString userName = QStringLiteral("SELECT user_name FROM users WHERE user_no = ?");
+    namespace H = KvLandingContract::Hint;
     const QList<QPair<QString, QString>> fields = {
-        {"land", d.lands ? QStringLiteral("1") : QStringLiteral("0")},
-        {"reason", reason},
-        {"reason_text", reasonText},
-        {"pay_type", payment.payType},
-        {"luodi_orgcode", d.landingOrgCode},
-        {"luodi_orgname",
+        {H::Land, d.lands ? QStringLiteral("1") : QStringLiteral("0")},
+        {H::Reason, reason},
+        {H::ReasonText, reasonText},
+        {H::PayType, payment.payType},
+        {H::LandingOrgCode, d.landingOrgCode},
+        {H::LandingOrgName,
          nameOf(QStringLiteral("SELECT org_name FROM organisations WHERE org_code = ?"), d.landingOrgCode)},
-        {"auth_mode", d.authMode},
-        {"auth_num", d.lands ? QString::number(d.authNum) : QString()},
-        {"auth_userno1", d.tellers[0]},
-        {"auth_username1", nameOf(userName, d.tellers[0])},
-        {"auth_userno2", d.tellers[1]},
-        {"auth_username2", nameOf(userName, d.tellers[1])},
-        {"auth_userno3", d.tellers[2]},
-        {"auth_username3", nameOf(userName, d.tellers[2])},
+        {H::AuthMode, d.authMode},
+        {H::AuthNum, d.lands ? QString::number(d.authNum) : QString()},
     };
     for (const auto &field : fields)
         ctx.setBody(field.first, field.second);
+    for (int i = 0; i < 3; ++i) {
+        const QString n = QString::number(i + 1);
+        ctx.setBody(QLatin1String(H::AuthUserNo) + n, d.tellers[i]);
+        ctx.setBody(QLatin1String(H::AuthUserName) + n, nameOf(userName, d.tellers[i]));
+    }
 }
 
 } // namespace
