@@ -2,8 +2,9 @@
 
 // What every screen is built from, written once: the characters its edits refuse, captioned
 // controls placed on a panel, a grid's columns as a table, a notice that names a control and
-// takes the focus there, and the code-select edit's reaction switch held off while the screen
-// rewrites the edit. A screen declares its controls and columns as data and calls these:
+// takes the focus there, the code-select edit's reaction switch held off while the screen
+// rewrites the edit, and the fields every request on a landed payment shows (the payment by
+// serial and date, and the reason). A screen declares its controls and columns as data and calls these:
 //
 //   const KvControlPlacer place(pnlCondition, {.Height = 24});
 //   edtSerialNo = place.add<TRzEdit>("edtSerialNo", QStringLiteral("流水号："), 375, 10, 140);

@@ -106,6 +106,9 @@ void KvLandingEnds::endPending(KvDb &db, const QString &taskSerialNo, const QStr
 
 void KvLandingEnds::endRemovedDecisions(KvDb &db, const KvLandingTask &task, const QString &why)
 {
+    // Read before the decisions are: a statement's rows are streamed on the one connection.
+    const KvLandingDeciders who = task.deciders();
+    const QStringList passed = KvLandingTasks::passedBy(db, task);
     QSqlQuery q = db.exec(QStringLiteral("SELECT t.serial_no, t.tr_acdt, t.stat, d.teller_no, d.standin_no"
                                          " FROM landing_decisions d"
                                          " JOIN transactions t ON t.serial_no = d.serial_no AND t.tr_acdt = d.tr_acdt"
@@ -114,8 +117,6 @@ void KvLandingEnds::endRemovedDecisions(KvDb &db, const KvLandingTask &task, con
                           {task.serialNo, task.trAcdt});
     const KvColumns cols(q);
     QList<QPair<Pending, QString>> removed;
-    const KvLandingDeciders who = task.deciders();
-    const QStringList passed = KvLandingTasks::passedBy(db, task);
     while (q.next()) {
         const QString teller = cols.text(q, "teller_no");
         if (KvLanding::mayDecide(who, passed, teller))
