@@ -4,7 +4,8 @@
 // controls placed on a panel, a grid's columns as a table, a notice that names a control and
 // takes the focus there, the code-select edit's reaction switch held off while the screen
 // rewrites the edit, and the fields every request on a landed payment shows (the payment by
-// serial and date, and the reason). A screen declares its controls and columns as data and calls these:
+// serial and date, and the reason). A screen declares its controls and columns as data and
+// calls these:
 //
 //   const KvControlPlacer place(pnlCondition, {.Height = 24});
 //   edtSerialNo = place.add<TRzEdit>("edtSerialNo", QStringLiteral("流水号："), 375, 10, 140);
