@@ -7,6 +7,7 @@
 #include "TNxColumns.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QWidget>
 
 // ---- captioned controls ------------------------------------------------------------------------
@@ -82,6 +83,15 @@ void KvAddGridColumns(TNextGrid *grid, std::span<const KvColumnSpec> columns)
 {
     for (const KvColumnSpec &column : columns)
         KvAddGridColumn(grid, column);
+}
+
+// ---- serial numbers ----------------------------------------------------------------------------
+
+QString KvSerialNoOnWire(const QString &typed)
+{
+    static const QRegularExpression number(QStringLiteral("^\\d{1,9}$"));
+    const QString trimmed = typed.trimmed();
+    return number.match(trimmed).hasMatch() ? trimmed.rightJustified(10, QLatin1Char('0')) : trimmed;
 }
 
 // ---- focus and notices -------------------------------------------------------------------------

@@ -84,6 +84,9 @@ bool TfrmFallReassign::CheckData()
 {
     if (edtSerialNo->text().trimmed().isEmpty())
         return KvNotice(QStringLiteral("支付流水号不能为空！"), edtSerialNo);
+    // "80" is the payment "0000000080": the edit shows the serial that is sent.
+    if (!edtSerialNo->isReadOnly())
+        edtSerialNo->setText(KvSerialNoOnWire(edtSerialNo->text()));
     if (!dteTradeDate->Date().isValid())
         return KvNotice(QStringLiteral("支付会计日期不能为空！"), dteTradeDate);
     if (reasonLine(mmoReason).isEmpty())
