@@ -52,6 +52,9 @@ struct KvServerOptions
     // The clock of session and log-in limits, in seconds since 1970 (UTC); the system clock when
     // empty. Every server on one database should run on the same time.
     std::function<qint64()> clock;
+    // Told each step while a new database is created and seeded with the demo data (the
+    // first start takes seconds), on the thread that opens it; not called otherwise.
+    std::function<void(const QString &step)> progress;
 };
 
 // Who sent a request, as the transport sees it: the peer's address for a network transport

@@ -201,8 +201,12 @@ bool KvServer::open(const QString &database, const QString &filesDir, QString *e
     // The demo payments go through the trades, so they come once the server can serve them.
     // Without them the demo still works: a failure is reported, not fatal.
     QString why;
-    if (seeded && d->shared.options.demoPayments && !KvDemoPayments::seed(d->shared, db, d->now(), &why))
-        qWarning().noquote() << "demo payments not created:" << why;
+    if (seeded && d->shared.options.demoPayments) {
+        if (d->shared.options.progress)
+            d->shared.options.progress(QStringLiteral("演示支付及其落地任务"));
+        if (!KvDemoPayments::seed(d->shared, db, d->now(), &why))
+            qWarning().noquote() << "demo payments not created:" << why;
+    }
     endOverdueTasks();
     return true;
 }
