@@ -18,6 +18,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QtDebug>
 
@@ -184,6 +185,8 @@ bool KvServer::open(const QString &database, const QString &filesDir, QString *e
     // Closed to others, so is everything in it, whatever rights older files were given.
     KvPrivateFiles::tighten(files);
 
+    // The progress callback belongs to this opening: whatever it refers to may be gone after.
+    const auto forgetProgress = qScopeGuard([this] { d->shared.options.progress = nullptr; });
     if (!d->connection.open(database, error))
         return false;
     KvDb &db = d->db();
