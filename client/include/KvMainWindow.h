@@ -38,9 +38,10 @@ public:
     QString tabTitle(const TfrmModuleBase *screen) const;
     // What the status bar says of the inbox: the count waiting, or why the last refresh failed.
     QLabel *inboxState() const { return m_inboxState; }
-    // The help topic of the screen in front: the screen holding the keyboard focus (a
-    // screen's own dialog included), else the screen of the current tab, else the client's.
-    QString helpTopicInFront() const;
+    // The help topic of the screen in front: the screen holding `from` (the keyboard focus
+    // when null; a screen's own dialog included), else the screen of the current tab, else
+    // the client's.
+    QString helpTopicInFront(const QWidget *from = nullptr) const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -324,10 +324,10 @@ QString KvMainWindow::windowKey(const QString &what) const
     return QStringLiteral("MainWindow/") + (user.isEmpty() ? QStringLiteral("_") : user) + QLatin1Char('/') + what;
 }
 
-QString KvMainWindow::helpTopicInFront() const
+QString KvMainWindow::helpTopicInFront(const QWidget *from) const
 {
-    for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget()) {
-        if (auto *screen = qobject_cast<TfrmModuleBase *>(w))
+    for (const QWidget *w = from ? from : QApplication::focusWidget(); w; w = w->parentWidget()) {
+        if (const auto *screen = qobject_cast<const TfrmModuleBase *>(w))
             return screen->HelpTopic();
     }
     if (auto *screen = qobject_cast<TfrmModuleBase *>(m_tabs->currentWidget()))
@@ -337,13 +337,13 @@ QString KvMainWindow::helpTopicInFront() const
 
 bool KvMainWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    // A key reaches the filter once for each widget it passes on its way up: only the first,
-    // at the focus widget, and only in a window other than this one, whose action has F1.
-    if (event->type() == QEvent::KeyPress && watched == QApplication::focusWidget()
-        && static_cast<QKeyEvent *>(event)->matches(QKeySequence::HelpContents)) {
-        const QWidget *window = static_cast<QWidget *>(watched)->window();
+    // The first widget the key reaches takes it (it goes no further), in a window other than
+    // this one, whose action has F1.
+    const auto *widget = event->type() == QEvent::KeyPress ? qobject_cast<QWidget *>(watched) : nullptr;
+    if (widget && static_cast<QKeyEvent *>(event)->matches(QKeySequence::HelpContents)) {
+        const QWidget *window = widget->window();
         if (window != this && window != m_services.helpWindow()) {
-            m_services.showHelp(helpTopicInFront());
+            m_services.showHelp(helpTopicInFront(widget));
             return true;
         }
     }

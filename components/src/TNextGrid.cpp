@@ -590,14 +590,15 @@ void TNextGrid::setShowFooter(bool on)
 QString TNextGrid::footerText(const TNxCustomColumn *column, bool wholeResult) const
 {
     const int rows = wholeResult ? ResultRowCount() : RowCount();
-    // On screen the footer tells what the filter shows; the whole result is never filtered.
+    // On screen the footer tells what the filter shows ("5/20"); the whole result is never
+    // filtered.
     const bool filtered = !wholeResult && m_view->filtering();
     switch (column->Footer()) {
     case TNxCustomColumn::FooterType::None:
         return QString();
     case TNxCustomColumn::FooterType::Count:
         if (filtered)
-            return column->FooterCaption() + QStringLiteral("%1（共 %2）").arg(ShownRowCount()).arg(rows);
+            return column->FooterCaption() + QStringLiteral("%1/%2").arg(ShownRowCount()).arg(rows);
         return column->FooterCaption() + QString::number(rows);
     case TNxCustomColumn::FooterType::Sum:
         break;
