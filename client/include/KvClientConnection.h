@@ -9,6 +9,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 class IKvTransport;
@@ -26,8 +27,10 @@ public:
     static QString defaultDemoPassword();
 
     // Opens (creating and seeding when new) "<folder>/kvdemo.sqlite" with its files in
-    // "<folder>/files". `demoPassword` is used only when the database is seeded.
-    bool openEmbedded(const QString &folder, const QString &demoPassword, QString &error, int passwordIterations = 0);
+    // "<folder>/files". `demoPassword` is used only when the database is seeded; `progress`
+    // is told each step of the seeding.
+    bool openEmbedded(const QString &folder, const QString &demoPassword, QString &error, int passwordIterations = 0,
+                      std::function<void(const QString &step)> progress = {});
     // kvserver at `url` ("http://127.0.0.1:8642" or the full ".../trade" address). Plain
     // HTTP is accepted for loopback addresses only unless `allowInsecure`: the password and
     // the session token would otherwise cross the network readable by anyone on the way.

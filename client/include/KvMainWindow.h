@@ -38,13 +38,20 @@ public:
     QString tabTitle(const TfrmModuleBase *screen) const;
     // What the status bar says of the inbox: the count waiting, or why the last refresh failed.
     QLabel *inboxState() const { return m_inboxState; }
+    // The help topic of the screen in front: the screen holding `from` (the keyboard focus
+    // when null; a screen's own dialog included), else the screen of the current tab, else
+    // the client's.
+    QString helpTopicInFront(const QWidget *from = nullptr) const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // F1 in a dialog, which the main window's own shortcut does not reach.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildFunctions(const KvPluginRegistry &plugins);
     void openTyped();
+    void filterGridInFront();
     void inboxRefreshed(int waiting, int arrived);
     void inboxFailed(const QString &text, const QString &cause);
     // Where the user's window layout is kept ("MainWindow/<user>/geometry").

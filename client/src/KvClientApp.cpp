@@ -9,6 +9,7 @@
 #include "KvMainWindow.h"
 #include "KvPluginRegistry.h"
 #include "KvScreenshot.h"
+#include "KvWaitWindow.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -81,7 +82,15 @@ bool connectServer(const KvClientOptions &options, KvClientConnection &connectio
         return connection.openHttp(QUrl(options.serverUrl), options.insecureHttp, options.timeoutSeconds, error,
                                    options.caFile);
     const QString folder = options.dataDir.isEmpty() ? KvClientConnection::defaultDataFolder() : options.dataDir;
-    return connection.openEmbedded(folder, KvClientConnection::defaultDemoPassword(), error);
+    // The first start creates the demo database, which takes seconds: a window says which
+    // step it is at, rather than nothing showing at all.
+    std::unique_ptr<KvWaitWindow> starting;
+    const auto progress = [&](const QString &step) {
+        if (!starting)
+            starting = std::make_unique<KvWaitWindow>(nullptr);
+        starting->showText(QStringLiteral("首次启动，正在创建演示数据库：\n%1").arg(step));
+    };
+    return connection.openEmbedded(folder, KvClientConnection::defaultDemoPassword(), error, 0, progress);
 }
 
 // kvclient --voucher: log in, write the voucher, log out; nothing is shown.

@@ -33,7 +33,7 @@ QString KvClientConnection::defaultDemoPassword()
 }
 
 bool KvClientConnection::openEmbedded(const QString &folder, const QString &demoPassword, QString &error,
-                                      int passwordIterations)
+                                      int passwordIterations, std::function<void(const QString &step)> progress)
 {
     QDir dir(folder);
     if (!dir.mkpath(QStringLiteral("files"))) {
@@ -46,6 +46,7 @@ bool KvClientConnection::openEmbedded(const QString &folder, const QString &demo
     KvServerOptions options;
     options.demoPassword = demoPassword;
     options.passwordIterations = passwordIterations;
+    options.progress = std::move(progress);
     m_server = std::make_unique<KvServer>(options);
     const QString database = dir.absoluteFilePath(QStringLiteral("kvdemo.sqlite"));
     if (!m_server->open(database, dir.absoluteFilePath(QStringLiteral("files")), &error)) {

@@ -393,6 +393,16 @@ void KvClientServices::showHelp(const QString &keyword)
         layout->addWidget(buttons);
         m_help->resize(720, 640);
     }
+    // Asked for from a modal dialog, the help window belongs to that dialog, or the dialog
+    // would keep it from being read, scrolled or closed until it is done.
+    QWidget *owner = QApplication::activeModalWidget();
+    if (!owner || owner == m_help)
+        owner = m_mainForm;
+    if (m_help->parentWidget() != owner) {
+        const QRect place = m_help->geometry();
+        m_help->setParent(owner, Qt::Window);
+        m_help->setGeometry(place);
+    }
     auto *browser = m_help->findChild<QTextBrowser *>(QStringLiteral("txtHelp"));
     const QString topic = KvHelp::pagePath(keyword).isEmpty() ? KvHelp::ClientTopic : keyword;
     browser->setSource(QUrl(QStringLiteral("qrc:/help/%1.html").arg(topic)));

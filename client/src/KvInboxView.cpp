@@ -81,7 +81,8 @@ KvInboxView::KvInboxView(KvClientSession &session, KvClientServices &services, Q
         m_services.showFlowView(m_rows.at(row));
     });
     // Enter on a row and a double click both activate it.
-    connect(m_grid, &QAbstractItemView::activated, this, [this](const QModelIndex &index) { open(index.row()); });
+    connect(m_grid, &QAbstractItemView::activated, this,
+            [this](const QModelIndex &index) { open(m_grid->RowAt(index)); });
     connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, &KvInboxView::updateButtons);
 
     auto *buttons = new QHBoxLayout;

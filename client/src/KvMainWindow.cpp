@@ -6,12 +6,14 @@
 #include "KvDictionary.h"
 #include "KvInboxView.h"
 #include "KvPluginRegistry.h"
+#include "TNextGrid.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -112,15 +114,19 @@ KvMainWindow::KvMainWindow(KvClientSession &session, KvClientServices &services,
     system->addSeparator();
     system->addAction(QStringLiteral("退出(&X)"), this, &QWidget::close);
 
-    // F1: the open screen's help, else the client's.
+    // Ctrl+F: the quick filter of the grid in front (a grid with the focus takes it itself).
+    auto *filter = system->addAction(QStringLiteral("筛选列表(&L)"), this, &KvMainWindow::filterGridInFront);
+    filter->setObjectName(QStringLiteral("actFilterGrid"));
+    filter->setShortcut(QKeySequence::Find);
+
+    // F1: the help of the screen in front, from anywhere in the window; dialogs pass theirs
+    // through the filter below.
     auto *help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
-    auto *screenHelp = help->addAction(QStringLiteral("当前界面的帮助(&H)"), this, [this]() {
-        if (auto *screen = qobject_cast<TfrmModuleBase *>(m_tabs->currentWidget()))
-            m_services.showHelp(screen->HelpTopic());
-        else
-            m_services.showHelp(QStringLiteral("KvClient"));
-    });
+    auto *screenHelp = help->addAction(QStringLiteral("当前界面的帮助(&H)"), this,
+                                       [this]() { m_services.showHelp(helpTopicInFront()); });
+    screenHelp->setObjectName(QStringLiteral("actScreenHelp"));
     screenHelp->setShortcut(QKeySequence::HelpContents);
+    qApp->installEventFilter(this);
     help->addAction(QStringLiteral("客户端使用说明(&C)"), this,
                     [this]() { m_services.showHelp(QStringLiteral("KvClient")); });
 
@@ -147,6 +153,7 @@ KvMainWindow::KvMainWindow(KvClientSession &session, KvClientServices &services,
 
 KvMainWindow::~KvMainWindow()
 {
+    qApp->removeEventFilter(this);
     m_services.dockHandler = nullptr;
     m_services.setMainForm(nullptr);
 }
@@ -315,4 +322,50 @@ QString KvMainWindow::windowKey(const QString &what) const
     user.replace(QLatin1Char('/'), QLatin1Char('_'));
     user.replace(QLatin1Char('\\'), QLatin1Char('_'));
     return QStringLiteral("MainWindow/") + (user.isEmpty() ? QStringLiteral("_") : user) + QLatin1Char('/') + what;
+}
+
+QString KvMainWindow::helpTopicInFront(const QWidget *from) const
+{
+    for (const QWidget *w = from ? from : QApplication::focusWidget(); w; w = w->parentWidget()) {
+        if (const auto *screen = qobject_cast<const TfrmModuleBase *>(w))
+            return screen->HelpTopic();
+    }
+    if (auto *screen = qobject_cast<TfrmModuleBase *>(m_tabs->currentWidget()))
+        return screen->HelpTopic();
+    return QStringLiteral("KvClient");
+}
+
+bool KvMainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // The first widget the key reaches takes it (it goes no further), in a window other than
+    // this one, whose action has F1.
+    const auto *widget = event->type() == QEvent::KeyPress ? qobject_cast<QWidget *>(watched) : nullptr;
+    if (widget && static_cast<QKeyEvent *>(event)->matches(QKeySequence::HelpContents)) {
+        const QWidget *window = widget->window();
+        if (window != this && window != m_services.helpWindow()) {
+            m_services.showHelp(helpTopicInFront(widget));
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void KvMainWindow::filterGridInFront()
+{
+    // The grid holding the focus, else the first grid shown in the current tab, else the inbox.
+    for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        if (auto *grid = qobject_cast<TNextGrid *>(w)) {
+            grid->ShowFilter();
+            return;
+        }
+    }
+    if (QWidget *screen = m_tabs->currentWidget()) {
+        for (TNextGrid *grid : screen->findChildren<TNextGrid *>()) {
+            if (grid->isVisible()) {
+                grid->ShowFilter();
+                return;
+            }
+        }
+    }
+    m_inbox->grid()->ShowFilter();
 }

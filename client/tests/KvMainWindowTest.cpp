@@ -1,11 +1,17 @@
 // The main window as a user meets it: codes grouped by plug-in, a typed code opening a tab,
-// and a tab that closes only through its screen's close check.
+// a tab that closes only through its screen's close check, and help from wherever one is.
 #include "KvClientTestSupport.h"
 
 #include "KvMainWindow.h"
+#include "TNextGrid.h"
+#include "TNxCustomColumn.h"
 #include "TRzNumericEdit.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QHeaderView>
+#include <QTabBar>
+#include <QTimer>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
@@ -121,4 +127,140 @@ TEST_F(ClientTest, MainWindowComesBackAsEachUserLeftIt)
         EXPECT_EQ(window.size(), u.size) << u.user;
         session->logout();
     }
+}
+
+// F1 opens the help of the screen in front wherever the keyboard is: the screen's grid, the
+// function code box, the inbox, and a dialog the screen opened, whose help window then stays
+// usable beside it.
+TEST_F(ClientTest, F1OpensTheHelpOfTheScreenInFrontFromEveryPartOfTheWindow)
+{
+    login(QStringLiteral("T101"));
+    KvMainWindow window(*session, *services, plugins, QStringLiteral("test"));
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto *code = window.findChild<QLineEdit *>(QStringLiteral("edtFuncCode"));
+    const auto helpTitle = [&]() {
+        QWidget *help = services->helpWindow();
+        return help && help->isVisible() ? help->windowTitle() : QString();
+    };
+    const auto closeHelp = [&]() {
+        if (QWidget *help = services->helpWindow())
+            help->close();
+    };
+
+    // With no screen open, the client's own help.
+    code->setFocus();
+    QTest::keyClick(code, Qt::Key_F1);
+    EXPECT_EQ(helpTitle(), QStringLiteral("帮助 - 落地审批管理客户端"));
+    closeHelp();
+
+    QTest::keyClicks(code, QStringLiteral("100325"));
+    QTest::keyClick(code, Qt::Key_Return);
+    ASSERT_EQ(window.tabs()->count(), 1);
+    TfrmModuleBase *screen = lastScreen();
+    services->showHelp(screen->HelpTopic());
+    const QString screenHelp = helpTitle();
+    ASSERT_NE(screenHelp, QStringLiteral("帮助 - 落地审批管理客户端"));
+    closeHelp();
+    auto *grid = screen->findChild<TNextGrid *>(QStringLiteral("grdList"));
+    ASSERT_TRUE(grid);
+    for (QWidget *focus :
+         {static_cast<QWidget *>(grid), static_cast<QWidget *>(code), static_cast<QWidget *>(window.inbox()->grid()),
+          static_cast<QWidget *>(window.tabs()->tabBar())}) {
+        QApplication::setActiveWindow(&window);
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_F1);
+        EXPECT_EQ(helpTitle(), screenHelp) << focus->objectName();
+        closeHelp();
+    }
+
+    // A modal dialog of the screen: the help is its screen's and is not blocked by it.
+    QDialog dialog(screen);
+    auto *edit = new QLineEdit(&dialog);
+    QString seen;
+    bool usable = false;
+    QTimer::singleShot(0, &dialog, [&]() {
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_F1);
+        seen = helpTitle();
+        const QWidget *help = services->helpWindow();
+        usable = help && QApplication::activeModalWidget() == &dialog && help->parentWidget() == &dialog;
+        dialog.reject();
+    });
+    dialog.exec();
+    EXPECT_EQ(seen, screenHelp);
+    EXPECT_TRUE(usable) << "the help window belongs to the dialog, so the dialog does not block it";
+}
+
+// A teller sorts and filters as the day goes: the inbox sorted by serial opens the task shown
+// first, and the task list filtered to one currency counts and sums only the rows it shows.
+TEST_F(ClientTest, SortedAndFilteredGridsActOnTheRowShownAndCountWhatTheyShow)
+{
+    login(QStringLiteral("T101"));
+    KvMainWindow window(*session, *services, plugins, QStringLiteral("test"));
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto clickHeader = [](TNextGrid *grid, const char *column) {
+        QHeaderView *header = grid->horizontalHeader();
+        const int index = grid->ColumnByName(QLatin1String(column))->Index();
+        const int x = header->sectionViewportPosition(index) + header->sectionSize(index) / 2;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+    };
+
+    // The inbox, newest serial first: Enter on the first row opens that task.
+    TNextGrid *inbox = window.inbox()->grid();
+    ASSERT_GE(inbox->RowCount(), 2);
+    QString newest;
+    for (const KvInboxRow &row : window.inbox()->rows())
+        newest = std::max(newest, row.SerialNo);
+    clickHeader(inbox, "colSerialNo");
+    clickHeader(inbox, "colSerialNo");
+    inbox->setFocus();
+    QTest::mouseClick(inbox->viewport(), Qt::LeftButton, {}, inbox->visualRect(inbox->model()->index(0, 1)).center());
+    QTest::keyClick(inbox, Qt::Key_Return);
+    ASSERT_EQ(window.tabs()->count(), 1);
+    auto *opened = lastScreen()->findChild<QLineEdit *>(QStringLiteral("edtSerialNo"));
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->text(), newest);
+    lastScreen()->FDataChanged = false;
+    ASSERT_TRUE(window.closeTab(0));
+
+    // The task list by amount, highest first, narrowed to one company's name.
+    auto *code = window.findChild<QLineEdit *>(QStringLiteral("edtFuncCode"));
+    QTest::keyClicks(code, QStringLiteral("100325"));
+    QTest::keyClick(code, Qt::Key_Return);
+    ASSERT_EQ(window.tabs()->count(), 1);
+    auto *tasks = lastScreen()->findChild<TNextGrid *>(QStringLiteral("grdList"));
+    ASSERT_TRUE(tasks);
+    const int all = tasks->RowCount();
+    ASSERT_GE(all, 3);
+    clickHeader(tasks, "colAmount");
+    clickHeader(tasks, "colAmount");
+    QApplication::setActiveWindow(&window);
+    tasks->setFocus();
+    QTest::keyClick(tasks, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(tasks->FilterEdit()->isVisible());
+    tasks->FilterEdit()->insert(QStringLiteral("美元"));
+    const QList<int> shown = tasks->ShownRows();
+    ASSERT_FALSE(shown.isEmpty());
+    const TNxCustomColumn *amount = tasks->ColumnByName(QStringLiteral("colAmount"));
+    const TNxCustomColumn *currency = tasks->ColumnByName(QStringLiteral("colCurrName"));
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        EXPECT_EQ(tasks->Cell(currency, shown.at(i)), QStringLiteral("美元"));
+        if (i > 0) {
+            EXPECT_GE(tasks->CellAsFloat(amount, shown.at(i - 1)), tasks->CellAsFloat(amount, shown.at(i)));
+        }
+    }
+    const TNxCustomColumn *counted = nullptr;
+    for (const TNxCustomColumn *column : tasks->Columns()) {
+        if (column->Footer() == TNxCustomColumn::FooterType::Count)
+            counted = column;
+    }
+    ASSERT_TRUE(counted);
+    EXPECT_TRUE(counted->FooterText().endsWith(QStringLiteral("%1/%2").arg(shown.size()).arg(all)))
+        << counted->FooterText();
+    keepScreenshot(&window, "grid-sorted-filtered.png");
+    lastScreen()->FDataChanged = false;
 }

@@ -11,14 +11,22 @@
 #include <functional>
 #include <memory>
 
+class QLabel;
+class QLineEdit;
 class QMenu;
 class KvTable;
 class KvGridModel;
 class KvGridFooter;
+class KvGridSortFilter;
 
 // The list grid of the screens: a read-only view over its own table model, whole rows
 // selected, header and footer rows 25 pixels high, grid lines. Columns (TNx…Column) are added
 // in position order; the grid owns them. Rows and columns are 0-based.
+//
+// The user sorts by clicking a header (again to reverse) and narrows the rows with the quick
+// filter (Ctrl+F, or the grid's context menu). Both change only how the rows show: every row
+// number below is the model's, which neither moves, so what a screen reads or acts on by row
+// (the selected row included) is the same data however the rows are shown.
 class KVCOMPONENTS_EXPORT TNextGrid : public QTableView
 {
     Q_OBJECT
@@ -58,8 +66,21 @@ public:
     // dropped when a cell of the row is set, moved with the row, gone with it.
     QByteArrayView RowCache(int row) const;
     void SetRowCache(int row, QByteArrayView bytes);
-    int SelectedRow() const; // -1 when none
-    void SelectRow(int row); // -1 clears the selection
+    int SelectedRow() const;                       // -1 when none
+    void SelectRow(int row);                       // -1 clears the selection; a row the filter hides clears the filter
+    int RowAt(const QModelIndex &viewIndex) const; // the row of an index of the view, -1 when none
+
+    // Sorting and the quick filter. The filter shows the rows containing the text (ignoring
+    // case) in any shown column, as shown or as stored; the footer counts and sums those.
+    void SortByColumn(const TNxCustomColumn *column, Qt::SortOrder order); // null: as filled
+    const TNxCustomColumn *SortColumn() const;                             // null when not sorted
+    QString FilterText() const;
+    void SetFilterText(const QString &text); // the filter bar shows while a text is set
+    void ShowFilter();                       // the filter bar, with the keyboard focus in it
+    QLineEdit *FilterEdit() const { return m_filterEdit; }
+    bool RowShown(int row) const;
+    int ShownRowCount() const;
+    QList<int> ShownRows() const; // in the order shown
 
     // Cells by column index or column, and row. Out-of-range reads give empty values.
     QString Cell(int column, int row) const;
@@ -94,13 +115,12 @@ public:
     void CalculateFooter();
     int FooterHeight() const; // in pixels, with a line for each line of the tallest footer text
 
-    // What the program offers in every grid's context menu (export, column settings). The
-    // provider adds its actions to the menu; with none set, or a menu left empty, no menu
-    // shows. Set once by the program.
+    // What the program offers in every grid's context menu (export, column settings), after
+    // the grid's own 筛选. The provider adds its actions to the menu. Set once by the program.
     using ContextMenuProvider = std::function<void(TNextGrid *grid, QMenu *menu)>;
     static void setContextMenuProvider(ContextMenuProvider provider);
-    // The menu as the provider fills it for this grid now (the caller owns it); null when
-    // empty. Shown on a right click, Shift+F10 or the menu key.
+    // The menu for this grid now (the caller owns it). Shown on a right click, Shift+F10 or
+    // the menu key.
     QMenu *createContextMenu();
 
 Q_SIGNALS:
@@ -109,6 +129,9 @@ Q_SIGNALS:
 protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     void updateGeometries() override;
@@ -118,11 +141,17 @@ private:
     void columnChanged(TNxCustomColumn *column);
     void applyColumnView(int index);
     void layoutFooter();
+    void layoutFilterBar();
+    void filterChanged();
     int columnIndex(const TNxCustomColumn *column) const;
     QString footerText(const TNxCustomColumn *column, bool wholeResult) const;
 
     KvGridModel *m_model;
+    KvGridSortFilter *m_view;
     KvGridFooter *m_footer;
+    QWidget *m_filterBar;
+    QLineEdit *m_filterEdit;
+    QLabel *m_filterCount;
     std::shared_ptr<const KvTable> m_pagedSource; // see IsPaged
     bool m_showFooter = true;
     bool m_inGeometry = false;

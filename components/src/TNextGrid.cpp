@@ -2,16 +2,22 @@
 
 #include "KvComponents.h"
 #include "KvGridModel.h"
+#include "KvGridSortFilter.h"
 
 #include <KvTable.h>
 
 #include <QHash>
 #include <QContextMenuEvent>
 #include <QHelpEvent>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QToolTip>
 
 namespace {
@@ -117,7 +123,7 @@ protected:
         const auto *help = static_cast<QHelpEvent *>(event);
         const QModelIndex index = m_grid->indexAt(help->pos());
         const TNxCustomColumn *column = index.isValid() ? m_grid->Column(index.column()) : nullptr;
-        const QString text = column ? m_grid->DisplayText(column, index.row()) : QString();
+        const QString text = column ? m_grid->DisplayText(column, m_grid->RowAt(index)) : QString();
         // The cell's text with the room the delegate leaves beside it.
         constexpr int padding = 8;
         if (text.isEmpty()
@@ -134,9 +140,11 @@ private:
 };
 
 TNextGrid::TNextGrid(QWidget *parent)
-    : QTableView(parent), m_model(new KvGridModel(this)), m_footer(new KvGridFooter(this))
+    : QTableView(parent), m_model(new KvGridModel(this)), m_view(new KvGridSortFilter(m_model, this)),
+      m_footer(new KvGridFooter(this)), m_filterBar(new QWidget(this)), m_filterEdit(new QLineEdit(m_filterBar)),
+      m_filterCount(new QLabel(m_filterBar))
 {
-    setModel(m_model);
+    setModel(m_view);
     new KvCellTips(this);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -158,6 +166,39 @@ TNextGrid::TNextGrid(QWidget *parent)
         m_footer->update();
     });
     connect(horizontalHeader(), &QHeaderView::sectionMoved, m_footer, qOverload<>(&QWidget::update));
+
+    // Sorting starts with the rows as filled; a click on a header sorts, a second reverses.
+    horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    horizontalHeader()->setToolTip(QStringLiteral("单击列标题排序，再次单击反向排序"));
+    setSortingEnabled(true);
+
+    // The filter bar above the header, shown while filtering.
+    m_filterBar->setObjectName(QStringLiteral("pnlGridFilter"));
+    m_filterBar->setAutoFillBackground(true);
+    m_filterBar->hide();
+    m_filterEdit->setObjectName(QStringLiteral("edtGridFilter"));
+    m_filterEdit->setPlaceholderText(QStringLiteral("输入要找的内容，只显示含有它的行"));
+    m_filterEdit->installEventFilter(this);
+    m_filterCount->setObjectName(QStringLiteral("lblGridFilterCount"));
+    auto *close = new QToolButton(m_filterBar);
+    close->setObjectName(QStringLiteral("btnGridFilterClose"));
+    close->setText(QStringLiteral("×"));
+    close->setToolTip(QStringLiteral("清除筛选，显示全部行（Esc）"));
+    close->setAutoRaise(true);
+    auto *bar = new QHBoxLayout(m_filterBar);
+    bar->setContentsMargins(4, 1, 2, 1);
+    bar->addWidget(new QLabel(QStringLiteral("筛选(Ctrl+F)："), m_filterBar));
+    bar->addWidget(m_filterEdit, 1);
+    bar->addWidget(m_filterCount);
+    bar->addWidget(close);
+    connect(m_filterEdit, &QLineEdit::textChanged, this, &TNextGrid::SetFilterText);
+    connect(close, &QToolButton::clicked, this, [this]() {
+        SetFilterText(QString());
+        setFocus(Qt::OtherFocusReason);
+    });
+    // Rows filled, added or changed while filtering are counted and summed as they show.
+    connect(m_view, &QAbstractItemModel::rowsInserted, this, &TNextGrid::filterChanged);
+    connect(m_view, &QAbstractItemModel::rowsRemoved, this, &TNextGrid::filterChanged);
 }
 
 TNextGrid::~TNextGrid() = default;
@@ -330,7 +371,7 @@ void TNextGrid::ClearRows()
 int TNextGrid::SelectedRow() const
 {
     const QModelIndexList rows = selectionModel()->selectedIndexes();
-    return rows.isEmpty() ? -1 : rows.first().row();
+    return rows.isEmpty() ? -1 : RowAt(rows.first());
 }
 
 void TNextGrid::SelectRow(int row)
@@ -340,8 +381,88 @@ void TNextGrid::SelectRow(int row)
         selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
         return;
     }
-    selectRow(row);
-    scrollTo(m_model->index(row, 0));
+    // A row the screen points at is never left hidden behind the filter.
+    if (!RowShown(row))
+        SetFilterText(QString());
+    const QModelIndex shown = m_view->mapFromSource(m_model->index(row, 0));
+    selectRow(shown.row());
+    scrollTo(shown);
+}
+
+int TNextGrid::RowAt(const QModelIndex &viewIndex) const
+{
+    if (viewIndex.model() != m_view)
+        return -1;
+    return m_view->mapToSource(viewIndex).row();
+}
+
+// Sorting and filtering ----------------------------------------------------------------------
+
+void TNextGrid::SortByColumn(const TNxCustomColumn *column, Qt::SortOrder order)
+{
+    sortByColumn(column ? columnIndex(column) : -1, order);
+}
+
+const TNxCustomColumn *TNextGrid::SortColumn() const
+{
+    return Column(m_view->sortColumn());
+}
+
+QString TNextGrid::FilterText() const
+{
+    return m_view->filterText();
+}
+
+void TNextGrid::SetFilterText(const QString &text)
+{
+    if (m_filterEdit->text() != text)
+        m_filterEdit->setText(text); // comes back here through textChanged
+    if (text.trimmed() == m_view->filterText())
+        return;
+    const int selected = SelectedRow();
+    m_view->setFilterText(text);
+    m_filterBar->setVisible(!text.isEmpty() || m_filterEdit->hasFocus());
+    updateGeometries();
+    filterChanged();
+    if (selected >= 0 && RowShown(selected))
+        scrollTo(m_view->mapFromSource(m_model->index(selected, 0)));
+}
+
+void TNextGrid::ShowFilter()
+{
+    m_filterBar->show();
+    updateGeometries();
+    m_filterEdit->setFocus(Qt::ShortcutFocusReason);
+    m_filterEdit->selectAll();
+}
+
+bool TNextGrid::RowShown(int row) const
+{
+    return row >= 0 && row < RowCount() && m_view->shows(row);
+}
+
+int TNextGrid::ShownRowCount() const
+{
+    return m_view->rowCount();
+}
+
+QList<int> TNextGrid::ShownRows() const
+{
+    QList<int> rows;
+    const int shown = m_view->rowCount();
+    rows.reserve(shown);
+    for (int r = 0; r < shown; ++r)
+        rows << m_view->mapToSource(m_view->index(r, 0)).row();
+    return rows;
+}
+
+void TNextGrid::filterChanged()
+{
+    if (!m_view->filtering() && m_filterCount->text().isEmpty())
+        return;
+    m_filterCount->setText(m_view->filtering() ? QStringLiteral("显示 %1 / %2 行").arg(ShownRowCount()).arg(RowCount())
+                                               : QString());
+    CalculateFooter();
 }
 
 // Cells ----------------------------------------------------------------------------------
@@ -469,10 +590,15 @@ void TNextGrid::setShowFooter(bool on)
 QString TNextGrid::footerText(const TNxCustomColumn *column, bool wholeResult) const
 {
     const int rows = wholeResult ? ResultRowCount() : RowCount();
+    // On screen the footer tells what the filter shows ("5/20"); the whole result is never
+    // filtered.
+    const bool filtered = !wholeResult && m_view->filtering();
     switch (column->Footer()) {
     case TNxCustomColumn::FooterType::None:
         return QString();
     case TNxCustomColumn::FooterType::Count:
+        if (filtered)
+            return column->FooterCaption() + QStringLiteral("%1/%2").arg(ShownRowCount()).arg(rows);
         return column->FooterCaption() + QString::number(rows);
     case TNxCustomColumn::FooterType::Sum:
         break;
@@ -487,6 +613,8 @@ QString TNextGrid::footerText(const TNxCustomColumn *column, bool wholeResult) c
     QStringList groups;
     QList<double> sums;
     for (int r = 0; r < rows; ++r) {
+        if (filtered && !m_view->shows(r))
+            continue;
         const QString key = !group ? QString() : wholeResult ? ResultDisplayText(group, r) : DisplayText(group, r);
         qsizetype at = groups.indexOf(key);
         if (at < 0) {
@@ -549,13 +677,13 @@ void TNextGrid::setContextMenuProvider(ContextMenuProvider provider)
 
 QMenu *TNextGrid::createContextMenu()
 {
-    if (!menuProvider())
-        return nullptr;
     auto *menu = new QMenu(this);
-    menuProvider()(this, menu);
-    if (menu->actions().isEmpty()) {
-        delete menu;
-        return nullptr;
+    QAction *filter = menu->addAction(QStringLiteral("筛选(&F)…"), this, &TNextGrid::ShowFilter);
+    filter->setObjectName(QStringLiteral("actGridFilter"));
+    filter->setShortcut(QKeySequence::Find);
+    if (menuProvider()) {
+        menu->addSeparator();
+        menuProvider()(this, menu);
     }
     return menu;
 }
@@ -569,6 +697,65 @@ void TNextGrid::contextMenuEvent(QContextMenuEvent *event)
     }
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
+}
+
+bool TNextGrid::event(QEvent *event)
+{
+    // Ctrl+F is the grid's while it has the keyboard, before any window's shortcut.
+    if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Find)) {
+        event->accept();
+        return true;
+    }
+    return QTableView::event(event);
+}
+
+void TNextGrid::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Find)) {
+        ShowFilter();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+bool TNextGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_filterEdit)
+        return QTableView::eventFilter(watched, event);
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape || key->matches(QKeySequence::Find)) {
+            event->accept(); // Esc clears the filter rather than cancelling the dialog
+            return true;
+        }
+    }
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        switch (key->key()) {
+        case Qt::Key_Escape:
+            // Esc clears the filter and goes back to the rows.
+            SetFilterText(QString());
+            m_filterBar->hide();
+            updateGeometries();
+            setFocus(Qt::OtherFocusReason);
+            return true;
+        case Qt::Key_Down:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            // On to the rows shown, the first one chosen when none is.
+            setFocus(Qt::OtherFocusReason);
+            if (SelectedRow() < 0 && ShownRowCount() > 0)
+                SelectRow(ShownRows().constFirst());
+            return true;
+        default:
+            break;
+        }
+    }
+    if (event->type() == QEvent::FocusOut && m_filterEdit->text().isEmpty()) {
+        m_filterBar->hide();
+        updateGeometries();
+    }
+    return QTableView::eventFilter(watched, event);
 }
 
 void TNextGrid::mouseDoubleClickEvent(QMouseEvent *event)
@@ -611,9 +798,20 @@ int TNextGrid::FooterHeight() const
 void TNextGrid::layoutFooter()
 {
     const int footer = m_showFooter ? FooterHeight() : 0;
+    // The filter bar takes a row above the header, which moves down under it.
+    const QHeaderView *header = horizontalHeader();
+    const int headerHeight = header->isHidden() ? 0 : header->height();
+    const int bar = m_filterBar->isHidden() ? 0 : kRowHeight;
     const QMargins m = viewportMargins();
-    if (m.bottom() != footer)
-        setViewportMargins(m.left(), m.top(), m.right(), footer);
+    if (m.bottom() != footer || m.top() != headerHeight + bar)
+        setViewportMargins(m.left(), headerHeight + bar, m.right(), footer);
+    if (bar > 0) {
+        const QRect v = viewport()->geometry();
+        horizontalHeader()->setGeometry(v.left(), v.top() - headerHeight, v.width(), headerHeight);
+        const QRect inside = contentsRect();
+        m_filterBar->setGeometry(inside.left(), v.top() - headerHeight - bar, inside.width(), bar);
+        m_filterBar->raise();
+    }
     // With the viewport now shorter, the last rows must still scroll into view.
     const int length = verticalHeader()->length();
     const int page = viewport()->height();

@@ -7,6 +7,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QHelpEvent>
+#include <QLineEdit>
 #include <QHeaderView>
 #include <QPixmap>
 #include <QSignalSpy>
@@ -457,9 +458,166 @@ TEST(Grid, HoverShowsTheWholeTextOfACellTooNarrowForIt)
         QString tip;
     } cases[] = {{row + 1, QString()}, {row, longText}};
     for (const auto &c : cases) {
-        const QPoint at = grid.visualRect(grid.gridModel()->index(c.row, 0)).center();
+        const QPoint at = grid.visualRect(grid.model()->index(c.row, 0)).center();
         QHelpEvent hover(QEvent::ToolTip, at, grid.viewport()->mapToGlobal(at));
         QApplication::sendEvent(grid.viewport(), &hover);
         EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), c.tip) << c.row;
     }
+}
+
+namespace {
+// The column's cells in the order the grid shows them.
+QStringList shownCells(const TNextGrid &grid, const TNxCustomColumn *column)
+{
+    QStringList cells;
+    for (int row : grid.ShownRows())
+        cells << grid.Cell(column, row);
+    return cells;
+}
+
+void clickHeader(TNextGrid &grid, const TNxCustomColumn *column)
+{
+    QHeaderView *header = grid.horizontalHeader();
+    const int x = header->sectionViewportPosition(column->Index()) + header->sectionSize(column->Index()) / 2;
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+}
+} // namespace
+
+// A click on a header sorts by what the cells mean, a second click reverses; the rows the
+// screen reads by number do not move, and the selection stays on its data.
+TEST(Grid, HeaderClickSortsByValueAndTheRowsKeepTheirNumbers)
+{
+    TNextGrid grid;
+    QAbstractItemModelTester tester(grid.model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    auto *number = grid.AddColumn<TNxNumberColumn>(QStringLiteral("colAmount"));
+    number->setFormatMask(QStringLiteral(",0.00"));
+    auto *date = grid.AddColumn<TNxDateColumn>(QStringLiteral("colTradeDate"));
+    auto *amountText = grid.AddColumn<TNxTextColumn>(QStringLiteral("colStartAmount"));
+    auto *serial = grid.AddColumn<TNxTextColumn>(QStringLiteral("colSerialNo"));
+    auto *name = grid.AddColumn<TNxTextColumn>(QStringLiteral("colName"));
+    const QList<QStringList> rows = {
+        {"1000", "2024-01-06", "80,000.00", "0000000080", "中国银行"},
+        {"99.5", "20231231", "600,000.00", "0000000009", "北京银行"},
+        {"250", "2024-01-05", "", "0000000100", "工商银行"},
+        {"", "", "9,000.00", "0000000010", "中国银行"},
+    };
+    for (const QStringList &cells : rows) {
+        const int row = grid.AddRow();
+        for (int c = 0; c < cells.size(); ++c)
+            grid.SetCell(c, row, cells.at(c));
+    }
+    grid.resize(700, 300);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    grid.SelectRow(1); // 99.5
+    EXPECT_EQ(grid.SortColumn(), nullptr) << "rows start as filled";
+
+    const struct
+    {
+        const TNxCustomColumn *column;
+        QStringList ascending; // empty cells last
+        QStringList descending;
+    } cases[] = {
+        {number, {"99.5", "250", "1000", ""}, {"1000", "250", "99.5", ""}},
+        {date, {"20231231", "2024-01-05", "2024-01-06", ""}, {"2024-01-06", "2024-01-05", "20231231", ""}},
+        {amountText, {"9,000.00", "80,000.00", "600,000.00", ""}, {"600,000.00", "80,000.00", "9,000.00", ""}},
+        {serial,
+         {"0000000009", "0000000010", "0000000080", "0000000100"},
+         {"0000000100", "0000000080", "0000000010", "0000000009"}},
+        {name,
+         {"北京银行", "工商银行", "中国银行", "中国银行"},
+         {"中国银行", "中国银行", "工商银行", "北京银行"}}, // pinyin
+    };
+    for (const auto &c : cases) {
+        clickHeader(grid, c.column);
+        EXPECT_EQ(shownCells(grid, c.column), c.ascending) << c.column->objectName().toStdString();
+        clickHeader(grid, c.column);
+        EXPECT_EQ(shownCells(grid, c.column), c.descending) << c.column->objectName().toStdString();
+        EXPECT_EQ(grid.SortColumn(), c.column);
+        // The model's rows and the selected one are where they were.
+        EXPECT_EQ(grid.Cell(number, 1), QStringLiteral("99.5"));
+        EXPECT_EQ(grid.SelectedRow(), 1);
+    }
+
+    // A click on the first row shown selects the row whose data shows there.
+    grid.SortByColumn(number, Qt::DescendingOrder);
+    const QRect first = grid.visualRect(grid.model()->index(0, number->Index()));
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, first.center());
+    EXPECT_EQ(grid.SelectedRow(), 0);
+    EXPECT_EQ(grid.Cell(number, grid.SelectedRow()), QStringLiteral("1000"));
+
+    // A row changed or added while sorted takes its place; the footer's figures do not care.
+    grid.SetCell(number, 2, QStringLiteral("5000"));
+    grid.SetCell(number, grid.AddRow(), QStringLiteral("1")); // empty cells last
+    EXPECT_EQ(shownCells(grid, number), (QStringList{"5000", "1000", "99.5", "1", ""}));
+    EXPECT_EQ(grid.SelectedRow(), 0);
+}
+
+// The filter shows the rows holding the text in a shown column, as shown or as stored, and
+// the footer counts and sums those; Esc brings every row back.
+TEST(Grid, QuickFilterShowsMatchingRowsAndTheFooterTellsWhatIsShown)
+{
+    ResolverGuard resolver([](const QString &, const QString &code) {
+        return code == QLatin1String("9") ? QStringLiteral("交易成功") : QStringLiteral("待处理");
+    });
+    ApprovalGrid g;
+    g.grid.resize(700, 300);
+    g.grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&g.grid));
+    g.grid.LoadFromTable(sourceTable(kFields, kRows));
+    g.grid.setFocus();
+    QTest::keyClick(&g.grid, Qt::Key_F, Qt::ControlModifier);
+    QLineEdit *edit = g.grid.FilterEdit();
+    ASSERT_TRUE(edit->isVisible());
+    ASSERT_TRUE(edit->hasFocus());
+
+    const struct
+    {
+        const char *typed;
+        QStringList serials;
+        const char *count;
+        const char *sum;
+    } cases[] = {
+        {"s2", {"S2"}, "记录数: 1/3", "0.00"},
+        {"1,234.50", {"S1"}, "记录数: 1/3", "1,234.50"}, // as shown
+        {"1234.5", {"S1"}, "记录数: 1/3", "1,234.50"},   // as stored
+        {"交易成功", {"S1", "S3"}, "记录数: 2/3", "1,001,234.50"},
+        {"2024-01", {"S1", "S2"}, "记录数: 2/3", "1,234.50"},
+        {"没有这个", {}, "记录数: 0/3", "0.00"},
+        {"", {"S1", "S2", "S3"}, "记录数: 3", "1,001,234.50"},
+    };
+    for (const auto &c : cases) {
+        edit->clear();
+        const QString typed = QString::fromUtf8(c.typed);
+        // Keys for what a keyboard types; Chinese comes as the input method commits it.
+        if (std::all_of(typed.cbegin(), typed.cend(), [](QChar ch) { return ch.unicode() < 0x80; }))
+            QTest::keyClicks(edit, typed);
+        else
+            edit->insert(typed);
+        EXPECT_EQ(shownCells(g.grid, g.serial), c.serials) << c.typed;
+        EXPECT_EQ(g.grid.ShownRowCount(), c.serials.size()) << c.typed;
+        EXPECT_EQ(g.serial->FooterText(), QString::fromUtf8(c.count)) << c.typed;
+        EXPECT_EQ(g.amount->FooterText(), QString::fromUtf8(c.sum)) << c.typed;
+    }
+    // A hidden column is not searched (statCode holds "9" but never shows).
+    edit->setText(QStringLiteral("9"));
+    EXPECT_EQ(shownCells(g.grid, g.serial), QStringList{"S1"}) << "093015 shows; the hidden code does not count";
+
+    // Down goes to the rows, choosing the first shown; Esc in the box shows every row again.
+    QTest::keyClicks(edit, QStringLiteral("3"));
+    EXPECT_EQ(shownCells(g.grid, g.serial), QStringList{"S1"});
+    QTest::keyClick(edit, Qt::Key_Down);
+    EXPECT_EQ(g.grid.SelectedRow(), 0);
+    g.grid.ShowFilter();
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_EQ(g.grid.FilterText(), QString());
+    EXPECT_FALSE(edit->isVisible());
+    EXPECT_EQ(g.grid.ShownRowCount(), 3);
+    EXPECT_EQ(g.grid.SelectedRow(), 0) << "the selection stays on its row";
+
+    // A row the screen selects is never left behind the filter.
+    g.grid.SetFilterText(QStringLiteral("S2"));
+    g.grid.SelectRow(2);
+    EXPECT_EQ(g.grid.FilterText(), QString());
+    EXPECT_EQ(g.grid.SelectedRow(), 2);
 }

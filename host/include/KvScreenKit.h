@@ -146,6 +146,12 @@ void KvAddGridColumns(TNextGrid *grid, Form *form, const KvGridColumn<Form> (&co
         form->*column.Member = KvAddGridColumn(grid, column);
 }
 
+// ---- serial numbers ----------------------------------------------------------------------------
+
+// A serial typed as the number it is ("80") is the serial the flow wrote for it ("0000000080"):
+// the flow numbers its transactions with ten digits. Anything else comes back as typed (trimmed).
+KVPUBLIC_EXPORT QString KvSerialNoOnWire(const QString &typed);
+
 // ---- focus and notices -------------------------------------------------------------------------
 
 // True when the control is shown, enabled and takes the keyboard focus (the Delphi CanFocus).

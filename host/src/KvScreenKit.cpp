@@ -12,6 +12,7 @@
 #include "TRzMemo.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QWidget>
 
 // ---- captioned controls ------------------------------------------------------------------------
@@ -87,6 +88,15 @@ void KvAddGridColumns(TNextGrid *grid, std::span<const KvColumnSpec> columns)
 {
     for (const KvColumnSpec &column : columns)
         KvAddGridColumn(grid, column);
+}
+
+// ---- serial numbers ----------------------------------------------------------------------------
+
+QString KvSerialNoOnWire(const QString &typed)
+{
+    static const QRegularExpression number(QStringLiteral("^\\d{1,9}$"));
+    const QString trimmed = typed.trimmed();
+    return number.match(trimmed).hasMatch() ? trimmed.rightJustified(10, QLatin1Char('0')) : trimmed;
 }
 
 // ---- focus and notices -------------------------------------------------------------------------
@@ -199,6 +209,9 @@ bool KvPaymentRequestFields::check() const
 {
     if (edtSerialNo->text().trimmed().isEmpty())
         return KvNotice(KvGetControlCaption(edtSerialNo) + QStringLiteral("不能为空！"), edtSerialNo);
+    // "80" is the payment "0000000080": the edit shows the serial that is sent.
+    if (!edtSerialNo->isReadOnly())
+        edtSerialNo->setText(KvSerialNoOnWire(edtSerialNo->text()));
     if (!dteTradeDate->Date().isValid())
         return KvNotice(KvGetControlCaption(dteTradeDate) + QStringLiteral("不能为空！"), dteTradeDate);
     if (reasonLine().isEmpty())

@@ -80,3 +80,21 @@ TEST(GridColumns, TheTableDescribesEachColumnAndFillsTheFormsMembers)
     EXPECT_EQ(form.colDate->FieldName(), QStringLiteral("TR_ACDT"));
 }
 } // namespace
+
+TEST(SerialNumbers, ANumberTypedShortIsTheFlowsTenDigitSerialAnythingElseAsTyped)
+{
+    const struct
+    {
+        const char *typed, *sent;
+    } cases[] = {
+        {"80", "0000000080"},
+        {" 000080 ", "0000000080"},
+        {"0000000080", "0000000080"},
+        {"123456789", "0123456789"},
+        {"12345678901", "12345678901"}, // longer than a serial: as typed
+        {"8O", "8O"},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(KvSerialNoOnWire(QString::fromLatin1(c.typed)), QString::fromLatin1(c.sent)) << c.typed;
+}

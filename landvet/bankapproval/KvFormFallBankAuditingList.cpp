@@ -120,16 +120,6 @@ QString gridKeyOf(TActionKind kind)
     return QString();
 }
 
-// A serial typed as the number it is ("80") finds the serial the flow wrote for it
-// ("0000000080"): the flow numbers its transactions with ten digits. Anything else is sent as
-// typed.
-QString serialOnWire(const TRzEdit *edit)
-{
-    static const QRegularExpression number(QStringLiteral("^\\d{1,9}$"));
-    const QString typed = edit->text().trimmed();
-    return number.match(typed).hasMatch() ? typed.rightJustified(10, QLatin1Char('0')) : typed;
-}
-
 QString amountOnWire(const TRzNumericEdit *edit)
 {
     if (edit->text().trimmed().isEmpty())
@@ -369,7 +359,7 @@ void TfrmFallBankAuditingList::AppendQueryFields(TKvXMLDoc &doc)
     doc.AppendChildNode(KvSection::Body, KvLandingContract::VltCorpNo, edtCorpName->Code().trimmed());
     doc.AppendChildNode(KvSection::Body, KvLandingContract::StartDate, dteStartDate->Date().toString(kDateWire));
     doc.AppendChildNode(KvSection::Body, KvLandingContract::EndDate, dteEndDate->Date().toString(kDateWire));
-    doc.AppendChildNode(KvSection::Body, KvLandingContract::SerialNo, serialOnWire(edtSerialNo));
+    doc.AppendChildNode(KvSection::Body, KvLandingContract::SerialNo, KvSerialNoOnWire(edtSerialNo->text()));
     doc.AppendChildNode(KvSection::Body, KvLandingContract::TrCode, edtTradeCode->text().trimmed());
     doc.AppendChildNode(KvSection::Body, KvLandingContract::StartAmt, amountOnWire(edtStartAmount));
     doc.AppendChildNode(KvSection::Body, KvLandingContract::EndAmt, amountOnWire(edtEndAmount));

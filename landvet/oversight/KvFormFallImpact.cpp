@@ -420,11 +420,14 @@ void TfrmFallImpact::ExecPrintClick()
     report.FuncCode = FModuleInfo.FuncCode;
     report.ModuleName = windowTitle();
     report.Reserved2 = FModuleInfo.Reserved2;
-    const TRepVariables variables = {
-        {QStringLiteral("lblBatch"), lblBatch->text()},
-        {QStringLiteral("cbbGroupType"), cbbGroupType->currentText()},
-        {QStringLiteral("lblPayments"), grid == grdPayments ? lblPayments->text() : QString()},
+    // Each under the caption the screen shows it by; the two labels have no caption of their
+    // own on screen, where their place says what they are.
+    TRepVariables variables = {
+        {QStringLiteral("Batch"), lblBatch->text(), QStringLiteral("规则批次")},
+        KvControlVariable(QStringLiteral("GroupType"), cbbGroupType, cbbGroupType->currentText()),
     };
+    if (grid == grdPayments)
+        variables << TRepVariable{QStringLiteral("Payments"), lblPayments->text(), QStringLiteral("支付")};
     KvPrintSimpleReport(report, variables, grid, 1, 1);
 }
 

@@ -272,10 +272,10 @@ void TfrmFallLandingStat::ExecPrintClick()
     report.ModuleName = windowTitle();
     report.Reserved2 = FModuleInfo.Reserved2;
     const TRepVariables variables = {
-        {QStringLiteral("lblOrganName"), edtOrganName->text()},
-        {QStringLiteral("lblStartDate"), dteStartDate->text()},
-        {QStringLiteral("lblEndDate"), dteEndDate->text()},
-        {QStringLiteral("lblPeriod"), cbbPeriod->currentText()},
+        KvControlVariable(QStringLiteral("OrganName"), edtOrganName, edtOrganName->text()),
+        KvControlVariable(QStringLiteral("StartDate"), dteStartDate, dteStartDate->text()),
+        KvControlVariable(QStringLiteral("EndDate"), dteEndDate, dteEndDate->text()),
+        KvControlVariable(QStringLiteral("Period"), cbbPeriod, cbbPeriod->currentText()),
     };
     KvPrintSimpleReport(report, variables, grdList, 1, 1);
 }

@@ -105,7 +105,7 @@ const KvGridColumn<L> kColumns[] = {
     {&L::colCurrName, "colCurrName", K::Text, "币种", R::CurName, Shown::Yes, 120, nullptr},
     {&L::colAccName, "colAccName", K::Text, "户名", R::Acname, Shown::Yes, 200, nullptr},
     {&L::colAmount, "colAmount", K::Number, "起始金额", R::Amt, Shown::Hidden, 120, nullptr, ",0.00", Qt::Alignment(),
-     TNxCustomColumn::FooterType::Sum, nullptr, true},
+     TNxCustomColumn::FooterType::Sum, nullptr, true, "colCurrName"},
     {&L::colStartAmount, "colStartAmount", K::Text, "起始金额(>=)", "START_AMT", Shown::Yes, 200, nullptr, nullptr,
      kRight},
     {&L::colFallOrganCode, "colFallOrganCode", K::Text, "落地机构代码", R::LandingOrgCode, Shown::Never, 0, nullptr},

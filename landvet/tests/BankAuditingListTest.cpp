@@ -12,6 +12,8 @@
 #include "TRzNumericEdit.h"
 
 #include <QDir>
+#include <QHeaderView>
+#include <QTest>
 #include <QFile>
 #include <QFileInfo>
 
@@ -407,6 +409,46 @@ TEST_F(ListTest, ProcessingOpensTheProcessingScreenWithThePackedTask)
     Q_EMIT list->grdList->OnDblClick();
     QTest::keyClick(list->grdList, Qt::Key_Return);
     EXPECT_EQ(host.modules.size(), 3);
+}
+
+// However the teller sorts and filters the rows, 处理 and 流程 take the task whose row was
+// clicked, not the task that was at that place before.
+TEST_F(ListTest, SortedAndFilteredRowsOpenTheTaskTheTellerClicked)
+{
+    host.queueAnswer(kQuery, Tasks(3));
+    TfrmFallBankAuditingList *list = OpenList(QStringLiteral("100325"));
+    ASSERT_NE(list, nullptr);
+    TNextGrid *grid = list->grdList;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(grid->window()));
+    QHeaderView *header = grid->horizontalHeader();
+    const int serialColumn = list->colSerialNo->Index();
+    const struct
+    {
+        int headerClicks; // on 流水号
+        const char *filter;
+        const char *first; // the task shown first, which the teller clicks
+    } steps[] = {{2, "", "S0003"}, {0, "0002", "S0002"}, {1, "S000", "S0001"}, {1, "", "S0003"}};
+    int opened = 0;
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.first);
+        for (int i = 0; i < s.headerClicks; ++i) {
+            const int x = header->sectionViewportPosition(serialColumn) + header->sectionSize(serialColumn) / 2;
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+        }
+        grid->SetFilterText(QString::fromLatin1(s.filter));
+        grid->SelectRow(-1);
+        const QRect firstRow = grid->visualRect(grid->model()->index(0, serialColumn));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, firstRow.center());
+
+        list->tbnAdd->click();
+        ASSERT_EQ(host.modules.size(), ++opened);
+        ASSERT_TRUE(host.modules.last().serial.has_value());
+        EXPECT_EQ(host.modules.last().serial->SerialNo, QLatin1String(s.first));
+        list->tbnFlow->click();
+        ASSERT_FALSE(host.flowViews.isEmpty());
+        EXPECT_EQ(host.flowViews.last().SerialNo, QLatin1String(s.first));
+        list->FBusy = false;
+    }
 }
 
 TEST_F(ListTest, ActionsOnNoRowSayWhatToChoose)

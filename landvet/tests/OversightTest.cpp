@@ -309,6 +309,7 @@ TEST_F(Oversight, PrintAndExportTakeThePaymentsWhenTheyHaveTheFocusElseTheSummar
     EXPECT_EQ(host.reports.at(0).grid.GridName, QStringLiteral("grdSummary"));
     EXPECT_EQ(host.reports.at(0).grid.Rows.size(), 3);
     EXPECT_EQ(host.reports.at(0).info.ModuleName, QStringLiteral("落地规则影响分析"));
+    EXPECT_EQ(host.internalNamesPrinted(), QStringList());
     ASSERT_EQ(host.exports.size(), 1);
     EXPECT_EQ(host.exports.at(0).GridName, QStringLiteral("grdSummary"));
 
@@ -387,6 +388,7 @@ TEST_F(Oversight, StatisticsSendTheConditionsAndChartTheSelectedOrganisation)
     screen->tbnPrint->click();
     ASSERT_EQ(host.reports.size(), 1);
     EXPECT_EQ(host.reports.at(0).grid.Rows.size(), 3);
+    EXPECT_EQ(host.internalNamesPrinted(), QStringList());
 
     // More rows than one answer holds are not dropped silently.
     counts.body = {{"total_cnt", "10003"}};

@@ -366,6 +366,8 @@ TEST_F(RuleList, QueryShowsPlaceholdersAsTextsAndTheStartAmountOnlyWhereTheTrade
     EXPECT_EQ(Marks(screen), QStringList({"-1", "-1", "-1"}));
     EXPECT_EQ(screen->FQueryFlag, QStringLiteral("1"));
     EXPECT_EQ(screen->colFallType->FooterText(), QStringLiteral("记录数：3"));
+    // Start amounts are summed per currency, never across them.
+    EXPECT_EQ(screen->colAmount->FooterText(), QStringLiteral("全部 5,000,000.00\n美元 1,234.50"));
 }
 
 TEST_F(RuleList, QueryingAgainDropsLocalChangesWithoutAsking)

@@ -52,6 +52,10 @@ struct KvServerOptions
     // The clock of session and log-in limits, in seconds since 1970 (UTC); the system clock when
     // empty. Every server on one database should run on the same time.
     std::function<qint64()> clock;
+    // Told each step while open() creates a new database and seeds it with the demo data
+    // (the first start takes seconds), on the thread that opens it; dropped when open()
+    // returns, so that it may refer to what lives only as long as that call.
+    std::function<void(const QString &step)> progress;
 };
 
 // Who sent a request, as the transport sees it: the peer's address for a network transport

@@ -19,6 +19,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QtDebug>
 
@@ -185,6 +186,8 @@ bool KvServer::open(const QString &database, const QString &filesDir, QString *e
     // Closed to others, so is everything in it, whatever rights older files were given.
     KvPrivateFiles::tighten(files);
 
+    // The progress callback belongs to this opening: whatever it refers to may be gone after.
+    const auto forgetProgress = qScopeGuard([this] { d->shared.options.progress = nullptr; });
     if (!d->connection.open(database, error))
         return false;
     KvDb &db = d->db();
@@ -202,8 +205,12 @@ bool KvServer::open(const QString &database, const QString &filesDir, QString *e
     // The demo payments go through the trades, so they come once the server can serve them.
     // Without them the demo still works: a failure is reported, not fatal.
     QString why;
-    if (seeded && d->shared.options.demoPayments && !KvDemoPayments::seed(d->shared, db, d->now(), &why))
-        qWarning().noquote() << "demo payments not created:" << why;
+    if (seeded && d->shared.options.demoPayments) {
+        if (d->shared.options.progress)
+            d->shared.options.progress(QStringLiteral("演示支付及其落地任务"));
+        if (!KvDemoPayments::seed(d->shared, db, d->now(), &why))
+            qWarning().noquote() << "demo payments not created:" << why;
+    }
     endOverdueTasks();
     return true;
 }

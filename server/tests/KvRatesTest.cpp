@@ -116,7 +116,7 @@ TEST_F(RatesTest, APaymentInAnotherCurrencyMeetsTheLimitsAtTheRateInForceAndLand
     const KvAnswer hint = call("100334", dollarHint("0.01"), c101);
     EXPECT_EQ(body(hint, "land"), "1");
     EXPECT_EQ(body(hint, "auth_num"), "2");
-    EXPECT_TRUE(body(hint, "reason_text").startsWith("银行规则（落地维度机构、机构上海分行营业部、企业所有企业、"))
+    EXPECT_TRUE(body(hint, "reason_text").startsWith("银行规则（机构维度、机构上海分行营业部、所有企业、"))
         << body(hint, "reason_text");
     EXPECT_TRUE(body(hint, "reason_text").endsWith("起始金额5000000.00、落地机构上海分行营业部）" + noRate))
         << body(hint, "reason_text");
@@ -130,8 +130,10 @@ TEST_F(RatesTest, APaymentInAnotherCurrencyMeetsTheLimitsAtTheRateInForceAndLand
     EXPECT_TRUE(flow.rows.GetFieldValue("message", 4).endsWith(noRate)) << flow.rows.GetFieldValue("message", 4);
     const KvAnswer byOwnCurrency = call(
         "100334", {{"tr_code", "300002"}, {"acno", "310100100001"}, {"cur_code", "14"}, {"amt", "50000.00"}}, c101);
-    EXPECT_TRUE(body(byOwnCurrency, "reason_text").startsWith("银行规则（落地维度企业账户、机构上海分行营业部、"))
-        << body(byOwnCurrency, "reason_text");
+    // Every value by its name, as the people reading it know them.
+    EXPECT_EQ(body(byOwnCurrency, "reason_text"),
+              "银行规则（企业账户维度、机构上海分行营业部、企业华东贸易有限公司、交易行内转账、转账类型不区分、"
+              "账号310100100001、美元、起始金额50000.00、落地机构上海分行营业部）");
     EXPECT_FALSE(body(byOwnCurrency, "reason_text").contains(noRate));
 }
 

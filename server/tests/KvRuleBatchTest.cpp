@@ -247,11 +247,12 @@ TEST_F(RuleBatchTest, OfTwoConflictingBatchesTheSecondIsRefusedAtApprovalAndNoth
 
     const KvAnswer refused = step(approver, second, "approve");
     EXPECT_EQ(head(refused, "ret_code"), "2003");
-    EXPECT_TRUE(
-        refused.errorText().startsWith("本批规则未生效：数据文件第3行：规则不存在（落地维度0、机构0201、企业ALL"))
+    EXPECT_TRUE(refused.errorText().startsWith(
+        "本批规则未生效：数据文件第3行：规则不存在（机构维度、机构深圳分行营业部（0201）、所有企业、"))
         << refused.errorText();
     const KvAnswer refusedAdd = step(approver, third, "approve");
-    EXPECT_TRUE(refusedAdd.errorText().contains("第2行：规则已存在（落地维度1、机构0101、企业10000001、交易码300002"))
+    EXPECT_TRUE(refusedAdd.errorText().contains("第2行：规则已存在（企业交易维度、机构上海分行营业部（0101）、"
+                                                "企业华东贸易有限公司（10000001）、交易行内转账（300002）"))
         << refusedAdd.errorText();
 
     EXPECT_EQ(rulesInForce(), afterFirst); // not even the second batch's first line
@@ -315,8 +316,8 @@ TEST_F(RuleBatchTest, ACompanyChangesAndDeletesOnlyItsOwnRulesAndTheBankTakesOve
     // The demo rule of 华东贸易's account, set by the bank.
     const QString bankAccountRule = "2|0101|10000001|310100100001|14|300002|0|50000.00|0101|2|3|T101|T102|T103|";
     const QString bankRuleNamed =
-        "落地维度企业账户、机构上海分行营业部、企业华东贸易有限公司、交易行内转账、转账类型不区分、"
-        "账号310100100001、币种美元、落地机构上海分行营业部";
+        "企业账户维度、机构上海分行营业部（0101）、企业华东贸易有限公司（10000001）、交易行内转账（300002）、"
+        "转账类型不区分、账号310100100001、美元（14）、落地机构上海分行营业部（0101）";
     struct Case
     {
         const char *what;

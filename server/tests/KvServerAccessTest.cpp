@@ -56,6 +56,33 @@ TEST(ServerSeed, DemoPasswordComesFromTheOption)
     EXPECT_TRUE(logIn("s3cret-pw"));
 }
 
+// The first start takes seconds: the one opening a new database is told each step, in order,
+// the users one by one; opening it again seeds nothing and tells nothing.
+TEST(ServerSeed, ANewDatabaseTellsEachStepOfItsSeeding)
+{
+    QTemporaryDir dir;
+    QStringList steps;
+    KvServerOptions options;
+    options.passwordIterations = 1000;
+    options.progress = [&](const QString &step) { steps << step; };
+    QString error;
+    for (const bool fresh : {true, false}) {
+        steps.clear();
+        KvServer server(options);
+        ASSERT_TRUE(server.open(dir.filePath("kv.db"), {}, &error)) << error;
+        if (!fresh) {
+            EXPECT_TRUE(steps.isEmpty()) << steps.join(QLatin1Char('|')).toStdString();
+            continue;
+        }
+        ASSERT_GE(steps.size(), 5) << steps.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(steps.first(), QStringLiteral("系统参数、机构和企业"));
+        EXPECT_EQ(steps.at(1), QStringLiteral("演示用户及其密码（1/20）"));
+        EXPECT_EQ(steps.at(20), QStringLiteral("演示用户及其密码（20/20）"));
+        EXPECT_EQ(steps.at(21), QStringLiteral("代码字典、限额、汇率和落地规则"));
+        EXPECT_EQ(steps.last(), QStringLiteral("演示支付及其落地任务"));
+    }
+}
+
 TEST_F(ServerTest, EveryTradeAfterLogInNeedsALiveSession)
 {
     const QString session = login("P001");

@@ -93,7 +93,11 @@ void seedUsers(KvDb &db, const KvServerOptions &options)
         {"S201", "郭主管", "99999999", "0201", {"supervisor"}},
     };
     const int rounds = KvPasswords::roundsFor(options.passwordIterations);
+    int done = 0;
     for (const DemoUser &user : users) {
+        // Each password is hashed with many rounds: the longest step, told user by user.
+        if (options.progress)
+            options.progress(QStringLiteral("演示用户及其密码（%1/%2）").arg(++done).arg(users.size()));
         const KvPasswordHash hash = KvPasswords::make(options.demoPassword, rounds);
         db.exec(QStringLiteral("INSERT INTO users (user_no, user_name, corp_code, org_code, pwd_salt,"
                                " pwd_hash, pwd_rounds, is_demo) VALUES (?, ?, ?, ?, ?, ?, ?, 1)"),
@@ -217,10 +221,16 @@ bool kvSeedDemoDataIfEmpty(KvDb &db, const KvServerOptions &options, QString *er
     try {
         if (db.exists(QStringLiteral("SELECT 1 FROM organisations")))
             return true;
+        const auto step = [&](const QString &text) {
+            if (options.progress)
+                options.progress(text);
+        };
         KvDbTransaction transaction(db);
+        step(QStringLiteral("系统参数、机构和企业"));
         seedConfig(db);
         seedOrganisationsAndCompanies(db);
         seedUsers(db, options);
+        step(QStringLiteral("代码字典、限额、汇率和落地规则"));
         seedDictionaries(db);
         seedLimits(db);
         seedRates(db);

@@ -193,7 +193,7 @@ QString KvLandingTasks::reasonText(KvRuleNames &names, const KvLandingDecision &
     QString text;
     switch (d.reason) {
     case KvLandingDecision::Reason::Rule:
-        text = QStringLiteral("%1（%2）").arg(ruleOwnerText(d.rule), names.describe(d.rule, true));
+        text = QStringLiteral("%1（%2）").arg(ruleOwnerText(d.rule), names.describe(d.rule, {.startAmount = true}));
         break;
     case KvLandingDecision::Reason::InbankLimit:
         text = QStringLiteral("行内落地限额%1").arg(KvAmount::format(d.limitCents));

@@ -358,11 +358,12 @@ KvRuleChange LineCheck::run()
     const std::optional<KvLanding::Owner> setBy = m_ref.setBy(m_rule);
     if (op != KvRuleData::OpAdd) {
         if (!setBy)
-            refuse(0, QStringLiteral("规则不存在（%1）").arg(m_rule.describe()), KvRet::State);
+            refuse(0, QStringLiteral("规则不存在（%1）").arg(m_ref.names().describe(m_rule, {.codes = true})),
+                   KvRet::State);
         if (!m_maker.platform && *setBy == KvLanding::Owner::Bank)
             kvFail(KvRet::Denied,
                    QStringLiteral("该规则由银行设置，企业不能修改或删除：%1（数据文件第%2行）")
-                       .arg(m_ref.names().describe(m_rule))
+                       .arg(m_ref.names().describe(m_rule, {.codes = true}))
                        .arg(m_line),
                    m_f.join(QLatin1Char('|')).left(200));
     }
@@ -371,7 +372,8 @@ KvRuleChange LineCheck::run()
     if (op != KvRuleData::OpDelete)
         checkValues();
     if (op == KvRuleData::OpAdd && setBy)
-        refuse(0, QStringLiteral("规则已存在（%1）").arg(m_rule.describe()), KvRet::State);
+        refuse(0, QStringLiteral("规则已存在（%1）").arg(m_ref.names().describe(m_rule, {.codes = true})),
+               KvRet::State);
     return {op, m_line, m_rule};
 }
 
@@ -421,27 +423,33 @@ QString KvRuleNames::dictionaryText(const QString &dictNo, const QString &code)
     return named(QStringLiteral("SELECT text FROM dict_items WHERE dict_no = ? AND code = ?"), code, dictNo);
 }
 
-QString KvRuleNames::describe(const KvLandingRule &rule, bool startAmount)
+QString KvRuleNames::describe(const KvLandingRule &rule, KvRuleNaming naming)
 {
-    const KvTradeInfo *trade = rule.trCode == KvRuleContract::StoredAll ? nullptr : m_registry.trade(rule.trCode);
-    QStringList parts = {
-        QStringLiteral("落地维度") + dictionaryText(QStringLiteral("2020"), rule.landingType),
-        QStringLiteral("机构") + orgName(rule.orgCode),
-        QStringLiteral("企业")
-            + (rule.corpCode == KvRuleContract::StoredAll ? KvRuleContract::AllCompaniesText : corpName(rule.corpCode)),
-        QStringLiteral("交易")
-            + (rule.trCode == KvRuleContract::StoredAll ? QStringLiteral("全部交易")
-                   : trade                              ? trade->trName
-                                                        : rule.trCode),
-        QStringLiteral("转账类型") + dictionaryText(QStringLiteral("2021"), rule.payType),
-        QStringLiteral("账号") + (rule.acno == KvRuleContract::StoredAll ? QStringLiteral("全部账号") : rule.acno),
-        QStringLiteral("币种")
-            + (rule.curCode == KvRuleContract::StoredAllCurrency ? QStringLiteral("全部币种")
-                                                                 : dictionaryText(QStringLiteral("12"), rule.curCode)),
+    // The name, with its code beside it where the reader needs both and they differ.
+    const auto named = [&](const QString &name, const QString &code) {
+        return naming.codes && name != code ? QStringLiteral("%1（%2）").arg(name, code) : name;
     };
-    if (startAmount && rule.startCents > 0)
+    const KvTradeInfo *trade = rule.trCode == KvRuleContract::StoredAll ? nullptr : m_registry.trade(rule.trCode);
+    const QString dimension = dictionaryText(QStringLiteral("2020"), rule.landingType);
+    QStringList parts = {
+        dimension == rule.landingType ? QStringLiteral("落地维度") + rule.landingType
+                                      : dimension + QStringLiteral("维度"),
+        QStringLiteral("机构") + named(orgName(rule.orgCode), rule.orgCode),
+        rule.corpCode == KvRuleContract::StoredAll
+            ? KvRuleContract::AllCompaniesText
+            : QStringLiteral("企业") + named(corpName(rule.corpCode), rule.corpCode),
+        rule.trCode == KvRuleContract::StoredAll
+            ? QStringLiteral("全部交易")
+            : QStringLiteral("交易") + named(trade ? trade->trName : rule.trCode, rule.trCode),
+        QStringLiteral("转账类型") + dictionaryText(QStringLiteral("2021"), rule.payType),
+        rule.acno == KvRuleContract::StoredAll ? QStringLiteral("全部账号") : QStringLiteral("账号") + rule.acno,
+        rule.curCode == KvRuleContract::StoredAllCurrency
+            ? QStringLiteral("全部币种")
+            : named(dictionaryText(QStringLiteral("12"), rule.curCode), rule.curCode),
+    };
+    if (naming.startAmount && rule.startCents > 0)
         parts << QStringLiteral("起始金额") + KvAmount::format(rule.startCents);
-    parts << QStringLiteral("落地机构") + orgName(rule.landingOrgCode);
+    parts << QStringLiteral("落地机构") + named(orgName(rule.landingOrgCode), rule.landingOrgCode);
     return parts.join(QStringLiteral("、"));
 }
 
@@ -461,7 +469,7 @@ QList<KvRuleChange> KvRuleBatch::check(KvDb &db, const KvTradeRegistry &registry
                    QStringLiteral("数据文件第%1行：与第%2行是同一规则（%3）")
                        .arg(line)
                        .arg(*seen)
-                       .arg(change.rule.describe()));
+                       .arg(ref.names().describe(change.rule, {.codes = true})));
         lineOfKey.insert(change.rule.key(), line);
         changes.append(change);
     }

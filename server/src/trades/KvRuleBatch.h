@@ -28,16 +28,24 @@ struct KvRuleMaker
     bool platform = false;
 };
 
+// How a rule's description names its values.
+struct KvRuleNaming
+{
+    bool startAmount = false; // a start amount above 0.00, before the landing organisation
+    bool codes = false;       // each name with its code in brackets, for a refusal
+};
+
 // The names people know a rule's values by (organisations, companies, trades, the texts of
 // the dictionaries), each read once.
 class KvRuleNames
 {
 public:
     KvRuleNames(KvDb &db, const KvTradeRegistry &registry);
-    // "落地维度企业账户、机构上海分行营业部、企业华东贸易有限公司、交易行内转账、转账类型不区分、账号
-    // 310100100001、币种美元、落地机构上海分行营业部"; with `startAmount`, a start amount above
-    // 0.00 before the landing organisation. A value without a name is shown as it is stored.
-    QString describe(const KvLandingRule &rule, bool startAmount = false);
+    // "企业账户维度、机构上海分行营业部、企业华东贸易有限公司、交易行内转账、转账类型不区分、账号
+    // 310100100001、美元、落地机构上海分行营业部" ("所有企业", "全部交易", "全部账号", "全部币种"
+    // where the rule covers all); with codes, "机构上海分行营业部（0101）". A value without a name
+    // is shown as it is stored.
+    QString describe(const KvLandingRule &rule, KvRuleNaming naming = {});
     // Each name, or the code when it has none.
     QString orgName(const QString &orgCode);
     QString corpName(const QString &corpCode);
