@@ -135,30 +135,51 @@ KvLandingDecision KvLandingTasks::evaluate(KvDb &db, const KvLandingPayment &pay
         values << org << KvRuleContract::StoredAll;
     }
     QSqlQuery q = db.exec(sql, values);
-    const KvColumns cols(q);
+    const RuleColumns cols(q);
     QList<KvLandingRule> rules;
     while (q.next())
-        rules.append(ruleFrom(q, cols));
+        rules.append(cols.rule(q));
     return KvLanding::decide(p, rules, limits(db), landingChain(tree, p.orgCode));
 }
 
-KvLandingRule KvLandingTasks::ruleFrom(const QSqlQuery &q, const KvColumns &cols)
+KvLandingTasks::RuleColumns::RuleColumns(const QSqlQuery &q)
+{
+    const KvColumns cols(q);
+    m_id = cols.at(QStringLiteral("rule_id"));
+    m_landingType = cols.at(QStringLiteral("luodi_type"));
+    m_orgCode = cols.at(QStringLiteral("org_code"));
+    m_corpCode = cols.at(QStringLiteral("vlt_corp_no"));
+    m_trCode = cols.at(QStringLiteral("tr_code"));
+    m_payType = cols.at(QStringLiteral("pay_type"));
+    m_acno = cols.at(QStringLiteral("acno"));
+    m_curCode = cols.at(QStringLiteral("cur_code"));
+    m_landingOrgCode = cols.at(QStringLiteral("luodi_orgcode"));
+    m_startCents = cols.at(QStringLiteral("amt_cents"));
+    m_authMode = cols.at(QStringLiteral("auth_mode"));
+    m_authNum = cols.at(QStringLiteral("auth_num"));
+    m_tellers = {cols.at(QStringLiteral("auth_userno1")), cols.at(QStringLiteral("auth_userno2")),
+                 cols.at(QStringLiteral("auth_userno3"))};
+    m_setBy = cols.at(QStringLiteral("set_by"));
+}
+
+KvLandingRule KvLandingTasks::RuleColumns::rule(const QSqlQuery &q) const
 {
     KvLandingRule r;
-    r.id = cols.number(q, "rule_id");
-    r.landingType = cols.text(q, "luodi_type");
-    r.orgCode = cols.text(q, "org_code");
-    r.corpCode = cols.text(q, "vlt_corp_no");
-    r.trCode = cols.text(q, "tr_code");
-    r.payType = cols.text(q, "pay_type");
-    r.acno = cols.text(q, "acno");
-    r.curCode = cols.text(q, "cur_code");
-    r.landingOrgCode = cols.text(q, "luodi_orgcode");
-    r.startCents = cols.number(q, "amt_cents");
-    r.authMode = cols.text(q, "auth_mode");
-    r.authNum = cols.integer(q, "auth_num");
-    r.tellers = tellersOf(q, cols);
-    r.owner = KvLanding::ownerOf(cols.text(q, "set_by"));
+    r.id = q.value(m_id).toLongLong();
+    r.landingType = q.value(m_landingType).toString();
+    r.orgCode = q.value(m_orgCode).toString();
+    r.corpCode = q.value(m_corpCode).toString();
+    r.trCode = q.value(m_trCode).toString();
+    r.payType = q.value(m_payType).toString();
+    r.acno = q.value(m_acno).toString();
+    r.curCode = q.value(m_curCode).toString();
+    r.landingOrgCode = q.value(m_landingOrgCode).toString();
+    r.startCents = q.value(m_startCents).toLongLong();
+    r.authMode = q.value(m_authMode).toString();
+    r.authNum = q.value(m_authNum).toInt();
+    for (int i = 0; i < 3; ++i)
+        r.tellers[i] = q.value(m_tellers[i]).toString();
+    r.owner = KvLanding::ownerOf(q.value(m_setBy).toString());
     return r;
 }
 
@@ -304,8 +325,10 @@ void KvLandingTasks::settle(KvDb &db, const KvTradeRegistry &registry, const KvT
             " limit_cents, rule_id, luodi_type, rule_org_code, rule_corp_no, rule_tr_code, rule_pay_type,"
             " rule_acno, rule_cur_code, rule_amt_cents, luodi_orgcode, auth_mode, auth_num, auth_userno1,"
             " auth_userno2, auth_userno3, order_no, sub_order_no, state, passed, version, last_deal_serial_no,"
-            " last_deal_tr_acdt, landed_at, done_at, rule_set_by, no_rate, landed_day, landed_month, landed_acdt) VALUES"
-            " (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
+            " last_deal_tr_acdt, landed_at, done_at, rule_set_by, no_rate, landed_day, landed_month, landed_acdt) "
+            "VALUES"
+            " (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+            "?, ?, ?,"
             " ?, 0, 0, '', '', ?, '', ?, ?, ?, ?, ?)"),
         {tx.serialNo,
          tx.trAcdt,
@@ -424,25 +447,28 @@ void KvLandingTasks::requireWaitingFor(KvDb &db, const KvLandingTask &task, cons
         kvFail(KvRet::State, QStringLiteral("您已处理过该落地任务"), which);
 }
 
-QString KvLandingTasks::waitingForTeller(const QString &orgCode, const QString &tellerNo,
-                                         const QString &accountingDate, QVariantList &values)
+QString KvLandingTasks::waitingForTeller(const QString &orgCode, const QString &tellerNo, const QString &accountingDate,
+                                         QVariantList &values)
 {
     // Who may decide (KvLanding::mayDecide): in mode "1" without named tellers anyone (every
     // place is free while it waits; the common case, first); a named teller; in mode "1"
     // anyone else while fewer tellers not named have passed it than the count leaves beside
     // the named ones. A decision of the teller's still on its way holds the teller's turn.
-    static const QString condition = QStringLiteral(
-        "k.state = 'W' AND k.luodi_orgcode = ?"
-        " AND ((((k.auth_mode = '1' AND k.auth_userno1 = '') OR ? IN (k.auth_userno1, k.auth_userno2, k.auth_userno3)"
-        " OR (k.auth_mode = '1' AND (SELECT COUNT(*) FROM landing_decisions p"
-        " WHERE p.task_serial_no = k.serial_no AND p.task_tr_acdt = k.tr_acdt AND p.effective = 1"
-        " AND p.deal_flag = '1' AND p.teller_no NOT IN (k.auth_userno1, k.auth_userno2, k.auth_userno3))"
-        " < k.auth_num - (CASE WHEN k.auth_userno2 = '' THEN 1 WHEN k.auth_userno3 = '' THEN 2 ELSE 3 END)))"
-        " AND NOT EXISTS (SELECT 1 FROM landing_decisions x"
-        " JOIN transactions xt ON xt.serial_no = x.serial_no AND xt.tr_acdt = x.tr_acdt"
-        " WHERE x.task_serial_no = k.serial_no AND x.task_tr_acdt = k.tr_acdt"
-        " AND x.teller_no = ? AND (x.effective = 1 OR xt.stat IN ('0', '1', '3', '4'))))"
-        " OR ") + KvStandIns::listCondition() + QLatin1Char(')');
+    static const QString condition =
+        QStringLiteral(
+            "k.state = 'W' AND k.luodi_orgcode = ?"
+            " AND ((((k.auth_mode = '1' AND k.auth_userno1 = '') OR ? IN (k.auth_userno1, k.auth_userno2, "
+            "k.auth_userno3)"
+            " OR (k.auth_mode = '1' AND (SELECT COUNT(*) FROM landing_decisions p"
+            " WHERE p.task_serial_no = k.serial_no AND p.task_tr_acdt = k.tr_acdt AND p.effective = 1"
+            " AND p.deal_flag = '1' AND p.teller_no NOT IN (k.auth_userno1, k.auth_userno2, k.auth_userno3))"
+            " < k.auth_num - (CASE WHEN k.auth_userno2 = '' THEN 1 WHEN k.auth_userno3 = '' THEN 2 ELSE 3 END)))"
+            " AND NOT EXISTS (SELECT 1 FROM landing_decisions x"
+            " JOIN transactions xt ON xt.serial_no = x.serial_no AND xt.tr_acdt = x.tr_acdt"
+            " WHERE x.task_serial_no = k.serial_no AND x.task_tr_acdt = k.tr_acdt"
+            " AND x.teller_no = ? AND (x.effective = 1 OR xt.stat IN ('0', '1', '3', '4'))))"
+            " OR ")
+        + KvStandIns::listCondition() + QLatin1Char(')');
     values << orgCode << tellerNo << tellerNo << tellerNo << accountingDate << tellerNo;
     return condition;
 }
