@@ -2,6 +2,7 @@
 #include "KvPublic.h"
 
 #include "KvBaseForms.h"
+#include "KvExchange.h"
 #include "KvFiles.h"
 #include "KvFormData.h"
 #include "KvServices.h"
@@ -89,7 +90,7 @@ int KvSubmitTrade(TKvXMLDoc &doc, TKvStrQuery &query, QString &text, QString &ca
     services->submit(request, answer);
     if (!answer.ok()) {
         takeFailure(answer, text, cause);
-        return -1;
+        return answer.cancelled() ? KvCancelled : -1;
     }
     doc = answer.doc;
     query = answer.rows;
