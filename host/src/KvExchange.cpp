@@ -27,8 +27,8 @@ int runSteps(TKvXMLDoc &doc, TKvStrQuery &query, const KvExchangeSteps &steps, Q
         doc.UpdateChildNodeText(KvSection::Head, QStringLiteral("tr_code"), steps.TradeCode);
     if (steps.Body)
         steps.Body(doc);
-    if (KvSubmitTrade(doc, query, text, cause, nullptr, true, form, lastFlag) < 0)
-        return -1;
+    if (const int submitted = KvSubmitTrade(doc, query, text, cause, nullptr, true, form, lastFlag); submitted < 0)
+        return submitted; // KvCancelled too
     if (steps.Answer && steps.Answer(doc, query, text, cause) < 0)
         return -1;
     return 0;
