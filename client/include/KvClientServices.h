@@ -105,6 +105,7 @@ public:
     int processInit(QWidget *owner, const QString &text, QString &cause, bool flag1, bool flag2, int int1, int int2,
                     bool flag3) override;
     int processFree(QString &cause) override;
+    void processOfferCancel() override;
     bool completeHead(TKvXMLDoc &doc, QString &cause) override;
     void submit(const KvRequest &request, KvAnswer &answer) override;
     void submitSerial(const KvSerialStep &step, KvAnswer &answer) override;

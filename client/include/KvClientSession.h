@@ -55,6 +55,13 @@ public:
     // Whether a request is on its way (a transport may wait for the answer in an event loop,
     // where timers still run) or the session is being renewed: a second one must not start then.
     bool busy() const { return m_pending > 0 || m_renewing; }
+    // What the transport asks while an exchange runs whether its answer is still wanted (see
+    // IKvTransport::stillWanted); empty while nothing may be cancelled.
+    void setStillWanted(const std::function<bool()> &stillWanted)
+    {
+        if (m_transport)
+            m_transport->stillWanted = stillWanted;
+    }
 
     // KvHostTrade::DemoUsers: the demo users offered by the log-in dialog.
     bool demoUsers(QList<KvDemoUser> &users, QString &text, QString &cause);

@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QTextCursor>
@@ -178,6 +179,7 @@ int KvClientServices::processFree(QString &cause)
     if (m_waitDepth == 0)
         return 0;
     if (--m_waitDepth == 0) {
+        m_session.setStillWanted({});
         QApplication::restoreOverrideCursor();
         // A new one next time: its owner may be another window by then.
         m_wait->hide();
@@ -185,6 +187,21 @@ int KvClientServices::processFree(QString &cause)
         m_wait = nullptr;
     }
     return 0;
+}
+
+void KvClientServices::processOfferCancel()
+{
+    if (!m_wait)
+        return;
+    m_wait->offerCancel();
+    // Asked every few thousand payments by the server in process (on this thread), every tenth
+    // of a second over HTTP: the window repaints and its 取消 is pressed here. The wait window
+    // is application-modal, so no other window takes input meanwhile; the inbox does not poll
+    // while a request is on its way.
+    m_session.setStillWanted([wait = QPointer<KvWaitWindow>(m_wait)] {
+        QApplication::processEvents();
+        return wait && !wait->cancelled();
+    });
 }
 
 // ---- server ------------------------------------------------------------------------------------

@@ -1,11 +1,18 @@
 #include "KvHttpTransport.h"
 
+#include "KvProtocol.h"
+
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
 #include <QTimer>
+
+namespace {
+// How often a wait that may be given up asks whether the answer is still wanted.
+constexpr int kAskEveryMs = 100;
+} // namespace
 
 KvHttpTransport::KvHttpTransport(const QUrl &url, int timeoutSeconds, const QList<QSslCertificate> &authorities)
     : m_url(url), m_authorities(authorities), m_timeoutMs(timeoutSeconds * 1000), m_manager(new QNetworkAccessManager)
@@ -37,10 +44,25 @@ bool KvHttpTransport::exchange(const QByteArray &request, QByteArray &answer, QS
         reply->abort();
     });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    // An answer the caller gives up is not waited for: the reply is aborted, and the server,
+    // which does not notice, finishes the trade and its answer is dropped. Only queries are
+    // given up (nothing a query does is left half-done).
+    QTimer asking;
+    bool givenUp = false;
+    if (stillWanted) {
+        QObject::connect(&asking, &QTimer::timeout, &loop, [&]() {
+            if (!givenUp && !stillWanted()) {
+                givenUp = true;
+                reply->abort();
+            }
+        });
+        asking.start(kAskEveryMs);
+    }
     timer.start(m_timeoutMs);
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     timer.stop();
+    asking.stop();
 
     const QByteArray body = reply->readAll();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -48,6 +70,11 @@ bool KvHttpTransport::exchange(const QByteArray &request, QByteArray &answer, QS
     const QString netText = reply->errorString();
     reply->deleteLater();
 
+    if (givenUp) {
+        answer = KvWire::encodeAnswer(
+            KvAnswer::failure(QStringLiteral("已取消"), QStringLiteral("given up by the user"), KvRetCode::Cancelled));
+        return true;
+    }
     if (timedOut) {
         error = QStringLiteral("等待服务器应答超时（%1 秒）：%2").arg(m_timeoutMs / 1000).arg(m_url.toString());
         return false;

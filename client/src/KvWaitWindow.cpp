@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -28,9 +29,27 @@ KvWaitWindow::KvWaitWindow(QWidget *owner)
     busy->setRange(0, 0); // no known end: the bar keeps moving
     busy->setTextVisible(false);
     busy->setFixedHeight(10);
+    m_cancel = new QPushButton(QStringLiteral("取消"), frame);
+    m_cancel->setObjectName(QStringLiteral("btnCancel"));
+    m_cancel->hide();
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        m_cancelled = true;
+        m_cancel->setEnabled(false);
+        m_text->setText(QStringLiteral("正在取消, 请稍候..."));
+    });
     layout->addWidget(m_text);
     layout->addWidget(busy);
+    layout->addWidget(m_cancel, 0, Qt::AlignHCenter);
     setFixedWidth(320);
+}
+
+void KvWaitWindow::offerCancel()
+{
+    m_cancelled = false;
+    m_cancel->setEnabled(true);
+    m_cancel->show();
+    adjustSize();
+    repaint();
 }
 
 void KvWaitWindow::showText(const QString &text)

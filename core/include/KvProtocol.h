@@ -13,9 +13,10 @@ inline const QString Malformed = QStringLiteral("1000"); // request bytes that a
 inline const QString Session = QStringLiteral("1001");   // session missing, unknown or ended
 inline const QString Login = QStringLiteral("1002");     // log-in failed, whatever the reason
 inline const QString UnknownTrade = QStringLiteral("1003");
-inline const QString Denied = QStringLiteral("2001");  // the user may not do this
-inline const QString Invalid = QStringLiteral("2002"); // a field value is not valid
-inline const QString State = QStringLiteral("2003");   // the status does not allow the step
+inline const QString Cancelled = QStringLiteral("1004"); // the caller stopped the trade before its answer
+inline const QString Denied = QStringLiteral("2001");    // the user may not do this
+inline const QString Invalid = QStringLiteral("2002");   // a field value is not valid
+inline const QString State = QStringLiteral("2003");     // the status does not allow the step
 inline const QString NotFound = QStringLiteral("2004");
 // A storage or server fault; also what the client holds for an answer it cannot read.
 inline const QString Fault = QStringLiteral("9999");

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // What travels between the client and the server. A request is the request document plus an
 // optional data file; an answer is the answer document, its rows and an optional file. The
 // encoding is one XML document (see docs/protocol.md), written and read here only.
@@ -31,9 +33,11 @@ struct KVCORE_EXPORT KvAnswer
     QByteArray fileData;
 
     bool ok() const;            // ret_code is KvRetCode::Ok
+    bool cancelled() const;     // ret_code is KvRetCode::Cancelled: stopped at the caller's word
     QString errorText() const;  // ret_msg
     QString errorCause() const; // ret_cause
-    static KvAnswer failure(const QString &text, const QString &cause = QString());
+    // A refusal made on this side; `code` KvRetCode::Fault when empty.
+    static KvAnswer failure(const QString &text, const QString &cause = QString(), const QString &code = QString());
 };
 
 namespace KvWire {
@@ -60,4 +64,9 @@ public:
     // Sends one encoded request and returns the encoded answer; false with `error` set when the
     // server could not be reached at all.
     virtual bool exchange(const QByteArray &request, QByteArray &answer, QString &error) = 0;
+
+    // Asked now and then while an exchange runs (in process by the server's long work, over
+    // HTTP while the answer is awaited): false gives the answer up, and the exchange answers
+    // KvRetCode::Cancelled. Set by the client around an exchange the user may cancel.
+    std::function<bool()> stillWanted;
 };

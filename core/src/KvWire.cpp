@@ -112,6 +112,11 @@ bool KvAnswer::ok() const
     return doc.GetChildNodeText(KvSection::Head, QStringLiteral("ret_code")) == KvRetCode::Ok;
 }
 
+bool KvAnswer::cancelled() const
+{
+    return doc.GetChildNodeText(KvSection::Head, QStringLiteral("ret_code")) == KvRetCode::Cancelled;
+}
+
 QString KvAnswer::errorText() const
 {
     return doc.GetChildNodeText(KvSection::Head, QStringLiteral("ret_msg"));
@@ -122,10 +127,11 @@ QString KvAnswer::errorCause() const
     return doc.GetChildNodeText(KvSection::Head, QStringLiteral("ret_cause"));
 }
 
-KvAnswer KvAnswer::failure(const QString &text, const QString &cause)
+KvAnswer KvAnswer::failure(const QString &text, const QString &cause, const QString &code)
 {
     KvAnswer answer;
-    answer.doc.UpdateChildNodeText(KvSection::Head, QStringLiteral("ret_code"), KvRetCode::Fault);
+    answer.doc.UpdateChildNodeText(KvSection::Head, QStringLiteral("ret_code"),
+                                   code.isEmpty() ? KvRetCode::Fault : code);
     answer.doc.UpdateChildNodeText(KvSection::Head, QStringLiteral("ret_msg"), text);
     answer.doc.UpdateChildNodeText(KvSection::Head, QStringLiteral("ret_cause"), cause);
     answer.doc.AddSection(KvSection::Body);

@@ -67,6 +67,10 @@ private:
     bool m_shown = false;
 };
 
+// What an exchange the user cancelled returns (KvRetCode::Cancelled answered): not an error
+// to show, the text is "已取消".
+inline constexpr int KvCancelled = -2;
+
 // The steps of one exchange. Only Body and Answer are usually given.
 struct KVPUBLIC_EXPORT KvExchangeSteps
 {
@@ -78,6 +82,9 @@ struct KVPUBLIC_EXPORT KvExchangeSteps
     // for and that runs while they type (a hint refreshed after a pause): a wait window
     // would take the keyboard from the edit being typed in.
     bool WaitWindow = true;
+    // A query that may take long: the wait window offers 取消. A cancelled exchange returns
+    // KvCancelled with nothing of an answer taken, so the screen shows what it showed before.
+    bool Cancellable = false;
     QWidget *Form = nullptr; // the screen for submissions (its data file travels)
     bool LastFlag = true;    // last Boolean of KvSubmitTrade (false for lookups)
     // Own steps right after KvInitXMLHead (negative with text/cause stops the exchange).
@@ -90,7 +97,7 @@ struct KVPUBLIC_EXPORT KvExchangeSteps
 
 // The screen exchange (a screen's query, and the submission of the kinds that build a
 // request): wait window, KvInitXMLHead ("初始化报文头出错！"), AfterHead, tr_code, Body,
-// KvSubmitTrade, Answer, release. Exceptions are not caught: the wait window is released and
+// KvSubmitTrade, Answer, release; KvCancelled when the user cancelled it. Exceptions are not caught: the wait window is released and
 // the exception reaches the caller.
 KVPUBLIC_EXPORT int KvRunExchange(TKvXMLDoc &doc, TKvStrQuery &query, const KvExchangeSteps &steps, QString &text,
                                   QString &cause);
@@ -105,6 +112,10 @@ KVPUBLIC_EXPORT int KvRunLookup(TKvXMLDoc *doc, TKvStrQuery *query, const KvExch
 // Answer step that loads all rows into a grid: KvDataQueryToDataGrid(query, grid, true, true,
 // cause); failure gives "加载表格数据出错！".
 KVPUBLIC_EXPORT int KvFillGridFromAnswer(TKvStrQuery &query, TNextGrid *grid, QString &text, QString &cause);
+
+// Tells the user how an exchange that returned `result` (negative) ended: the error box of
+// `text` and `cause`, or, when the user cancelled it, that it was cancelled.
+KVPUBLIC_EXPORT void KvMessageExchangeFailure(int result, const QString &text, const QString &cause);
 
 // The message of an exception for an error cause (UTF-8 what(); empty for unknown ones).
 KVPUBLIC_EXPORT QString KvExceptionMessage(std::exception_ptr error);

@@ -44,7 +44,8 @@ KVPUBLIC_EXPORT int KvInitXMLHead(TKvXMLDoc &doc);
 // Document form: sends the document's request and leaves the answer's head and body in `doc`
 // and its rows in `query`. When head/file_flag is "1" the file KvGetTempPath()+body/file_name
 // travels with it; when `form` is given, the form's controls travel as its screen data file
-// (KvSaveFormData). Negative with text and cause on failure or refusal.
+// (KvSaveFormData). Negative with text and cause on failure or refusal: KvCancelled
+// (KvExchange.h) when the user gave the answer up.
 KVPUBLIC_EXPORT int KvSubmitTrade(TKvXMLDoc &doc, TKvStrQuery &query, QString &text, QString &cause,
                                   TNextGrid *grid = nullptr, bool flag = true, QWidget *form = nullptr,
                                   bool flag2 = true);

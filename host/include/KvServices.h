@@ -127,6 +127,9 @@ public:
                             int int2, bool flag3) = 0;
     // Releases the wait window shown last; negative with `cause` filled on failure.
     virtual int processFree(QString &cause) = 0;
+    // Offers 取消 on the wait window shown last, for the exchange behind it: once pressed, the
+    // exchange gives its answer up and answers KvRetCode::Cancelled. The default offers none.
+    virtual void processOfferCancel();
 
     // --- server ---------------------------------------------------------------------------
     // Completes a freshly prepared request head (session fields: user, company, organisation,

@@ -2,6 +2,7 @@
 #include "KvExchange.h"
 
 #include "KvPublic.h"
+#include "KvServices.h"
 
 #include "TKvStrQuery.h"
 #include "TKvXMLDoc.h"
@@ -26,8 +27,8 @@ int runSteps(TKvXMLDoc &doc, TKvStrQuery &query, const KvExchangeSteps &steps, Q
         doc.UpdateChildNodeText(KvSection::Head, QStringLiteral("tr_code"), steps.TradeCode);
     if (steps.Body)
         steps.Body(doc);
-    if (KvSubmitTrade(doc, query, text, cause, nullptr, true, form, lastFlag) < 0)
-        return -1;
+    if (const int submitted = KvSubmitTrade(doc, query, text, cause, nullptr, true, form, lastFlag); submitted < 0)
+        return submitted; // KvCancelled too
     if (steps.Answer && steps.Answer(doc, query, text, cause) < 0)
         return -1;
     return 0;
@@ -85,6 +86,8 @@ int KvRunExchange(TKvXMLDoc &doc, TKvStrQuery &query, const KvExchangeSteps &ste
                            steps.LookupFlags);
     if (!wait.shown())
         return -1;
+    if (steps.Cancellable)
+        KvServices()->processOfferCancel();
     return runSteps(doc, query, steps, steps.Form, steps.LastFlag, text, cause);
 }
 
@@ -127,6 +130,14 @@ int KvFillGridFromAnswer(TKvStrQuery &query, TNextGrid *grid, QString &text, QSt
         return -1;
     }
     return 0;
+}
+
+void KvMessageExchangeFailure(int result, const QString &text, const QString &cause)
+{
+    if (result == KvCancelled)
+        KvMessageInformation(QStringLiteral("已取消，显示的内容未改变。"), 0, false);
+    else
+        KvMessageError(text, cause);
 }
 
 QString KvExceptionMessage(std::exception_ptr error)

@@ -103,8 +103,9 @@ bool TfrmModuleBase::QueryButtonFlow()
     if (!CheckCondition())
         return false;
     QString text, cause;
-    if (QueryData(text, cause) < 0) {
-        KvMessageError(text, cause);
+    const int result = QueryData(text, cause);
+    if (result < 0) {
+        KvMessageExchangeFailure(result, text, cause);
         return false;
     }
     return true;

@@ -3,6 +3,7 @@
 
 #include "KvHostContract.h"
 #include "KvBaseForms.h"
+#include "KvExchange.h"
 #include "KvFiles.h"
 #include "KvFormData.h"
 #include "KvServices.h"
@@ -90,7 +91,7 @@ int KvSubmitTrade(TKvXMLDoc &doc, TKvStrQuery &query, QString &text, QString &ca
     services->submit(request, answer);
     if (!answer.ok()) {
         takeFailure(answer, text, cause);
-        return -1;
+        return answer.cancelled() ? KvCancelled : -1;
     }
     doc = answer.doc;
     query = answer.rows;

@@ -59,6 +59,8 @@ bool IKvHostServices::completeHead(TKvXMLDoc &, QString &)
     return true;
 }
 
+void IKvHostServices::processOfferCancel() { }
+
 void IKvHostServices::showDocked(TfrmModuleBase *screen)
 {
     screen->show();

@@ -212,8 +212,8 @@ void TfrmFallImpact::buildPayments()
     pnlPageCtrl->setShowCnt(20);
     connect(pnlPageCtrl, &KvPnlPageCtl::OnButtonLick, this, [this] {
         QString text, cause;
-        if (QueryPaymentsPage(text, cause) < 0)
-            KvMessageError(text, cause);
+        if (const int result = QueryPaymentsPage(text, cause); result < 0)
+            KvMessageExchangeFailure(result, text, cause);
     });
 }
 
@@ -235,6 +235,7 @@ int TfrmFallImpact::QueryData(QString &ErrorText, QString &ErrorCause)
     KvExchangeSteps steps;
     steps.TradeCode = C::Code;
     steps.WaitText = QStringLiteral("正在分析规则批次对近期支付的影响, 请稍候...");
+    steps.Cancellable = true;
     steps.Body = [this](TKvXMLDoc &doc) {
         doc.AppendChildNode(KvSection::Body, O::QryType, O::Summary);
         appendBatch(doc);
@@ -336,8 +337,8 @@ void TfrmFallImpact::grdSummaryDblClick()
         return;
     const TNxCustomColumn *column = grdSummary->Column(grdSummary->currentIndex().column());
     QString text, cause;
-    if (QueryPayments(row, column, text, cause) < 0)
-        KvMessageError(text, cause);
+    if (const int result = QueryPayments(row, column, text, cause); result < 0)
+        KvMessageExchangeFailure(result, text, cause);
 }
 
 int TfrmFallImpact::QueryPayments(int row, const TNxCustomColumn *column, QString &ErrorText, QString &ErrorCause)
@@ -364,6 +365,8 @@ int TfrmFallImpact::QueryPaymentsPage(QString &ErrorText, QString &ErrorCause)
     const int page = pnlPageCtrl->CurrPage();
     KvExchangeSteps steps;
     steps.TradeCode = C::Code;
+    // Each page is the analysis run again.
+    steps.Cancellable = true;
     steps.Body = [this](TKvXMLDoc &doc) {
         doc.AppendChildNode(KvSection::Body, O::QryType, O::Details);
         appendBatch(doc);

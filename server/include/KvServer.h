@@ -63,6 +63,11 @@ struct KvServerOptions
 struct KvCaller
 {
     QString address;
+    // Asked now and then by long work (the impact of a rule batch, every few thousand payments):
+    // false stops the trade, refused with KvRetCode::Cancelled and having changed nothing. A
+    // caller in process lets its window repaint here and reads its cancel button. Unset: the
+    // answer is wanted whatever it takes.
+    std::function<bool()> stillWanted;
 };
 
 // A stored file that an answer names without carrying its bytes (KvServer::handle with a

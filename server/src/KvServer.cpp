@@ -339,6 +339,8 @@ QByteArray KvServer::handle(const QByteArray &encodedRequest, const KvCaller &ca
 bool KvInProcessTransport::exchange(const QByteArray &request, QByteArray &answer, QString &error)
 {
     error.clear();
-    answer = m_server.handle(request);
+    KvCaller caller;
+    caller.stillWanted = stillWanted;
+    answer = m_server.handle(request, caller);
     return true;
 }

@@ -163,6 +163,48 @@ TEST_F(OversightTest, PagesWalkTheChangedPaymentsOnceInOrderAndCellsNarrowThem)
     EXPECT_EQ(body(cell, "total_cnt"), "1");
 }
 
+// The client in process passes what it asks whether the answer is still wanted; the analysis
+// asks it and stops when told, leaving the batch waiting as it was.
+TEST_F(OversightTest, TheAnalysisStopsWhenItsCallerNoLongerWantsTheAnswer)
+{
+    payThree();
+    const KvAnswer batch = submitRuleBatch({kRaiseHuadong, kHuadongInBank, kNanfangOut});
+    const KvRequest request = makeTrade(
+        "100336", {{"qry_type", "0"}, {"serial_no", head(batch, "serial_no")}, {"tr_acdt", head(batch, "tr_acdt")}},
+        as("P002"));
+    KvInProcessTransport transport(*server);
+    int asked = 0;
+    const struct
+    {
+        const char *name;
+        std::function<bool()> stillWanted;
+        bool cancelled;
+    } cases[] = {
+        {"nobody asked", {}, false},
+        {"still wanted", [&asked] { return ++asked > 0; }, false},
+        {"given up", [] { return false; }, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        transport.stillWanted = c.stillWanted;
+        QByteArray bytes;
+        QString error;
+        ASSERT_TRUE(transport.exchange(KvWire::encodeRequest(request), bytes, error)) << error;
+        KvAnswer answer;
+        ASSERT_TRUE(KvWire::decodeAnswer(bytes, answer, &error)) << error;
+        EXPECT_EQ(answer.cancelled(), c.cancelled);
+        if (c.cancelled) {
+            EXPECT_EQ(answer.errorText(), "已取消");
+            EXPECT_EQ(answer.rows.RecordCount(), 0);
+        } else {
+            EXPECT_TRUE(answer.ok()) << answer.errorText() << " / " << answer.errorCause();
+            EXPECT_EQ(body(answer, "changed_cnt"), "3");
+        }
+    }
+    EXPECT_GT(asked, 0);
+    EXPECT_TRUE(step(as("P002"), batch, "check").ok());
+}
+
 TEST_F(OversightTest, ABatchThatCouldNoLongerTakeEffectIsRefusedAsItsApprovalWouldBe)
 {
     payThree();

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 // A statement's result columns by name, taken from the query once it has run: each read says
@@ -13,7 +13,7 @@
 class KvColumns
 {
 public:
-    explicit KvColumns(const QSqlQuery &q) : m_record(q.record()) { }
+    explicit KvColumns(const QSqlQuery &q);
 
     // The column's position, for reads in a loop over many rows.
     int at(const QString &name) const;
@@ -24,5 +24,7 @@ public:
     int integer(const QSqlQuery &q, const QString &name) const { return value(q, name).toInt(); }
 
 private:
-    QSqlRecord m_record;
+    // The names as the statement answers them, kept apart from the record, whose every look-up
+    // copies each field it passes.
+    QStringList m_names;
 };

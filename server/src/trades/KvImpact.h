@@ -56,8 +56,10 @@ KVSERVER_EXPORT QString changeOf(const KvLandingDecision &before, const KvLandin
 
 // Evaluates the payments of `scope` before and after `changes` (checked by KvRuleBatch::check
 // for `maker`) and calls `changed` for each payment whose landing changes, in order of
-// accounting date and serial.
+// accounting date and serial. Every few thousand payments it asks `stillWanted` (when set) and
+// stops, refused with KvRet::Cancelled, when the answer is no longer wanted.
 KVSERVER_EXPORT KvImpactTotals run(KvDb &db, const KvTradeRegistry &registry, const KvRuleMaker &maker,
                                    const QList<KvRuleChange> &changes, const KvImpactScope &scope,
-                                   const std::function<void(const KvImpactChange &)> &changed);
+                                   const std::function<void(const KvImpactChange &)> &changed,
+                                   const std::function<bool()> &stillWanted = {});
 } // namespace KvImpact

@@ -1,5 +1,7 @@
 #include "KvLandingStatistics.h"
 
+#include "storage/KvColumns.h"
+
 #include "KvLandingEnds.h"
 #include "KvLandingTasks.h"
 #include "KvRuleBatch.h"
@@ -22,7 +24,6 @@ namespace S = KvOversightContract::Statistics;
 
 constexpr int kMaxDays = 366;
 
-
 // One period's figures at one landing organisation: tasks landed, then by where they stand
 // (passed, refused, expired, withdrawn, waiting), and how many of them have a waiting time.
 struct Figures
@@ -33,10 +34,10 @@ struct Figures
 // The counts per landing organisation and day, from one index in its order; a month adds up
 // its days.
 const QString kCounts = QStringLiteral(
-    "SELECT luodi_orgcode, landed_day, COUNT(*), SUM(CASE WHEN state = ? THEN 1 ELSE 0 END),"
-    " SUM(CASE WHEN state = ? THEN 1 ELSE 0 END), SUM(CASE WHEN state = ? THEN 1 ELSE 0 END),"
-    " SUM(CASE WHEN state = ? THEN 1 ELSE 0 END), SUM(CASE WHEN state = ? THEN 1 ELSE 0 END),"
-    " SUM(CASE WHEN wait_secs >= 0 THEN 1 ELSE 0 END) FROM landing_tasks"
+    "SELECT luodi_orgcode, landed_day, COUNT(*) AS landed, SUM(CASE WHEN state = ? THEN 1 ELSE 0 END) AS passed,"
+    " SUM(CASE WHEN state = ? THEN 1 ELSE 0 END) AS refused, SUM(CASE WHEN state = ? THEN 1 ELSE 0 END) AS expired,"
+    " SUM(CASE WHEN state = ? THEN 1 ELSE 0 END) AS withdrawn, SUM(CASE WHEN state = ? THEN 1 ELSE 0 END) AS waiting,"
+    " SUM(CASE WHEN wait_secs >= 0 THEN 1 ELSE 0 END) AS timed FROM landing_tasks"
     " WHERE luodi_orgcode IN (%1) AND landed_day >= ? AND landed_day <= ? GROUP BY luodi_orgcode, landed_day");
 
 // The waiting time at a place of one period's ascending order, read from the index that keeps
@@ -51,8 +52,9 @@ const QString kMonthPlace = QStringLiteral(
 // The effective decisions per landing organisation, period of the time they were taken and
 // teller.
 const QString kTellers = QStringLiteral(
-    "SELECT d.luodi_orgcode, SUBSTR(d.op_time, 1, %2), d.teller_no, COUNT(*),"
-    " SUM(CASE WHEN d.deal_flag = ? THEN 1 ELSE 0 END), SUM(CASE WHEN d.deal_flag = ? THEN 1 ELSE 0 END)"
+    "SELECT d.luodi_orgcode AS luodi_orgcode, SUBSTR(d.op_time, 1, %2) AS period, d.teller_no AS teller_no,"
+    " COUNT(*) AS deals, SUM(CASE WHEN d.deal_flag = ? THEN 1 ELSE 0 END) AS passes,"
+    " SUM(CASE WHEN d.deal_flag = ? THEN 1 ELSE 0 END) AS refusals"
     " FROM landing_decisions d WHERE d.luodi_orgcode IN (%1) AND d.effective = 1 AND d.op_time >= ?"
     " AND d.op_time <= ? GROUP BY d.luodi_orgcode, SUBSTR(d.op_time, 1, %2), d.teller_no");
 
@@ -106,8 +108,9 @@ void KvLandingStatistics::answer(KvTradeContext &ctx)
         orgs << named;
     } else {
         QSqlQuery q = db.exec(QStringLiteral("SELECT org_code FROM organisations WHERE is_landing = 1"));
+        const KvColumns cols(q);
         while (q.next()) {
-            const QString code = q.value(0).toString();
+            const QString code = cols.text(q, QStringLiteral("org_code"));
             if (tree.isAtOrAbove(ctx.user->orgCode, code))
                 orgs << code;
         }
@@ -130,20 +133,21 @@ void KvLandingStatistics::answer(KvTradeContext &ctx)
 
     if (qryType == C::Summary) {
         std::map<std::pair<QString, QString>, Figures> figures;
-        QVariantList values{KvLandingTasks::Passed, KvLandingTasks::Refused, KvLandingEnds::Expired, KvLandingEnds::Withdrawn,
-                            KvLandingTasks::Waiting};
+        QVariantList values{KvLandingTasks::Passed, KvLandingTasks::Refused, KvLandingEnds::Expired,
+                            KvLandingEnds::Withdrawn, KvLandingTasks::Waiting};
         values << orgValues << fromDay << toDay;
         QSqlQuery q = db.exec(kCounts.arg(in), values);
+        const KvColumns cols(q);
         while (q.next()) {
-            const QString day = q.value(1).toString();
-            Figures &f = figures[{q.value(0).toString(), daily ? day : day.left(6)}];
-            f.landed += q.value(2).toLongLong();
-            f.passed += q.value(3).toLongLong();
-            f.refused += q.value(4).toLongLong();
-            f.expired += q.value(5).toLongLong();
-            f.withdrawn += q.value(6).toLongLong();
-            f.waiting += q.value(7).toLongLong();
-            f.timed += q.value(8).toLongLong();
+            const QString day = cols.text(q, QStringLiteral("landed_day"));
+            Figures &f = figures[{cols.text(q, QStringLiteral("luodi_orgcode")), daily ? day : day.left(6)}];
+            f.landed += cols.number(q, QStringLiteral("landed"));
+            f.passed += cols.number(q, QStringLiteral("passed"));
+            f.refused += cols.number(q, QStringLiteral("refused"));
+            f.expired += cols.number(q, QStringLiteral("expired"));
+            f.withdrawn += cols.number(q, QStringLiteral("withdrawn"));
+            f.waiting += cols.number(q, QStringLiteral("waiting"));
+            f.timed += cols.number(q, QStringLiteral("timed"));
         }
         KvRowWriter rows(ctx.answer, S::SummaryFields.split(QLatin1Char('|')));
         KvRuleNames names(db, ctx.shared.registry);
@@ -177,9 +181,11 @@ void KvLandingStatistics::answer(KvTradeContext &ctx)
     QVariantList values{KvLandingContract::Deal::Pass, KvLandingContract::Deal::Refuse};
     values << orgValues << QVariant(fromDay + QStringLiteral("000000")) << QVariant(toDay + QStringLiteral("235959"));
     QSqlQuery q = db.exec(kTellers.arg(in, daily ? QStringLiteral("8") : QStringLiteral("6")), values);
+    const KvColumns cols(q);
     while (q.next())
-        busiest[{q.value(0).toString(), q.value(1).toString()}].append(
-            {q.value(2).toString(), q.value(3).toLongLong(), q.value(4).toLongLong(), q.value(5).toLongLong()});
+        busiest[{cols.text(q, QStringLiteral("luodi_orgcode")), cols.text(q, QStringLiteral("period"))}].append(
+            {cols.text(q, QStringLiteral("teller_no")), cols.number(q, QStringLiteral("deals")),
+             cols.number(q, QStringLiteral("passes")), cols.number(q, QStringLiteral("refusals"))});
     KvRowWriter rows(ctx.answer, S::TellerFields.split(QLatin1Char('|')));
     KvRuleNames names(db, ctx.shared.registry);
     qint64 index = 0;

@@ -122,30 +122,51 @@ KvLandingDecision KvLandingTasks::evaluate(KvDb &db, const KvLandingPayment &pay
         values << org << KvRuleContract::StoredAll;
     }
     QSqlQuery q = db.exec(sql, values);
-    const KvColumns cols(q);
+    const RuleColumns cols(q);
     QList<KvLandingRule> rules;
     while (q.next())
-        rules.append(ruleFrom(q, cols));
+        rules.append(cols.rule(q));
     return KvLanding::decide(p, rules, limits(db), landingChain(tree, p.orgCode));
 }
 
-KvLandingRule KvLandingTasks::ruleFrom(const QSqlQuery &q, const KvColumns &cols)
+KvLandingTasks::RuleColumns::RuleColumns(const QSqlQuery &q)
+{
+    const KvColumns cols(q);
+    m_id = cols.at(QStringLiteral("rule_id"));
+    m_landingType = cols.at(QStringLiteral("luodi_type"));
+    m_orgCode = cols.at(QStringLiteral("org_code"));
+    m_corpCode = cols.at(QStringLiteral("vlt_corp_no"));
+    m_trCode = cols.at(QStringLiteral("tr_code"));
+    m_payType = cols.at(QStringLiteral("pay_type"));
+    m_acno = cols.at(QStringLiteral("acno"));
+    m_curCode = cols.at(QStringLiteral("cur_code"));
+    m_landingOrgCode = cols.at(QStringLiteral("luodi_orgcode"));
+    m_startCents = cols.at(QStringLiteral("amt_cents"));
+    m_authMode = cols.at(QStringLiteral("auth_mode"));
+    m_authNum = cols.at(QStringLiteral("auth_num"));
+    m_tellers = {cols.at(QStringLiteral("auth_userno1")), cols.at(QStringLiteral("auth_userno2")),
+                 cols.at(QStringLiteral("auth_userno3"))};
+    m_setBy = cols.at(QStringLiteral("set_by"));
+}
+
+KvLandingRule KvLandingTasks::RuleColumns::rule(const QSqlQuery &q) const
 {
     KvLandingRule r;
-    r.id = cols.number(q, "rule_id");
-    r.landingType = cols.text(q, "luodi_type");
-    r.orgCode = cols.text(q, "org_code");
-    r.corpCode = cols.text(q, "vlt_corp_no");
-    r.trCode = cols.text(q, "tr_code");
-    r.payType = cols.text(q, "pay_type");
-    r.acno = cols.text(q, "acno");
-    r.curCode = cols.text(q, "cur_code");
-    r.landingOrgCode = cols.text(q, "luodi_orgcode");
-    r.startCents = cols.number(q, "amt_cents");
-    r.authMode = cols.text(q, "auth_mode");
-    r.authNum = cols.integer(q, "auth_num");
-    r.tellers = tellersOf(q, cols);
-    r.owner = KvLanding::ownerOf(cols.text(q, "set_by"));
+    r.id = q.value(m_id).toLongLong();
+    r.landingType = q.value(m_landingType).toString();
+    r.orgCode = q.value(m_orgCode).toString();
+    r.corpCode = q.value(m_corpCode).toString();
+    r.trCode = q.value(m_trCode).toString();
+    r.payType = q.value(m_payType).toString();
+    r.acno = q.value(m_acno).toString();
+    r.curCode = q.value(m_curCode).toString();
+    r.landingOrgCode = q.value(m_landingOrgCode).toString();
+    r.startCents = q.value(m_startCents).toLongLong();
+    r.authMode = q.value(m_authMode).toString();
+    r.authNum = q.value(m_authNum).toInt();
+    for (int i = 0; i < 3; ++i)
+        r.tellers[i] = q.value(m_tellers[i]).toString();
+    r.owner = KvLanding::ownerOf(q.value(m_setBy).toString());
     return r;
 }
 

@@ -13,7 +13,6 @@
 #include <array>
 #include <optional>
 
-class KvColumns;
 class KvRuleNames;
 
 // Landing in storage: what the engine decides on, read from what is in force; the task a
@@ -68,7 +67,18 @@ KvLandingDecision evaluate(KvDb &db, const KvLandingPayment &payment);
 // organisation and every one above it, nearest first (the organisation alone when unknown);
 // the landing organisations at or above it, nearest first.
 const QString &ruleSelect();
-KvLandingRule ruleFrom(const QSqlQuery &row, const KvColumns &columns);
+// The columns of a `ruleSelect` statement, found once for all its rows.
+class RuleColumns
+{
+public:
+    explicit RuleColumns(const QSqlQuery &q);
+    KvLandingRule rule(const QSqlQuery &row) const;
+
+private:
+    int m_id, m_landingType, m_orgCode, m_corpCode, m_trCode, m_payType, m_acno, m_curCode, m_landingOrgCode,
+        m_startCents, m_authMode, m_authNum, m_setBy;
+    std::array<int, 3> m_tellers;
+};
 KvLandingLimits limits(KvDb &db);
 QStringList orgChain(const KvOrgTree &tree, const QString &orgCode);
 QStringList landingChain(const KvOrgTree &tree, const QString &orgCode);

@@ -9,6 +9,7 @@
 #include "KvRuleContract.h"
 
 #include "flow/KvFlow.h"
+#include "storage/KvColumns.h"
 #include "storage/KvOrgTree.h"
 #include "wire/KvAmount.h"
 #include "wire/KvPaging.h"
@@ -90,8 +91,9 @@ KvImpactScope scopeOf(KvTradeContext &ctx)
     if (platform || !org.isEmpty()) {
         QSet<QString> orgs;
         QSqlQuery q = db.exec(QStringLiteral("SELECT org_code FROM organisations"));
+        const KvColumns cols(q);
         while (q.next()) {
-            const QString code = q.value(0).toString();
+            const QString code = cols.text(q, QStringLiteral("org_code"));
             if ((!platform || tree.isAtOrAbove(ctx.user->orgCode, code))
                 && (org.isEmpty() || tree.isAtOrAbove(org, code)))
                 orgs.insert(code);
@@ -153,23 +155,27 @@ void answerDetails(KvTradeContext &ctx, const QList<KvImpactChange> &page, qint6
     KvRowWriter rows(ctx.answer, I::DetailFields.split(QLatin1Char('|')));
     for (const KvImpactChange &change : page) {
         QSqlQuery q = db.exec(
-            QStringLiteral("SELECT a.tr_time, COALESCE(t.stat, ''), a.tr_code, a.corp_code, a.acno, a.cur_code,"
-                           " a.acname, a.amt_cents, a.opp_acno, a.opp_cur_code, a.opp_acname, a.purpose,"
-                           " a.postscript, a.req_no FROM approved_payments a LEFT JOIN transactions t"
+            QStringLiteral("SELECT a.tr_time AS tr_time, COALESCE(t.stat, '') AS stat, a.tr_code AS tr_code,"
+                           " a.corp_code AS corp_code, a.acno AS acno, a.cur_code AS cur_code, a.acname AS acname,"
+                           " a.amt_cents AS amt_cents, a.opp_acno AS opp_acno, a.opp_cur_code AS opp_cur_code,"
+                           " a.opp_acname AS opp_acname, a.purpose AS purpose, a.postscript AS postscript,"
+                           " a.req_no AS req_no FROM approved_payments a LEFT JOIN transactions t"
                            " ON t.serial_no = a.serial_no AND t.tr_acdt = a.tr_acdt"
                            " WHERE a.serial_no = ? AND a.tr_acdt = ?"),
             {change.serialNo, change.trAcdt});
         if (!q.next())
             continue;
-        const KvTradeInfo *trade = registry.trade(q.value(2).toString());
-        QStringList row = {change.serialNo,       change.trAcdt,
-                           q.value(0).toString(), q.value(1).toString(),
-                           q.value(2).toString(), trade ? trade->trName : QString(),
-                           q.value(3).toString(), names.corpName(q.value(3).toString()),
-                           q.value(4).toString(), q.value(5).toString(),
-                           q.value(6).toString(), KvAmount::format(q.value(7).toLongLong())};
-        for (int i = 8; i < 14; ++i) // OPP_ACNO .. REQ_NO
-            row << q.value(i).toString();
+        const KvColumns cols(q);
+        const auto text = [&](const char *name) { return cols.text(q, QLatin1String(name)); };
+        const KvTradeInfo *trade = registry.trade(text("tr_code"));
+        QStringList row = {change.serialNo,   change.trAcdt,
+                           text("tr_time"),   text("stat"),
+                           text("tr_code"),   trade ? trade->trName : QString(),
+                           text("corp_code"), names.corpName(text("corp_code")),
+                           text("acno"),      text("cur_code"),
+                           text("acname"),    KvAmount::format(cols.number(q, QStringLiteral("amt_cents")))};
+        for (const char *name : {"opp_acno", "opp_cur_code", "opp_acname", "purpose", "postscript", "req_no"})
+            row << text(name);
         row << change.kind;
         for (const KvLandingDecision *d : {&change.before, &change.after}) {
             row << d->landingOrgCode << (d->lands ? names.orgName(d->landingOrgCode) : QString()) << d->authMode
@@ -203,19 +209,22 @@ void impact(KvTradeContext &ctx)
     KvImpactTotals totals;
     if (qryType == C::Summary) {
         std::map<std::tuple<QString, QString, QString, QString>, Sum> sums;
-        totals = KvImpact::run(db, registry, batch.maker, changes, scope, [&sums](const KvImpactChange &change) {
-            for (const auto &[group, code] :
-                 {std::pair{I::GroupAll, QString()}, std::pair{I::GroupOrganisation, countedAt(change)},
-                  std::pair{I::GroupCompany, change.corpCode}}) {
-                Sum &sum = sums[{group, code, change.curCode, change.kind}];
-                ++sum.count;
-                sum.cents += change.amtCents;
-                if (change.baseCents)
-                    sum.baseCents += *change.baseCents;
-                else
-                    sum.baseKnown = false;
-            }
-        });
+        totals = KvImpact::run(
+            db, registry, batch.maker, changes, scope,
+            [&sums](const KvImpactChange &change) {
+                for (const auto &[group, code] :
+                     {std::pair{I::GroupAll, QString()}, std::pair{I::GroupOrganisation, countedAt(change)},
+                      std::pair{I::GroupCompany, change.corpCode}}) {
+                    Sum &sum = sums[{group, code, change.curCode, change.kind}];
+                    ++sum.count;
+                    sum.cents += change.amtCents;
+                    if (change.baseCents)
+                        sum.baseCents += *change.baseCents;
+                    else
+                        sum.baseKnown = false;
+                }
+            },
+            ctx.caller.stillWanted);
         answerSummary(ctx, sums);
     } else {
         const QString kind = ctx.body(I::Change).trimmed();
@@ -224,14 +233,17 @@ void impact(KvTradeContext &ctx)
         const KvPage page = pageOf(ctx);
         QList<KvImpactChange> shown;
         qint64 matching = 0;
-        totals = KvImpact::run(db, registry, batch.maker, changes, scope, [&](const KvImpactChange &change) {
-            if ((!kind.isEmpty() && change.kind != kind) || (!org.isEmpty() && countedAt(change) != org)
-                || (!cur.isEmpty() && change.curCode != cur))
-                return;
-            if (matching >= page.offset && matching < page.offset + page.limit)
-                shown.append(change);
-            ++matching;
-        });
+        totals = KvImpact::run(
+            db, registry, batch.maker, changes, scope,
+            [&](const KvImpactChange &change) {
+                if ((!kind.isEmpty() && change.kind != kind) || (!org.isEmpty() && countedAt(change) != org)
+                    || (!cur.isEmpty() && change.curCode != cur))
+                    return;
+                if (matching >= page.offset && matching < page.offset + page.limit)
+                    shown.append(change);
+                ++matching;
+            },
+            ctx.caller.stillWanted);
         answerDetails(ctx, shown, matching);
     }
     ctx.setBody(I::FromDate, scope.fromDate);

@@ -131,18 +131,25 @@ public:
             QSqlQuery q = m_db.exec(QStringLiteral("SELECT ") + kRuleColumns
                                         + QStringLiteral(", set_by FROM landing_rules WHERE org_code = ?"),
                                     {rule.orgCode});
+            // An organisation holds many rules: the columns are found once.
             const KvColumns cols(q);
+            const int landingType = cols.at(QStringLiteral("luodi_type")),
+                      orgCode = cols.at(QStringLiteral("org_code")), corpCode = cols.at(QStringLiteral("vlt_corp_no")),
+                      trCode = cols.at(QStringLiteral("tr_code")), payType = cols.at(QStringLiteral("pay_type")),
+                      acno = cols.at(QStringLiteral("acno")), curCode = cols.at(QStringLiteral("cur_code")),
+                      landingOrgCode = cols.at(QStringLiteral("luodi_orgcode")),
+                      setBy = cols.at(QStringLiteral("set_by"));
+            KvLandingRule stored;
             while (q.next()) {
-                KvLandingRule stored;
-                stored.landingType = cols.text(q, "luodi_type");
-                stored.orgCode = cols.text(q, "org_code");
-                stored.corpCode = cols.text(q, "vlt_corp_no");
-                stored.trCode = cols.text(q, "tr_code");
-                stored.payType = cols.text(q, "pay_type");
-                stored.acno = cols.text(q, "acno");
-                stored.curCode = cols.text(q, "cur_code");
-                stored.landingOrgCode = cols.text(q, "luodi_orgcode");
-                keys.insert(stored.key(), KvLanding::ownerOf(cols.text(q, "set_by")));
+                stored.landingType = q.value(landingType).toString();
+                stored.orgCode = q.value(orgCode).toString();
+                stored.corpCode = q.value(corpCode).toString();
+                stored.trCode = q.value(trCode).toString();
+                stored.payType = q.value(payType).toString();
+                stored.acno = q.value(acno).toString();
+                stored.curCode = q.value(curCode).toString();
+                stored.landingOrgCode = q.value(landingOrgCode).toString();
+                keys.insert(stored.key(), KvLanding::ownerOf(q.value(setBy).toString()));
             }
             it = m_rules.insert(rule.orgCode, keys);
         }
