@@ -4,6 +4,7 @@
 
 #include "BenchServer.h"
 #include "BenchTiming.h"
+#include "KvRuleContract.h"
 #include "KvServer.h"
 
 #include <QCoreApplication>
@@ -89,7 +90,7 @@ void insertCompaniesAndRules(QSqlDatabase &db)
                        " auth_userno3, serial_no, tr_acdt, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '1', 1,"
                        " '', '', '', '', '', '')"));
     qint64 id = 1000;
-    const QStringList trades = {QStringLiteral("ALL"), QStringLiteral("300001"), QStringLiteral("300002"),
+    const QStringList trades = {KvRuleContract::StoredAll, QStringLiteral("300001"), QStringLiteral("300002"),
                                 QStringLiteral("300003")};
     for (int c = 0; c < kCompanies; ++c) {
         const QString corp = corpOf(c), org = kOrgs.at(c % kOrgs.size());
@@ -102,8 +103,8 @@ void insertCompaniesAndRules(QSqlDatabase &db)
         };
         for (const QString &trCode : trades) {
             for (const char *payType : {"0", "1", "2"})
-                add(QStringLiteral("1"), trCode, QString::fromLatin1(payType), QStringLiteral("ALL"),
-                    QStringLiteral("AL"));
+                add(QStringLiteral("1"), trCode, QString::fromLatin1(payType), KvRuleContract::StoredAll,
+                    KvRuleContract::StoredAllCurrency);
         }
         for (int a = 0; a < 2; ++a) {
             for (const char *cur : {"01", "14"}) {
