@@ -9,6 +9,7 @@
 #include "KvPublic.h"
 #include "KvRuleScope.h"
 #include "KvScreenKit.h"
+#include "KvServices.h"
 #include "TKvCodeSelect.h"
 #include "TNextGrid.h"
 #include "TNxColumns.h"
@@ -635,8 +636,12 @@ int TfrmFallAuditingRoleSetList::ReadQueryAnswer(QString &text, QString &cause)
 void TfrmFallAuditingRoleSetList::ExecQueryClick()
 {
     // The host's own query operation, then the query flow; a query replaces the grid and with
-    // it every change not yet submitted.
+    // it every change not yet submitted, so it asks first, as closing does (No the default).
     TfrmDockModuleBase::ExecQueryClick();
+    if (FDataChanged && (FActionKind == KvActionKind::New || FActionKind == KvActionKind::Change)
+        && KvMessageQuestion(QStringLiteral("数据已经改变，重新查询将放弃尚未提交的修改，是否继续查询？"), 256, 3)
+            != KV_ID_YES)
+        return;
     if (QueryButtonFlow())
         FDataChanged = false;
 }

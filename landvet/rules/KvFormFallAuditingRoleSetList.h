@@ -186,6 +186,9 @@ private:
     // A company user may not change or delete a rule the bank set: says so at once and answers
     // true for such a row, leaving it as it is.
     bool refuseBankRule(int row);
+    // A rule whose key is in the grid already: says so, naming it, selects that row and
+    // answers true.
+    bool refuseDuplicate(const TFallAuditingInfo &rule);
     // "银行", or for the company's own rules "本企业" to a company user and "企业" to the bank.
     QString setByText(const QString &setBy) const;
 

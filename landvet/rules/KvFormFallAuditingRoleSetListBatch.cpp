@@ -278,28 +278,39 @@ bool TfrmFallAuditingRoleSetList::refuseBankRule(int row)
     return true;
 }
 
+bool TfrmFallAuditingRoleSetList::refuseDuplicate(const TFallAuditingInfo &r)
+{
+    const int row = FindDuplicateRow(r);
+    if (row < 0)
+        return false;
+    // The rule that is there already is shown, selected, behind the message.
+    grdList->SelectRow(row);
+    KvMessageInformation(KvFormat(QStringLiteral("已存在%s为【%s】、%s为【%s】、%s为【%s】、%s为【%s】、%s为【%s】、"
+                                                 "%s为【%s】、%s为【%s】、%s为【%s】的记录！"),
+                                  {colFallType->Header(), r.FallTypeName, colOrgName->Header(), r.OrganName,
+                                   colCorpName->Header(), r.CorpName, colTradeCode->Header(), r.TradeCode,
+                                   colTradeName->Header(), r.TradeName, colTransferTypeName->Header(), r.TransTypeName,
+                                   colAccNo->Header(), r.AccNo, colCurrName->Header(), r.CurrName})
+                             + QStringLiteral("\n该记录在列表第%1行，已为您选中。").arg(row + 1),
+                         0, false);
+    return true;
+}
+
 void TfrmFallAuditingRoleSetList::ExecAddClick()
 {
     TfrmDockTradeModuleBase::ExecAddClick();
     if (!CheckCondition1())
         return;
     {
+        // The dialog asks before it closes, so that a duplicate is corrected where it was typed.
         BusyScope busy(FBusy);
-        if (LoadFallAuditingRoleSetEdit(FDataRecord, KvActionKind::Add) < 0)
+        if (EditFallAuditingRule(FDataRecord, KvActionKind::Add,
+                                 [this](const TFallAuditingInfo &rule) { return !refuseDuplicate(rule); })
+            < 0)
             return;
     }
-    if (FindDuplicateRow(FDataRecord) >= 0) {
-        const TFallAuditingInfo &r = FDataRecord;
-        KvMessageInformation(
-            KvFormat(QStringLiteral("已存在%s为【%s】、%s为【%s】、%s为【%s】、%s为【%s】、%s为【%s】、"
-                                    "%s为【%s】、%s为【%s】、%s为【%s】的记录！"),
-                     {colFallType->Header(), r.FallTypeName, colOrgName->Header(), r.OrganName, colCorpName->Header(),
-                      r.CorpName, colTradeCode->Header(), r.TradeCode, colTradeName->Header(), r.TradeName,
-                      colTransferTypeName->Header(), r.TransTypeName, colAccNo->Header(), r.AccNo,
-                      colCurrName->Header(), r.CurrName}),
-            0, false);
+    if (refuseDuplicate(FDataRecord))
         return;
-    }
     const int row = grdList->AddRow();
     writeRowFromRecord(row, true);
     MarkRow(row, KvRowMark::Added);

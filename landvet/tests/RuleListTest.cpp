@@ -368,18 +368,76 @@ TEST_F(RuleList, QueryShowsPlaceholdersAsTextsAndTheStartAmountOnlyWhereTheTrade
     EXPECT_EQ(screen->colFallType->FooterText(), QStringLiteral("记录数：3"));
 }
 
-TEST_F(RuleList, QueryingAgainDropsLocalChangesWithoutAsking)
+TEST_F(RuleList, QueryingAgainAfterLocalChangesAsksFirstAndKeepsThemOnNo)
 {
     TfrmFallAuditingRoleSetList *screen = ShowQueried({RuleRow()});
     ASSERT_NE(screen, nullptr);
     ConfirmRule(NewRule());
     screen->tbnAdd->click();
     ASSERT_TRUE(screen->FDataChanged);
+    const QString question = QStringLiteral("数据已经改变，重新查询将放弃尚未提交的修改，是否继续查询？");
+
+    host.answerQuestions({KV_ID_NO});
+    screen->tbnQuery->click();
+    EXPECT_EQ(host.messageTexts(), QStringList({question}));
+    EXPECT_TRUE(host.requests.isEmpty());
+    EXPECT_EQ(Marks(screen), QStringList({"-1", "31"}));
+    EXPECT_TRUE(screen->FDataChanged);
+
+    host.answerQuestions({KV_ID_YES});
     host.queueAnswer(QStringLiteral("100320"), RulesAnswer({RuleRow()}));
     screen->tbnQuery->click();
     EXPECT_FALSE(screen->FDataChanged);
     EXPECT_EQ(Marks(screen), QStringList({"-1"}));
+
+    // With nothing marked, the query asks nothing.
+    host.messages.clear();
+    host.queueAnswer(QStringLiteral("100320"), RulesAnswer({RuleRow()}));
+    screen->tbnQuery->click();
     EXPECT_TRUE(host.messages.isEmpty());
+}
+
+TEST_F(RuleList, TheGridsColumnsAreCaptionedAndBoundInThisOrder)
+{
+    TfrmFallAuditingRoleSetList *screen = Show(QStringLiteral("100321"));
+    ASSERT_NE(screen, nullptr);
+    const QStringList expected = {
+        "colControlFlag|操作|",
+        "colFallTypeCode|落地维度代码|LUODI_TYPE",
+        "colFallType|落地维度|LUODI_TYPE",
+        "colOrgCode|机构代码|ORG_CODE",
+        "colOrgName|机构|ORG_NAME",
+        "colCorpCode|企业代码|VLT_CORP_NO",
+        "colCorpName|企业|CORP_CN_NAME",
+        "colTradeCode|交易码|TR_CODE",
+        "colTradeName|交易名称|TR_NAME",
+        "colTradeAttribute|交易属性|ATTRIBUTE",
+        "colTransferTypeCode|转账类型代码|PAY_TYPE",
+        "colTransferTypeName|转账类型|PAY_TYPE",
+        "colAccNo|账号|ACNO",
+        "colCurrCode|币种代码|CUR_CODE",
+        "colCurrName|币种|CUR_NAME",
+        "colAccName|户名|ACNAME",
+        "colAmount|起始金额|AMT",
+        "colStartAmount|起始金额(>=)|START_AMT",
+        "colFallOrganCode|落地机构代码|LUODI_ORGCODE",
+        "colFallOrganName|落地机构|LUODI_ORGNAME",
+        "colActionModeCode|操作模式代码|AUTH_MODE",
+        "colActionModeName|操作模式|AUTH_MODE",
+        "colActionCount|操作人数|AUTH_NUM",
+        "colUserCode1|柜员代码1|AUTH_USERNO1",
+        "colUserName1|柜员名称1|AUTH_USERNAME1",
+        "colUserCode2|柜员代码2|AUTH_USERNO2",
+        "colUserName2|柜员名称2|AUTH_USERNAME2",
+        "colUserCode3|柜员代码3|AUTH_USERNO3",
+        "colUserName3|柜员名称3|AUTH_USERNAME3",
+        "colSetByCode|设置方代码|SET_BY",
+        "colSetByName|设置方|SET_BY_NAME",
+    };
+    QStringList columns;
+    for (const TNxCustomColumn *column : screen->grdList->Columns())
+        columns << column->objectName() + '|' + column->Header() + '|' + column->FieldName();
+    EXPECT_EQ(columns, expected);
 }
 
 // ---- rows ---------------------------------------------------------------------------------------------
@@ -466,8 +524,15 @@ TEST_F(RuleList, DuplicateCheckComparesTheEightCodesExactlyAndCountsDeletedRows)
              r.FallCount = 3;
          },
          true},
-        {"other landing organisation", [](TFallAuditingInfo &r) { r.FallOrgCode = "0001"; }, false},
+        // Each of the eight key codes alone makes another rule.
+        {"other dimension", [](TFallAuditingInfo &r) { r.FallTypeCode = "1"; }, false},
+        {"other organisation", [](TFallAuditingInfo &r) { r.OrganCode = "0102"; }, false},
+        {"other company", [](TFallAuditingInfo &r) { r.CorpCode = "10000002"; }, false},
+        {"other trade", [](TFallAuditingInfo &r) { r.TradeCode = "300002"; }, false},
         {"other transfer type", [](TFallAuditingInfo &r) { r.TransTypeCode = "2"; }, false},
+        {"other account", [](TFallAuditingInfo &r) { r.AccNo = "310100100001"; }, false},
+        {"other currency", [](TFallAuditingInfo &r) { r.CurrCode = "14"; }, false},
+        {"other landing organisation", [](TFallAuditingInfo &r) { r.FallOrgCode = "0001"; }, false},
         {"trailing blank", [](TFallAuditingInfo &r) { r.AccNo += " "; }, false},
     };
     for (const Case &c : cases) {
@@ -495,7 +560,37 @@ TEST_F(RuleList, DuplicateCheckComparesTheEightCodesExactlyAndCountsDeletedRows)
     EXPECT_EQ(host.messageTexts(),
               QStringList({"已存在落地维度为【企业账户】、机构为【上海分行营业部】、企业为【华东贸易有限公司】、"
                            "交易码为【300001】、交易名称为【对外支付】、转账类型为【行内转账】、"
-                           "账号为【310100100002】、币种为【港币】的记录！"}));
+                           "账号为【310100100002】、币种为【港币】的记录！\n该记录在列表第1行，已为您选中。"}));
+}
+
+TEST_F(RuleList, TheDialogFindsADuplicateBeforeItClosesAndPointsAtTheRow)
+{
+    RuleRow other;
+    other.tr_code = "300002";
+    TfrmFallAuditingRoleSetList *screen = ShowQueried({other});
+    ASSERT_NE(screen, nullptr);
+    ConfirmRule(NewRule());
+    screen->tbnAdd->click();
+    screen->grdList->SelectRow(0);
+    host.messages.clear();
+
+    TFallAuditingInfo again = NewRule();
+    again.Amount = 5;
+    TFallAuditingInfo fresh = NewRule(QStringLiteral("310100100001"));
+    DriveDialog([&](TfrmFallAuditingRoleSetEdit *dialog) {
+        // The list's word, asked by OK before the dialog closes.
+        EXPECT_TRUE(dialog->FAcceptRule);
+        if (!dialog->FAcceptRule)
+            return KV_MR_CANCEL;
+        EXPECT_FALSE(dialog->FAcceptRule(again));
+        EXPECT_EQ(screen->grdList->SelectedRow(), 1) << "the rule already there is selected";
+        EXPECT_TRUE(host.messageTexts().value(0).endsWith(QStringLiteral("该记录在列表第2行，已为您选中。")));
+        EXPECT_TRUE(dialog->FAcceptRule(fresh));
+        dialog->FDataRecord = fresh;
+        return KV_MR_OK;
+    });
+    screen->tbnAdd->click();
+    EXPECT_EQ(Marks(screen), QStringList({"-1", "31", "31"}));
 }
 
 TEST_F(RuleList, DuplicateCheckTakesBothSpellingsOfAllCompaniesAsOne)
