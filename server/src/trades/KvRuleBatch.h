@@ -38,6 +38,10 @@ public:
     // 310100100001、币种美元、落地机构上海分行营业部"; with `startAmount`, a start amount above
     // 0.00 before the landing organisation. A value without a name is shown as it is stored.
     QString describe(const KvLandingRule &rule, bool startAmount = false);
+    // The rule as a refusal names it: organisations, company, trade and account by their
+    // names with the code in brackets ("机构上海分行营业部（0101）", "账号华东贸易有限公司美元户
+    // （310100100001）"), dimension, transfer type and currency by their texts.
+    QString describeNamed(const KvLandingRule &rule);
     // Each name, or the code when it has none.
     QString orgName(const QString &orgCode);
     QString corpName(const QString &corpCode);

@@ -1,4 +1,5 @@
 #include "KvRuleBatch.h"
+#include "KvRuleConflicts.h"
 #include "KvRuleLookups.h"
 #include "KvTrades.h"
 
@@ -10,6 +11,7 @@
 #include "wire/KvPaging.h"
 #include "wire/KvRowWriter.h"
 
+#include <QSet>
 #include <QSqlQuery>
 
 // The landing rules: "100320" queries the rules in force, "100321" submits a batch of changes
@@ -32,6 +34,7 @@ const QStringList &queryFields()
         QStringLiteral("auth_userno3"),   QStringLiteral("auth_username1"),
         QStringLiteral("auth_username2"), QStringLiteral("auth_username3"),
         QStringLiteral("set_by"),         QStringLiteral("set_time"),
+        KvRuleContract::WaitSerialNo,
     };
     return fields;
 }
@@ -127,11 +130,44 @@ void queryRules(KvTradeContext &ctx)
             : QStringLiteral(" AND r.tr_code IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
     }
 
+    // A batch's rules in force: those of the organisations its lines name, kept below by key.
+    QSet<QString> batchKeys;
+    const QString serialNo = filter("serial_no"), trAcdt = filter("tr_acdt");
+    const bool ofBatch = !serialNo.isEmpty() || !trAcdt.isEmpty();
+    if (ofBatch) {
+        const KvTxRecord tx = KvFlow::loadVisible(ctx, serialNo, trAcdt);
+        if (tx.trCode != KvRuleContract::Batch)
+            kvFail(KvRet::Invalid, QStringLiteral("该交易不是落地规则设置"),
+                   QStringLiteral("流水号%1，会计日期%2").arg(tx.serialNo, tx.trAcdt));
+        QStringList marks;
+        for (const QStringList &line :
+             KvRuleBatch::storedLines(ctx.files(), tx, KvFlow::storedFields(ctx.db(), tx.serialNo, tx.trAcdt))) {
+            batchKeys.insert(KvRuleConflicts::keyOfLine(line));
+            marks << QStringLiteral("?");
+            values << line.value(2);
+        }
+        where = QStringLiteral(" AND r.org_code IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')')
+            + (ctx.isPlatform() ? QString() : where);
+        if (!ctx.isPlatform()) // the company's scope, bound first in the statement
+            values.append(values.mid(0, 0));
+    }
+    const QHash<QString, KvRuleConflicts::Batch> waiting = KvRuleConflicts::touchedKeys(ctx.db(), ctx.files());
+
     KvRowWriter rows(ctx.answer, queryFields());
-    QSqlQuery q = ctx.db().exec(kvPagedSql(kQuerySelect + where, kQueryOrder, KvPage(), values), values);
-    // Every field but the trade's name and attribute comes from the statement.
-    const int selected = int(queryFields().size()) - 2;
+    const QVariantList filterValues = values;
+    KvPage page;
+    page.limit = KvPage::MaxRows + 1; // one more tells that the answer is cut
+    QSqlQuery q = ctx.db().exec(kvPagedSql(kQuerySelect + where, kQueryOrder, page, values), values);
+    // Every field but the trade's name and attribute and the waiting batch comes from the
+    // statement.
+    const int selected = int(queryFields().size()) - 3;
+    int answered = 0;
+    bool cut = false;
     while (q.next()) {
+        if (answered == KvRuleContract::MaxRules) {
+            cut = true;
+            break;
+        }
         QStringList row;
         for (int i = 0; i < selected; ++i)
             row << q.value(i).toString();
@@ -140,8 +176,31 @@ void queryRules(KvTradeContext &ctx)
         row.insert(6, trade ? trade->trName : QString());
         row.insert(7, trade ? trade->attribute : QString());
         row[13] = KvAmount::format(row.at(13).toLongLong());
+        KvLandingRule rule;
+        rule.landingType = row.at(0);
+        rule.orgCode = row.at(1);
+        rule.corpCode = row.at(3);
+        rule.trCode = row.at(5);
+        rule.payType = row.at(8);
+        rule.acno = row.at(9);
+        rule.curCode = row.at(10);
+        rule.landingOrgCode = row.at(14);
+        const QString key = rule.key();
+        if (ofBatch && !batchKeys.contains(key))
+            continue;
+        const auto batch = waiting.constFind(key);
+        row << (batch == waiting.constEnd() ? QString() : batch->serialNo);
         rows.add(row);
+        ++answered;
     }
+    const qint64 total = cut ? ctx.db()
+                                   .scalar(QStringLiteral("SELECT COUNT(*) FROM (") + kQuerySelect + where
+                                               + QStringLiteral(") AS matched"),
+                                           filterValues)
+                                   .toLongLong()
+                             : answered;
+    ctx.setBody(KvRuleContract::TotalCnt, QString::number(total));
+    ctx.setBody(KvRuleContract::Truncated, cut ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 // "100321": a batch of rule changes in the delivered data file. The file is read and every
@@ -152,16 +211,24 @@ void submitRules(KvTradeContext &ctx)
 {
     ctx.requireRole(QStringLiteral("maker"), QStringLiteral("您没有提交落地规则的权限"));
     const QList<QStringList> lines = KvRuleBatch::requestLines(ctx);
-    KvRuleBatch::check(ctx.db(), ctx.shared.registry, {ctx.user->corpCode, ctx.isPlatform()}, lines);
+    const QList<KvRuleChange> changes =
+        KvRuleBatch::check(ctx.db(), ctx.shared.registry, {ctx.user->corpCode, ctx.isPlatform()}, lines);
     const QString fileName = ctx.request.fileName;
     const int fieldNum = KvRuleBatch::statedCount(ctx.body(KvRuleContract::FieldNum).trimmed(),
                                                   KvRuleContract::FieldNum);
     const int recordNum = KvRuleBatch::statedCount(ctx.body(KvRuleContract::RecordNum).trimmed(),
                                                    KvRuleContract::RecordNum);
+    // A rule another waiting batch touches is refused here, not at the final approval; in the
+    // submission's own database transaction, once a batch it changes has been moved on.
+    const KvFileStore &files = ctx.files();
+    const KvTradeRegistry &registry = ctx.shared.registry;
     KvFlow::submit(ctx, KvRuleContract::Batch,
                    {{KvRuleContract::FileName, fileName},
                     {KvRuleContract::FieldNum, QString::number(fieldNum)},
-                    {KvRuleContract::RecordNum, QString::number(recordNum)}});
+                    {KvRuleContract::RecordNum, QString::number(recordNum)}},
+                   {.stored = [&](KvDb &db, const KvTxRecord &tx) {
+                       KvRuleConflicts::refuseTouched(db, files, registry, changes, tx);
+                   }});
 }
 
 // Puts an approved batch into force in the approval's database transaction. It is read and
