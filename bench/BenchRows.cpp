@@ -1,33 +1,30 @@
 #include "BenchRows.h"
 
+#include "KvLandingContract.h"
+
 #include <QDate>
 
 #include <random>
 
 namespace Bench {
 
+// The bank approval list's columns by the field each shows (some show one field twice: its
+// code and its text), in grid order.
 const QStringList &approvalColumns()
 {
+    namespace T = KvLandingContract::TaskField;
     static const QStringList columns = {
-        "ORDER_NO",     "sub_order_no", "SERIAL_NO",  "TR_ACDT",     "TR_TIME",      "DEAL_SERIAL_NO", "deal_corp_no",
-        "deal_req_no",  "OP_USERNAME",  "OP_TIME",    "DEAL_FLAG",   "DEAL_FLAG",    "MESSAGE",        "STAT",
-        "STAT",         "TR_CODE",      "TR_NAME",    "VLT_CORP_NO", "CORP_CN_NAME", "ACNO",           "CUR_CODE",
-        "CUR_CODE",     "ACNAME",       "CRDR_FLAG",  "CRDR_FLAG",   "AMT",          "FEE_AMT",        "OPP_ACNO",
-        "OPP_CUR_CODE", "OPP_CUR_CODE", "OPP_ACNAME", "PURPOSE",     "POSTSCRIPT",   "REQ_NO"};
+        T::OrderNo,    T::SubOrderNo, T::SerialNo,  T::TrAcdt,    T::TrTime,     T::DealSerialNo, T::DealCorpNo,
+        T::DealReqNo,  T::OpUserName, T::OpTime,    T::DealFlag,  T::DealFlag,   T::Message,      T::Stat,
+        T::Stat,       T::TrCode,     T::TrName,    T::VltCorpNo, T::CorpCnName, T::Acno,         T::CurCode,
+        T::CurCode,    T::Acname,     T::CrdrFlag,  T::CrdrFlag,  T::Amt,        T::FeeAmt,       T::OppAcno,
+        T::OppCurCode, T::OppCurCode, T::OppAcname, T::Purpose,   T::Postscript, T::ReqNo};
     return columns;
 }
 
 const QStringList &approvalFields()
 {
-    static const QStringList fields = [] {
-        QStringList distinct;
-        for (const QString &f : approvalColumns()) {
-            if (!distinct.contains(f))
-                distinct.append(f);
-        }
-        return distinct;
-    }();
-    return fields;
+    return KvLandingContract::taskFields();
 }
 
 namespace {

@@ -3,6 +3,7 @@
 
 #include "KvFormFallAuditingRoleSetList.h"
 #include "KvPublic.h"
+#include "KvRuleContract.h"
 #include "TKvStrQuery.h"
 #include "TNextGrid.h"
 #include "TNxColumns.h"
@@ -26,26 +27,27 @@ constexpr int kRuns = 15;
 // accounts of a company (dimension "1"), a few for all companies (dimension "0").
 TKvStrQuery ruleRows(int rows)
 {
-    const QStringList fields = {"LUODI_TYPE",    "ORG_CODE",       "ORG_NAME",     "VLT_CORP_NO",   "CORP_CN_NAME",
-                                "TR_CODE",       "TR_NAME",        "PAY_TYPE",     "ACNO",          "CUR_CODE",
-                                "CUR_NAME",      "ACNAME",         "AMT",          "START_AMT",     "LUODI_ORGCODE",
-                                "LUODI_ORGNAME", "AUTH_MODE",      "AUTH_NUM",     "AUTH_USERNO1",  "AUTH_USERNAME1",
-                                "AUTH_USERNO2",  "AUTH_USERNAME2", "AUTH_USERNO3", "AUTH_USERNAME3"};
+    namespace R = KvRuleContract::RuleField;
+    const QStringList fields = {R::LandingType,    R::OrgCode,       R::OrgName,     R::VltCorpNo,    R::CorpCnName,
+                                R::TrCode,         R::TrName,        R::PayType,     R::Acno,         R::CurCode,
+                                R::CurName,        R::Acname,        R::Amt,         "START_AMT",     R::LandingOrgCode,
+                                R::LandingOrgName, R::AuthMode,      R::AuthNum,     R::AuthUserNo1,  R::AuthUserName1,
+                                R::AuthUserNo2,    R::AuthUserName2, R::AuthUserNo3, R::AuthUserName3};
     TKvStrQuery query;
     KvTable &table = query.Table();
     for (const QString &f : fields)
         table.addField(f);
     table.setRowCount(rows);
-    const QString all = QStringLiteral("全部");
+    const QString &all = KvRuleContract::AllText;
     for (int r = 0; r < rows; ++r) {
         const int kind = r % 50 == 0 ? 0 : r % 10 == 0 ? 1 : 2;
-        const QString corp = kind == 0 ? QStringLiteral("ALL")
+        const QString corp = kind == 0 ? KvRuleContract::StoredAll
                                        : QStringLiteral("1%1").arg(r % 997, 7, 10, QLatin1Char('0'));
         const QStringList values = {QString::number(kind),
                                     QStringLiteral("01%1").arg(r % 89, 2, 10, QLatin1Char('0')),
                                     QStringLiteral("上海分行营业部"),
                                     corp,
-                                    kind == 0 ? QStringLiteral("所有企业") : QStringLiteral("华东贸易有限公司"),
+                                    kind == 0 ? KvRuleContract::AllCompaniesText : QStringLiteral("华东贸易有限公司"),
                                     kind == 0 ? all : QStringLiteral("3000%1").arg(r % 20, 2, 10, QLatin1Char('0')),
                                     kind == 0 ? all : QStringLiteral("对外支付"),
                                     QString::number(r % 3),
@@ -152,8 +154,8 @@ RuleFigures ruleFigures(int rows)
     rule.CorpCode = QStringLiteral("10000010");
     rule.TradeCode = QStringLiteral("300010");
     rule.TransTypeCode = QStringLiteral("2");
-    rule.AccNo = QStringLiteral("全部");
-    rule.CurrCode = QStringLiteral("全部");
+    rule.AccNo = KvRuleContract::AllText;
+    rule.CurrCode = KvRuleContract::AllText;
     rule.FallOrgCode = QStringLiteral("0102");
     std::vector<double> times;
     for (int run = 0; run < 101; ++run) {

@@ -54,7 +54,7 @@ void insertRules(QSqlDatabase &db)
                              " auth_userno2, auth_userno3, serial_no, tr_acdt, updated_at)"
                              " VALUES (?, ?, '0101', ?, ?, ?, ?, ?, '0101', ?, '1', 1, '', '', '', '', '', '')"));
     qint64 id = 1000;
-    const QStringList trades = {QStringLiteral("ALL"), QStringLiteral("300001"), QStringLiteral("300002"),
+    const QStringList trades = {KvRuleContract::StoredAll, QStringLiteral("300001"), QStringLiteral("300002"),
                                 QStringLiteral("300003")};
     for (int c = 0; c < kRules / 20; ++c) {
         const QString corp = QStringLiteral("2%1").arg(c, 7, 10, QLatin1Char('0'));
@@ -72,7 +72,8 @@ void insertRules(QSqlDatabase &db)
         };
         for (const QString &trCode : trades) {
             for (const char *payType : {"0", "1", "2"})
-                add("1", trCode, QString::fromLatin1(payType), QStringLiteral("ALL"), QStringLiteral("AL"));
+                add("1", trCode, QString::fromLatin1(payType), KvRuleContract::StoredAll,
+                    KvRuleContract::StoredAllCurrency);
         }
         for (int a = 0; a < 2; ++a) {
             const QString acno = QStringLiteral("6%1%2").arg(c, 7, 10, QLatin1Char('0')).arg(a);

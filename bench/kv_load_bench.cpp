@@ -12,7 +12,10 @@
 // the server closes is opened again a second later, as a patient attacker would.
 
 #include "KvFiles.h"
+#include "KvHostContract.h"
+#include "KvLimitContract.h"
 #include "KvPaymentContract.h"
+#include "KvProtocol.h"
 #include "KvWire.h"
 
 #include <QCommandLineParser>
@@ -186,16 +189,17 @@ struct Outcome
 
 Fields payment(const Company &company, int i)
 {
-    return {{QStringLiteral("acno"), company.acno},
-            {QStringLiteral("cur_code"), QStringLiteral("01")},
-            {QStringLiteral("amt"), QStringLiteral("%1.%2").arg(1 + i % 900).arg(i % 100, 2, 10, QLatin1Char('0'))},
-            {QStringLiteral("opp_acno"), QStringLiteral("6222%1").arg(i, 8, 10, QLatin1Char('0'))},
-            {QStringLiteral("opp_acname"), QStringLiteral("压力测试收款单位")},
-            {QStringLiteral("opp_cur_code"), QStringLiteral("01")},
-            {QStringLiteral("opp_bank_name"), QStringLiteral("某某银行")},
-            {QStringLiteral("purpose"), QStringLiteral("货款")},
-            {QStringLiteral("postscript"), QStringLiteral("压力测试")},
-            {QStringLiteral("pay_type"), QStringLiteral("1")}};
+    using namespace KvPaymentContract;
+    return {{Acno, company.acno},
+            {CurCode, QStringLiteral("01")},
+            {Amt, QStringLiteral("%1.%2").arg(1 + i % 900).arg(i % 100, 2, 10, QLatin1Char('0'))},
+            {OppAcno, QStringLiteral("6222%1").arg(i, 8, 10, QLatin1Char('0'))},
+            {OppAcname, QStringLiteral("压力测试收款单位")},
+            {OppCurCode, QStringLiteral("01")},
+            {OppBankName, QStringLiteral("某某银行")},
+            {Purpose, QStringLiteral("货款")},
+            {Postscript, QStringLiteral("压力测试")},
+            {PayType, PayTypeCode::InBank}};
 }
 
 // The payment screen's data file showing the payment, as the screen sends it along.
@@ -221,8 +225,7 @@ void runClient(const QUrl &url, int index, int trades, const std::vector<Company
     for (int i = 0; i < trades; ++i) {
         const QString reqNo =
             QStringLiteral("L%1N%2").arg(index, 3, 10, QLatin1Char('0')).arg(i, 5, 10, QLatin1Char('0'));
-        const Fields serial = {{QStringLiteral("serial_no"), current.serialNo},
-                               {QStringLiteral("tr_acdt"), current.trAcdt}};
+        const Fields serial = {{KvHostContract::SerialNo, current.serialNo}, {KvHostContract::TrAcdt, current.trAcdt}};
         QString trCode, session;
         Fields body;
         QByteArray formData;
@@ -238,18 +241,18 @@ void runClient(const QUrl &url, int index, int trades, const std::vector<Company
             break;
         case 1:
         case 2:
-            trCode = QStringLiteral("900010");
+            trCode = KvHostTrade::FlowStep;
             body = serial;
-            body << qMakePair(QStringLiteral("step"), step == 1 ? QStringLiteral("check") : QStringLiteral("approve"));
+            body << qMakePair(KvHostContract::Step, step == 1 ? QStringLiteral("check") : QStringLiteral("approve"));
             session = step == 1 ? company.checkerSession : company.approverSession;
             break;
         case 3:
-            trCode = QStringLiteral("900013");
+            trCode = KvHostTrade::Transaction;
             body = serial;
             session = company.makerSession;
             break;
         default:
-            trCode = QStringLiteral("542007");
+            trCode = KvLimitContract::Query;
             session = company.makerSession;
             break;
         }
@@ -294,8 +297,8 @@ int countLost(const QUrl &url, const std::vector<Company> &companies, const std:
                 KvAnswer answer;
                 QString error;
                 const bool answered = client.trade(
-                    QStringLiteral("900013"),
-                    {{QStringLiteral("serial_no"), s.serialNo}, {QStringLiteral("tr_acdt"), s.trAcdt}},
+                    KvHostTrade::Transaction,
+                    {{KvHostContract::SerialNo, s.serialNo}, {KvHostContract::TrAcdt, s.trAcdt}},
                     companies[size_t(s.company)].makerSession,
                     QStringLiteral("K%1N%2").arg(c, 3, 10, QLatin1Char('0')).arg(++n), {}, answer, error);
                 if (!answered || !answer.ok() || bodyOf(answer, "stat") != QLatin1String("9"))
@@ -471,7 +474,7 @@ int main(int argc, char *argv[])
                                          std::pair{&company.approver, &company.approverSession}}) {
                 KvAnswer answer;
                 QString error;
-                if (!client.trade(QStringLiteral("900001"),
+                if (!client.trade(KvHostTrade::LogIn,
                                   {{QStringLiteral("user_no"), *user}, {QStringLiteral("password"), DemoPassword}}, {},
                                   QStringLiteral("LOGIN%1").arg(++n), {}, answer, error)
                     || !answer.ok())

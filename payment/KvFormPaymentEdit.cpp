@@ -6,6 +6,7 @@
 #include "KvExchange.h"
 #include "KvLandingContract.h"
 #include "KvPaymentContract.h"
+#include "KvRuleContract.h"
 #include "KvPublic.h"
 #include "KvScreenKit.h"
 #include "TKvCodeSelect.h"
@@ -453,15 +454,18 @@ void TfrmPaymentEdit::RefreshHint()
     steps.Owner = this;
     steps.WaitWindow = false;
     steps.Body = [this](TKvXMLDoc &doc) {
-        doc.AppendChildNode(KvSection::Body, QStringLiteral("tr_code"), FTradeCode);
+        doc.AppendChildNode(KvSection::Body, KvLandingContract::TrCode, FTradeCode);
         AppendSubmitFields(doc);
     };
+    namespace H = KvLandingContract::Hint;
     steps.Answer = [&answer](TKvXMLDoc &doc, TKvStrQuery &, QString &, QString &) {
-        for (const char *name :
-             {"land", "reason", "reason_text", "luodi_orgcode", "luodi_orgname", "auth_mode", "auth_num",
-              "auth_userno1", "auth_username1", "auth_userno2", "auth_username2", "auth_userno3", "auth_username3"}) {
-            answer.insert(QLatin1String(name), doc.GetChildNodeText(KvSection::Body, QLatin1String(name)).trimmed());
-        }
+        QStringList names = {H::Land,           H::Reason,   H::ReasonText, H::LandingOrgCode,
+                             H::LandingOrgName, H::AuthMode, H::AuthNum};
+        for (const char *n : {"1", "2", "3"})
+            names << QLatin1String(H::AuthUserNo) + QLatin1String(n)
+                  << QLatin1String(H::AuthUserName) + QLatin1String(n);
+        for (const QString &name : std::as_const(names))
+            answer.insert(name, doc.GetChildNodeText(KvSection::Body, name).trimmed());
         return 0;
     };
     QString text, cause;
@@ -473,19 +477,19 @@ void TfrmPaymentEdit::RefreshHint()
         return;
     }
     auto field = [&answer](const QString &name) { return answer.value(name); };
-    if (field(QStringLiteral("land")) != QLatin1String("1")) {
-        const QString why = field(QStringLiteral("reason_text"));
+    if (field(H::Land) != QLatin1String("1")) {
+        const QString why = field(H::ReasonText);
         ShowHint(QStringLiteral("本笔支付审批通过后直接生效，无需落地审批")
                  + (why.isEmpty() ? QStringLiteral("。") : QStringLiteral("（") + why + QStringLiteral("）。")));
         return;
     }
     QString how;
-    const QString mode = field(QStringLiteral("auth_mode"));
-    if (mode == QLatin1String("2")) {
+    const QString mode = field(H::AuthMode);
+    if (mode == KvRuleContract::AuthMode::ByNamedTellers) {
         QStringList tellers;
         for (int n = 1; n <= 3; ++n) {
-            const QString no = field(QStringLiteral("auth_userno%1").arg(n));
-            const QString name = field(QStringLiteral("auth_username%1").arg(n));
+            const QString no = field(QLatin1String(H::AuthUserNo) + QString::number(n));
+            const QString name = field(QLatin1String(H::AuthUserName) + QString::number(n));
             if (!no.isEmpty())
                 tellers << (name.isEmpty() ? no : name + QStringLiteral("（") + no + QStringLiteral("）"));
         }
@@ -493,14 +497,14 @@ void TfrmPaymentEdit::RefreshHint()
             + tellers.join(QStringLiteral("、")) + QStringLiteral("逐一同意");
     } else {
         how = codeText(QStringLiteral("2022"), mode, QStringLiteral("按人数")) + QStringLiteral("，")
-            + QStringLiteral("%1名柜员同意").arg(field(QStringLiteral("auth_num")));
+            + QStringLiteral("%1名柜员同意").arg(field(H::AuthNum));
     }
-    QString where = field(QStringLiteral("luodi_orgname"));
-    if (!field(QStringLiteral("luodi_orgcode")).isEmpty())
-        where += QStringLiteral("（") + field(QStringLiteral("luodi_orgcode")) + QStringLiteral("）");
-    QString why = field(QStringLiteral("reason_text"));
+    QString where = field(H::LandingOrgName);
+    if (!field(H::LandingOrgCode).isEmpty())
+        where += QStringLiteral("（") + field(H::LandingOrgCode) + QStringLiteral("）");
+    QString why = field(H::ReasonText);
     if (why.isEmpty())
-        why = field(QStringLiteral("reason"));
+        why = field(H::Reason);
     ShowHint(
         QStringLiteral("本笔支付审批通过后需落地审批。落地机构：%1；审批方式：%2；依据：%3。").arg(where, how, why),
         true);

@@ -5,6 +5,7 @@
 #include "KvClientSession.h"
 #include "KvColumnDialog.h"
 #include "KvColumnStore.h"
+#include "KvHostContract.h"
 #include "KvPickDialog.h"
 #include "KvProtocol.h"
 #include "KvPublic.h"
@@ -108,32 +109,15 @@ int KvClientServices::showFlowView(const TTradeSerialInfo &serial)
         {"colMessage", K::Text, "意见", "", KvShown::Yes, 200},
     };
     KvAddGridColumns(grid, columns);
-    static const QHash<QString, QString> stepNames = {
-        {QStringLiteral("submit"), QStringLiteral("提交")},
-        {QStringLiteral("change"), QStringLiteral("修改")},
-        {QStringLiteral("check"), QStringLiteral("复核")},
-        {QStringLiteral("uncheck"), QStringLiteral("复核退回")},
-        {QStringLiteral("approve"), QStringLiteral("审批")},
-        {QStringLiteral("unapprove"), QStringLiteral("审批退回")},
-        {QStringLiteral("send"), QStringLiteral("发送")},
-        {QStringLiteral("undo"), QStringLiteral("撤销")},
-        {QStringLiteral("abort"), QStringLiteral("终止")},
-        // A payment's landing: where it landed (no user), then each teller's decision.
-        {QStringLiteral("land"), QStringLiteral("落地")},
-        {QStringLiteral("land_pass"), QStringLiteral("落地同意")},
-        {QStringLiteral("land_refuse"), QStringLiteral("落地拒绝")},
-        // How else a task ends or changes, and a transaction the server ended with its task.
-        {QStringLiteral("land_expire"), QStringLiteral("落地超时")},
-        {QStringLiteral("withdraw"), QStringLiteral("撤回")},
-        {QStringLiteral("reassign"), QStringLiteral("改派")},
-        {QStringLiteral("end"), QStringLiteral("系统终止")}};
     for (int row = 1; row <= answer.rows.RecordCount(); ++row) {
         auto value = [&](const char *name) { return answer.rows.GetFieldValue(QString::fromLatin1(name), row); };
         const QString step = value("step");
+        const QString stepCaption = KvHostContract::FlowStep::caption(step);
         const QString user = value("user_no") + QLatin1Char(' ') + value("user_name");
         const QString stat = value("stat_name").isEmpty() ? KvGetTradeStatName(value("stat")) : value("stat_name");
         const QStringList cells = {
-            value("order_no"), stepNames.value(step, step), user.trimmed(), value("op_time"), stat, value("message")};
+            value("order_no"), stepCaption.isEmpty() ? step : stepCaption, user.trimmed(), value("op_time"), stat,
+            value("message")};
         const int r = grid->AddRow();
         for (int c = 0; c < cells.size(); ++c)
             grid->SetCell(c, r, cells.at(c));

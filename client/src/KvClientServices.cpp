@@ -2,6 +2,7 @@
 // in KvClientDialogs.cpp, printing and export in KvClientPrinting.cpp.
 #include "KvClientServices.h"
 
+#include "KvHostContract.h"
 #include "KvBaseForms.h"
 #include "KvClientSession.h"
 #include "KvFiles.h"
@@ -194,7 +195,7 @@ bool KvClientServices::completeHead(TKvXMLDoc &doc, QString &cause)
         cause = QStringLiteral("尚未登录");
         return false;
     }
-    doc.UpdateChildNodeText(KvSection::Head, QStringLiteral("session"), m_session.sessionToken());
+    doc.UpdateChildNodeText(KvSection::Head, QLatin1String(KvHostContract::Session), m_session.sessionToken());
     doc.UpdateChildNodeText(KvSection::Head, QStringLiteral("user_no"), gKvSysConfig.UserCode);
     doc.UpdateChildNodeText(KvSection::Head, QStringLiteral("corp_code"), gKvSysConfig.CorpCode);
     doc.UpdateChildNodeText(KvSection::Head, QStringLiteral("org_code"), gKvSysConfig.OrganCode);
@@ -442,20 +443,20 @@ bool KvClientServices::tradeParties(const TTradeSerialInfo &serial, KvTradeParti
     for (int row = 1; row <= flow.rows.RecordCount(); ++row) {
         auto value = [&](const char *name) { return flow.rows.GetFieldValue(QString::fromLatin1(name), row); };
         const QString step = value("step");
-        if (step == QLatin1String("submit")) {
+        if (step == KvHostContract::FlowStep::Submit) {
             parties.MakerNo = value("user_no");
             parties.MakerName = value("user_name");
             parties.MakeTime = value("op_time");
-        } else if (step == QLatin1String("check")) {
+        } else if (step == KvHostContract::FlowStep::Check) {
             parties.CheckerNo = value("user_no");
             parties.CheckerName = value("user_name");
             parties.CheckTime = value("op_time");
-        } else if (step == QLatin1String("approve")) {
+        } else if (step == KvHostContract::FlowStep::Approve) {
             parties.ApproverNo = value("user_no");
             parties.ApproverName = value("user_name");
             parties.ApproveTime = value("op_time");
-        } else if (step == QLatin1String("send") || step == QLatin1String("uncheck")
-                   || step == QLatin1String("unapprove")) {
+        } else if (step == KvHostContract::FlowStep::Send || step == KvHostContract::FlowStep::Uncheck
+                   || step == KvHostContract::FlowStep::Unapprove) {
             parties.CheckerNo.clear(), parties.CheckerName.clear(), parties.CheckTime.clear();
             parties.ApproverNo.clear(), parties.ApproverName.clear(), parties.ApproveTime.clear();
         }
@@ -483,7 +484,8 @@ int KvClientServices::writeVoucherPdf(const QString &serialNo, const QString &tr
     }
     // The view step of its trade prints the voucher.
     QString viewCode = trCode + QLatin1Char('V');
-    if (const KvFunctionInfo *view = m_session.function(viewCode); !view || view->Action != QLatin1String("view"))
+    if (const KvFunctionInfo *view = m_session.function(viewCode);
+        !view || view->Action != KvHostContract::FlowStep::View)
         viewCode.clear();
     if (viewCode.isEmpty() || !KvIsNeedPrintVoucher(viewCode)) {
         error = QStringLiteral("交易%1没有凭证").arg(trCode);

@@ -1,5 +1,6 @@
 #include "KvClientSession.h"
 
+#include "KvHostContract.h"
 #include "KvDictionary.h"
 #include "KvFiles.h"
 #include "KvProtocol.h"
@@ -58,7 +59,7 @@ KvAnswer KvClientSession::send(const KvRequest &request)
     if (sent.doc.GetChildNodeText(KvSection::Head, QStringLiteral("req_no")).isEmpty())
         sent.doc.UpdateChildNodeText(KvSection::Head, QStringLiteral("req_no"), KvFiles::newRequestNumber());
     if (!KvHostTrade::withoutSession(trCode) && !m_session.isEmpty())
-        sent.doc.UpdateChildNodeText(KvSection::Head, QStringLiteral("session"), m_session);
+        sent.doc.UpdateChildNodeText(KvSection::Head, QLatin1String(KvHostContract::Session), m_session);
 
     if (!m_transport)
         return KvAnswer::failure(QStringLiteral("未连接服务器"), QStringLiteral("no transport"));
@@ -100,9 +101,10 @@ bool KvClientSession::demoUsers(QList<KvDemoUser> &users, QString &text, QString
     if (failed(answer, text, cause))
         return false;
     for (int row = 1; row <= answer.rows.RecordCount(); ++row) {
-        users.append({answer.rows.GetFieldValue(QStringLiteral("user_no"), row),
-                      answer.rows.GetFieldValue(QStringLiteral("user_name"), row),
-                      answer.rows.GetFieldValue(QStringLiteral("role_desc"), row)});
+        namespace U = KvHostContract::DemoUser;
+        users.append({answer.rows.GetFieldValue(QLatin1String(U::UserNo), row),
+                      answer.rows.GetFieldValue(QLatin1String(U::UserName), row),
+                      answer.rows.GetFieldValue(QLatin1String(U::RoleDesc), row)});
     }
     return true;
 }
@@ -111,11 +113,11 @@ bool KvClientSession::login(const QString &userNo, const QString &password, QStr
 {
     if (loggedIn())
         logout();
-    const KvAnswer answer = trade(KvHostTrade::LogIn,
-                                  {{QStringLiteral("user_no"), userNo}, {QStringLiteral("password"), password}});
+    const KvAnswer answer = trade(
+        KvHostTrade::LogIn, {{KvHostContract::LogIn::UserNo, userNo}, {KvHostContract::LogIn::Password, password}});
     if (failed(answer, text, cause))
         return false;
-    const QString session = answer.doc.GetChildNodeText(KvSection::Head, QStringLiteral("session"));
+    const QString session = answer.doc.GetChildNodeText(KvSection::Head, QLatin1String(KvHostContract::Session));
     if (session.isEmpty()) {
         text = QStringLiteral("登录失败");
         cause = QStringLiteral("服务器没有返回会话号");
@@ -125,24 +127,24 @@ bool KvClientSession::login(const QString &userNo, const QString &password, QStr
     auto field = [&answer](const char *name) {
         return answer.doc.GetChildNodeText(KvSection::Body, QString::fromLatin1(name));
     };
-    m_userNo = field("user_no");
-    m_userName = field("user_name");
-    m_roles = field("roles").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    m_userNo = field(KvHostContract::LogIn::UserNo);
+    m_userName = field(KvHostContract::LogIn::UserName);
+    m_roles = field(KvHostContract::LogIn::Roles).split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (QString &role : m_roles)
         role = role.trimmed();
 
     clearHostState();
     gKvSysConfig.UserCode = m_userNo;
     gKvSysConfig.UserName = m_userName;
-    gKvSysConfig.CorpCode = field("corp_code");
-    gKvSysConfig.CorpName = field("corp_name");
-    gKvSysConfig.OrganCode = field("org_code");
-    gKvSysConfig.OrganName = field("org_name");
-    gKvSysConfig.AccountDate = QDate::fromString(field("acc_date"), QStringLiteral("yyyyMMdd"));
-    gKvSysParam.PlatformCorpCode = field("platform_corp_code");
-    gKvSysParam.AbortSwitch = field("abort_switch") == QLatin1String("1") ? 1 : 0;
-    gKvSysParam.DefaultAuditComment1 = field("audit_comment1");
-    gKvSysParam.DefaultAuditComment2 = field("audit_comment2");
+    gKvSysConfig.CorpCode = field(KvHostContract::LogIn::CorpCode);
+    gKvSysConfig.CorpName = field(KvHostContract::LogIn::CorpName);
+    gKvSysConfig.OrganCode = field(KvHostContract::LogIn::OrgCode);
+    gKvSysConfig.OrganName = field(KvHostContract::LogIn::OrgName);
+    gKvSysConfig.AccountDate = QDate::fromString(field(KvHostContract::LogIn::AccDate), QStringLiteral("yyyyMMdd"));
+    gKvSysParam.PlatformCorpCode = field(KvHostContract::LogIn::PlatformCorpCode);
+    gKvSysParam.AbortSwitch = field(KvHostContract::LogIn::AbortSwitch) == QLatin1String("1") ? 1 : 0;
+    gKvSysParam.DefaultAuditComment1 = field(KvHostContract::LogIn::AuditComment1);
+    gKvSysParam.DefaultAuditComment2 = field(KvHostContract::LogIn::AuditComment2);
 
     if (!loadDictionaries(text, cause)) {
         logout();
@@ -210,11 +212,11 @@ bool KvClientSession::renew(const QString &password, QString &text, QString &cau
         text = QStringLiteral("尚未登录");
         return false;
     }
-    const KvAnswer answer = send(
-        requestOf(KvHostTrade::LogIn, {{QStringLiteral("user_no"), m_userNo}, {QStringLiteral("password"), password}}));
+    const KvAnswer answer = send(requestOf(
+        KvHostTrade::LogIn, {{KvHostContract::LogIn::UserNo, m_userNo}, {KvHostContract::LogIn::Password, password}}));
     if (failed(answer, text, cause))
         return false;
-    const QString session = answer.doc.GetChildNodeText(KvSection::Head, QStringLiteral("session"));
+    const QString session = answer.doc.GetChildNodeText(KvSection::Head, QLatin1String(KvHostContract::Session));
     if (session.isEmpty()) {
         text = QStringLiteral("登录失败");
         cause = QStringLiteral("服务器没有返回会话号");

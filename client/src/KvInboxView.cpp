@@ -2,6 +2,7 @@
 
 #include "KvClientServices.h"
 #include "KvClientSession.h"
+#include "KvHostContract.h"
 #include "KvInboxContract.h"
 #include "KvProtocol.h"
 #include "KvPublic.h"
@@ -30,8 +31,8 @@ QString keyOf(const KvInboxRow &row)
 
 bool KvInboxRow::waiting() const
 {
-    return Action == QLatin1String("check") || Action == QLatin1String("approve") || Action == KvInboxContract::Decide
-        || Action == QLatin1String("send");
+    return Action == KvHostContract::FlowStep::Check || Action == KvHostContract::FlowStep::Approve
+        || Action == KvInboxContract::Decide || Action == KvHostContract::FlowStep::Send;
 }
 
 KvInboxView::KvInboxView(KvClientSession &session, KvClientServices &services, QWidget *parent)
@@ -125,12 +126,10 @@ void KvInboxView::scheduleNext(int milliseconds)
 
 QString KvInboxView::actionText(const QString &action)
 {
-    static const QHash<QString, QString> texts = {
-        {QStringLiteral("check"), QStringLiteral("复核")},    {QStringLiteral("approve"), QStringLiteral("审批")},
-        {QStringLiteral("send"), QStringLiteral("发送")},     {QStringLiteral("change"), QStringLiteral("修改")},
-        {QStringLiteral("undo"), QStringLiteral("撤销")},     {QStringLiteral("view"), QStringLiteral("查看")},
-        {KvInboxContract::Decide, QStringLiteral("落地处理")}};
-    return texts.value(action, action);
+    if (action == KvInboxContract::Decide)
+        return QStringLiteral("落地处理");
+    const QString caption = KvHostContract::FlowStep::caption(action);
+    return caption.isEmpty() ? action : caption;
 }
 
 bool KvInboxView::refresh()
@@ -243,7 +242,7 @@ void KvInboxView::updateButtons()
     m_open->setEnabled(any);
     m_flow->setEnabled(any);
     // A voucher exists only for a completed transaction whose function prints one.
-    m_print->setEnabled(any && m_rows.at(row).Action == QLatin1String("view")
+    m_print->setEnabled(any && m_rows.at(row).Action == KvHostContract::FlowStep::View
                         && m_rows.at(row).Stat == QLatin1String("9") && KvIsNeedPrintVoucher(m_rows.at(row).FuncCode));
 }
 

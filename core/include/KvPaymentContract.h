@@ -32,6 +32,14 @@ inline const QString Purpose = QStringLiteral("purpose");
 inline const QString Postscript = QStringLiteral("postscript");
 inline const QString PayType = QStringLiteral("pay_type");
 
+// Values of pay_type (dictionary "2021"): a transfer within the bank, to another bank.
+// 行内转账 is always in-bank, 跨行汇款 always to another bank; 对外支付 without one goes to
+// another bank.
+namespace PayTypeCode {
+inline const QString InBank = QStringLiteral("1");
+inline const QString OtherBank = QStringLiteral("2");
+} // namespace PayTypeCode
+
 // The payment screen's controls behind the fields of a payment (and its trade code).
 KVCORE_EXPORT const KvScreenContract &screen();
 } // namespace KvPaymentContract

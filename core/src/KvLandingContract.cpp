@@ -20,3 +20,24 @@ const KvScreenContract &KvLandingContract::screen()
     };
     return contract;
 }
+
+const QStringList &KvLandingContract::taskFields()
+{
+    namespace F = TaskField;
+    static const QStringList fields = {
+        F::OrderNo,    F::SubOrderNo, F::SerialNo,   F::TrAcdt,     F::TrTime,     F::DealSerialNo,
+        F::DealCorpNo, F::DealReqNo,  F::OpUserName, F::OpTime,     F::DealFlag,   F::Message,
+        F::Stat,       F::TrCode,     F::TrName,     F::VltCorpNo,  F::CorpCnName, F::Acno,
+        F::CurCode,    F::Acname,     F::CrdrFlag,   F::Amt,        F::FeeAmt,     F::OppAcno,
+        F::OppCurCode, F::OppAcname,  F::Purpose,    F::Postscript, F::ReqNo,
+    };
+    return fields;
+}
+
+const QStringList &KvLandingContract::decisionFields()
+{
+    namespace F = DecisionField;
+    static const QStringList fields = {F::DealSerialNo, F::DealTrAcdt, F::TellerNo,  F::TellerName, F::OpTime,
+                                       F::DealFlag,     F::Message,    F::Effective, F::Stat, F::StandInNo};
+    return fields;
+}

@@ -122,6 +122,45 @@ QString KvRuleContract::storedForm(int field, const QString &value)
     }
 }
 
+KvLandingDimension KvRuleContract::dimensionOf(QStringView code)
+{
+    if (code == u"0")
+        return KvLandingDimension::Organisation;
+    if (code == u"1")
+        return KvLandingDimension::Company;
+    if (code == u"2")
+        return KvLandingDimension::Account;
+    return KvLandingDimension::None;
+}
+
+QString KvRuleContract::codeOf(KvLandingDimension dimension)
+{
+    switch (dimension) {
+    case KvLandingDimension::Organisation:
+        return QStringLiteral("0");
+    case KvLandingDimension::Company:
+        return QStringLiteral("1");
+    case KvLandingDimension::Account:
+        return QStringLiteral("2");
+    case KvLandingDimension::None:
+        break;
+    }
+    return {};
+}
+
+const QStringList &KvRuleContract::ruleFields()
+{
+    namespace F = RuleField;
+    static const QStringList fields = {
+        F::LandingType, F::OrgCode,     F::OrgName,        F::VltCorpNo,      F::CorpCnName,    F::TrCode,
+        F::TrName,      F::Attribute,   F::PayType,        F::Acno,           F::CurCode,       F::CurName,
+        F::Acname,      F::Amt,         F::LandingOrgCode, F::LandingOrgName, F::AuthMode,      F::AuthNum,
+        F::AuthUserNo1, F::AuthUserNo2, F::AuthUserNo3,    F::AuthUserName1,  F::AuthUserName2, F::AuthUserName3,
+        F::SetBy,       F::SetTime,     F::WaitSerialNo,
+    };
+    return fields;
+}
+
 const KvScreenContract &KvRuleContract::screen()
 {
     static const KvScreenContract contract{

@@ -2,6 +2,7 @@
 // modal run. The exchange flows of TfrmModuleBase are in KvFormFlows.cpp.
 #include "KvBaseForms.h"
 
+#include "KvHostContract.h"
 #include "KvExchange.h"
 #include "KvPublic.h"
 #include "KvServices.h"
@@ -117,15 +118,15 @@ void TfrmModuleBase::build()
     tbnDelete = AddToolButton("tbnDelete", QStringLiteral("删除(&D)"), &M::ExecDeleteClick);
     tbnImport = AddToolButton("tbnImport", QStringLiteral("导入"), &M::ExecImportClick);
     tbnSubmit = AddToolButton("tbnSubmit", QStringLiteral("提交(&S)"), &M::ExecSubmitClick);
-    tbnUndo = AddToolButton("tbnUndo", QStringLiteral("撤销(&U)"), &M::ExecUndoClick, QStringLiteral("undo"));
-    tbnCheck = AddToolButton("tbnCheck", QStringLiteral("复核"), &M::ExecCheckClick, QStringLiteral("check"));
+    tbnUndo = AddToolButton("tbnUndo", QStringLiteral("撤销(&U)"), &M::ExecUndoClick, KvHostContract::FlowStep::Undo);
+    tbnCheck = AddToolButton("tbnCheck", QStringLiteral("复核"), &M::ExecCheckClick, KvHostContract::FlowStep::Check);
     tbnUnCheck = AddToolButton("tbnUnCheck", QStringLiteral("取消复核"), &M::ExecUnCheckClick,
-                               QStringLiteral("uncheck"));
+                               KvHostContract::FlowStep::Uncheck);
     tbnAuditing = AddToolButton("tbnAuditing", QStringLiteral("审批"), &M::ExecAuditingClick,
-                                QStringLiteral("approve"));
+                                KvHostContract::FlowStep::Approve);
     tbnUnAuditing = AddToolButton("tbnUnAuditing", QStringLiteral("取消审批"), &M::ExecUnAuditingClick,
-                                  QStringLiteral("unapprove"));
-    tbnAbort = AddToolButton("tbnAbort", QStringLiteral("终止"), &M::ExecAbortClick, QStringLiteral("abort"));
+                                  KvHostContract::FlowStep::Unapprove);
+    tbnAbort = AddToolButton("tbnAbort", QStringLiteral("终止"), &M::ExecAbortClick, KvHostContract::FlowStep::Abort);
     tbnVoucher = AddToolButton("tbnVoucher", QStringLiteral("凭证(&V)"), &M::ExecVoucherClick);
     tbnFlow = AddToolButton("tbnFlow", QStringLiteral("流程(&F)"), &M::ExecFlowClick);
     tbnPrint = AddToolButton("tbnPrint", QStringLiteral("打印(&P)"), &M::ExecPrintClick);
@@ -227,13 +228,13 @@ QString TfrmModuleBase::SerialStep() const
         return FFlowStep;
     switch (FActionKind) {
     case KvActionKind::Undo:
-        return QStringLiteral("undo");
+        return KvHostContract::FlowStep::Undo;
     case KvActionKind::Check:
-        return QStringLiteral("check");
+        return KvHostContract::FlowStep::Check;
     case KvActionKind::Approve:
-        return QStringLiteral("approve");
+        return KvHostContract::FlowStep::Approve;
     default:
-        return QStringLiteral("send");
+        return KvHostContract::FlowStep::Send;
     }
 }
 
@@ -343,27 +344,27 @@ void TfrmModuleBase::ExecImportClick() { }
 void TfrmModuleBase::ExecSubmitClick() { }
 void TfrmModuleBase::ExecUndoClick()
 {
-    RunFlowStep(QStringLiteral("undo"));
+    RunFlowStep(KvHostContract::FlowStep::Undo);
 }
 void TfrmModuleBase::ExecCheckClick()
 {
-    RunFlowStep(QStringLiteral("check"));
+    RunFlowStep(KvHostContract::FlowStep::Check);
 }
 void TfrmModuleBase::ExecUnCheckClick()
 {
-    RunFlowStep(QStringLiteral("uncheck"));
+    RunFlowStep(KvHostContract::FlowStep::Uncheck);
 }
 void TfrmModuleBase::ExecAuditingClick()
 {
-    RunFlowStep(QStringLiteral("approve"));
+    RunFlowStep(KvHostContract::FlowStep::Approve);
 }
 void TfrmModuleBase::ExecUnAuditingClick()
 {
-    RunFlowStep(QStringLiteral("unapprove"));
+    RunFlowStep(KvHostContract::FlowStep::Unapprove);
 }
 void TfrmModuleBase::ExecAbortClick()
 {
-    RunFlowStep(QStringLiteral("abort"));
+    RunFlowStep(KvHostContract::FlowStep::Abort);
 }
 void TfrmModuleBase::ExecVoucherClick() { }
 void TfrmModuleBase::ExecFlowClick()

@@ -1,6 +1,7 @@
 // The request document's head and the two forms of trade submission.
 #include "KvPublic.h"
 
+#include "KvHostContract.h"
 #include "KvBaseForms.h"
 #include "KvFiles.h"
 #include "KvFormData.h"
@@ -109,7 +110,7 @@ int KvSubmitTrade(TKvXMLDoc &doc, const TTradeSerialInfo &serial, TActionKind ki
         step.Step = owner->SerialStep();
         step.FuncCode = owner->FModuleInfo.FuncCode;
     } else {
-        step.Step = QStringLiteral("send");
+        step.Step = KvHostContract::FlowStep::Send;
     }
     KvAnswer answer;
     services->submitSerial(step, answer);

@@ -242,8 +242,8 @@ void TfrmFallBankAuditingEdit::cbbOperFlagChange()
     if (!decides(FActionKind))
         return;
     // Agreeing starts from the host's approval comment, anything else from the other one.
-    mmoComment->setPlainText(cbbOperFlag->Value() == QLatin1String("1") ? gKvSysParam.DefaultAuditComment1
-                                                                        : gKvSysParam.DefaultAuditComment2);
+    mmoComment->setPlainText(cbbOperFlag->Value() == KvLandingContract::Deal::Pass ? gKvSysParam.DefaultAuditComment1
+                                                                                   : gKvSysParam.DefaultAuditComment2);
 }
 
 bool TfrmFallBankAuditingEdit::CheckData()

@@ -5,7 +5,9 @@
 #include "KvAmountWords.h"
 #include "KvDecimal.h"
 #include "KvExchange.h"
+#include "KvLandingContract.h"
 #include "KvPublic.h"
+#include "KvRuleContract.h"
 #include "KvScreenKit.h"
 #include "TKvStrQuery.h"
 #include "TKvXMLDoc.h"
@@ -16,6 +18,8 @@
 #include "TRzNumericEdit.h"
 
 #include <QLabel>
+
+namespace D = KvLandingContract::TaskDetail;
 
 namespace {
 // Below the decision, in the two columns of the fields above.
@@ -91,7 +95,7 @@ int TfrmFallBankAuditingEdit::QueryTaskDetail(QString &text, QString &cause)
 {
     ClearTaskDetail();
     KvExchangeSteps steps;
-    steps.TradeCode = QStringLiteral("100335");
+    steps.TradeCode = KvLandingContract::TaskDetails;
     steps.Owner = this;
     steps.WaitText = QStringLiteral("正在查询落地任务详情, 请稍候...");
     steps.LastFlag = false;
@@ -113,42 +117,42 @@ void TfrmFallBankAuditingEdit::ShowTaskDetail(const TKvXMLDoc &doc, TKvStrQuery 
 {
     auto field = [&doc](const char *name) { return doc.GetChildNodeText(KvSection::Body, QLatin1String(name)); };
     KvDecimal amount;
-    if (KvDecimal::parse(field("amt"), &amount))
+    if (KvDecimal::parse(field(D::Amt), &amount))
         edtAmount->setDecimalValue(amount);
-    edtAmountWords->setText(KvAmountWords::fromAmount(field("amt")));
-    edtCurrName->setText(field("cur_name").isEmpty() ? field("cur_code") : field("cur_name"));
-    edtAccNo->setText(field("acno"));
-    edtAccName->setText(field("acname"));
-    edtOppAccNo->setText(field("opp_acno"));
-    edtOppAccName->setText(field("opp_acname"));
-    edtOppBankName->setText(field("opp_bank_name"));
-    edtTransferType->setText(KvGetPubCodeText(QStringLiteral("2021"), field("pay_type")));
-    edtPurpose->setText(field("purpose"));
-    edtPostScript->setText(field("postscript"));
+    edtAmountWords->setText(KvAmountWords::fromAmount(field(D::Amt)));
+    edtCurrName->setText(field(D::CurName).isEmpty() ? field(D::CurCode) : field(D::CurName));
+    edtAccNo->setText(field(D::Acno));
+    edtAccName->setText(field(D::Acname));
+    edtOppAccNo->setText(field(D::OppAcno));
+    edtOppAccName->setText(field(D::OppAcname));
+    edtOppBankName->setText(field(D::OppBankName));
+    edtTransferType->setText(KvGetPubCodeText(QStringLiteral("2021"), field(D::PayType)));
+    edtPurpose->setText(field(D::Purpose));
+    edtPostScript->setText(field(D::Postscript));
     // A task that no longer waits says why (decided, timed out, withdrawn by its company).
-    mmoFallReason->setPlainText(field("end_text").isEmpty()
-                                    ? field("reason_text")
-                                    : field("reason_text") + QLatin1Char('\n') + field("end_text"));
+    mmoFallReason->setPlainText(field(D::EndText).isEmpty()
+                                    ? field(D::ReasonText)
+                                    : field(D::ReasonText) + QLatin1Char('\n') + field(D::EndText));
 
     // Where it waits and who decides it: "上海分行营业部（0101）；指定柜员：郑柜员（T101）、…".
-    const QString mode = field("auth_mode");
+    const QString mode = field(D::AuthMode);
     QString who;
-    if (mode == QLatin1String("2")) {
+    if (mode == KvRuleContract::AuthMode::ByNamedTellers) {
         QStringList tellers;
         for (const char *n : {"1", "2", "3"}) {
-            const QString no = doc.GetChildNodeText(KvSection::Body, QStringLiteral("auth_userno") + QLatin1String(n));
+            const QString no = doc.GetChildNodeText(KvSection::Body, QLatin1String(D::AuthUserNo) + QLatin1String(n));
             const QString name = doc.GetChildNodeText(KvSection::Body,
-                                                      QStringLiteral("auth_username") + QLatin1String(n));
+                                                      QLatin1String(D::AuthUserName) + QLatin1String(n));
             if (!no.isEmpty())
                 tellers << (name.isEmpty() ? no : name + QStringLiteral("（") + no + QStringLiteral("）"));
         }
         who = tellers.join(QStringLiteral("、"));
     } else {
-        who = QStringLiteral("%1名柜员").arg(field("auth_num"));
+        who = QStringLiteral("%1名柜员").arg(field(D::AuthNum));
     }
-    edtFallAuth->setText(
-        QStringLiteral("%1（%2）；%3：%4")
-            .arg(field("luodi_orgname"), field("luodi_orgcode"), KvGetPubCodeText(QStringLiteral("2022"), mode), who));
+    edtFallAuth->setText(QStringLiteral("%1（%2）；%3：%4")
+                             .arg(field(D::LandingOrgName), field(D::LandingOrgCode),
+                                  KvGetPubCodeText(QStringLiteral("2022"), mode), who));
     for (QLineEdit *edit : std::initializer_list<QLineEdit *>{edtAccName, edtOppAccName, edtOppBankName, edtPurpose,
                                                               edtPostScript, edtFallAuth}) {
         edit->setCursorPosition(0); // a long text shows from its start
@@ -157,16 +161,17 @@ void TfrmFallBankAuditingEdit::ShowTaskDetail(const TKvXMLDoc &doc, TKvStrQuery 
 
     // A decision counts once effective; one still passing its own check and approval says where.
     for (int row = 1; row <= rows.RecordCount(); ++row) {
+        namespace F = KvLandingContract::DecisionField;
         // A stand-in decided in the absent teller's name: "T103 代 郑柜员".
-        if (const QString standIn = rows.GetFieldValue(QStringLiteral("standin_no"), row); !standIn.isEmpty())
+        if (const QString standIn = rows.GetFieldValue(QLatin1String(F::StandInNo), row); !standIn.isEmpty())
             rows.UpdateFieldValue(QStringLiteral("TELLER_NAME"), row,
                                   standIn + QStringLiteral(" 代 ")
-                                      + rows.GetFieldValue(QStringLiteral("teller_name"), row));
-        const bool effective = rows.GetFieldValue(QStringLiteral("effective"), row) == QLatin1String("1");
+                                      + rows.GetFieldValue(QLatin1String(F::TellerName), row));
+        const bool effective = rows.GetFieldValue(QLatin1String(F::Effective), row) == QLatin1String("1");
         rows.UpdateFieldValue(QStringLiteral("DEAL_STATE"), row,
-                              effective
-                                  ? QStringLiteral("已生效")
-                                  : QStringLiteral("未生效（%1）")
-                                        .arg(KvGetTradeStatName(rows.GetFieldValue(QStringLiteral("stat"), row))));
+                              effective ? QStringLiteral("已生效")
+                                        : QStringLiteral("未生效（%1）")
+                                              .arg(KvGetTradeStatName(rows.GetFieldValue(
+                                                  QLatin1String(KvLandingContract::DecisionField::Stat), row))));
     }
 }

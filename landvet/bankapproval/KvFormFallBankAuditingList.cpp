@@ -5,8 +5,10 @@
 #include "KvDockedLoader.h"
 #include "KvExchange.h"
 #include "KvFallScreenData.h"
+#include "KvLandingContract.h"
 #include "KvPnlPageCtl.h"
 #include "KvPublic.h"
+#include "KvRuleContract.h"
 #include "KvScreenKit.h"
 #include "TKvCodeSelect.h"
 #include "TNextGrid.h"
@@ -46,47 +48,48 @@ constexpr KvStartup kStartup[] = {
 using K = TNxCustomColumn::Kind;
 using S = KvShown;
 using F = TNxCustomColumn::FooterType;
+namespace T = KvLandingContract::TaskField;
 const KvGridColumn<C> kColumns[] = {
-    {&C::colFlowOrderNo, "colFlowOrderNo", K::Text, "流程序号", "ORDER_NO", S::Never},
-    {&C::colFlowSubOrderNo, "colFlowSubOrderNo", K::Text, "流程子序号", "sub_order_no", S::Never},
-    {&C::colSerialNo, "colSerialNo", K::Text, "流水号", "SERIAL_NO", S::Yes, 100, nullptr, nullptr, Qt::Alignment(),
+    {&C::colFlowOrderNo, "colFlowOrderNo", K::Text, "流程序号", T::OrderNo, S::Never},
+    {&C::colFlowSubOrderNo, "colFlowSubOrderNo", K::Text, "流程子序号", T::SubOrderNo, S::Never},
+    {&C::colSerialNo, "colSerialNo", K::Text, "流水号", T::SerialNo, S::Yes, 100, nullptr, nullptr, Qt::Alignment(),
      F::Count, "记录数: "},
-    {&C::colTradeDate, "colTradeDate", K::Date, "交易日期", "TR_ACDT", S::Yes, 0, nullptr, nullptr, Qt::AlignCenter},
-    {&C::colTradeTime, "colTradeTime", K::Time, "交易时间", "TR_TIME", S::Yes, 0, nullptr, nullptr, Qt::AlignCenter},
-    {&C::colDealSerialNo, "colDealSerialNo", K::Text, "处理流水号", "DEAL_SERIAL_NO", S::Yes, 100},
-    {&C::colDealCorpNo, "colDealCorpNo", K::Text, "处理企业", "deal_corp_no", S::Never, 100},
-    {&C::colDealReqNo, "colDealReqNo", K::Text, "处理请求号", "deal_req_no", S::Never, 100},
-    {&C::colDealName, "colDealName", K::Text, "处理人", "OP_USERNAME", S::Yes, 200},
-    {&C::colDealTime, "colDealTime", K::Date, "处理时间", "OP_TIME", S::Yes, 150, nullptr, nullptr, Qt::AlignCenter},
-    {&C::colDealFlagCode, "colDealFlagCode", K::Text, "处理类型代码", "DEAL_FLAG", S::Hidden},
-    {&C::colDealFlagName, "colDealFlagName", K::Text, "处理类型", "DEAL_FLAG", S::Yes, 100, "2025"},
-    {&C::colMessage, "colMessage", K::Text, "处理意见", "MESSAGE", S::Yes, 200},
-    {&C::colStatCode, "colStatCode", K::Text, "交易状态代码", "STAT", S::Never},
-    {&C::colStatName, "colStatName", K::Text, "交易状态", "STAT", S::Never, 100, "13"},
-    {&C::colTradeCode, "colTradeCode", K::Text, "交易码", "TR_CODE", S::Yes},
-    {&C::colTradeName, "colTradeName", K::Text, "交易名称", "TR_NAME", S::Yes, 150},
-    {&C::colCorpCode, "colCorpCode", K::Text, "企业代码", "VLT_CORP_NO", S::Never, 150},
-    {&C::colCorpName, "colCorpName", K::Text, "企业名称", "CORP_CN_NAME", S::Yes, 150},
+    {&C::colTradeDate, "colTradeDate", K::Date, "交易日期", T::TrAcdt, S::Yes, 0, nullptr, nullptr, Qt::AlignCenter},
+    {&C::colTradeTime, "colTradeTime", K::Time, "交易时间", T::TrTime, S::Yes, 0, nullptr, nullptr, Qt::AlignCenter},
+    {&C::colDealSerialNo, "colDealSerialNo", K::Text, "处理流水号", T::DealSerialNo, S::Yes, 100},
+    {&C::colDealCorpNo, "colDealCorpNo", K::Text, "处理企业", T::DealCorpNo, S::Never, 100},
+    {&C::colDealReqNo, "colDealReqNo", K::Text, "处理请求号", T::DealReqNo, S::Never, 100},
+    {&C::colDealName, "colDealName", K::Text, "处理人", T::OpUserName, S::Yes, 200},
+    {&C::colDealTime, "colDealTime", K::Date, "处理时间", T::OpTime, S::Yes, 150, nullptr, nullptr, Qt::AlignCenter},
+    {&C::colDealFlagCode, "colDealFlagCode", K::Text, "处理类型代码", T::DealFlag, S::Hidden},
+    {&C::colDealFlagName, "colDealFlagName", K::Text, "处理类型", T::DealFlag, S::Yes, 100, "2025"},
+    {&C::colMessage, "colMessage", K::Text, "处理意见", T::Message, S::Yes, 200},
+    {&C::colStatCode, "colStatCode", K::Text, "交易状态代码", T::Stat, S::Never},
+    {&C::colStatName, "colStatName", K::Text, "交易状态", T::Stat, S::Never, 100, "13"},
+    {&C::colTradeCode, "colTradeCode", K::Text, "交易码", T::TrCode, S::Yes},
+    {&C::colTradeName, "colTradeName", K::Text, "交易名称", T::TrName, S::Yes, 150},
+    {&C::colCorpCode, "colCorpCode", K::Text, "企业代码", T::VltCorpNo, S::Never, 150},
+    {&C::colCorpName, "colCorpName", K::Text, "企业名称", T::CorpCnName, S::Yes, 150},
     // Currency and amount before the account, so that a tab of a window 1280 pixels wide
     // shows them without scrolling.
-    {&C::colCurrCode, "colCurrCode", K::Text, "币种代码", "CUR_CODE", S::Never},
-    {&C::colCurrName, "colCurrName", K::Text, "币种", "CUR_CODE", S::Yes, 100, "12"},
+    {&C::colCurrCode, "colCurrCode", K::Text, "币种代码", T::CurCode, S::Never},
+    {&C::colCurrName, "colCurrName", K::Text, "币种", T::CurCode, S::Yes, 100, "12"},
     // Amounts of several currencies are summed per currency.
-    {&C::colAmount, "colAmount", K::Number, "交易金额", "AMT", S::Yes, 100, nullptr, ",0.00", Qt::Alignment(), F::Sum,
+    {&C::colAmount, "colAmount", K::Number, "交易金额", T::Amt, S::Yes, 100, nullptr, ",0.00", Qt::Alignment(), F::Sum,
      nullptr, false, "colCurrName"},
-    {&C::colChargeAmount, "colChargeAmount", K::Number, "手续费", "FEE_AMT", S::Yes, 100, nullptr, ",0.00",
+    {&C::colChargeAmount, "colChargeAmount", K::Number, "手续费", T::FeeAmt, S::Yes, 100, nullptr, ",0.00",
      Qt::Alignment(), F::Sum, nullptr, false, "colCurrName"},
-    {&C::colAccNo, "colAccNo", K::Text, "账号", "ACNO", S::Yes, 200},
-    {&C::colAccName, "colAccName", K::Text, "户名", "ACNAME", S::Yes, 200},
-    {&C::colCrDrFlagCode, "colCrDrFlagCode", K::Text, "借贷标志代码", "CRDR_FLAG", S::Never},
-    {&C::colCrDrFlag, "colCrDrFlag", K::Text, "借贷标志", "CRDR_FLAG", S::Yes, 100, "97", nullptr, Qt::AlignCenter},
-    {&C::colOppAccNo, "colOppAccNo", K::Text, "对方账号", "OPP_ACNO", S::Yes, 200},
-    {&C::colOppCurrCode, "colOppCurrCode", K::Text, "对方币种代码", "OPP_CUR_CODE", S::Never},
-    {&C::colOppCurrName, "colOppCurrName", K::Text, "对方币种", "OPP_CUR_CODE", S::Yes, 100, "12"},
-    {&C::colOppAccName, "colOppAccName", K::Text, "对方户名", "OPP_ACNAME", S::Yes, 200},
-    {&C::colPurpose, "colPurpose", K::Text, "用途", "PURPOSE", S::Yes, 200},
-    {&C::colPostScript, "colPostScript", K::Text, "附言", "POSTSCRIPT", S::Yes, 200},
-    {&C::colReqNo, "colReqNo", K::Text, "请求号", "REQ_NO", S::Never, 150},
+    {&C::colAccNo, "colAccNo", K::Text, "账号", T::Acno, S::Yes, 200},
+    {&C::colAccName, "colAccName", K::Text, "户名", T::Acname, S::Yes, 200},
+    {&C::colCrDrFlagCode, "colCrDrFlagCode", K::Text, "借贷标志代码", T::CrdrFlag, S::Never},
+    {&C::colCrDrFlag, "colCrDrFlag", K::Text, "借贷标志", T::CrdrFlag, S::Yes, 100, "97", nullptr, Qt::AlignCenter},
+    {&C::colOppAccNo, "colOppAccNo", K::Text, "对方账号", T::OppAcno, S::Yes, 200},
+    {&C::colOppCurrCode, "colOppCurrCode", K::Text, "对方币种代码", T::OppCurCode, S::Never},
+    {&C::colOppCurrName, "colOppCurrName", K::Text, "对方币种", T::OppCurCode, S::Yes, 100, "12"},
+    {&C::colOppAccName, "colOppAccName", K::Text, "对方户名", T::OppAcname, S::Yes, 200},
+    {&C::colPurpose, "colPurpose", K::Text, "用途", T::Purpose, S::Yes, 200},
+    {&C::colPostScript, "colPostScript", K::Text, "附言", T::Postscript, S::Yes, 200},
+    {&C::colReqNo, "colReqNo", K::Text, "请求号", T::ReqNo, S::Never, 150},
 };
 static_assert(std::size(kColumns) == 34);
 
@@ -334,16 +337,16 @@ bool TfrmFallBankAuditingList::CheckCondition()
 void TfrmFallBankAuditingList::AppendQueryFields(TKvXMLDoc &doc)
 {
     if (FActionKind == KvActionKind::New)
-        doc.AppendChildNode(KvSection::Body, QStringLiteral("qry_type"), QStringLiteral("0"));
+        doc.AppendChildNode(KvSection::Body, KvLandingContract::QryType, KvLandingContract::QueryOf::Waiting);
     else if (FActionKind == KvActionKind::Query)
-        doc.AppendChildNode(KvSection::Body, QStringLiteral("qry_type"), QStringLiteral("1"));
-    doc.AppendChildNode(KvSection::Body, QStringLiteral("vlt_corp_no"), edtCorpName->Code().trimmed());
-    doc.AppendChildNode(KvSection::Body, QStringLiteral("start_date"), dteStartDate->Date().toString(kDateWire));
-    doc.AppendChildNode(KvSection::Body, QStringLiteral("end_date"), dteEndDate->Date().toString(kDateWire));
-    doc.AppendChildNode(KvSection::Body, QStringLiteral("serial_no"), serialOnWire(edtSerialNo));
-    doc.AppendChildNode(KvSection::Body, QStringLiteral("tr_code"), edtTradeCode->text().trimmed());
-    doc.AppendChildNode(KvSection::Body, QStringLiteral("start_amt"), amountOnWire(edtStartAmount));
-    doc.AppendChildNode(KvSection::Body, QStringLiteral("end_amt"), amountOnWire(edtEndAmount));
+        doc.AppendChildNode(KvSection::Body, KvLandingContract::QryType, KvLandingContract::QueryOf::Decided);
+    doc.AppendChildNode(KvSection::Body, KvLandingContract::VltCorpNo, edtCorpName->Code().trimmed());
+    doc.AppendChildNode(KvSection::Body, KvLandingContract::StartDate, dteStartDate->Date().toString(kDateWire));
+    doc.AppendChildNode(KvSection::Body, KvLandingContract::EndDate, dteEndDate->Date().toString(kDateWire));
+    doc.AppendChildNode(KvSection::Body, KvLandingContract::SerialNo, serialOnWire(edtSerialNo));
+    doc.AppendChildNode(KvSection::Body, KvLandingContract::TrCode, edtTradeCode->text().trimmed());
+    doc.AppendChildNode(KvSection::Body, KvLandingContract::StartAmt, amountOnWire(edtStartAmount));
+    doc.AppendChildNode(KvSection::Body, KvLandingContract::EndAmt, amountOnWire(edtEndAmount));
 }
 
 int TfrmFallBankAuditingList::ReadQueryAnswer(QString &text, QString &cause)
@@ -420,17 +423,18 @@ void TfrmFallBankAuditingList::edtCorpNameButtonClick()
 int TfrmFallBankAuditingList::LoadTradeCodeList(QString &text, QString &cause)
 {
     KvExchangeSteps steps;
-    steps.TradeCode = QStringLiteral("100333");
+    namespace L = KvRuleContract::Lookup;
+    steps.TradeCode = L::Trades;
     steps.LookupFlags = true;
     steps.LastFlag = false;
     steps.Body = [this](TKvXMLDoc &doc) {
-        doc.AppendChildNode(KvSection::Body, QStringLiteral("org_code"), FOrgCode);
-        doc.AppendChildNode(KvSection::Body, QStringLiteral("vlt_corp_no"), edtCorpName->Code().trimmed());
+        doc.AppendChildNode(KvSection::Body, QLatin1String(L::OrgCode), FOrgCode);
+        doc.AppendChildNode(KvSection::Body, QLatin1String(L::VltCorpNo), edtCorpName->Code().trimmed());
     };
     steps.Answer = [this](TKvXMLDoc &, TKvStrQuery &rows, QString &, QString &) {
         for (int row = 1; row <= rows.RecordCount(); ++row)
-            edtTradeCode->AddItem(rows.GetFieldValue(QStringLiteral("tr_code"), row),
-                                  rows.GetFieldValue(QStringLiteral("tr_name"), row));
+            edtTradeCode->AddItem(rows.GetFieldValue(QLatin1String(L::TrCode), row),
+                                  rows.GetFieldValue(QLatin1String(L::TrName), row));
         edtTradeCode->DeleteInValidChar();
         return 0;
     };

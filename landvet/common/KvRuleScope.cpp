@@ -15,17 +15,6 @@ KvRuleScope::KvRuleScope(QWidget *screen, TKvXMLDoc *doc, TKvStrQuery *query, Us
     : m_screen(screen), m_doc(doc), m_query(query), m_use(use), m_c(controls), m_steps(steps)
 { }
 
-KvRuleScope::Dimension KvRuleScope::dimensionOf(const QString &code)
-{
-    if (code == QLatin1String("0"))
-        return Dimension::Organisation;
-    if (code == QLatin1String("1"))
-        return Dimension::Company;
-    if (code == QLatin1String("2"))
-        return Dimension::Account;
-    return Dimension::None;
-}
-
 bool KvRuleScope::listsTrades(Dimension dimension)
 {
     return dimension == Dimension::Company || dimension == Dimension::Account;
@@ -38,7 +27,7 @@ bool KvRuleScope::listsAccounts(Dimension dimension)
 
 KvRuleScope::Dimension KvRuleScope::dimension() const
 {
-    return m_c.Dimensions->ItemIndex() >= 0 ? dimensionOf(m_c.Dimensions->Value()) : Dimension::None;
+    return m_c.Dimensions->ItemIndex() >= 0 ? KvRuleContract::dimensionOf(m_c.Dimensions->Value()) : Dimension::None;
 }
 
 bool KvRuleScope::platformUser() const
@@ -93,7 +82,7 @@ void KvRuleScope::offerDimensions()
 {
     if (!platformUser()) {
         for (int i = m_c.Dimensions->count() - 1; i >= 0; --i) {
-            if (dimensionOf(m_c.Dimensions->Values().at(i)) == Dimension::Organisation)
+            if (KvRuleContract::dimensionOf(m_c.Dimensions->Values().at(i)) == Dimension::Organisation)
                 m_c.Dimensions->DeleteItemValue(i);
         }
     }

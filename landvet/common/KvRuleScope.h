@@ -35,14 +35,8 @@ class TRzMemo;
 class LANDVET_EXPORT KvRuleScope
 {
 public:
-    // The landing dimensions (dictionary "2020").
-    enum class Dimension {
-        None,         // no dimension chosen (the conditions' all entry)
-        Organisation, // "0": every company of one organisation
-        Company,      // "1": one company, and one of its trades or all of them
-        Account,      // "2": one company, a trade with a start amount, one of its accounts
-    };
-    static Dimension dimensionOf(const QString &code);
+    // The landing dimensions (dictionary "2020"); None while none is chosen.
+    using Dimension = KvLandingDimension;
 
     // Which fields a dimension takes from lists of the company's: trades in the company and
     // the account dimension, accounts in the account dimension. Elsewhere a rule is for all

@@ -5,6 +5,7 @@
 
 #include "KvExchange.h"
 #include "KvPublic.h"
+#include "KvRuleContract.h"
 #include "KvScreenKit.h"
 #include "TKvCodeSelect.h"
 #include "TKvStrQuery.h"
@@ -18,6 +19,8 @@
 
 namespace {
 
+namespace L = KvRuleContract::Lookup;
+
 // The account rows memo: a header line naming the fields, then one line per account row.
 const QString kAccountMemoHeader = QStringLiteral("acno|cur_code|acname|");
 
@@ -29,9 +32,9 @@ void fillAccountMemo(TRzMemo *memo, const TKvStrQuery &rows)
     lines << kAccountMemoHeader;
     KvUiBreather breathe;
     for (int row = 1; row <= rows.RecordCount(); ++row) {
-        lines << rows.GetFieldValue(QStringLiteral("acno"), row) + bar
-                + rows.GetFieldValue(QStringLiteral("cur_code"), row) + bar
-                + rows.GetFieldValue(QStringLiteral("acname"), row) + bar;
+        lines << rows.GetFieldValue(QLatin1String(L::Acno), row) + bar
+                + rows.GetFieldValue(QLatin1String(L::CurCode), row) + bar
+                + rows.GetFieldValue(QLatin1String(L::Acname), row) + bar;
         breathe();
     }
     memo->setLines(lines);
@@ -93,10 +96,10 @@ int KvRuleScope::queryTrades(QString &text, QString &cause)
             return 0;
         const bool accountDimension = dimension() == Dimension::Account;
         return runLookup(
-            m_screen, m_doc, m_query, QStringLiteral("100333"), QStringLiteral("正在查询交易码信息, 请稍候..."),
+            m_screen, m_doc, m_query, KvRuleContract::Lookup::Trades, QStringLiteral("正在查询交易码信息, 请稍候..."),
             [&](TKvXMLDoc &doc) {
-                doc.AppendChildNode(KvSection::Body, QStringLiteral("org_code"), m_c.Organisation->Code());
-                doc.AppendChildNode(KvSection::Body, QStringLiteral("vlt_corp_no"), corp);
+                doc.AppendChildNode(KvSection::Body, QLatin1String(L::OrgCode), m_c.Organisation->Code());
+                doc.AppendChildNode(KvSection::Body, QLatin1String(L::VltCorpNo), corp);
             },
             [&](const TKvStrQuery &rows) {
                 KvReactionPause pauseTrades(m_c.Trades);
@@ -109,12 +112,12 @@ int KvRuleScope::queryTrades(QString &text, QString &cause)
                 addEmptyItem(m_c.Trades);
                 m_c.Trades->AddItem(all, all);
                 for (int row = 1; row <= rows.RecordCount(); ++row) {
-                    const QString flag = startAmountFlag(rows.GetFieldValue(QStringLiteral("attribute"), row));
+                    const QString flag = startAmountFlag(rows.GetFieldValue(QLatin1String(L::Attribute), row));
                     // Rules on an account need a trade with a start amount.
                     if (accountDimension && flag == NoStartAmount)
                         continue;
-                    const QString code = rows.GetFieldValue(QStringLiteral("tr_code"), row);
-                    m_c.Trades->AddItem(code, rows.GetFieldValue(QStringLiteral("tr_name"), row));
+                    const QString code = rows.GetFieldValue(QLatin1String(L::TrCode), row);
+                    m_c.Trades->AddItem(code, rows.GetFieldValue(QLatin1String(L::TrName), row));
                     if (m_c.TradeFlags)
                         m_c.TradeFlags->AddItem(code, flag);
                 }
@@ -144,13 +147,14 @@ int KvRuleScope::queryAccounts(QString &text, QString &cause)
         if (m_c.Organisation->Code().isEmpty() || corp.isEmpty() || corp == all)
             return 0;
         return runLookup(
-            m_screen, m_doc, m_query, QStringLiteral("200032"), QStringLiteral("正在查询企业账户信息, 请稍候..."),
+            m_screen, m_doc, m_query, KvRuleContract::Lookup::Accounts,
+            QStringLiteral("正在查询企业账户信息, 请稍候..."),
             [&](TKvXMLDoc &doc) {
-                doc.AppendChildNode(KvSection::Body, QStringLiteral("org_code"), m_c.Organisation->Code());
-                doc.AppendChildNode(KvSection::Body, QStringLiteral("vlt_corp_no"), corp);
-                doc.AppendChildNode(KvSection::Body, QStringLiteral("acno"), QString());
-                doc.AppendChildNode(KvSection::Body, QStringLiteral("cur_code"), QString());
-                doc.AppendChildNode(KvSection::Body, QStringLiteral("acname"), QString());
+                doc.AppendChildNode(KvSection::Body, QLatin1String(L::OrgCode), m_c.Organisation->Code());
+                doc.AppendChildNode(KvSection::Body, QLatin1String(L::VltCorpNo), corp);
+                doc.AppendChildNode(KvSection::Body, QLatin1String(L::Acno), QString());
+                doc.AppendChildNode(KvSection::Body, QLatin1String(L::CurCode), QString());
+                doc.AppendChildNode(KvSection::Body, QLatin1String(L::Acname), QString());
             },
             [&](const TKvStrQuery &rows) {
                 KvReactionPause pause(m_c.Accounts);
@@ -158,8 +162,8 @@ int KvRuleScope::queryAccounts(QString &text, QString &cause)
                 addEmptyItem(m_c.Accounts);
                 // An account held in several currencies is listed once per currency.
                 for (int row = 1; row <= rows.RecordCount(); ++row)
-                    m_c.Accounts->AddItem(rows.GetFieldValue(QStringLiteral("acno"), row),
-                                          rows.GetFieldValue(QStringLiteral("acname"), row));
+                    m_c.Accounts->AddItem(rows.GetFieldValue(QLatin1String(L::Acno), row),
+                                          rows.GetFieldValue(QLatin1String(L::Acname), row));
                 fillAccountMemo(m_c.AccountRows, rows);
                 m_c.Accounts->DeleteInValidChar();
             },
@@ -174,22 +178,23 @@ int KvRuleScope::queryLandingOrgans(QString &text, QString &cause)
     if (m_c.Dimensions->ItemIndex() < 0 || m_c.Accounts->GetItemIndex() < 0)
         return 0;
     return runLookup(
-        m_screen, nullptr, nullptr, QStringLiteral("100331"), QStringLiteral("正在加载落地机构列表, 请稍候..."),
+        m_screen, nullptr, nullptr, KvRuleContract::Lookup::LandingOrgans,
+        QStringLiteral("正在加载落地机构列表, 请稍候..."),
         [this](TKvXMLDoc &doc) {
             if (m_c.Currencies->ItemIndex() < 0)
                 throw std::runtime_error("未选择币种");
             doc.AppendChildNode(KvSection::Body, QStringLiteral("luodi_type"), m_c.Dimensions->Value());
-            doc.AppendChildNode(KvSection::Body, QStringLiteral("org_code"), m_c.Organisation->Code());
-            doc.AppendChildNode(KvSection::Body, QStringLiteral("vlt_corp_no"), m_c.Company->Code());
-            doc.AppendChildNode(KvSection::Body, QStringLiteral("acno"), m_c.Accounts->GetCode().trimmed());
-            doc.AppendChildNode(KvSection::Body, QStringLiteral("cur_code"), m_c.Currencies->Value());
+            doc.AppendChildNode(KvSection::Body, QLatin1String(L::OrgCode), m_c.Organisation->Code());
+            doc.AppendChildNode(KvSection::Body, QLatin1String(L::VltCorpNo), m_c.Company->Code());
+            doc.AppendChildNode(KvSection::Body, QLatin1String(L::Acno), m_c.Accounts->GetCode().trimmed());
+            doc.AppendChildNode(KvSection::Body, QLatin1String(L::CurCode), m_c.Currencies->Value());
         },
         [this](const TKvStrQuery &rows) {
             KvReactionPause pause(m_c.LandingOrgans);
             m_c.LandingOrgans->ClearItems();
             for (int row = 1; row <= rows.RecordCount(); ++row)
-                m_c.LandingOrgans->AddItem(rows.GetFieldValue(QStringLiteral("org_code"), row),
-                                           rows.GetFieldValue(QStringLiteral("org_name"), row));
+                m_c.LandingOrgans->AddItem(rows.GetFieldValue(QLatin1String(L::OrgCode), row),
+                                           rows.GetFieldValue(QLatin1String(L::OrgName), row));
             m_c.LandingOrgans->DeleteInValidChar();
         },
         QStringLiteral("加载落地机构列表出错！"), text, cause);
@@ -204,9 +209,9 @@ int KvRuleScope::queryTellers(QString &text, QString &cause)
         return -1;
     }
     return runLookup(
-        m_screen, nullptr, nullptr, QStringLiteral("100332"), QStringLiteral("正在查询用户信息, 请稍候..."),
+        m_screen, nullptr, nullptr, KvRuleContract::Lookup::Tellers, QStringLiteral("正在查询用户信息, 请稍候..."),
         [this](TKvXMLDoc &doc) {
-            doc.AppendChildNode(KvSection::Body, QStringLiteral("org_code"), m_c.LandingOrgans->GetCode());
+            doc.AppendChildNode(KvSection::Body, QLatin1String(L::OrgCode), m_c.LandingOrgans->GetCode());
         },
         [this](const TKvStrQuery &rows) {
             // The same tellers in all three lists: an equal index is the same teller.
@@ -214,8 +219,8 @@ int KvRuleScope::queryTellers(QString &text, QString &cause)
                 KvReactionPause pause(teller);
                 teller->ClearItems();
                 for (int row = 1; row <= rows.RecordCount(); ++row)
-                    teller->AddItem(rows.GetFieldValue(QStringLiteral("user_no"), row),
-                                    rows.GetFieldValue(QStringLiteral("user_name"), row));
+                    teller->AddItem(rows.GetFieldValue(QLatin1String(L::UserNo), row),
+                                    rows.GetFieldValue(QLatin1String(L::UserName), row));
                 teller->DeleteInValidChar();
             }
         },

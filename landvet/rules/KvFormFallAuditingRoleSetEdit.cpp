@@ -476,15 +476,16 @@ bool TfrmFallAuditingRoleSetEdit::CheckData()
     const int t3 = edtUserCode3->GetItemIndex();
     const QString chooseTeller = QStringLiteral("请先选择%s！");
     return check(cbbActionMode->ItemIndex() < 0, KvFormat(choose, {caption(cbbActionMode)}), cbbActionMode)
-        && check(mode == QLatin1String("1") && countText.isEmpty(),
+        && check(mode == KvRuleContract::AuthMode::ByCount && countText.isEmpty(),
                  KvFormat(QStringLiteral("%s不能为空！"), {caption(edtActionCount)}), edtActionCount)
-        && check(mode == QLatin1String("1") && count <= 0,
+        && check(mode == KvRuleContract::AuthMode::ByCount && count <= 0,
                  KvFormat(QStringLiteral("%s必须大于零！"), {caption(edtActionCount)}), edtActionCount)
-        && check(mode == QLatin1String("1") && maximum != 0 && count > maximum,
+        && check(mode == KvRuleContract::AuthMode::ByCount && maximum != 0 && count > maximum,
                  KvFormat(QStringLiteral("%s不能大于%d！"), {caption(edtActionCount)})
                      .replace(QLatin1String("%d"), QString::number(maximum)),
                  edtActionCount)
-        && check(mode == QLatin1String("2") && t1 < 0, KvFormat(chooseTeller, {caption(edtUserCode1)}), edtUserCode1)
+        && check(mode == KvRuleContract::AuthMode::ByNamedTellers && t1 < 0,
+                 KvFormat(chooseTeller, {caption(edtUserCode1)}), edtUserCode1)
         && check(t2 >= 0 && t1 < 0, KvFormat(chooseTeller, {caption(edtUserCode1)}), edtUserCode1)
         && check(t2 >= 0 && t2 == t1,
                  KvFormat(QStringLiteral("%s与%s不能相同！"), {caption(edtUserCode2), caption(edtUserCode1)}),

@@ -81,7 +81,7 @@ void TfrmFallAuditingRoleSetEdit::edtTradeCodeMatchClick()
     if (selected && trade == kTradeWithTransferType) {
         cbbTransferType->setEnabled(true);
     } else {
-        cbbTransferType->selectByValue(QStringLiteral("0"));
+        cbbTransferType->selectByValue(KvRuleContract::AnyTransfer);
         cbbTransferType->setEnabled(false);
     }
     // Picking a trade starts the amount again; a trade without a start amount keeps it at 0.
@@ -95,7 +95,7 @@ void TfrmFallAuditingRoleSetEdit::edtTradeCodeExit()
 {
     if (!adding() || edtTradeCode->GetItemIndex() >= 0)
         return;
-    cbbTransferType->selectByValue(QStringLiteral("0"));
+    cbbTransferType->selectByValue(KvRuleContract::AnyTransfer);
     cbbTransferType->setEnabled(false);
     edtStartAmount->setEnabled(true);
     edtStartAmount->setValue(0);
@@ -107,7 +107,7 @@ void TfrmFallAuditingRoleSetEdit::cbbActionModeChange()
 {
     if (FActionKind != KvActionKind::Add && FActionKind != KvActionKind::New && FActionKind != KvActionKind::View)
         return;
-    const bool byCount = cbbActionMode->ItemIndex() >= 0 && cbbActionMode->Value() == QLatin1String("1");
+    const bool byCount = cbbActionMode->ItemIndex() >= 0 && cbbActionMode->Value() == KvRuleContract::AuthMode::ByCount;
     edtActionCount->setEnabled(byCount);
     if (!byCount)
         edtActionCount->setText(QString());
@@ -122,7 +122,7 @@ void TfrmFallAuditingRoleSetEdit::edtActionCountChange()
         return;
     // In mode "1" the count says how many tellers may be named.
     int open = 3;
-    if (cbbActionMode->ItemIndex() >= 0 && cbbActionMode->Value() == QLatin1String("1")) {
+    if (cbbActionMode->ItemIndex() >= 0 && cbbActionMode->Value() == KvRuleContract::AuthMode::ByCount) {
         bool ok = false;
         const int n = edtActionCount->text().toInt(&ok);
         open = ok && n >= 1 && n <= 3 ? n : 0;
@@ -144,7 +144,7 @@ void TfrmFallAuditingRoleSetEdit::edtActionCountChange()
 void TfrmFallAuditingRoleSetEdit::edtUserCodeMatchClick(int teller)
 {
     UserName(teller)->setText(UserCode(teller)->GetValue());
-    if (cbbActionMode->ItemIndex() < 0 || cbbActionMode->Value() != QLatin1String("2"))
+    if (cbbActionMode->ItemIndex() < 0 || cbbActionMode->Value() != KvRuleContract::AuthMode::ByNamedTellers)
         return;
     // Named tellers: the count follows them.
     int named = 0;

@@ -86,41 +86,42 @@ constexpr KvStartup kStartup[] = {
 using L = TfrmFallAuditingRoleSetList;
 using K = TNxCustomColumn::Kind;
 using Shown = KvShown;
+namespace R = KvRuleContract::RuleField;
 const auto kRight = Qt::AlignRight | Qt::AlignVCenter;
 const KvGridColumn<L> kColumns[] = {
-    {&L::colFallTypeCode, "colFallTypeCode", K::Text, "落地维度代码", "LUODI_TYPE", Shown::Never, 0, nullptr},
-    {&L::colFallType, "colFallType", K::Text, "落地维度", "LUODI_TYPE", Shown::Yes, 100, "2020", nullptr,
+    {&L::colFallTypeCode, "colFallTypeCode", K::Text, "落地维度代码", R::LandingType, Shown::Never, 0, nullptr},
+    {&L::colFallType, "colFallType", K::Text, "落地维度", R::LandingType, Shown::Yes, 100, "2020", nullptr,
      Qt::Alignment(), TNxCustomColumn::FooterType::Count, "记录数："},
-    {&L::colOrgCode, "colOrgCode", K::Text, "机构代码", "ORG_CODE", Shown::Never, 0, nullptr},
-    {&L::colOrgName, "colOrgName", K::Text, "机构", "ORG_NAME", Shown::Yes, 200, nullptr},
-    {&L::colCorpCode, "colCorpCode", K::Text, "企业代码", "VLT_CORP_NO", Shown::Never, 0, nullptr},
-    {&L::colCorpName, "colCorpName", K::Text, "企业", "CORP_CN_NAME", Shown::Yes, 200, nullptr},
-    {&L::colTradeCode, "colTradeCode", K::Text, "交易码", "TR_CODE", Shown::Yes, 100, nullptr},
-    {&L::colTradeName, "colTradeName", K::Text, "交易名称", "TR_NAME", Shown::Yes, 150, nullptr},
-    {&L::colTradeAttribute, "colTradeAttribute", K::Text, "交易属性", "ATTRIBUTE", Shown::Never, 0, nullptr},
-    {&L::colTransferTypeCode, "colTransferTypeCode", K::Text, "转账类型代码", "PAY_TYPE", Shown::Never, 0, nullptr},
-    {&L::colTransferTypeName, "colTransferTypeName", K::Text, "转账类型", "PAY_TYPE", Shown::Yes, 100, "2021"},
-    {&L::colAccNo, "colAccNo", K::Text, "账号", "ACNO", Shown::Yes, 200, nullptr},
-    {&L::colCurrCode, "colCurrCode", K::Text, "币种代码", "CUR_CODE", Shown::Never, 0, nullptr},
-    {&L::colCurrName, "colCurrName", K::Text, "币种", "CUR_NAME", Shown::Yes, 120, nullptr},
-    {&L::colAccName, "colAccName", K::Text, "户名", "ACNAME", Shown::Yes, 200, nullptr},
-    {&L::colAmount, "colAmount", K::Number, "起始金额", "AMT", Shown::Hidden, 120, nullptr, ",0.00", Qt::Alignment(),
+    {&L::colOrgCode, "colOrgCode", K::Text, "机构代码", R::OrgCode, Shown::Never, 0, nullptr},
+    {&L::colOrgName, "colOrgName", K::Text, "机构", R::OrgName, Shown::Yes, 200, nullptr},
+    {&L::colCorpCode, "colCorpCode", K::Text, "企业代码", R::VltCorpNo, Shown::Never, 0, nullptr},
+    {&L::colCorpName, "colCorpName", K::Text, "企业", R::CorpCnName, Shown::Yes, 200, nullptr},
+    {&L::colTradeCode, "colTradeCode", K::Text, "交易码", R::TrCode, Shown::Yes, 100, nullptr},
+    {&L::colTradeName, "colTradeName", K::Text, "交易名称", R::TrName, Shown::Yes, 150, nullptr},
+    {&L::colTradeAttribute, "colTradeAttribute", K::Text, "交易属性", R::Attribute, Shown::Never, 0, nullptr},
+    {&L::colTransferTypeCode, "colTransferTypeCode", K::Text, "转账类型代码", R::PayType, Shown::Never, 0, nullptr},
+    {&L::colTransferTypeName, "colTransferTypeName", K::Text, "转账类型", R::PayType, Shown::Yes, 100, "2021"},
+    {&L::colAccNo, "colAccNo", K::Text, "账号", R::Acno, Shown::Yes, 200, nullptr},
+    {&L::colCurrCode, "colCurrCode", K::Text, "币种代码", R::CurCode, Shown::Never, 0, nullptr},
+    {&L::colCurrName, "colCurrName", K::Text, "币种", R::CurName, Shown::Yes, 120, nullptr},
+    {&L::colAccName, "colAccName", K::Text, "户名", R::Acname, Shown::Yes, 200, nullptr},
+    {&L::colAmount, "colAmount", K::Number, "起始金额", R::Amt, Shown::Hidden, 120, nullptr, ",0.00", Qt::Alignment(),
      TNxCustomColumn::FooterType::Sum, nullptr, true},
     {&L::colStartAmount, "colStartAmount", K::Text, "起始金额(>=)", "START_AMT", Shown::Yes, 200, nullptr, nullptr,
      kRight},
-    {&L::colFallOrganCode, "colFallOrganCode", K::Text, "落地机构代码", "LUODI_ORGCODE", Shown::Never, 0, nullptr},
-    {&L::colFallOrganName, "colFallOrganName", K::Text, "落地机构", "LUODI_ORGNAME", Shown::Yes, 200, nullptr},
-    {&L::colActionModeCode, "colActionModeCode", K::Text, "操作模式代码", "AUTH_MODE", Shown::Never, 0, nullptr},
-    {&L::colActionModeName, "colActionModeName", K::Text, "操作模式", "AUTH_MODE", Shown::Yes, 100, "2022"},
-    {&L::colActionCount, "colActionCount", K::Text, "操作人数", "AUTH_NUM", Shown::Yes, 100, nullptr, nullptr,
+    {&L::colFallOrganCode, "colFallOrganCode", K::Text, "落地机构代码", R::LandingOrgCode, Shown::Never, 0, nullptr},
+    {&L::colFallOrganName, "colFallOrganName", K::Text, "落地机构", R::LandingOrgName, Shown::Yes, 200, nullptr},
+    {&L::colActionModeCode, "colActionModeCode", K::Text, "操作模式代码", R::AuthMode, Shown::Never, 0, nullptr},
+    {&L::colActionModeName, "colActionModeName", K::Text, "操作模式", R::AuthMode, Shown::Yes, 100, "2022"},
+    {&L::colActionCount, "colActionCount", K::Text, "操作人数", R::AuthNum, Shown::Yes, 100, nullptr, nullptr,
      Qt::AlignCenter},
-    {&L::colUserCode1, "colUserCode1", K::Text, "柜员代码1", "AUTH_USERNO1", Shown::Yes, 100, nullptr},
-    {&L::colUserName1, "colUserName1", K::Text, "柜员名称1", "AUTH_USERNAME1", Shown::Yes, 150, nullptr},
-    {&L::colUserCode2, "colUserCode2", K::Text, "柜员代码2", "AUTH_USERNO2", Shown::Yes, 100, nullptr},
-    {&L::colUserName2, "colUserName2", K::Text, "柜员名称2", "AUTH_USERNAME2", Shown::Yes, 150, nullptr},
-    {&L::colUserCode3, "colUserCode3", K::Text, "柜员代码3", "AUTH_USERNO3", Shown::Yes, 100, nullptr},
-    {&L::colUserName3, "colUserName3", K::Text, "柜员名称3", "AUTH_USERNAME3", Shown::Yes, 150, nullptr},
-    {&L::colSetByCode, "colSetByCode", K::Text, "设置方代码", "SET_BY", Shown::Never, 0, nullptr},
+    {&L::colUserCode1, "colUserCode1", K::Text, "柜员代码1", R::AuthUserNo1, Shown::Yes, 100, nullptr},
+    {&L::colUserName1, "colUserName1", K::Text, "柜员名称1", R::AuthUserName1, Shown::Yes, 150, nullptr},
+    {&L::colUserCode2, "colUserCode2", K::Text, "柜员代码2", R::AuthUserNo2, Shown::Yes, 100, nullptr},
+    {&L::colUserName2, "colUserName2", K::Text, "柜员名称2", R::AuthUserName2, Shown::Yes, 150, nullptr},
+    {&L::colUserCode3, "colUserCode3", K::Text, "柜员代码3", R::AuthUserNo3, Shown::Yes, 100, nullptr},
+    {&L::colUserName3, "colUserName3", K::Text, "柜员名称3", R::AuthUserName3, Shown::Yes, 150, nullptr},
+    {&L::colSetByCode, "colSetByCode", K::Text, "设置方代码", R::SetBy, Shown::Never, 0, nullptr},
     {&L::colSetByName, "colSetByName", K::Text, "设置方", "SET_BY_NAME", Shown::Yes, 80, nullptr},
 };
 
@@ -339,9 +340,9 @@ bool TfrmFallAuditingRoleSetList::conditionsOpen() const
 
 QString TfrmFallAuditingRoleSetList::setByText(const QString &setBy) const
 {
-    if (setBy == SetByBank)
+    if (setBy == KvRuleContract::SetByBank)
         return QStringLiteral("银行");
-    if (setBy == SetByCompany)
+    if (setBy == KvRuleContract::SetByCompany)
         return FScope->platformUser() ? QStringLiteral("企业") : QStringLiteral("本企业");
     return {};
 }
@@ -399,7 +400,7 @@ void TfrmFallAuditingRoleSetList::closeConditions()
         edit->setAltBtnEnabled(false);
         edit->setButtonEnabled(false);
     }
-    const KvRuleScope::Dimension dimension = KvRuleScope::dimensionOf(cbbFallType->Value());
+    const KvRuleScope::Dimension dimension = KvRuleContract::dimensionOf(cbbFallType->Value());
     const bool tradeList = KvRuleScope::listsTrades(dimension);
     const bool accountList = KvRuleScope::listsAccounts(dimension);
     edtTradeCode2->setVisible(tradeList);
@@ -577,19 +578,19 @@ void TfrmFallAuditingRoleSetList::AppendQueryFields(TKvXMLDoc &doc)
     QString currency;
     if (cbbCurrType->ItemIndex() >= 0) {
         currency = cbbCurrType->Value();
-        if (currency == QLatin1String("00"))
+        if (currency == KvRuleContract::AllCurrencyCondition)
             currency = KvRuleContract::StoredAllCurrency;
     }
     const QLineEdit *account = KvIsShown(edtAccNo2) ? static_cast<QLineEdit *>(edtAccNo2) : edtAccNo;
     const QLineEdit *trade = KvIsShown(edtTradeCode2) ? static_cast<QLineEdit *>(edtTradeCode2) : edtTradeCode;
-    doc.AppendChildNode(KvSection::Body, QStringLiteral("luodi_type"), cbbFallType->Value());
-    doc.AppendChildNode(KvSection::Body, QStringLiteral("org_code"), edtOrganName->Code().trimmed());
-    doc.AppendChildNode(KvSection::Body, QStringLiteral("vlt_corp_no"), edtCorpName->Code().trimmed());
-    doc.AppendChildNode(KvSection::Body, QStringLiteral("acno"), account->text().trimmed());
-    doc.AppendChildNode(KvSection::Body, QStringLiteral("cur_code"), currency);
-    doc.AppendChildNode(KvSection::Body, QStringLiteral("acname"), edtAccName->text().trimmed());
-    doc.AppendChildNode(KvSection::Body, QStringLiteral("tr_code"), trade->text().trimmed());
-    doc.AppendChildNode(KvSection::Body, QStringLiteral("tr_name"), edtTradeName->text().trimmed());
+    doc.AppendChildNode(KvSection::Body, R::LandingType, cbbFallType->Value());
+    doc.AppendChildNode(KvSection::Body, R::OrgCode, edtOrganName->Code().trimmed());
+    doc.AppendChildNode(KvSection::Body, R::VltCorpNo, edtCorpName->Code().trimmed());
+    doc.AppendChildNode(KvSection::Body, R::Acno, account->text().trimmed());
+    doc.AppendChildNode(KvSection::Body, R::CurCode, currency);
+    doc.AppendChildNode(KvSection::Body, R::Acname, edtAccName->text().trimmed());
+    doc.AppendChildNode(KvSection::Body, R::TrCode, trade->text().trimmed());
+    doc.AppendChildNode(KvSection::Body, R::TrName, edtTradeName->text().trimmed());
 }
 
 int TfrmFallAuditingRoleSetList::ReadQueryAnswer(QString &text, QString &cause)
@@ -603,26 +604,26 @@ int TfrmFallAuditingRoleSetList::ReadQueryAnswer(QString &text, QString &cause)
     };
     auto isAll = [](const QString &value, const QString &stored) { return value.isEmpty() || value == stored; };
     for (int row = 1; row <= FStrQuery.RecordCount(); ++row) {
-        if (isAll(field("vlt_corp_no", row), KvRuleContract::StoredAll))
-            update("corp_cn_name", row, QStringLiteral("所有企业"));
-        if (isAll(field("tr_code", row), KvRuleContract::StoredAll)) {
-            update("tr_code", row, all);
-            update("tr_name", row, all);
+        if (isAll(field(R::VltCorpNo, row), KvRuleContract::StoredAll))
+            update(R::CorpCnName, row, KvRuleContract::AllCompaniesText);
+        if (isAll(field(R::TrCode, row), KvRuleContract::StoredAll)) {
+            update(R::TrCode, row, all);
+            update(R::TrName, row, all);
         }
-        if (isAll(field("acno", row), KvRuleContract::StoredAll))
-            update("acno", row, all);
-        const QString currency = field("cur_code", row);
+        if (isAll(field(R::Acno, row), KvRuleContract::StoredAll))
+            update(R::Acno, row, all);
+        const QString currency = field(R::CurCode, row);
         if (isAll(currency, KvRuleContract::StoredAllCurrency)) {
-            update("cur_code", row, all);
-            update("cur_name", row, all);
+            update(R::CurCode, row, all);
+            update(R::CurName, row, all);
         } else {
-            update("cur_name", row, KvGetPubCodeText(QStringLiteral("12"), currency));
+            update(R::CurName, row, KvGetPubCodeText(QStringLiteral("12"), currency));
         }
-        if (isAll(field("acname", row), KvRuleContract::StoredAll))
-            update("acname", row, all);
-        update("set_by_name", row, setByText(field("set_by", row)));
-        const QString attribute = field("attribute", row).leftJustified(16, QLatin1Char('0'));
-        const double amount = KvNumbericTextToFloat(field("amt", row));
+        if (isAll(field(R::Acname, row), KvRuleContract::StoredAll))
+            update(R::Acname, row, all);
+        update("set_by_name", row, setByText(field(R::SetBy, row)));
+        const QString attribute = field(R::Attribute, row).leftJustified(16, QLatin1Char('0'));
+        const double amount = KvNumbericTextToFloat(field(R::Amt, row));
         update("start_amt", row,
                attribute.at(9) == QLatin1Char('0') ? KvComponents::formatNumber(amount, colAmount->FormatMask())
                                                    : QString());

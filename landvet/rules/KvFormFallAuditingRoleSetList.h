@@ -92,11 +92,6 @@ public:
     TNxCustomColumn *colSetByCode = nullptr;
     TNxCustomColumn *colSetByName = nullptr;
 
-    // Who set a rule, as the server answers it: the bank, or the company whose rule it is. A
-    // company changes and deletes only its own rules.
-    static inline const QString SetByBank = QStringLiteral("0");
-    static inline const QString SetByCompany = QStringLiteral("1");
-
     // ---- state ------------------------------------------------------------------------------
     QString FQueryFlag;            // "1" once the grid holds a query result or a restored batch
     TFallAuditingInfo FDataRecord; // the rule handed to the edit dialog

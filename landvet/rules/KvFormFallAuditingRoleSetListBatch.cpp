@@ -250,7 +250,7 @@ void TfrmFallAuditingRoleSetList::writeRowFromRecord(int row, bool whole)
         set(colFallOrganCode, r.FallOrgCode);
         set(colFallOrganName, r.FallOrgName);
         // A new rule is its maker's side's.
-        const QString setBy = FScope->platformUser() ? SetByBank : SetByCompany;
+        const QString setBy = FScope->platformUser() ? KvRuleContract::SetByBank : KvRuleContract::SetByCompany;
         set(colSetByCode, setBy);
         set(colSetByName, setByText(setBy));
     }
@@ -272,7 +272,7 @@ void TfrmFallAuditingRoleSetList::writeRowFromRecord(int row, bool whole)
 bool TfrmFallAuditingRoleSetList::refuseBankRule(int row)
 {
     // The server refuses such a line too; here the user learns it before typing anything.
-    if (FScope->platformUser() || grdList->Cell(colSetByCode, row) != SetByBank)
+    if (FScope->platformUser() || grdList->Cell(colSetByCode, row) != KvRuleContract::SetByBank)
         return false;
     KvMessageInformation(QStringLiteral("该规则由银行设置，企业不能修改或删除"), 0, false);
     return true;

@@ -8,6 +8,7 @@
 #include "KvDictionary.h"
 #include "KvFormFallBankAuditingEdit.h"
 #include "KvFormFallBankAuditingList.h"
+#include "KvLandingContract.h"
 #include "KvPluginTest.h"
 #include "KvPublic.h"
 #include "LandvetInterface.h"
@@ -24,12 +25,7 @@ inline const QString kModuleName = QStringLiteral("银行落地审批");
 inline const QString kPlatform = QStringLiteral("99999999");
 
 // The fields of "100329" in the order the server sends them.
-inline const QStringList kTaskFields = {"ORDER_NO",       "sub_order_no", "SERIAL_NO",   "TR_ACDT",     "TR_TIME",
-                                        "DEAL_SERIAL_NO", "deal_corp_no", "deal_req_no", "OP_USERNAME", "OP_TIME",
-                                        "DEAL_FLAG",      "MESSAGE",      "STAT",        "TR_CODE",     "TR_NAME",
-                                        "VLT_CORP_NO",    "CORP_CN_NAME", "ACNO",        "CUR_CODE",    "ACNAME",
-                                        "CRDR_FLAG",      "AMT",          "FEE_AMT",     "OPP_ACNO",    "OPP_CUR_CODE",
-                                        "OPP_ACNAME",     "PURPOSE",      "POSTSCRIPT",  "REQ_NO"};
+inline const QStringList &kTaskFields = KvLandingContract::taskFields();
 
 // Task i (from 1): serial S000i of 2024-01-05, waiting at step 3.1, amount i * 100.50; its
 // decision D000i by 郑柜员, request DR000i of the platform company.

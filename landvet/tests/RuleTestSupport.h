@@ -18,6 +18,8 @@
 
 #include <QApplication>
 
+#include "KvRuleContract.h"
+
 #include <gtest/gtest.h>
 
 inline std::ostream &operator<<(std::ostream &os, const QString &s)
@@ -62,31 +64,12 @@ struct RuleRow
 inline KvScriptedAnswer RulesAnswer(const QList<RuleRow> &rows)
 {
     KvScriptedAnswer answer;
-    answer.fields = {"luodi_type",
-                     "org_code",
-                     "org_name",
-                     "vlt_corp_no",
-                     "corp_cn_name",
-                     "tr_code",
-                     "tr_name",
-                     "attribute",
-                     "pay_type",
-                     "acno",
-                     "cur_code",
-                     "acname",
-                     "amt",
-                     "luodi_orgcode",
-                     "luodi_orgname",
-                     "auth_mode",
-                     "auth_num",
-                     "auth_userno1",
-                     "auth_username1",
-                     "auth_userno2",
-                     "auth_username2",
-                     "auth_userno3",
-                     "auth_username3",
-                     "set_by",
-                     "set_time"};
+    namespace R = KvRuleContract::RuleField;
+    answer.fields = {R::LandingType,   R::OrgCode,     R::OrgName,       R::VltCorpNo,      R::CorpCnName,
+                     R::TrCode,        R::TrName,      R::Attribute,     R::PayType,        R::Acno,
+                     R::CurCode,       R::Acname,      R::Amt,           R::LandingOrgCode, R::LandingOrgName,
+                     R::AuthMode,      R::AuthNum,     R::AuthUserNo1,   R::AuthUserName1,  R::AuthUserNo2,
+                     R::AuthUserName2, R::AuthUserNo3, R::AuthUserName3, R::SetBy,          R::SetTime};
     for (const RuleRow &r : rows)
         answer.rows.append({r.luodi_type,
                             r.org_code,

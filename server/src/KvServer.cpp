@@ -1,5 +1,7 @@
 #include "KvServer.h"
 
+#include "KvHostContract.h"
+#include "storage/KvColumns.h"
 #include "storage/KvConnection.h"
 #include "storage/KvDemoSeed.h"
 #include "storage/KvLoginThrottle.h"
@@ -95,8 +97,9 @@ void KvServer::Private::sortOutPendingFiles()
     QStringList companies;
     try {
         QSqlQuery q = database.exec(QStringLiteral("SELECT corp_code FROM companies"));
+        const KvColumns cols(q);
         while (q.next())
-            companies << q.value(0).toString();
+            companies << cols.text(q, "corp_code");
     } catch (const KvTradeError &) { }
     shared.files.recover([&database](const QString &key) { return KvFlow::byFileKey(database, key); }, companies,
                          [&database](const QString &corp, const QString &name) {
@@ -289,7 +292,7 @@ KvAnswer KvServer::handle(const KvRequest &request, const KvCaller &caller, KvAn
         if (registry.needsSession(trCode)) {
             // Matched exactly as sent: whatever a trade does with the session (log-out ends
             // it), it does to the one this token found.
-            ctx.sessionToken = request.doc.GetChildNodeText(KvSection::Head, QStringLiteral("session"));
+            ctx.sessionToken = request.doc.GetChildNodeText(KvSection::Head, QLatin1String(KvHostContract::Session));
             ctx.user = KvSessions::find(d->db(), ctx.sessionToken, ctx.sessionLimits(), ctx.now);
             if (!ctx.user)
                 kvFail(KvRet::Session, QStringLiteral("会话无效，请重新登录"), QStringLiteral("交易码%1").arg(trCode));

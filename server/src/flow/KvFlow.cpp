@@ -1,6 +1,7 @@
 #include "KvFlow.h"
 
 #include "flow/KvFlowRequests.h"
+#include "storage/KvColumns.h"
 #include "storage/KvFileStore.h"
 #include "wire/KvTextCheck.h"
 #include "KvFiles.h"
@@ -24,24 +25,25 @@ const QString kTxColumns = QStringLiteral(
 
 KvTxRecord readTx(const QSqlQuery &q)
 {
+    const KvColumns cols(q);
     KvTxRecord r;
-    r.serialNo = q.value(0).toString();
-    r.trAcdt = q.value(1).toString();
-    r.trTime = q.value(2).toString();
-    r.trCode = q.value(3).toString();
-    r.stat = q.value(4).toString();
-    r.flowNo = q.value(5).toString();
-    r.orderNo = q.value(6).toString();
-    r.subOrderNo = q.value(7).toString();
-    r.reqNo = q.value(8).toString();
-    r.corpCode = q.value(9).toString();
-    r.orgCode = q.value(10).toString();
-    r.makerNo = q.value(11).toString();
-    r.checkerNo = q.value(12).toString();
-    r.approverNo = q.value(13).toString();
-    r.fileName = q.value(14).toString();
-    r.hasForm = q.value(15).toInt() != 0;
-    r.fileKey = q.value(16).toString();
+    r.serialNo = cols.text(q, "serial_no");
+    r.trAcdt = cols.text(q, "tr_acdt");
+    r.trTime = cols.text(q, "tr_time");
+    r.trCode = cols.text(q, "tr_code");
+    r.stat = cols.text(q, "stat");
+    r.flowNo = cols.text(q, "flow_no");
+    r.orderNo = cols.text(q, "order_no");
+    r.subOrderNo = cols.text(q, "sub_order_no");
+    r.reqNo = cols.text(q, "req_no");
+    r.corpCode = cols.text(q, "corp_code");
+    r.orgCode = cols.text(q, "org_code");
+    r.makerNo = cols.text(q, "maker_no");
+    r.checkerNo = cols.text(q, "checker_no");
+    r.approverNo = cols.text(q, "approver_no");
+    r.fileName = cols.text(q, "file_name");
+    r.hasForm = cols.integer(q, "has_form") != 0;
+    r.fileKey = cols.text(q, "file_key");
     return r;
 }
 
@@ -293,8 +295,9 @@ KvFields KvFlow::storedFields(KvDb &db, const QString &serialNo, const QString &
     QSqlQuery q = db.exec(QStringLiteral("SELECT name, value FROM tx_fields WHERE serial_no = ? AND tr_acdt = ?"
                                          " ORDER BY seq"),
                           {serialNo, trAcdt});
+    const KvColumns cols(q);
     while (q.next())
-        fields.append({q.value(0).toString(), q.value(1).toString()});
+        fields.append({cols.text(q, "name"), cols.text(q, "value")});
     return fields;
 }
 

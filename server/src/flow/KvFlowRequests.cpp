@@ -1,5 +1,7 @@
 #include "KvFlowRequests.h"
 
+#include "storage/KvColumns.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QSqlQuery>
@@ -75,17 +77,18 @@ bool answerSubmission(KvTradeContext &ctx, const QString &reqNo)
         QSqlQuery q = ctx.db().exec(QStringLiteral("SELECT serial_no, tr_acdt, maker_no, request_hash, answer_stat,"
                                                    " tr_code FROM transactions WHERE corp_code = ? AND req_no = ?"),
                                     {ctx.user->corpCode, reqNo});
+        const KvColumns cols(q);
         if (!q.next()) {
             q.finish();
             return noneUnder(ctx, reqNo,
                              QStringLiteral("SELECT 1 FROM step_requests WHERE corp_code = ? AND req_no = ?"));
         }
-        stored.serialNo = q.value(0).toString();
-        stored.trAcdt = q.value(1).toString();
-        makerNo = q.value(2).toString();
-        storedHash = q.value(3).toString();
-        stat = q.value(4).toString();
-        stored.trCode = q.value(5).toString();
+        stored.serialNo = cols.text(q, "serial_no");
+        stored.trAcdt = cols.text(q, "tr_acdt");
+        makerNo = cols.text(q, "maker_no");
+        storedHash = cols.text(q, "request_hash");
+        stat = cols.text(q, "answer_stat");
+        stored.trCode = cols.text(q, "tr_code");
     }
     if (makerNo != ctx.user->userNo || storedHash.isEmpty() || storedHash != hash(ctx.request))
         refuseUsed(reqNo);
@@ -104,18 +107,19 @@ bool answerStep(KvTradeContext &ctx, const QString &reqNo)
         QSqlQuery q = ctx.db().exec(QStringLiteral("SELECT user_no, request_hash, serial_no, tr_acdt, tr_code, stat,"
                                                    " old_stat FROM step_requests WHERE corp_code = ? AND req_no = ?"),
                                     {ctx.user->corpCode, reqNo});
+        const KvColumns cols(q);
         if (!q.next()) {
             q.finish();
             return noneUnder(ctx, reqNo,
                              QStringLiteral("SELECT 1 FROM transactions WHERE corp_code = ? AND req_no = ?"));
         }
-        userNo = q.value(0).toString();
-        storedHash = q.value(1).toString();
-        stored.serialNo = q.value(2).toString();
-        stored.trAcdt = q.value(3).toString();
-        stored.trCode = q.value(4).toString();
-        stat = q.value(5).toString();
-        oldStat = q.value(6).toString();
+        userNo = cols.text(q, "user_no");
+        storedHash = cols.text(q, "request_hash");
+        stored.serialNo = cols.text(q, "serial_no");
+        stored.trAcdt = cols.text(q, "tr_acdt");
+        stored.trCode = cols.text(q, "tr_code");
+        stat = cols.text(q, "stat");
+        oldStat = cols.text(q, "old_stat");
     }
     if (userNo != ctx.user->userNo || storedHash != hash(ctx.request))
         refuseUsed(reqNo);

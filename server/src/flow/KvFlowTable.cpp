@@ -1,5 +1,7 @@
 #include "KvFlowTable.h"
 
+#include "KvHostContract.h"
+
 #include <QHash>
 
 const KvFlowStep *KvFlowDef::step(const QString &name) const
@@ -158,12 +160,10 @@ QStringList KvFlowTables::actionRoles(const QString &action)
 
 QString KvFlowTables::actionStepName(const QString &action)
 {
-    static const QHash<QString, QString> names = {
-        {QStringLiteral("check"), QStringLiteral("复核")},  {QStringLiteral("approve"), QStringLiteral("审批")},
-        {QStringLiteral("change"), QStringLiteral("修改")}, {QStringLiteral("undo"), QStringLiteral("撤销")},
-        {QStringLiteral("send"), QStringLiteral("发送")},   {QStringLiteral("view"), QStringLiteral("查看")},
-    };
-    return names.value(action);
+    namespace S = KvHostContract::FlowStep;
+    // The steps a user takes on a transaction from the inbox.
+    static const QStringList transactionSteps = {S::Check, S::Approve, S::Change, S::Undo, S::Send, S::View};
+    return transactionSteps.contains(action) ? S::caption(action) : QString();
 }
 
 bool KvFlowTables::isTransactionStep(const QString &action)

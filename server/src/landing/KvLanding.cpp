@@ -1,9 +1,15 @@
 #include "KvLanding.h"
 
+#include "KvPaymentContract.h"
+
 #include <algorithm>
 #include <tuple>
 
 namespace {
+
+using KvRuleContract::AnyTransfer;
+using KvRuleContract::StoredAll;
+using KvRuleContract::StoredAllCurrency;
 
 bool equalOr(const QString &ruleValue, const QString &placeholder, const QString &paymentValue)
 {
@@ -12,9 +18,8 @@ bool equalOr(const QString &ruleValue, const QString &placeholder, const QString
 
 int concreteValues(const KvLandingRule &r)
 {
-    return int(r.corpCode != KvLanding::All) + int(r.trCode != KvLanding::All)
-        + int(r.payType != KvLanding::AnyTransfer) + int(r.acno != KvLanding::All)
-        + int(r.curCode != KvLanding::AllCurrency);
+    return int(r.corpCode != StoredAll) + int(r.trCode != StoredAll) + int(r.payType != AnyTransfer)
+        + int(r.acno != StoredAll) + int(r.curCode != StoredAllCurrency);
 }
 
 QStringList chainOf(const KvLandingPayment &payment)
@@ -56,15 +61,15 @@ QString KvLandingRule::describe() const
 
 KvLanding::Match KvLanding::match(const KvLandingRule &rule, const KvLandingPayment &payment)
 {
-    if (!chainOf(payment).contains(rule.orgCode) || !equalOr(rule.corpCode, All, payment.corpCode)
-        || !equalOr(rule.trCode, All, payment.trCode) || !equalOr(rule.payType, AnyTransfer, payment.payType)
-        || !equalOr(rule.acno, All, payment.acno) || !equalOr(rule.curCode, AllCurrency, payment.curCode))
+    if (!chainOf(payment).contains(rule.orgCode) || !equalOr(rule.corpCode, StoredAll, payment.corpCode)
+        || !equalOr(rule.trCode, StoredAll, payment.trCode) || !equalOr(rule.payType, AnyTransfer, payment.payType)
+        || !equalOr(rule.acno, StoredAll, payment.acno) || !equalOr(rule.curCode, StoredAllCurrency, payment.curCode))
         return Match::No;
-    const bool startAmountApplies = (rule.trCode == All || payment.tradeHasStartAmount) && rule.startCents > 0;
+    const bool startAmountApplies = (rule.trCode == StoredAll || payment.tradeHasStartAmount) && rule.startCents > 0;
     if (!startAmountApplies)
         return Match::Yes;
     // A rule of one currency states its start amount in that currency, the payment's own.
-    if (rule.curCode != AllCurrency)
+    if (rule.curCode != StoredAllCurrency)
         return payment.amtCents >= rule.startCents ? Match::Yes : Match::No;
     return reaches(payment.baseCents, rule.startCents);
 }
@@ -108,10 +113,10 @@ KvLandingDecision KvLanding::decide(const KvLandingPayment &payment, const QList
 
     qint64 limit = 0;
     KvLandingDecision::Reason limitReason = KvLandingDecision::Reason::None;
-    if (payment.payType == InBank) {
+    if (payment.payType == KvPaymentContract::PayTypeCode::InBank) {
         limit = limits.inbankCents;
         limitReason = KvLandingDecision::Reason::InbankLimit;
-    } else if (payment.payType == OutOfBank) {
+    } else if (payment.payType == KvPaymentContract::PayTypeCode::OtherBank) {
         limit = limits.outbankCents;
         limitReason = KvLandingDecision::Reason::OutbankLimit;
     }
@@ -123,7 +128,7 @@ KvLandingDecision KvLanding::decide(const KvLandingPayment &payment, const QList
         if (!landingOrganisations.isEmpty()) {
             decision.lands = true;
             decision.landingOrgCode = landingOrganisations.first();
-            decision.authMode = ByCount;
+            decision.authMode = KvRuleContract::AuthMode::ByCount;
             decision.authNum = 1;
             return decision;
         }
@@ -142,7 +147,7 @@ bool KvLanding::mayDecide(const KvLandingDeciders &who, const QStringList &passe
     };
     if (isNamed(teller))
         return true;
-    if (who.authMode != ByCount)
+    if (who.authMode != KvRuleContract::AuthMode::ByCount)
         return false;
     const int namedCount = int(
         std::count_if(named.begin(), named.end(), [](const QString &t) { return !t.isEmpty(); }));
@@ -162,7 +167,7 @@ bool KvLanding::complete(const KvLandingDeciders &who, const QStringList &passed
         if (!passedBy.contains(teller))
             return false;
     }
-    if (who.authMode != ByCount)
+    if (who.authMode != KvRuleContract::AuthMode::ByCount)
         return namedCount > 0;
     const int others = int(passedBy.size()) - namedCount;
     return others >= who.authNum - namedCount;

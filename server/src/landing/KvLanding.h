@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KvRuleContract.h"
 #include "KvServerExport.h"
 
 #include <QList>
@@ -16,29 +17,19 @@
 // and no session, so every case is tested on values; the caller gathers what it decides on.
 
 namespace KvLanding {
-// The stored placeholders of a rule: every company, trade or account ("ALL"), every currency
-// ("AL"), every transfer type ("0").
-inline const QString All = QStringLiteral("ALL");
-inline const QString AllCurrency = QStringLiteral("AL");
-inline const QString AnyTransfer = QStringLiteral("0");
-// Transfer types (dictionary "2021") and operation modes (dictionary "2022").
-inline const QString InBank = QStringLiteral("1");
-inline const QString OutOfBank = QStringLiteral("2");
-inline const QString ByCount = QStringLiteral("1");
-inline const QString ByNamedTellers = QStringLiteral("2");
+// A rule's placeholders, transfer types and operation modes are the rule contract's
+// (KvRuleContract.h).
 
 // Who set a rule: the bank (a platform user's batch) or the company whose payments it
-// controls (its own maker's batch). Stored as "0" and "1".
+// controls (its own maker's batch).
 enum class Owner { Bank, Company };
-inline const QString BankSet = QStringLiteral("0");
-inline const QString CompanySet = QStringLiteral("1");
 inline Owner ownerOf(const QString &stored)
 {
-    return stored == CompanySet ? Owner::Company : Owner::Bank;
+    return stored == KvRuleContract::SetByCompany ? Owner::Company : Owner::Bank;
 }
 inline QString stored(Owner owner)
 {
-    return owner == Owner::Company ? CompanySet : BankSet;
+    return owner == Owner::Company ? KvRuleContract::SetByCompany : KvRuleContract::SetByBank;
 }
 } // namespace KvLanding
 

@@ -1,6 +1,7 @@
 #include "KvDemoSeed.h"
 
 #include "KvPasswords.h"
+#include "KvRuleContract.h"
 
 #include <QDateTime>
 
@@ -173,7 +174,7 @@ void seedRules(KvDb &db)
     for (QVariantList rule : rules) {
         rule.prepend(++id);
         // All of them the bank's.
-        rule << QString() << QString() << stamp << QStringLiteral("0") << stamp;
+        rule << QString() << QString() << stamp << KvRuleContract::SetByBank << stamp;
         db.exec(QStringLiteral("INSERT INTO landing_rules (rule_id, luodi_type, org_code, vlt_corp_no, tr_code,"
                                " pay_type, acno, cur_code, amt_cents, luodi_orgcode, auth_mode, auth_num,"
                                " auth_userno1, auth_userno2, auth_userno3, serial_no, tr_acdt, updated_at, set_by,"

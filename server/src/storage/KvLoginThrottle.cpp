@@ -1,5 +1,7 @@
 #include "KvLoginThrottle.h"
 
+#include "KvColumns.h"
+
 #include <QSqlQuery>
 
 namespace {
@@ -19,9 +21,11 @@ QString addressSubject(const QString &address)
 
 KvLoginVerdict KvLoginThrottle::check(const QString &userNo, const QString &address)
 {
-    QSqlQuery q = m_db.exec(QStringLiteral("SELECT MAX(locked_until) FROM login_failures WHERE subject IN (?, ?)"),
-                            {userSubject(userNo, address), address.isEmpty() ? QString() : addressSubject(address)});
-    const qint64 lockedUntil = q.next() ? q.value(0).toLongLong() : 0;
+    QSqlQuery q = m_db.exec(
+        QStringLiteral("SELECT MAX(locked_until) AS locked_until FROM login_failures WHERE subject IN (?, ?)"),
+        {userSubject(userNo, address), address.isEmpty() ? QString() : addressSubject(address)});
+    const KvColumns cols(q);
+    const qint64 lockedUntil = q.next() ? cols.number(q, "locked_until") : 0;
     if (lockedUntil > m_now)
         return {false, lockedUntil - m_now};
     return {};

@@ -1,5 +1,7 @@
 #include "KvOrgTree.h"
 
+#include "KvColumns.h"
+
 #include <QSet>
 #include <QSqlQuery>
 
@@ -7,9 +9,10 @@ KvOrgTree KvOrgTree::load(KvDb &db)
 {
     KvOrgTree tree;
     QSqlQuery q = db.exec(QStringLiteral("SELECT org_code, org_name, parent_code, is_landing FROM organisations"));
+    const KvColumns cols(q);
     while (q.next()) {
-        KvOrganisation org{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
-                           q.value(3).toInt() != 0};
+        KvOrganisation org{cols.text(q, "org_code"), cols.text(q, "org_name"), cols.text(q, "parent_code"),
+                           cols.integer(q, "is_landing") != 0};
         tree.m_orgs.insert(org.code, org);
     }
     return tree;

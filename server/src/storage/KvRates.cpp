@@ -1,5 +1,6 @@
 #include "KvRates.h"
 
+#include "KvColumns.h"
 #include "KvConfig.h"
 
 #include <QDate>
@@ -103,8 +104,9 @@ QList<KvRateLoaded> KvRates::import(KvDb &db, const QByteArray &bytes)
     KvDbTransaction transaction(db);
     QHash<QString, QString> currencies;
     QSqlQuery q = db.exec(QStringLiteral("SELECT code, text FROM dict_items WHERE dict_no = '12'"));
+    const KvColumns cols(q);
     while (q.next())
-        currencies.insert(q.value(0).toString(), q.value(1).toString());
+        currencies.insert(cols.text(q, "code"), cols.text(q, "text"));
     const QList<KvRateLine> lines = readFile(bytes, currencies, KvConfig::baseCurrency(db));
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
     QList<KvRateLoaded> loaded;

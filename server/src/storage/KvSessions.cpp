@@ -1,5 +1,7 @@
 #include "KvSessions.h"
 
+#include "KvColumns.h"
+
 #include <QCryptographicHash>
 #include <QRandomGenerator>
 #include <QSqlQuery>
@@ -64,20 +66,21 @@ std::optional<KvUser> find(KvDb &db, const QString &token, const Limits &limits,
                                          " LEFT JOIN user_roles r ON r.user_no = u.user_no"
                                          " WHERE s.token_hash = ? ORDER BY r.role"),
                           {hash});
+    const KvColumns cols(q);
     if (!q.next())
         return std::nullopt;
-    const qint64 created = q.value(0).toLongLong();
-    const qint64 lastUsed = q.value(1).toLongLong();
-    KvUser user{q.value(2).toString(),
-                q.value(3).toString(),
-                q.value(4).toString(),
-                q.value(5).toString(),
-                q.value(6).toString(),
-                q.value(7).toString(),
+    const qint64 created = cols.number(q, "created_at");
+    const qint64 lastUsed = cols.number(q, "last_used");
+    KvUser user{cols.text(q, "user_no"),
+                cols.text(q, "user_name"),
+                cols.text(q, "corp_code"),
+                cols.text(q, "corp_name"),
+                cols.text(q, "org_code"),
+                cols.text(q, "org_name"),
                 {}};
     do {
-        if (!q.value(8).isNull())
-            user.roles << q.value(8).toString();
+        if (!cols.value(q, "role").isNull())
+            user.roles << cols.text(q, "role");
     } while (q.next());
     q.finish();
     if (now - lastUsed > limits.idleSecs || now - created > limits.lifetimeSecs) {

@@ -1,7 +1,12 @@
 #include "KvDemoPayments.h"
 
 #include "KvFiles.h"
+#include "KvHostContract.h"
+#include "KvLandingContract.h"
+#include "KvPaymentContract.h"
+#include "KvProtocol.h"
 #include "KvScreenData.h"
+#include "storage/KvColumns.h"
 #include "wire/KvAmount.h"
 
 #include <QSqlQuery>
@@ -209,17 +214,17 @@ public:
 
     Serial serialOf(const KvAnswer &answer) const
     {
-        return {answer.doc.GetChildNodeText(KvSection::Head, QStringLiteral("serial_no")),
-                answer.doc.GetChildNodeText(KvSection::Head, QStringLiteral("tr_acdt"))};
+        return {answer.doc.GetChildNodeText(KvSection::Head, KvHostContract::SerialNo),
+                answer.doc.GetChildNodeText(KvSection::Head, KvHostContract::TrAcdt)};
     }
 
     void step(const QString &userNo, const Serial &tx, const QString &stepName, const QString &message = {})
     {
-        run(userNo, QStringLiteral("900010"),
-            {{QStringLiteral("serial_no"), tx.serialNo},
-             {QStringLiteral("tr_acdt"), tx.trAcdt},
-             {QStringLiteral("step"), stepName},
-             {QStringLiteral("message"), message}});
+        run(userNo, KvHostTrade::FlowStep,
+            {{KvHostContract::SerialNo, tx.serialNo},
+             {KvHostContract::TrAcdt, tx.trAcdt},
+             {KvHostContract::Step, stepName},
+             {KvHostContract::Message, message}});
     }
 
     QString text(const QString &sql, const QString &key) { return m_db.scalar(sql, {key}).toString(); }
@@ -234,18 +239,20 @@ private:
                                                " o.org_name FROM users u JOIN companies c ON c.corp_code = u.corp_code"
                                                " JOIN organisations o ON o.org_code = u.org_code WHERE u.user_no = ?"),
                                 {userNo});
+        const KvColumns cols(q);
         if (!q.next())
             kvFail(KvRet::NotFound, QStringLiteral("演示用户不存在"), userNo);
-        KvUser u{q.value(0).toString(),
-                 q.value(1).toString(),
-                 q.value(2).toString(),
-                 q.value(3).toString(),
-                 q.value(4).toString(),
-                 q.value(5).toString(),
+        KvUser u{cols.text(q, "user_no"),
+                 cols.text(q, "user_name"),
+                 cols.text(q, "corp_code"),
+                 cols.text(q, "corp_name"),
+                 cols.text(q, "org_code"),
+                 cols.text(q, "org_name"),
                  {}};
         QSqlQuery roles = m_db.exec(QStringLiteral("SELECT role FROM user_roles WHERE user_no = ?"), {userNo});
+        const KvColumns roleCols(roles);
         while (roles.next())
-            u.roles << roles.value(0).toString();
+            u.roles << roleCols.text(roles, "role");
         return *m_users.insert(userNo, u);
     }
 
@@ -258,20 +265,21 @@ private:
 // The payment's request body, with a payee that fits its kind.
 KvFields paymentBody(const Planned &planned, int index)
 {
-    const bool inBank = QLatin1String(planned.trCode) == QLatin1String("300002")
-        || QLatin1String(planned.payType) == QLatin1String("1");
+    const bool inBank = QLatin1String(planned.trCode) == KvPaymentContract::InBankTransfer
+        || QLatin1String(planned.payType) == KvPaymentContract::PayTypeCode::InBank;
     const Payee &payee = inBank ? kInBankPayees[index % std::size(kInBankPayees)]
                                 : kOtherBankPayees[index % std::size(kOtherBankPayees)];
-    return {{QStringLiteral("acno"), QString::fromLatin1(planned.acno)},
-            {QStringLiteral("cur_code"), QString::fromLatin1(planned.curCode)},
-            {QStringLiteral("amt"), KvAmount::format(planned.cents)},
-            {QStringLiteral("opp_acno"), QString::fromLatin1(payee.acno)},
-            {QStringLiteral("opp_acname"), QString::fromUtf8(payee.name)},
-            {QStringLiteral("opp_cur_code"), QString::fromLatin1(planned.curCode)},
-            {QStringLiteral("opp_bank_name"), QString::fromUtf8(payee.bank)},
-            {QStringLiteral("purpose"), QString::fromUtf8(kPurposes[index % std::size(kPurposes)])},
-            {QStringLiteral("postscript"), QStringLiteral("合同号HT%1").arg(202400 + index)},
-            {QStringLiteral("pay_type"), QString::fromLatin1(planned.payType)}};
+    using namespace KvPaymentContract;
+    return {{Acno, QString::fromLatin1(planned.acno)},
+            {CurCode, QString::fromLatin1(planned.curCode)},
+            {Amt, KvAmount::format(planned.cents)},
+            {OppAcno, QString::fromLatin1(payee.acno)},
+            {OppAcname, QString::fromUtf8(payee.name)},
+            {OppCurCode, QString::fromLatin1(planned.curCode)},
+            {OppBankName, QString::fromUtf8(payee.bank)},
+            {Purpose, QString::fromUtf8(kPurposes[index % std::size(kPurposes)])},
+            {Postscript, QStringLiteral("合同号HT%1").arg(202400 + index)},
+            {PayType, QString::fromLatin1(planned.payType)}};
 }
 
 QString valueOf(const KvFields &fields, const QString &name)
@@ -299,32 +307,33 @@ bool KvDemoPayments::seed(const KvSharedState &shared, KvDb &db, qint64 now, QSt
         };
         // The payment screen's controls as its maker filled them in.
         auto paymentForm = [&](const QString &trCode, const KvFields &body) {
-            FormWriter form(QStringLiteral("frmPaymentEdit"));
-            const QString acno = valueOf(body, QStringLiteral("acno")), cur = valueOf(body, QStringLiteral("cur_code"));
+            using namespace KvPaymentContract;
+            FormWriter form(screen().FormName);
+            const QString acno = valueOf(body, Acno), cur = valueOf(body, CurCode);
             const QString acname = demo.text(
                 QStringLiteral("SELECT acname FROM accounts WHERE acno = ? ORDER BY cur_code"), acno);
-            const QString chosen = valueOf(body, QStringLiteral("pay_type"));
-            const QString payType = trCode == QLatin1String("300002") ? QStringLiteral("1")
-                : chosen.isEmpty()                                    ? QStringLiteral("2")
-                                                                      : chosen;
+            const QString chosen = valueOf(body, PayType);
+            const QString payType = trCode == InBankTransfer ? PayTypeCode::InBank
+                : chosen.isEmpty()                           ? PayTypeCode::OtherBank
+                                                             : chosen;
             form.edit(QStringLiteral("edtTradeCode"), trCode);
             form.edit(QStringLiteral("edtTradeName"), tradeName(trCode));
             form.choice(QStringLiteral("edtAccNo"), "codeselect", acno, acname, acno);
             form.edit(QStringLiteral("edtAccName"), acname);
             form.choice(QStringLiteral("cbbCurrType"), "combo", cur, currency(cur), currency(cur));
             qint64 cents = 0;
-            KvAmount::parse(valueOf(body, QStringLiteral("amt")), cents);
+            KvAmount::parse(valueOf(body, Amt), cents);
             form.numeric(QStringLiteral("edtAmount"), cents);
             form.choice(QStringLiteral("cbbTransferType"), "combo", payType,
-                        payType == QLatin1String("1") ? QStringLiteral("行内转账") : QStringLiteral("跨行转账"),
-                        payType == QLatin1String("1") ? QStringLiteral("行内转账") : QStringLiteral("跨行转账"));
-            form.edit(QStringLiteral("edtOppAccNo"), valueOf(body, QStringLiteral("opp_acno")));
-            form.edit(QStringLiteral("edtOppAccName"), valueOf(body, QStringLiteral("opp_acname")));
-            const QString oppCur = valueOf(body, QStringLiteral("opp_cur_code"));
+                        payType == PayTypeCode::InBank ? QStringLiteral("行内转账") : QStringLiteral("跨行转账"),
+                        payType == PayTypeCode::InBank ? QStringLiteral("行内转账") : QStringLiteral("跨行转账"));
+            form.edit(QStringLiteral("edtOppAccNo"), valueOf(body, OppAcno));
+            form.edit(QStringLiteral("edtOppAccName"), valueOf(body, OppAcname));
+            const QString oppCur = valueOf(body, OppCurCode);
             form.choice(QStringLiteral("cbbOppCurrType"), "combo", oppCur, currency(oppCur), currency(oppCur));
-            form.edit(QStringLiteral("edtOppBankName"), valueOf(body, QStringLiteral("opp_bank_name")));
-            form.edit(QStringLiteral("edtPurpose"), valueOf(body, QStringLiteral("purpose")));
-            form.memo(QStringLiteral("mmoPostScript"), valueOf(body, QStringLiteral("postscript")));
+            form.edit(QStringLiteral("edtOppBankName"), valueOf(body, OppBankName));
+            form.edit(QStringLiteral("edtPurpose"), valueOf(body, Purpose));
+            form.memo(QStringLiteral("mmoPostScript"), valueOf(body, Postscript));
             return form.gzipped();
         };
         // The processing screen's controls as the teller filled them in.
@@ -333,13 +342,14 @@ bool KvDemoPayments::seed(const KvSharedState &shared, KvDb &db, qint64 now, QSt
             QSqlQuery q = db.exec(QStringLiteral("SELECT tr_time, req_no, stat FROM transactions"
                                                  " WHERE serial_no = ? AND tr_acdt = ?"),
                                   {payment.serialNo, payment.trAcdt});
+            const KvColumns cols(q);
             q.next();
-            const QString trTime = q.value(0).toString(), reqNo = q.value(1).toString(), stat = q.value(2).toString();
+            const QString trTime = cols.text(q, "tr_time"), reqNo = cols.text(q, "req_no"), stat = cols.text(q, "stat");
             const QString flag = QString::fromLatin1(decision.flag);
             const QString flagText = demo.text(QStringLiteral("SELECT text FROM dict_items WHERE dict_no = '2025'"
                                                               " AND code = ?"),
                                                flag);
-            FormWriter form(QStringLiteral("frmFallBankAuditingEdit"));
+            FormWriter form(KvLandingContract::screen().FormName);
             form.edit(QStringLiteral("edtSerialNo"), payment.serialNo);
             form.edit(QStringLiteral("edtTradeDate"),
                       QStringLiteral("%1-%2-%3")
@@ -388,14 +398,14 @@ bool KvDemoPayments::seed(const KvSharedState &shared, KvDb &db, qint64 now, QSt
                 demo.step(checker, payment, QStringLiteral("abort"), QStringLiteral("重复提交，终止"));
                 break;
             case Fate::Changed: {
-                KvFields changed = {{QStringLiteral("org_serial_no"), payment.serialNo},
-                                    {QStringLiteral("org_tr_acdt"), payment.trAcdt},
-                                    {QStringLiteral("flow_no"), QStringLiteral("0001")},
-                                    {QStringLiteral("order_no"), QStringLiteral("1")},
-                                    {QStringLiteral("order_subno"), QStringLiteral("1")}};
+                KvFields changed = {{KvHostContract::OrgSerialNo, payment.serialNo},
+                                    {KvHostContract::OrgTrAcdt, payment.trAcdt},
+                                    {KvHostContract::FlowNo, QStringLiteral("0001")},
+                                    {KvHostContract::OrderNo, QStringLiteral("1")},
+                                    {KvHostContract::OrderSubNo, QStringLiteral("1")}};
                 KvFields newBody = body;
                 for (auto &field : newBody) {
-                    if (field.first == QLatin1String("amt"))
+                    if (field.first == KvPaymentContract::Amt)
                         field.second = KvAmount::format(p.cents + 100000);
                 }
                 changed << newBody;
@@ -409,13 +419,14 @@ bool KvDemoPayments::seed(const KvSharedState &shared, KvDb &db, qint64 now, QSt
                                                    maker);
                 for (const Decision &d : p.decisions) {
                     const QByteArray form = decisionForm(trCode, corpCode, payment, d);
-                    demo.run(QString::fromLatin1(d.teller), QStringLiteral("100325"),
-                             {{QStringLiteral("old_serial_no"), payment.serialNo},
-                              {QStringLiteral("old_tr_acdt"), payment.trAcdt},
-                              {QStringLiteral("old_order_no"), QStringLiteral("3")},
-                              {QStringLiteral("old_sub_order_no"), QStringLiteral("1")},
-                              {QStringLiteral("deal_flag"), QString::fromLatin1(d.flag)},
-                              {QStringLiteral("message"), QString::fromUtf8(d.message)}},
+                    using namespace KvLandingContract;
+                    demo.run(QString::fromLatin1(d.teller), KvLandingContract::Decision,
+                             {{OldSerialNo, payment.serialNo},
+                              {OldTrAcdt, payment.trAcdt},
+                              {OldOrderNo, QStringLiteral("3")},
+                              {OldSubOrderNo, QStringLiteral("1")},
+                              {DealFlag, QString::fromLatin1(d.flag)},
+                              {Message, QString::fromUtf8(d.message)}},
                              form);
                 }
                 break;

@@ -1,5 +1,7 @@
 #include "flow/KvFlow.h"
+#include "KvHostContract.h"
 #include "KvProtocol.h"
+#include "storage/KvColumns.h"
 #include "storage/KvFileStore.h"
 #include "storage/KvLoginThrottle.h"
 #include "storage/KvPasswords.h"
@@ -12,14 +14,19 @@
 // flow's steps, view and inbox.
 namespace {
 
+// Rows of the answer fields `fields`, each the statement's column of that name.
 void addQueryRows(KvTradeContext &ctx, const QStringList &fields, const QString &sql, const QVariantList &values = {})
 {
     KvRowWriter rows(ctx.answer, fields);
     QSqlQuery q = ctx.db().exec(sql, values);
+    const KvColumns cols(q);
+    QList<int> columns;
+    for (const QString &field : fields)
+        columns << cols.at(field);
     while (q.next()) {
         QStringList row;
-        for (int i = 0; i < fields.size(); ++i)
-            row << q.value(i).toString();
+        for (int column : std::as_const(columns))
+            row << q.value(column).toString();
         rows.add(row);
     }
 }
@@ -41,8 +48,9 @@ QStringList rolesOf(KvDb &db, const QString &userNo)
 {
     QStringList roles;
     QSqlQuery q = db.exec(QStringLiteral("SELECT role FROM user_roles WHERE user_no = ? ORDER BY role"), {userNo});
+    const KvColumns cols(q);
     while (q.next())
-        roles << q.value(0).toString();
+        roles << cols.text(q, "role");
     return roles;
 }
 
@@ -51,17 +59,19 @@ void demoUsers(KvTradeContext &ctx)
     // Anyone may ask, before logging in: a list of who may log in is for a demonstration only.
     if (ctx.config(QStringLiteral("demo_data")) != QLatin1String("1"))
         kvFail(KvRet::Denied, QStringLiteral("演示用户列表只在演示数据库中提供"));
-    KvRowWriter rows(ctx.answer, {QStringLiteral("user_no"), QStringLiteral("user_name"), QStringLiteral("role_desc")});
+    namespace U = KvHostContract::DemoUser;
+    KvRowWriter rows(ctx.answer, {U::UserNo, U::UserName, U::RoleDesc});
     const QString platform = ctx.platformCorp();
     QSqlQuery q = ctx.db().exec(
         QStringLiteral("SELECT u.user_no, u.user_name, u.corp_code, c.corp_name, o.org_name FROM users u"
                        " JOIN companies c ON c.corp_code = u.corp_code"
                        " JOIN organisations o ON o.org_code = u.org_code"
                        " WHERE u.is_demo = 1 ORDER BY u.user_no"));
+    const KvColumns cols(q);
     QList<QStringList> users;
     while (q.next())
-        users.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                      q.value(4).toString()});
+        users.append({cols.text(q, "user_no"), cols.text(q, "user_name"), cols.text(q, "corp_code"),
+                      cols.text(q, "corp_name"), cols.text(q, "org_name")});
     for (const QStringList &u : users) {
         QStringList roles;
         for (const QString &role : rolesOf(ctx.db(), u.at(0)))
@@ -73,8 +83,9 @@ void demoUsers(KvTradeContext &ctx)
 
 void logIn(KvTradeContext &ctx)
 {
-    const QString userNo = ctx.body(QStringLiteral("user_no")).trimmed();
-    const QString password = ctx.body(QStringLiteral("password"));
+    namespace L = KvHostContract::LogIn;
+    const QString userNo = ctx.body(L::UserNo).trimmed();
+    const QString password = ctx.body(L::Password);
     // One message for an unknown user and a wrong password, so the answer tells nobody which
     // user numbers exist.
     const QString refusal = QStringLiteral("用户号或密码错误");
@@ -95,18 +106,19 @@ void logIn(KvTradeContext &ctx)
                            " JOIN companies c ON c.corp_code = u.corp_code"
                            " JOIN organisations o ON o.org_code = u.org_code WHERE u.user_no = ?"),
             {userNo});
+        const KvColumns cols(q);
         // Read and let go before any write: a statement left open would keep an old view of
         // the database that another server's writes make stale.
         known = q.next();
         if (known) {
-            user = {q.value(0).toString(),
-                    q.value(1).toString(),
-                    q.value(2).toString(),
-                    q.value(3).toString(),
-                    q.value(4).toString(),
-                    q.value(5).toString(),
+            user = {cols.text(q, "user_no"),
+                    cols.text(q, "user_name"),
+                    cols.text(q, "corp_code"),
+                    cols.text(q, "corp_name"),
+                    cols.text(q, "org_code"),
+                    cols.text(q, "org_name"),
                     {}};
-            stored = {q.value(6).toString(), q.value(7).toString(), q.value(8).toInt()};
+            stored = {cols.text(q, "pwd_salt"), cols.text(q, "pwd_hash"), cols.integer(q, "pwd_rounds")};
         }
     }
     if (!known)
@@ -118,21 +130,21 @@ void logIn(KvTradeContext &ctx)
     throttle.succeeded(userNo, ctx.caller.address);
 
     user.roles = rolesOf(ctx.db(), user.userNo);
-    ctx.setHead(QStringLiteral("session"), KvSessions::open(ctx.db(), user, ctx.sessionLimits(), ctx.now));
+    ctx.setHead(KvHostContract::Session, KvSessions::open(ctx.db(), user, ctx.sessionLimits(), ctx.now));
 
     const QList<QPair<QString, QString>> fields = {
-        {"user_no", user.userNo},
-        {"user_name", user.userName},
-        {"corp_code", user.corpCode},
-        {"corp_name", user.corpName},
-        {"org_code", user.orgCode},
-        {"org_name", user.orgName},
-        {"acc_date", ctx.accountingDate()},
-        {"platform_corp_code", ctx.platformCorp()},
-        {"abort_switch", ctx.config(QStringLiteral("abort_switch"), QStringLiteral("0"))},
-        {"audit_comment1", ctx.config(QStringLiteral("audit_comment1"))},
-        {"audit_comment2", ctx.config(QStringLiteral("audit_comment2"))},
-        {"roles", user.roles.join(QLatin1Char(','))},
+        {L::UserNo, user.userNo},
+        {L::UserName, user.userName},
+        {L::CorpCode, user.corpCode},
+        {L::CorpName, user.corpName},
+        {L::OrgCode, user.orgCode},
+        {L::OrgName, user.orgName},
+        {L::AccDate, ctx.accountingDate()},
+        {L::PlatformCorpCode, ctx.platformCorp()},
+        {L::AbortSwitch, ctx.config(QStringLiteral("abort_switch"), QStringLiteral("0"))},
+        {L::AuditComment1, ctx.config(QStringLiteral("audit_comment1"))},
+        {L::AuditComment2, ctx.config(QStringLiteral("audit_comment2"))},
+        {L::Roles, user.roles.join(QLatin1Char(','))},
     };
     for (const auto &field : fields)
         ctx.setBody(field.first, field.second);
@@ -187,8 +199,10 @@ void companies(KvTradeContext &ctx)
 {
     const QStringList fields = {QStringLiteral("vlt_corp_no"), QStringLiteral("corp_cn_name"),
                                 QStringLiteral("org_code"), QStringLiteral("org_name")};
-    const QString select = QStringLiteral("SELECT c.corp_code, c.corp_name, c.org_code, o.org_name FROM companies c"
-                                          " JOIN organisations o ON o.org_code = c.org_code WHERE ");
+    const QString select = QStringLiteral(
+        "SELECT c.corp_code AS vlt_corp_no, c.corp_name AS corp_cn_name, c.org_code, o.org_name"
+        " FROM companies c"
+        " JOIN organisations o ON o.org_code = c.org_code WHERE ");
     if (ctx.isPlatform())
         addQueryRows(ctx, fields, select + QStringLiteral("c.corp_code <> ? ORDER BY c.corp_code"),
                      {ctx.platformCorp()});

@@ -4,6 +4,7 @@
 #include "KvOversightContract.h"
 #include "KvRuleDataFile.h"
 #include "KvRuleLookups.h"
+#include "storage/KvColumns.h"
 #include "storage/KvConfig.h"
 #include "storage/KvOrgTree.h"
 #include "storage/KvRates.h"
@@ -48,7 +49,7 @@ struct RuleIndex
 
     QList<KvLandingRule> &listOf(const KvLandingRule &rule)
     {
-        return rule.corpCode == KvLanding::All ? allCompaniesByOrg[rule.orgCode] : byCompany[rule.corpCode];
+        return rule.corpCode == KvRuleContract::StoredAll ? allCompaniesByOrg[rule.orgCode] : byCompany[rule.corpCode];
     }
 
     void add(const KvLandingRule &rule)
@@ -149,7 +150,7 @@ KvImpactTotals KvImpact::run(KvDb &db, const KvTradeRegistry &registry, const Kv
     // every company.
     QSet<QString> touchedCompanies, touchedOrgs;
     for (const KvRuleChange &change : changes) {
-        if (change.rule.corpCode == KvLanding::All)
+        if (change.rule.corpCode == KvRuleContract::StoredAll)
             touchedOrgs.insert(change.rule.orgCode);
         else
             touchedCompanies.insert(change.rule.corpCode);
@@ -159,8 +160,9 @@ KvImpactTotals KvImpact::run(KvDb &db, const KvTradeRegistry &registry, const Kv
     RuleIndex before;
     {
         QSqlQuery q = db.exec(KvLandingTasks::ruleSelect());
+        const KvColumns cols(q);
         while (q.next()) {
-            KvLandingRule r = KvLandingTasks::ruleFrom(q);
+            KvLandingRule r = KvLandingTasks::ruleFrom(q, cols);
             for (QString *text : {&r.landingType, &r.orgCode, &r.corpCode, &r.trCode, &r.payType, &r.acno, &r.curCode,
                                   &r.landingOrgCode, &r.authMode, &r.tellers[0], &r.tellers[1], &r.tellers[2]})
                 *text = intern(*text);
@@ -233,7 +235,7 @@ KvImpactTotals KvImpact::run(KvDb &db, const KvTradeRegistry &registry, const Kv
                 c.before = before.candidates(corpCode, c.chain);
                 c.after = after.candidates(corpCode, c.chain);
                 for (const KvLandingRule &rule : std::as_const(changedVersions)) {
-                    if ((rule.corpCode == corpCode || rule.corpCode == KvLanding::All)
+                    if ((rule.corpCode == corpCode || rule.corpCode == KvRuleContract::StoredAll)
                         && c.chain.contains(rule.orgCode))
                         c.changed << rule;
                 }

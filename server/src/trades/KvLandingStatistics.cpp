@@ -174,7 +174,7 @@ void KvLandingStatistics::answer(KvTradeContext &ctx)
         qint64 deals = 0, passes = 0, refusals = 0;
     };
     std::map<std::pair<QString, QString>, QList<Teller>> busiest;
-    QVariantList values{KvLandingTasks::Pass, KvLandingTasks::Refuse};
+    QVariantList values{KvLandingContract::Deal::Pass, KvLandingContract::Deal::Refuse};
     values << orgValues << QVariant(fromDay + QStringLiteral("000000")) << QVariant(toDay + QStringLiteral("235959"));
     QSqlQuery q = db.exec(kTellers.arg(in, daily ? QStringLiteral("8") : QStringLiteral("6")), values);
     while (q.next())

@@ -6,6 +6,7 @@
 #include "flow/KvFlow.h"
 #include "KvRuleBatch.h"
 #include "KvStandIns.h"
+#include "storage/KvColumns.h"
 #include "storage/KvConfig.h"
 #include "storage/KvOrgTree.h"
 #include "storage/KvRates.h"
@@ -57,7 +58,7 @@ QString deciders(const KvLandingDeciders &who)
         if (!teller.isEmpty())
             named << teller;
     }
-    if (who.authMode == KvLanding::ByNamedTellers)
+    if (who.authMode == KvRuleContract::AuthMode::ByNamedTellers)
         return QStringLiteral("指定柜员%1").arg(named.join(QStringLiteral("、")));
     const QString count = QStringLiteral("%1名柜员").arg(who.authNum);
     return named.isEmpty() ? count : count + QStringLiteral("（含指定柜员%1）").arg(named.join(QStringLiteral("、")));
@@ -69,9 +70,10 @@ QStringList passedBy(KvDb &db, const KvLandingTask &task)
     QStringList tellers;
     QSqlQuery q = db.exec(QStringLiteral("SELECT teller_no FROM landing_decisions WHERE task_serial_no = ?"
                                          " AND task_tr_acdt = ? AND effective = 1 AND deal_flag = ?"),
-                          {task.serialNo, task.trAcdt, KvLandingTasks::Pass});
+                          {task.serialNo, task.trAcdt, KvLandingContract::Deal::Pass});
+    const KvColumns cols(q);
     while (q.next())
-        tellers << q.value(0).toString();
+        tellers << cols.text(q, "teller_no");
     return tellers;
 }
 
@@ -96,6 +98,12 @@ QString ruleOwnerText(const KvLandingRule &rule)
 const QString &actor(const KvLandingDeal &deal)
 {
     return deal.standInNo.isEmpty() ? deal.tellerNo : deal.standInNo;
+}
+
+// The named tellers of a rule or task row, auth_userno1 to auth_userno3.
+std::array<QString, 3> tellersOf(const QSqlQuery &q, const KvColumns &cols)
+{
+    return {cols.text(q, "auth_userno1"), cols.text(q, "auth_userno2"), cols.text(q, "auth_userno3")};
 }
 
 const QString kTaskColumns = QStringLiteral(
@@ -124,33 +132,33 @@ KvLandingDecision KvLandingTasks::evaluate(KvDb &db, const KvLandingPayment &pay
     QVariantList values{p.corpCode};
     for (const QString &org : std::as_const(p.orgChain)) {
         sql += QStringLiteral(" UNION ALL ") + kRuleColumns + QStringLiteral(" WHERE org_code = ? AND vlt_corp_no = ?");
-        values << org << KvLanding::All;
+        values << org << KvRuleContract::StoredAll;
     }
     QSqlQuery q = db.exec(sql, values);
+    const KvColumns cols(q);
     QList<KvLandingRule> rules;
     while (q.next())
-        rules.append(ruleFrom(q));
+        rules.append(ruleFrom(q, cols));
     return KvLanding::decide(p, rules, limits(db), landingChain(tree, p.orgCode));
 }
 
-KvLandingRule KvLandingTasks::ruleFrom(const QSqlQuery &q)
+KvLandingRule KvLandingTasks::ruleFrom(const QSqlQuery &q, const KvColumns &cols)
 {
     KvLandingRule r;
-    r.id = q.value(0).toLongLong();
-    r.landingType = q.value(1).toString();
-    r.orgCode = q.value(2).toString();
-    r.corpCode = q.value(3).toString();
-    r.trCode = q.value(4).toString();
-    r.payType = q.value(5).toString();
-    r.acno = q.value(6).toString();
-    r.curCode = q.value(7).toString();
-    r.landingOrgCode = q.value(8).toString();
-    r.startCents = q.value(9).toLongLong();
-    r.authMode = q.value(10).toString();
-    r.authNum = q.value(11).toInt();
-    for (int i = 0; i < 3; ++i)
-        r.tellers[i] = q.value(12 + i).toString();
-    r.owner = KvLanding::ownerOf(q.value(15).toString());
+    r.id = cols.number(q, "rule_id");
+    r.landingType = cols.text(q, "luodi_type");
+    r.orgCode = cols.text(q, "org_code");
+    r.corpCode = cols.text(q, "vlt_corp_no");
+    r.trCode = cols.text(q, "tr_code");
+    r.payType = cols.text(q, "pay_type");
+    r.acno = cols.text(q, "acno");
+    r.curCode = cols.text(q, "cur_code");
+    r.landingOrgCode = cols.text(q, "luodi_orgcode");
+    r.startCents = cols.number(q, "amt_cents");
+    r.authMode = cols.text(q, "auth_mode");
+    r.authNum = cols.integer(q, "auth_num");
+    r.tellers = tellersOf(q, cols);
+    r.owner = KvLanding::ownerOf(cols.text(q, "set_by"));
     return r;
 }
 
@@ -163,8 +171,9 @@ KvLandingLimits KvLandingTasks::limits(KvDb &db)
 {
     KvLandingLimits limits;
     QSqlQuery l = db.exec(QStringLiteral("SELECT inbank_cents, outbank_cents FROM payment_limits WHERE id = 1"));
+    const KvColumns limitCols(l);
     if (l.next())
-        limits = {l.value(0).toLongLong(), l.value(1).toLongLong()};
+        limits = {limitCols.number(l, "inbank_cents"), limitCols.number(l, "outbank_cents")};
     return limits;
 }
 
@@ -230,29 +239,29 @@ std::optional<KvLandingDecision> KvLandingTasks::landedBy(KvDb &db, const QStrin
                        " luodi_orgcode, auth_mode, auth_num, auth_userno1, auth_userno2, auth_userno3,"
                        " rule_set_by, no_rate FROM landing_tasks WHERE serial_no = ? AND tr_acdt = ?"),
         {serialNo, trAcdt});
+    const KvColumns cols(q);
     if (!q.next())
         return std::nullopt;
     KvLandingDecision d;
     d.lands = true;
-    d.reason = reasonOf(q.value(0).toString());
-    d.limitCents = q.value(1).toLongLong();
+    d.reason = reasonOf(cols.text(q, "reason"));
+    d.limitCents = cols.number(q, "limit_cents");
     KvLandingRule &r = d.rule;
-    r.id = q.value(2).toLongLong();
-    r.landingType = q.value(3).toString();
-    r.orgCode = q.value(4).toString();
-    r.corpCode = q.value(5).toString();
-    r.trCode = q.value(6).toString();
-    r.payType = q.value(7).toString();
-    r.acno = q.value(8).toString();
-    r.curCode = q.value(9).toString();
-    r.startCents = q.value(10).toLongLong();
-    d.landingOrgCode = r.landingOrgCode = q.value(11).toString();
-    d.authMode = r.authMode = q.value(12).toString();
-    d.authNum = r.authNum = q.value(13).toInt();
-    for (int i = 0; i < 3; ++i)
-        d.tellers[i] = r.tellers[i] = q.value(14 + i).toString();
-    r.owner = KvLanding::ownerOf(q.value(17).toString());
-    d.noRate = q.value(18).toInt() != 0;
+    r.id = cols.number(q, "rule_id");
+    r.landingType = cols.text(q, "luodi_type");
+    r.orgCode = cols.text(q, "rule_org_code");
+    r.corpCode = cols.text(q, "rule_corp_no");
+    r.trCode = cols.text(q, "rule_tr_code");
+    r.payType = cols.text(q, "rule_pay_type");
+    r.acno = cols.text(q, "rule_acno");
+    r.curCode = cols.text(q, "rule_cur_code");
+    r.startCents = cols.number(q, "rule_amt_cents");
+    d.landingOrgCode = r.landingOrgCode = cols.text(q, "luodi_orgcode");
+    d.authMode = r.authMode = cols.text(q, "auth_mode");
+    d.authNum = r.authNum = cols.integer(q, "auth_num");
+    d.tellers = r.tellers = tellersOf(q, cols);
+    r.owner = KvLanding::ownerOf(cols.text(q, "rule_set_by"));
+    d.noRate = cols.integer(q, "no_rate") != 0;
     return d;
 }
 
@@ -337,7 +346,7 @@ void KvLandingTasks::settle(KvDb &db, const KvTradeRegistry &registry, const KvT
          LandingSubOrder,
          Waiting,
          stamp,
-         byRule ? KvLanding::stored(r.owner) : KvLanding::BankSet,
+         byRule ? KvLanding::stored(r.owner) : KvRuleContract::SetByBank,
          d.noRate ? 1 : 0,
          stamp.left(8),
          stamp.left(6),
@@ -356,23 +365,23 @@ std::optional<KvLandingTask> KvLandingTasks::claim(KvDb &db, const QString &seri
     QSqlQuery q = db.exec(QStringLiteral("SELECT ") + kTaskColumns
                               + QStringLiteral(" FROM landing_tasks WHERE serial_no = ? AND tr_acdt = ?"),
                           {serialNo, trAcdt});
+    const KvColumns cols(q);
     if (!q.next())
         return std::nullopt;
     KvLandingTask t;
-    t.serialNo = q.value(0).toString();
-    t.trAcdt = q.value(1).toString();
-    t.corpCode = q.value(2).toString();
-    t.trCode = q.value(3).toString();
-    t.landingOrgCode = q.value(4).toString();
-    t.authMode = q.value(5).toString();
-    t.authNum = q.value(6).toInt();
-    for (int i = 0; i < 3; ++i)
-        t.tellers[i] = q.value(7 + i).toString();
-    t.orderNo = q.value(10).toString();
-    t.subOrderNo = q.value(11).toString();
-    t.state = q.value(12).toString();
-    t.passed = q.value(13).toInt();
-    t.version = q.value(14).toLongLong();
+    t.serialNo = cols.text(q, "serial_no");
+    t.trAcdt = cols.text(q, "tr_acdt");
+    t.corpCode = cols.text(q, "corp_code");
+    t.trCode = cols.text(q, "tr_code");
+    t.landingOrgCode = cols.text(q, "luodi_orgcode");
+    t.authMode = cols.text(q, "auth_mode");
+    t.authNum = cols.integer(q, "auth_num");
+    t.tellers = tellersOf(q, cols);
+    t.orderNo = cols.text(q, "order_no");
+    t.subOrderNo = cols.text(q, "sub_order_no");
+    t.state = cols.text(q, "state");
+    t.passed = cols.integer(q, "passed");
+    t.version = cols.number(q, "version");
     return t;
 }
 
@@ -389,7 +398,7 @@ void KvLandingTasks::requireWaitingFor(KvDb &db, const KvLandingTask &task, cons
     const QString whose = QStringLiteral("%1，落地机构%2，柜员%3").arg(which, task.landingOrgCode, deal.tellerNo);
     const KvLandingDeciders who = task.deciders();
     const bool named = std::find(task.tellers.begin(), task.tellers.end(), deal.tellerNo) != task.tellers.end();
-    if (tellerOrg != task.landingOrgCode || (task.authMode == KvLanding::ByNamedTellers && !named))
+    if (tellerOrg != task.landingOrgCode || (task.authMode == KvRuleContract::AuthMode::ByNamedTellers && !named))
         kvFail(KvRet::Denied, QStringLiteral("该落地任务不由您审批"), whose);
     const QStringList passed = passedBy(db, task);
     if (!KvLanding::mayDecide(who, passed, deal.tellerNo)) {
@@ -454,7 +463,7 @@ QString KvLandingTasks::apply(KvDb &db, KvLandingTask &task, const KvLandingDeal
     db.exec(
         QStringLiteral("UPDATE landing_decisions SET effective = 1, op_time = ? WHERE serial_no = ? AND tr_acdt = ?"),
         {stamp, deal.serialNo, deal.trAcdt});
-    const bool refused = deal.dealFlag == Refuse;
+    const bool refused = deal.dealFlag == KvLandingContract::Deal::Refuse;
     const QStringList passed = passedBy(db, task);
     task.passed = int(passed.size());
     const bool done = refused || KvLanding::complete(task.deciders(), passed);
@@ -507,20 +516,21 @@ std::optional<KvLandingDeal> KvLandingTasks::deal(KvDb &db, const QString &seria
                                          " FROM landing_decisions"
                                          " WHERE serial_no = ? AND tr_acdt = ?"),
                           {serialNo, trAcdt});
+    const KvColumns cols(q);
     if (!q.next())
         return std::nullopt;
     KvLandingDeal d;
     d.serialNo = serialNo;
     d.trAcdt = trAcdt;
-    d.taskSerialNo = q.value(0).toString();
-    d.taskTrAcdt = q.value(1).toString();
-    d.orderNo = q.value(2).toString();
-    d.subOrderNo = q.value(3).toString();
-    d.tellerNo = q.value(4).toString();
-    d.dealFlag = q.value(5).toString();
-    d.message = q.value(6).toString();
-    d.dealCorpNo = q.value(7).toString();
-    d.dealReqNo = q.value(8).toString();
-    d.standInNo = q.value(9).toString();
+    d.taskSerialNo = cols.text(q, "task_serial_no");
+    d.taskTrAcdt = cols.text(q, "task_tr_acdt");
+    d.orderNo = cols.text(q, "order_no");
+    d.subOrderNo = cols.text(q, "sub_order_no");
+    d.tellerNo = cols.text(q, "teller_no");
+    d.dealFlag = cols.text(q, "deal_flag");
+    d.message = cols.text(q, "message");
+    d.dealCorpNo = cols.text(q, "deal_corp_no");
+    d.dealReqNo = cols.text(q, "deal_req_no");
+    d.standInNo = cols.text(q, "standin_no");
     return d;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KvLandingContract.h"
 #include "flow/KvTxRecord.h"
 #include "landing/KvLanding.h"
 #include "storage/KvDb.h"
@@ -12,6 +13,7 @@
 #include <array>
 #include <optional>
 
+class KvColumns;
 class KvRuleNames;
 
 // Landing in storage: what the engine decides on, read from what is in force; the task a
@@ -53,9 +55,6 @@ inline const QString Refused = QStringLiteral("R");
 // The payment's step while it waits at its landing organisation.
 inline const QString LandingOrder = QStringLiteral("3");
 inline const QString LandingSubOrder = QStringLiteral("1");
-// Processing types (dictionary "2025").
-inline const QString Pass = QStringLiteral("1");
-inline const QString Refuse = QStringLiteral("2");
 
 // The engine's decision on `payment` against the rules, limits and exchange rates in force now
 // (on the accounting date). Only the rules that can select it are read, by the rule index: the
@@ -69,7 +68,7 @@ KvLandingDecision evaluate(KvDb &db, const KvLandingPayment &payment);
 // organisation and every one above it, nearest first (the organisation alone when unknown);
 // the landing organisations at or above it, nearest first.
 const QString &ruleSelect();
-KvLandingRule ruleFrom(const QSqlQuery &row);
+KvLandingRule ruleFrom(const QSqlQuery &row, const KvColumns &columns);
 KvLandingLimits limits(KvDb &db);
 QStringList orgChain(const KvOrgTree &tree, const QString &orgCode);
 QStringList landingChain(const KvOrgTree &tree, const QString &orgCode);

@@ -9,6 +9,7 @@
 #include "KvLandingContract.h"
 
 #include "flow/KvFlow.h"
+#include "storage/KvColumns.h"
 #include "wire/KvAmount.h"
 #include "wire/KvPaging.h"
 #include "wire/KvRowWriter.h"
@@ -28,31 +29,22 @@ const QString kProcessTask = QStringLiteral("1003251");
 // At most this many rows answer one query; a wider one is refused so that it can be narrowed.
 constexpr int kMaxRows = 200000;
 
-// The fields of the bank approval list, as its grid names them.
-const QStringList &listFields()
-{
-    static const QStringList fields =
-        QStringLiteral(
-            "ORDER_NO|sub_order_no|SERIAL_NO|TR_ACDT|TR_TIME|DEAL_SERIAL_NO|deal_corp_no|deal_req_no|OP_USERNAME|"
-            "OP_TIME|DEAL_FLAG|MESSAGE|STAT|TR_CODE|TR_NAME|VLT_CORP_NO|CORP_CN_NAME|ACNO|CUR_CODE|ACNAME|CRDR_FLAG|"
-            "AMT|FEE_AMT|OPP_ACNO|OPP_CUR_CODE|OPP_ACNAME|PURPOSE|POSTSCRIPT|REQ_NO")
-            .split(QLatin1Char('|'));
-    return fields;
-}
-
-// The statement's columns, in the list's order; TR_NAME, CRDR_FLAG and FEE_AMT are added
-// while the rows are written. `%1` is the decision row joined: the latest decision on a
-// waiting task, the decision itself in the list of decisions.
+// The statement's columns, each named as the list's field it fills (KvLandingContract::
+// TaskField); TR_NAME, CRDR_FLAG, AMT and FEE_AMT are made while the rows are written. `%1` is
+// the decision row joined: the latest decision on a waiting task, the decision itself in the
+// list of decisions.
 // The task holds all the list shows of its payment; the payment's status follows from the
 // task's state (waiting "5", passed "9", refused "2"), so the list reads no transaction.
 const QString kListColumns = QStringLiteral(
-    "SELECT %1, k.serial_no, k.tr_acdt, k.tr_time, COALESCE(d.serial_no, ''), COALESCE(d.deal_corp_no, ''),"
-    " COALESCE(d.deal_req_no, ''),"
-    " CASE WHEN d.standin_no <> '' THEN d.standin_no || ' 代 ' || d.teller_no ELSE COALESCE(u.user_name, '') END,"
-    " COALESCE(d.op_time, ''), COALESCE(d.deal_flag, ''),"
-    " COALESCE(d.message, ''), CASE k.state WHEN 'W' THEN '5' WHEN 'P' THEN '9' WHEN 'X' THEN 'A' ELSE '2' END,"
-    " k.tr_code,"
-    " k.corp_code, COALESCE(c.corp_name, ''), k.acno, k.cur_code, k.acname, k.amt_cents, k.opp_acno,"
+    "SELECT %1.order_no, %1.sub_order_no, k.serial_no, k.tr_acdt, k.tr_time,"
+    " COALESCE(d.serial_no, '') AS deal_serial_no, COALESCE(d.deal_corp_no, '') AS deal_corp_no,"
+    " COALESCE(d.deal_req_no, '') AS deal_req_no,"
+    " CASE WHEN d.standin_no <> '' THEN d.standin_no || ' 代 ' || d.teller_no ELSE COALESCE(u.user_name, '') END"
+    " AS op_username,"
+    " COALESCE(d.op_time, '') AS op_time, COALESCE(d.deal_flag, '') AS deal_flag, COALESCE(d.message, '') AS message,"
+    " CASE k.state WHEN 'W' THEN '5' WHEN 'P' THEN '9' WHEN 'X' THEN 'A' ELSE '2' END AS stat, k.tr_code,"
+    " k.corp_code AS vlt_corp_no,"
+    " COALESCE(c.corp_name, '') AS corp_cn_name, k.acno, k.cur_code, k.acname, k.amt_cents, k.opp_acno,"
     " k.opp_cur_code, k.opp_acname, k.purpose, k.postscript, k.req_no");
 
 const QString kWaitingFrom = QStringLiteral(
@@ -93,11 +85,11 @@ qint64 amountFilter(KvTradeContext &ctx, const QString &name, const QString &cap
 // company's payments: those waiting at their landing organisation, and the decisions on them.
 void queryTasks(KvTradeContext &ctx)
 {
-    const QString qryType = ctx.body(QStringLiteral("qry_type")).trimmed();
-    if (qryType != QLatin1String("0") && qryType != QLatin1String("1"))
+    const QString qryType = ctx.body(KvLandingContract::QryType).trimmed();
+    if (qryType != KvLandingContract::QueryOf::Waiting && qryType != KvLandingContract::QueryOf::Decided)
         kvFail(KvRet::Invalid, QStringLiteral("查询类型应为0（待落地审批）或1（落地审批记录）"),
                QStringLiteral("qry_type=\"%1\"").arg(qryType.left(20)));
-    const bool waiting = qryType == QLatin1String("0");
+    const bool waiting = qryType == KvLandingContract::QueryOf::Waiting;
     const KvUser &user = *ctx.user;
     const bool platform = ctx.isPlatform();
     if (platform && !user.hasRole(QStringLiteral("teller")))
@@ -112,32 +104,33 @@ void queryTasks(KvTradeContext &ctx)
     if (!platform) {
         condition(QStringLiteral("k.corp_code = ?"), {KvRuleLookups::requireCompany(ctx, user.corpCode).code});
     } else if (waiting) {
-        where += QStringLiteral(" AND ") + KvLandingTasks::waitingForTeller(user.orgCode, user.userNo, ctx.accountingDate(), values);
+        where += QStringLiteral(" AND ")
+            + KvLandingTasks::waitingForTeller(user.orgCode, user.userNo, ctx.accountingDate(), values);
     } else {
         condition(QStringLiteral("d.luodi_orgcode = ?"), {user.orgCode});
     }
 
-    const QString corp = ctx.body(QStringLiteral("vlt_corp_no")).trimmed();
+    const QString corp = ctx.body(KvLandingContract::VltCorpNo).trimmed();
     if (!KvRuleLookups::meansAllCompanies(corp))
         condition(QStringLiteral("k.corp_code = ?"), {KvRuleLookups::requireCompany(ctx, corp).code});
-    if (const QString from = dateFilter(ctx, QStringLiteral("start_date"), QStringLiteral("交易开始日期"));
+    if (const QString from = dateFilter(ctx, KvLandingContract::StartDate, QStringLiteral("交易开始日期"));
         !from.isEmpty())
         condition(QStringLiteral("k.tr_acdt >= ?"), {from});
-    if (const QString to = dateFilter(ctx, QStringLiteral("end_date"), QStringLiteral("交易结束日期")); !to.isEmpty())
+    if (const QString to = dateFilter(ctx, KvLandingContract::EndDate, QStringLiteral("交易结束日期")); !to.isEmpty())
         condition(QStringLiteral("k.tr_acdt <= ?"), {to});
-    if (const QString serial = ctx.body(QStringLiteral("serial_no")).trimmed(); !serial.isEmpty())
+    if (const QString serial = ctx.body(KvLandingContract::SerialNo).trimmed(); !serial.isEmpty())
         condition(QStringLiteral("k.serial_no = ?"), {serial});
-    if (const QString trCode = ctx.body(QStringLiteral("tr_code")).trimmed(); !trCode.isEmpty())
+    if (const QString trCode = ctx.body(KvLandingContract::TrCode).trimmed(); !trCode.isEmpty())
         condition(QStringLiteral("k.tr_code = ?"), {trCode});
     // Zero is what an amount edit holds when nothing is typed: no condition.
-    if (const qint64 low = amountFilter(ctx, QStringLiteral("start_amt"), QStringLiteral("交易起始金额")); low > 0)
+    if (const qint64 low = amountFilter(ctx, KvLandingContract::StartAmt, QStringLiteral("交易起始金额")); low > 0)
         condition(QStringLiteral("k.amt_cents >= ?"), {low});
-    if (const qint64 high = amountFilter(ctx, QStringLiteral("end_amt"), QStringLiteral("交易截止金额")); high > 0)
+    if (const qint64 high = amountFilter(ctx, KvLandingContract::EndAmt, QStringLiteral("交易截止金额")); high > 0)
         condition(QStringLiteral("k.amt_cents <= ?"), {high});
 
     // Waiting tasks oldest first, as they are to be worked through; decisions newest first.
-    const QString select = waiting ? kListColumns.arg(QStringLiteral("k.order_no, k.sub_order_no")) + kWaitingFrom
-                                   : kListColumns.arg(QStringLiteral("d.order_no, d.sub_order_no")) + kDecidedFrom;
+    const QString select = waiting ? kListColumns.arg(QLatin1Char('k')) + kWaitingFrom
+                                   : kListColumns.arg(QLatin1Char('d')) + kDecidedFrom;
     const QString order = waiting ? QStringLiteral("k.tr_acdt, k.serial_no")
                                   : QStringLiteral("d.op_time DESC, d.serial_no DESC, d.tr_acdt DESC");
     KvPage page;
@@ -147,27 +140,36 @@ void queryTasks(KvTradeContext &ctx)
     const KvTradeRegistry &registry = ctx.shared.registry;
     const QString debit = QStringLiteral("D"), noFee = QStringLiteral("0.00");
     QHash<QString, QString> tradeNames;
-    KvRowWriter rows(ctx.answer, listFields());
+    namespace F = KvLandingContract::TaskField;
+    const QStringList &fields = KvLandingContract::taskFields();
+    KvRowWriter rows(ctx.answer, fields);
+    // The column behind each field, found once; -1 for the fields made here.
+    const KvColumns cols(q);
+    const QStringList made = {F::TrName, F::CrdrFlag, F::Amt, F::FeeAmt};
+    QList<int> columnOf;
+    for (const QString &field : fields)
+        columnOf << (made.contains(field) ? -1 : cols.at(field));
+    const int trCodeColumn = cols.at(QStringLiteral("tr_code")), centsColumn = cols.at(QStringLiteral("amt_cents"));
+    const qsizetype trName = fields.indexOf(F::TrName), crdrFlag = fields.indexOf(F::CrdrFlag),
+                    amt = fields.indexOf(F::Amt), feeAmt = fields.indexOf(F::FeeAmt);
     QStringList row;
     int count = 0;
     while (q.next()) {
         if (++count > kMaxRows)
             kvFail(KvRet::Invalid, QStringLiteral("查询结果超过%1条，请缩小查询条件").arg(kMaxRows));
         row.clear();
-        for (int i = 0; i < 14; ++i) // ORDER_NO .. TR_CODE
-            row << q.value(i).toString();
-        const QString &trCode = row.at(13);
+        for (int column : std::as_const(columnOf))
+            row << (column < 0 ? QString() : q.value(column).toString());
+        const QString trCode = q.value(trCodeColumn).toString();
         auto name = tradeNames.constFind(trCode);
         if (name == tradeNames.constEnd()) {
             const KvTradeInfo *trade = registry.trade(trCode);
             name = tradeNames.insert(trCode, trade ? trade->trName : QString());
         }
-        row << *name;
-        for (int i = 14; i < 19; ++i) // VLT_CORP_NO .. ACNAME
-            row << q.value(i).toString();
-        row << debit << KvAmount::format(q.value(19).toLongLong()) << noFee;
-        for (int i = 20; i < 26; ++i) // OPP_ACNO .. REQ_NO
-            row << q.value(i).toString();
+        row[trName] = *name;
+        row[crdrFlag] = debit;
+        row[amt] = KvAmount::format(q.value(centsColumn).toLongLong());
+        row[feeAmt] = noFee;
         rows.add(row);
     }
     ctx.setBody(QStringLiteral("total_cnt"), QString::number(count));
@@ -200,7 +202,7 @@ void decide(KvTradeContext &ctx)
     deal.tellerNo = ctx.user->userNo;
     if (deal.taskSerialNo.isEmpty() || deal.taskTrAcdt.isEmpty())
         kvFail(KvRet::Invalid, QStringLiteral("请指定需要落地审批的交易"));
-    if (deal.dealFlag != KvLandingTasks::Pass && deal.dealFlag != KvLandingTasks::Refuse)
+    if (deal.dealFlag != KvLandingContract::Deal::Pass && deal.dealFlag != KvLandingContract::Deal::Refuse)
         kvFail(KvRet::Invalid, QStringLiteral("处理类型应为1（同意）或2（拒绝）"),
                QStringLiteral("deal_flag=\"%1\"").arg(deal.dealFlag.left(20)));
     if (deal.message.isEmpty())
@@ -288,7 +290,8 @@ std::optional<KvInboxWork> waitingTasks(KvTradeContext &ctx)
     // by its key; never a pass over every transaction.
     work.where = QStringLiteral(
                      "(t.serial_no, t.tr_acdt) IN (SELECT k.serial_no, k.tr_acdt FROM landing_tasks k WHERE ")
-        + KvLandingTasks::waitingForTeller(user.orgCode, user.userNo, ctx.accountingDate(), work.values) + QLatin1Char(')');
+        + KvLandingTasks::waitingForTeller(user.orgCode, user.userNo, ctx.accountingDate(), work.values)
+        + QLatin1Char(')');
     work.action = KvInboxContract::Decide;
     work.funcCode = kProcessTask;
     return work;
@@ -299,7 +302,7 @@ std::optional<KvInboxWork> waitingTasks(KvTradeContext &ctx)
 // depends on is checked; the payee may still be missing.
 void whichRuleLands(KvTradeContext &ctx)
 {
-    const QString named = ctx.body(QStringLiteral("vlt_corp_no")).trimmed();
+    const QString named = ctx.body(KvLandingContract::VltCorpNo).trimmed();
     QString corpCode = ctx.user->corpCode;
     if (ctx.isPlatform() && KvRuleLookups::meansAllCompanies(named))
         kvFail(KvRet::Invalid, QStringLiteral("企业不能为空"));
@@ -307,7 +310,7 @@ void whichRuleLands(KvTradeContext &ctx)
         corpCode = named;
     const KvRuleLookups::Company company = KvRuleLookups::requireCompany(ctx, corpCode);
     const KvPayment payment = KvPayments::read(
-        ctx.db(), ctx.body(QStringLiteral("tr_code")).trimmed(), company.code,
+        ctx.db(), ctx.body(KvLandingContract::TrCode).trimmed(), company.code,
         [&ctx](const QString &name) { return ctx.body(name); }, false);
     const KvTradeRegistry &registry = ctx.shared.registry;
     const KvLandingDecision d = KvLandingTasks::evaluate(ctx.db(), KvPayments::forLanding(payment, registry));
@@ -326,25 +329,25 @@ void whichRuleLands(KvTradeContext &ctx)
         return code.isEmpty() ? QString() : db.scalar(sql, {code}).toString();
     };
     const QString userName = QStringLiteral("SELECT user_name FROM users WHERE user_no = ?");
+    namespace H = KvLandingContract::Hint;
     const QList<QPair<QString, QString>> fields = {
-        {"land", d.lands ? QStringLiteral("1") : QStringLiteral("0")},
-        {"reason", reason},
-        {"reason_text", reasonText},
-        {"pay_type", payment.payType},
-        {"luodi_orgcode", d.landingOrgCode},
-        {"luodi_orgname",
+        {H::Land, d.lands ? QStringLiteral("1") : QStringLiteral("0")},
+        {H::Reason, reason},
+        {H::ReasonText, reasonText},
+        {H::PayType, payment.payType},
+        {H::LandingOrgCode, d.landingOrgCode},
+        {H::LandingOrgName,
          nameOf(QStringLiteral("SELECT org_name FROM organisations WHERE org_code = ?"), d.landingOrgCode)},
-        {"auth_mode", d.authMode},
-        {"auth_num", d.lands ? QString::number(d.authNum) : QString()},
-        {"auth_userno1", d.tellers[0]},
-        {"auth_username1", nameOf(userName, d.tellers[0])},
-        {"auth_userno2", d.tellers[1]},
-        {"auth_username2", nameOf(userName, d.tellers[1])},
-        {"auth_userno3", d.tellers[2]},
-        {"auth_username3", nameOf(userName, d.tellers[2])},
+        {H::AuthMode, d.authMode},
+        {H::AuthNum, d.lands ? QString::number(d.authNum) : QString()},
     };
     for (const auto &field : fields)
         ctx.setBody(field.first, field.second);
+    for (int i = 0; i < 3; ++i) {
+        const QString n = QString::number(i + 1);
+        ctx.setBody(QLatin1String(H::AuthUserNo) + n, d.tellers[i]);
+        ctx.setBody(QLatin1String(H::AuthUserName) + n, nameOf(userName, d.tellers[i]));
+    }
 }
 
 } // namespace
@@ -383,6 +386,6 @@ void kvRegisterLandingTrades(KvTradeRegistry &registry)
     registry.applyOnApproval(kDecision, applyDecision);
     registry.answerSteps(kDecision, answerDecisionStep);
     registry.serve(KvLandingContract::WhichRuleLands, whichRuleLands);
-    registry.serve(QStringLiteral("100335"), KvLandingDetails::answer);
+    registry.serve(KvLandingContract::TaskDetails, KvLandingDetails::answer);
     registry.addInboxSource(waitingTasks);
 }

@@ -1,5 +1,6 @@
 #include "wire/KvAmount.h"
 #include "flow/KvFlow.h"
+#include "storage/KvColumns.h"
 #include "KvTrades.h"
 #include "KvLimitContract.h"
 
@@ -16,9 +17,10 @@ const QString &kOutbank = KvLimitContract::OutbankAmt;
 void queryLimits(KvTradeContext &ctx)
 {
     QSqlQuery q = ctx.db().exec(QStringLiteral("SELECT inbank_cents, outbank_cents FROM payment_limits WHERE id = 1"));
+    const KvColumns cols(q);
     const bool found = q.next();
-    ctx.setBody(kInbank, KvAmount::format(found ? q.value(0).toLongLong() : 0));
-    ctx.setBody(kOutbank, KvAmount::format(found ? q.value(1).toLongLong() : 0));
+    ctx.setBody(kInbank, KvAmount::format(found ? cols.number(q, "inbank_cents") : 0));
+    ctx.setBody(kOutbank, KvAmount::format(found ? cols.number(q, "outbank_cents") : 0));
 }
 
 qint64 requireAmount(KvTradeContext &ctx, const QString &field, const QString &caption)
@@ -42,19 +44,21 @@ void refuseBesidePending(KvTradeContext &ctx)
     const QString replacedSerial = ctx.body(QStringLiteral("org_serial_no")).trimmed();
     const QString replacedDate = ctx.body(QStringLiteral("org_tr_acdt")).trimmed();
     QSqlQuery q = ctx.db().exec(
-        QStringLiteral("SELECT t.serial_no, t.tr_acdt, t.stat, COALESCE(d.text, ''), t.maker_no FROM transactions t"
-                       " LEFT JOIN dict_items d ON d.dict_no = '13' AND d.code = t.stat"
-                       " WHERE t.tr_code = '542009' AND t.stat IN ('0', '1')"
-                       " AND NOT (t.serial_no = ? AND t.tr_acdt = ?) ORDER BY t.created_at, t.serial_no"),
+        QStringLiteral(
+            "SELECT t.serial_no, t.tr_acdt, t.stat, COALESCE(d.text, '') AS stat_text, t.maker_no FROM transactions t"
+            " LEFT JOIN dict_items d ON d.dict_no = '13' AND d.code = t.stat"
+            " WHERE t.tr_code = '542009' AND t.stat IN ('0', '1')"
+            " AND NOT (t.serial_no = ? AND t.tr_acdt = ?) ORDER BY t.created_at, t.serial_no"),
         {replacedSerial, replacedDate});
+    const KvColumns cols(q);
     if (!q.next())
         return;
-    const QString status = q.value(3).toString().isEmpty() ? q.value(2).toString() : q.value(3).toString();
+    const QString status = cols.text(q, "stat_text").isEmpty() ? cols.text(q, "stat") : cols.text(q, "stat_text");
     kvFail(KvRet::State,
            QStringLiteral("已有一笔落地限额变更（流水号%1，%2）尚未完成复核和审批，请在其完成或撤销后再提交")
-               .arg(q.value(0).toString(), status),
+               .arg(cols.text(q, "serial_no"), status),
            QStringLiteral("流水号%1，会计日期%2，提交人%3")
-               .arg(q.value(0).toString(), q.value(1).toString(), q.value(4).toString()));
+               .arg(cols.text(q, "serial_no"), cols.text(q, "tr_acdt"), cols.text(q, "maker_no")));
 }
 
 void submitLimits(KvTradeContext &ctx)

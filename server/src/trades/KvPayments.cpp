@@ -1,6 +1,7 @@
 #include "KvPayments.h"
 
 #include "KvRuleLookups.h"
+#include "storage/KvColumns.h"
 #include "wire/KvAmount.h"
 
 #include <QRegularExpression>
@@ -40,14 +41,15 @@ QString text(const std::function<QString(const QString &)> &field, const QString
 QString transferTypeOf(const QString &trCode, const QString &chosen)
 {
     if (trCode == KvPayments::InBankTransfer || trCode == KvPayments::OtherBankTransfer) {
-        const QString fixed = trCode == KvPayments::InBankTransfer ? KvLanding::InBank : KvLanding::OutOfBank;
+        const QString fixed = trCode == KvPayments::InBankTransfer ? KvPaymentContract::PayTypeCode::InBank
+                                                                   : KvPaymentContract::PayTypeCode::OtherBank;
         if (!chosen.isEmpty() && chosen != fixed)
             refuse(QStringLiteral("交易%1的转账类型只能是%2").arg(trCode, fixed), KvPaymentContract::PayType, chosen);
         return fixed;
     }
     if (chosen.isEmpty())
-        return KvLanding::OutOfBank;
-    if (chosen != KvLanding::InBank && chosen != KvLanding::OutOfBank)
+        return KvPaymentContract::PayTypeCode::OtherBank;
+    if (chosen != KvPaymentContract::PayTypeCode::InBank && chosen != KvPaymentContract::PayTypeCode::OtherBank)
         refuse(QStringLiteral("转账类型应为1（行内转账）或2（跨行转账）"), KvPaymentContract::PayType, chosen);
     return chosen;
 }
@@ -74,12 +76,13 @@ KvPayment KvPayments::read(KvDb &db, const QString &trCode, const QString &corpC
     p.curCode = text(field, CurCode, QStringLiteral("币种"), 2, true);
     QSqlQuery account = db.exec(
         QStringLiteral("SELECT cur_code, acname FROM accounts WHERE acno = ? AND corp_code = ?"), {p.acno, corpCode});
+    const KvColumns accountCols(account);
     bool ownAccount = false, heldInCurrency = false;
     while (account.next()) {
         ownAccount = true;
-        if (account.value(0).toString() == p.curCode) {
+        if (accountCols.text(account, "cur_code") == p.curCode) {
             heldInCurrency = true;
-            p.acname = account.value(1).toString();
+            p.acname = accountCols.text(account, "acname");
         }
     }
     // Another company's account reads exactly like one that does not exist.
@@ -108,7 +111,8 @@ KvPayment KvPayments::read(KvDb &db, const QString &trCode, const QString &corpC
     else if (!db.exists(QStringLiteral("SELECT 1 FROM dict_items WHERE dict_no = '12' AND code = ?"), {p.oppCurCode}))
         refuse(QStringLiteral("收款币种%1不存在").arg(p.oppCurCode), OppCurCode, p.oppCurCode);
     // An in-bank payee's bank is this bank: its name may be left out.
-    p.oppBankName = text(field, OppBankName, QStringLiteral("收款行名称"), 70, p.payType == KvLanding::OutOfBank);
+    p.oppBankName = text(field, OppBankName, QStringLiteral("收款行名称"), 70,
+                         p.payType == KvPaymentContract::PayTypeCode::OtherBank);
     p.purpose = text(field, Purpose, QStringLiteral("用途"), 100, false);
     p.postscript = text(field, Postscript, QStringLiteral("附言"), 100, false);
     return p;

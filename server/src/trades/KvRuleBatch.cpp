@@ -2,8 +2,10 @@
 
 #include "KvRuleContract.h"
 #include "KvRuleDataFile.h"
+#include "KvPaymentContract.h"
 #include "KvRuleLookups.h"
 #include "landing/KvLanding.h"
+#include "storage/KvColumns.h"
 #include "storage/KvOrgTree.h"
 #include "wire/KvAmount.h"
 
@@ -74,9 +76,10 @@ public:
         if (!m_companies.contains(code)) {
             QSqlQuery q = m_db.exec(QStringLiteral("SELECT corp_name, org_code FROM companies WHERE corp_code = ?"),
                                     {code});
+            const KvColumns cols(q);
             m_companies.insert(code,
                                q.next() && code != m_platform
-                                   ? KvRuleLookups::Company{code, q.value(0).toString(), q.value(1).toString()}
+                                   ? KvRuleLookups::Company{code, cols.text(q, "corp_name"), cols.text(q, "org_code")}
                                    : KvRuleLookups::Company{});
         }
         const KvRuleLookups::Company &company = m_companies[code];
@@ -91,9 +94,10 @@ public:
             QSet<QString> held;
             QSqlQuery q = m_db.exec(QStringLiteral("SELECT acno, cur_code FROM accounts WHERE corp_code = ?"),
                                     {corpCode});
+            const KvColumns cols(q);
             while (q.next()) {
-                held.insert(q.value(0).toString());
-                held.insert(q.value(0).toString() + QLatin1Char('\n') + q.value(1).toString());
+                held.insert(cols.text(q, "acno"));
+                held.insert(cols.text(q, "acno") + QLatin1Char('\n') + cols.text(q, "cur_code"));
             }
             it = m_accounts.insert(corpCode, held);
         }
@@ -109,8 +113,9 @@ public:
                 QStringLiteral("SELECT u.user_no FROM users u JOIN user_roles r ON r.user_no = u.user_no"
                                " WHERE u.org_code = ? AND r.role = 'teller'"),
                 {orgCode});
+            const KvColumns cols(q);
             while (q.next())
-                users.insert(q.value(0).toString());
+                users.insert(cols.text(q, "user_no"));
             it = m_tellers.insert(orgCode, users);
         }
         return *it;
@@ -126,17 +131,18 @@ public:
             QSqlQuery q = m_db.exec(QStringLiteral("SELECT ") + kRuleColumns
                                         + QStringLiteral(", set_by FROM landing_rules WHERE org_code = ?"),
                                     {rule.orgCode});
+            const KvColumns cols(q);
             while (q.next()) {
                 KvLandingRule stored;
-                stored.landingType = q.value(0).toString();
-                stored.orgCode = q.value(1).toString();
-                stored.corpCode = q.value(2).toString();
-                stored.trCode = q.value(3).toString();
-                stored.payType = q.value(4).toString();
-                stored.acno = q.value(5).toString();
-                stored.curCode = q.value(6).toString();
-                stored.landingOrgCode = q.value(7).toString();
-                keys.insert(stored.key(), KvLanding::ownerOf(q.value(8).toString()));
+                stored.landingType = cols.text(q, "luodi_type");
+                stored.orgCode = cols.text(q, "org_code");
+                stored.corpCode = cols.text(q, "vlt_corp_no");
+                stored.trCode = cols.text(q, "tr_code");
+                stored.payType = cols.text(q, "pay_type");
+                stored.acno = cols.text(q, "acno");
+                stored.curCode = cols.text(q, "cur_code");
+                stored.landingOrgCode = cols.text(q, "luodi_orgcode");
+                keys.insert(stored.key(), KvLanding::ownerOf(cols.text(q, "set_by")));
             }
             it = m_rules.insert(rule.orgCode, keys);
         }
@@ -207,7 +213,7 @@ private:
 // The stored form of what the screens may write for "all".
 QString storedAll(const QString &value, const QString &placeholder, bool company = false)
 {
-    if (value == KvRuleLookups::AllText || (company && value == KvRuleLookups::AllCompaniesText))
+    if (value == KvRuleContract::AllText || (company && value == KvRuleContract::AllCompaniesText))
         return placeholder;
     return value;
 }
@@ -215,25 +221,25 @@ QString storedAll(const QString &value, const QString &placeholder, bool company
 void LineCheck::readKey()
 {
     m_rule.landingType = field(FLandingType);
-    if (m_rule.landingType != QLatin1String("0") && m_rule.landingType != QLatin1String("1")
-        && m_rule.landingType != QLatin1String("2"))
+    if (KvRuleContract::dimensionOf(m_rule.landingType) == KvLandingDimension::None)
         refuse(FLandingType, QStringLiteral("落地维度应为0、1或2，实为%1").arg(quoted(m_rule.landingType)));
     m_rule.orgCode = field(FOrgCode);
-    m_rule.corpCode = storedAll(field(FCorp), KvRuleLookups::All, true);
-    m_rule.acno = storedAll(field(FAcno), KvRuleLookups::All);
-    m_rule.curCode = storedAll(field(FCurCode), KvRuleLookups::AllCurrency);
-    m_rule.trCode = storedAll(field(FTrCode), KvRuleLookups::All);
+    m_rule.corpCode = storedAll(field(FCorp), KvRuleContract::StoredAll, true);
+    m_rule.acno = storedAll(field(FAcno), KvRuleContract::StoredAll);
+    m_rule.curCode = storedAll(field(FCurCode), KvRuleContract::StoredAllCurrency);
+    m_rule.trCode = storedAll(field(FTrCode), KvRuleContract::StoredAll);
     m_rule.payType = field(FPayType);
     m_rule.landingOrgCode = field(FLandingOrg);
-    m_trade = m_rule.trCode == KvRuleLookups::All ? nullptr
-                                                  : KvRuleLookups::businessTrade(m_ref.registry(), m_rule.trCode);
+    m_trade = m_rule.trCode == KvRuleContract::StoredAll
+        ? nullptr
+        : KvRuleLookups::businessTrade(m_ref.registry(), m_rule.trCode);
 }
 
 void LineCheck::checkRights()
 {
     if (m_maker.platform)
         return;
-    if (m_rule.landingType == QLatin1String("0"))
+    if (KvRuleContract::dimensionOf(m_rule.landingType) == KvLandingDimension::Organisation)
         refuse(FLandingType, QStringLiteral("企业用户不能设置机构维度的规则"), KvRet::Denied);
     if (m_rule.corpCode != m_maker.corpCode)
         refuse(FCorp, QStringLiteral("企业用户只能设置本企业的规则"), KvRet::Denied);
@@ -243,38 +249,39 @@ void LineCheck::checkRights()
 // currency as its dimension asks, and a landing organisation at or above its organisation.
 void LineCheck::checkScope()
 {
-    const bool byOrganisation = m_rule.landingType == QLatin1String("0");
+    const KvLandingDimension dimension = KvRuleContract::dimensionOf(m_rule.landingType);
+    const bool byOrganisation = dimension == KvLandingDimension::Organisation;
     if (!m_ref.tree().find(m_rule.orgCode))
         refuse(FOrgCode, QStringLiteral("机构%1不存在").arg(quoted(m_rule.orgCode)));
     if (byOrganisation) {
         const QString all = QStringLiteral("机构维度的规则适用于机构下所有企业、交易、账号和币种，应为ALL");
-        if (m_rule.corpCode != KvRuleLookups::All)
+        if (m_rule.corpCode != KvRuleContract::StoredAll)
             refuse(FCorp, all);
-        if (m_rule.acno != KvRuleLookups::All)
+        if (m_rule.acno != KvRuleContract::StoredAll)
             refuse(FAcno, all);
-        if (m_rule.curCode != KvRuleLookups::AllCurrency)
+        if (m_rule.curCode != KvRuleContract::StoredAllCurrency)
             refuse(FCurCode, QStringLiteral("机构维度的规则适用于所有币种，应为AL"));
-        if (m_rule.trCode != KvRuleLookups::All)
+        if (m_rule.trCode != KvRuleContract::StoredAll)
             refuse(FTrCode, all);
     } else {
-        if (m_rule.corpCode == KvRuleLookups::All)
+        if (m_rule.corpCode == KvRuleContract::StoredAll)
             refuse(FCorp, QStringLiteral("按企业或账户设置的规则须指定企业"));
         const KvRuleLookups::Company *company = m_ref.company(m_rule.corpCode);
         if (!company)
             refuse(FCorp, QStringLiteral("企业%1不存在").arg(quoted(m_rule.corpCode)));
         if (company->orgCode != m_rule.orgCode)
             refuse(FOrgCode, QStringLiteral("机构应为企业所属机构%1").arg(quoted(company->orgCode)));
-        if (m_rule.trCode != KvRuleLookups::All && !m_trade)
+        if (m_rule.trCode != KvRuleContract::StoredAll && !m_trade)
             refuse(FTrCode, QStringLiteral("交易码%1不存在").arg(quoted(m_rule.trCode)));
-        if (m_rule.landingType == QLatin1String("1")) {
-            if (m_rule.acno != KvRuleLookups::All)
+        if (dimension == KvLandingDimension::Company) {
+            if (m_rule.acno != KvRuleContract::StoredAll)
                 refuse(FAcno, QStringLiteral("按企业设置的规则适用于所有账号，应为ALL"));
-            if (m_rule.curCode != KvRuleLookups::AllCurrency)
+            if (m_rule.curCode != KvRuleContract::StoredAllCurrency)
                 refuse(FCurCode, QStringLiteral("按企业设置的规则适用于所有币种，应为AL"));
         } else {
             if (m_trade && KvRuleLookups::startAmountFlag(m_trade->attribute) == QLatin1Char('1'))
                 refuse(FTrCode, QStringLiteral("交易%1不设起始金额，不能按账户设置规则").arg(quoted(m_rule.trCode)));
-            if (m_rule.acno == KvRuleLookups::All)
+            if (m_rule.acno == KvRuleContract::StoredAll)
                 refuse(FAcno, QStringLiteral("按账户设置的规则须指定账号"));
             const QSet<QString> &held = m_ref.accounts(company->code);
             if (!held.contains(m_rule.acno))
@@ -283,8 +290,8 @@ void LineCheck::checkScope()
                 refuse(FCurCode, QStringLiteral("账号%1没有币种%2").arg(m_rule.acno, quoted(m_rule.curCode)));
         }
     }
-    if (m_rule.payType != QLatin1String("0") && m_rule.payType != QLatin1String("1")
-        && m_rule.payType != QLatin1String("2"))
+    if (m_rule.payType != KvRuleContract::AnyTransfer && m_rule.payType != KvPaymentContract::PayTypeCode::InBank
+        && m_rule.payType != KvPaymentContract::PayTypeCode::OtherBank)
         refuse(FPayType, QStringLiteral("转账类型应为0、1或2，实为%1").arg(quoted(m_rule.payType)));
     const KvOrganisation *landing = m_ref.tree().find(m_rule.landingOrgCode);
     if (!landing)
@@ -305,8 +312,8 @@ void LineCheck::checkValues()
         refuse(FAmt, QStringLiteral("交易%1不设起始金额，应为0.00").arg(m_rule.trCode));
 
     m_rule.authMode = field(FAuthMode);
-    const bool byCount = m_rule.authMode == QLatin1String("1");
-    if (!byCount && m_rule.authMode != QLatin1String("2"))
+    const bool byCount = m_rule.authMode == KvRuleContract::AuthMode::ByCount;
+    if (!byCount && m_rule.authMode != KvRuleContract::AuthMode::ByNamedTellers)
         refuse(FAuthMode, QStringLiteral("操作模式应为1或2，实为%1").arg(quoted(m_rule.authMode)));
     bool isNumber = false;
     m_rule.authNum = field(FAuthNum).toInt(&isNumber);
@@ -422,21 +429,21 @@ QString KvRuleNames::dictionaryText(const QString &dictNo, const QString &code)
 
 QString KvRuleNames::describe(const KvLandingRule &rule, bool startAmount)
 {
-    const KvTradeInfo *trade = rule.trCode == KvRuleLookups::All ? nullptr : m_registry.trade(rule.trCode);
+    const KvTradeInfo *trade = rule.trCode == KvRuleContract::StoredAll ? nullptr : m_registry.trade(rule.trCode);
     QStringList parts = {
         QStringLiteral("落地维度") + dictionaryText(QStringLiteral("2020"), rule.landingType),
         QStringLiteral("机构") + orgName(rule.orgCode),
         QStringLiteral("企业")
-            + (rule.corpCode == KvRuleLookups::All ? KvRuleLookups::AllCompaniesText : corpName(rule.corpCode)),
+            + (rule.corpCode == KvRuleContract::StoredAll ? KvRuleContract::AllCompaniesText : corpName(rule.corpCode)),
         QStringLiteral("交易")
-            + (rule.trCode == KvRuleLookups::All ? QStringLiteral("全部交易")
-                   : trade                       ? trade->trName
-                                                 : rule.trCode),
+            + (rule.trCode == KvRuleContract::StoredAll ? QStringLiteral("全部交易")
+                   : trade                              ? trade->trName
+                                                        : rule.trCode),
         QStringLiteral("转账类型") + dictionaryText(QStringLiteral("2021"), rule.payType),
-        QStringLiteral("账号") + (rule.acno == KvRuleLookups::All ? QStringLiteral("全部账号") : rule.acno),
+        QStringLiteral("账号") + (rule.acno == KvRuleContract::StoredAll ? QStringLiteral("全部账号") : rule.acno),
         QStringLiteral("币种")
-            + (rule.curCode == KvRuleLookups::AllCurrency ? QStringLiteral("全部币种")
-                                                          : dictionaryText(QStringLiteral("12"), rule.curCode)),
+            + (rule.curCode == KvRuleContract::StoredAllCurrency ? QStringLiteral("全部币种")
+                                                                 : dictionaryText(QStringLiteral("12"), rule.curCode)),
     };
     if (startAmount && rule.startCents > 0)
         parts << QStringLiteral("起始金额") + KvAmount::format(rule.startCents);

@@ -1,5 +1,6 @@
 #include "KvRuleLookups.h"
 
+#include "storage/KvColumns.h"
 #include "storage/KvOrgTree.h"
 #include "wire/KvPaging.h"
 #include "wire/KvRowWriter.h"
@@ -21,7 +22,8 @@ const KvTradeInfo *businessTrade(const KvTradeRegistry &registry, const QString 
 
 bool meansAllCompanies(const QString &value)
 {
-    return value.isEmpty() || value == All || value == AllText || value == AllCompaniesText;
+    return value.isEmpty() || value == KvRuleContract::StoredAll || value == KvRuleContract::AllText
+        || value == KvRuleContract::AllCompaniesText;
 }
 
 QString likeContaining(const QString &part)
@@ -37,9 +39,10 @@ Company requireCompany(KvTradeContext &ctx, const QString &corpCode)
 {
     QSqlQuery q = ctx.db().exec(
         QStringLiteral("SELECT corp_code, corp_name, org_code FROM companies WHERE corp_code = ?"), {corpCode});
+    const KvColumns cols(q);
     if (!q.next() || corpCode == ctx.platformCorp() || !ctx.maySee(corpCode))
         kvFail(KvRet::NotFound, QStringLiteral("企业不存在"), QStringLiteral("企业代码%1").arg(corpCode.left(40)));
-    return {q.value(0).toString(), q.value(1).toString(), q.value(2).toString()};
+    return {cols.text(q, "corp_code"), cols.text(q, "corp_name"), cols.text(q, "org_code")};
 }
 
 } // namespace KvRuleLookups
@@ -50,14 +53,16 @@ Company requireCompany(KvTradeContext &ctx, const QString &corpCode)
 // another one is refused as "企业不存在", exactly like an unknown one.
 namespace {
 
+namespace L = KvRuleContract::Lookup;
+
 // "100333": the business trades, the ones rules are set for. No company has trades of its own
 // here, so a named company is only checked to be one the user may reach.
 void tradeCodes(KvTradeContext &ctx)
 {
-    const QString corpCode = ctx.body(QStringLiteral("vlt_corp_no")).trimmed();
+    const QString corpCode = ctx.body(L::VltCorpNo).trimmed();
     if (!KvRuleLookups::meansAllCompanies(corpCode))
         KvRuleLookups::requireCompany(ctx, corpCode);
-    KvRowWriter rows(ctx.answer, {QStringLiteral("attribute"), QStringLiteral("tr_code"), QStringLiteral("tr_name")});
+    KvRowWriter rows(ctx.answer, {L::Attribute, L::TrCode, L::TrName});
     for (const KvTradeInfo &trade : ctx.shared.registry.trades()) {
         if (KvRuleLookups::businessTrade(ctx.shared.registry, trade.trCode) == &trade)
             rows.add({trade.attribute, trade.trCode, trade.trName});
@@ -68,20 +73,20 @@ void tradeCodes(KvTradeContext &ctx)
 // equality, `acname` by a part of the name, each only when given.
 void accounts(KvTradeContext &ctx)
 {
-    const QString corpCode = ctx.body(QStringLiteral("vlt_corp_no")).trimmed();
+    const QString corpCode = ctx.body(L::VltCorpNo).trimmed();
     if (KvRuleLookups::meansAllCompanies(corpCode))
         kvFail(KvRet::Invalid, QStringLiteral("企业不能为空"));
     const KvRuleLookups::Company company = KvRuleLookups::requireCompany(ctx, corpCode);
     QString where = QStringLiteral(" WHERE corp_code = ?");
     QVariantList values{company.code};
-    const QString acno = ctx.body(QStringLiteral("acno")).trimmed();
-    const QString curCode = ctx.body(QStringLiteral("cur_code")).trimmed();
-    const QString acname = ctx.body(QStringLiteral("acname")).trimmed();
-    if (!acno.isEmpty() && acno != KvRuleLookups::AllText) {
+    const QString acno = ctx.body(L::Acno).trimmed();
+    const QString curCode = ctx.body(L::CurCode).trimmed();
+    const QString acname = ctx.body(L::Acname).trimmed();
+    if (!acno.isEmpty() && acno != KvRuleContract::AllText) {
         where += QStringLiteral(" AND acno = ?");
         values << acno;
     }
-    if (!curCode.isEmpty() && curCode != KvRuleLookups::AllText) {
+    if (!curCode.isEmpty() && curCode != KvRuleContract::AllText) {
         where += QStringLiteral(" AND cur_code = ?");
         values << curCode;
     }
@@ -89,12 +94,13 @@ void accounts(KvTradeContext &ctx)
         where += QStringLiteral(" AND acname LIKE ? ESCAPE '\\'");
         values << KvRuleLookups::likeContaining(acname);
     }
-    KvRowWriter rows(ctx.answer, {QStringLiteral("acno"), QStringLiteral("cur_code"), QStringLiteral("acname")});
+    KvRowWriter rows(ctx.answer, {L::Acno, L::CurCode, L::Acname});
     QSqlQuery q = ctx.db().exec(kvPagedSql(QStringLiteral("SELECT acno, cur_code, acname FROM accounts") + where,
                                            QStringLiteral("acno, cur_code"), KvPage(), values),
                                 values);
+    const KvColumns cols(q);
     while (q.next())
-        rows.add({q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
+        rows.add({cols.text(q, "acno"), cols.text(q, "cur_code"), cols.text(q, "acname")});
 }
 
 // "100331": the landing organisations at or above the rule's organisation, nearest first. The
@@ -102,8 +108,8 @@ void accounts(KvTradeContext &ctx)
 // dimension "0"). Account and currency do not narrow the choice.
 void landingOrganisations(KvTradeContext &ctx)
 {
-    const QString corpCode = ctx.body(QStringLiteral("vlt_corp_no")).trimmed();
-    QString orgCode = ctx.body(QStringLiteral("org_code")).trimmed();
+    const QString corpCode = ctx.body(L::VltCorpNo).trimmed();
+    QString orgCode = ctx.body(L::OrgCode).trimmed();
     if (!KvRuleLookups::meansAllCompanies(corpCode))
         orgCode = KvRuleLookups::requireCompany(ctx, corpCode).orgCode;
     if (orgCode.isEmpty())
@@ -111,7 +117,7 @@ void landingOrganisations(KvTradeContext &ctx)
     const KvOrgTree tree = KvOrgTree::load(ctx.db());
     if (!tree.find(orgCode))
         kvFail(KvRet::NotFound, QStringLiteral("机构不存在"), QStringLiteral("机构代码%1").arg(orgCode.left(40)));
-    KvRowWriter rows(ctx.answer, {QStringLiteral("org_code"), QStringLiteral("org_name")});
+    KvRowWriter rows(ctx.answer, {L::OrgCode, L::OrgName});
     for (const KvOrganisation *org : tree.landingAtOrAbove(orgCode))
         rows.add({org->code, org->name});
 }
@@ -121,7 +127,7 @@ void landingOrganisations(KvTradeContext &ctx)
 // organisation); any other is refused as not found.
 void tellers(KvTradeContext &ctx)
 {
-    const QString orgCode = ctx.body(QStringLiteral("org_code")).trimmed();
+    const QString orgCode = ctx.body(L::OrgCode).trimmed();
     const KvOrgTree tree = KvOrgTree::load(ctx.db());
     const KvOrganisation *org = tree.find(orgCode);
     bool reachable = org && org->landing;
@@ -134,23 +140,24 @@ void tellers(KvTradeContext &ctx)
     }
     if (!reachable)
         kvFail(KvRet::NotFound, QStringLiteral("落地机构不存在"), QStringLiteral("机构代码%1").arg(orgCode.left(40)));
-    KvRowWriter rows(ctx.answer, {QStringLiteral("user_no"), QStringLiteral("user_name")});
+    KvRowWriter rows(ctx.answer, {L::UserNo, L::UserName});
     QVariantList values{orgCode, QStringLiteral("teller")};
     QSqlQuery q = ctx.db().exec(kvPagedSql(QStringLiteral("SELECT u.user_no, u.user_name FROM users u"
                                                           " JOIN user_roles r ON r.user_no = u.user_no"
                                                           " WHERE u.org_code = ? AND r.role = ?"),
                                            QStringLiteral("u.user_no"), KvPage(), values),
                                 values);
+    const KvColumns cols(q);
     while (q.next())
-        rows.add({q.value(0).toString(), q.value(1).toString()});
+        rows.add({cols.text(q, "user_no"), cols.text(q, "user_name")});
 }
 
 } // namespace
 
 void KvRuleLookups::serveLookups(KvTradeRegistry &registry)
 {
-    registry.serve(QStringLiteral("100333"), tradeCodes);
-    registry.serve(QStringLiteral("200032"), accounts);
-    registry.serve(QStringLiteral("100331"), landingOrganisations);
-    registry.serve(QStringLiteral("100332"), tellers);
+    registry.serve(KvRuleContract::Lookup::Trades, tradeCodes);
+    registry.serve(KvRuleContract::Lookup::Accounts, accounts);
+    registry.serve(KvRuleContract::Lookup::LandingOrgans, landingOrganisations);
+    registry.serve(KvRuleContract::Lookup::Tellers, tellers);
 }

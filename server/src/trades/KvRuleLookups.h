@@ -9,15 +9,6 @@
 // placeholders for "all", the business trades rules are set for, and the companies a user may
 // name; and the lookups the rule screens offer.
 namespace KvRuleLookups {
-// Stored for "every company / trade / account" and for "every currency".
-inline const QString &All = KvRuleContract::StoredAll;
-inline const QString &AllCurrency = KvRuleContract::StoredAllCurrency;
-// What the screens show and may send for "all".
-using KvRuleContract::AllCompaniesText;
-using KvRuleContract::AllText;
-// The currency code the rule list's conditions offer for "all currencies".
-inline const QString AllCurrencyCondition = QStringLiteral("00");
-
 // The start-amount flag of a trade attribute: its tenth character, read padded with "0" to
 // 16 characters. "1": no start amount applies to rules on that trade.
 QChar startAmountFlag(const QString &attribute);

@@ -4,6 +4,7 @@
 #include "KvTrades.h"
 
 #include "flow/KvFlow.h"
+#include "storage/KvColumns.h"
 #include "storage/KvOrgTree.h"
 #include "KvRuleContract.h"
 #include "KvRuleDataFile.h"
@@ -18,36 +19,20 @@
 // as a rule data file into the approval flow; the batch takes effect when it is approved.
 namespace {
 
-const QStringList &queryFields()
-{
-    static const QStringList fields = {
-        QStringLiteral("luodi_type"),     QStringLiteral("org_code"),
-        QStringLiteral("org_name"),       QStringLiteral("vlt_corp_no"),
-        QStringLiteral("corp_cn_name"),   QStringLiteral("tr_code"),
-        QStringLiteral("tr_name"),        QStringLiteral("attribute"),
-        QStringLiteral("pay_type"),       QStringLiteral("acno"),
-        QStringLiteral("cur_code"),       QStringLiteral("cur_name"),
-        QStringLiteral("acname"),         QStringLiteral("amt"),
-        QStringLiteral("luodi_orgcode"),  QStringLiteral("luodi_orgname"),
-        QStringLiteral("auth_mode"),      QStringLiteral("auth_num"),
-        QStringLiteral("auth_userno1"),   QStringLiteral("auth_userno2"),
-        QStringLiteral("auth_userno3"),   QStringLiteral("auth_username1"),
-        QStringLiteral("auth_username2"), QStringLiteral("auth_username3"),
-        QStringLiteral("set_by"),         QStringLiteral("set_time"),
-        KvRuleContract::WaitSerialNo,
-    };
-    return fields;
-}
-
 // The account name of a rule: "ALL" for every account, as the rule list expects it.
 const QString kAcname = QStringLiteral("CASE WHEN r.acno = 'ALL' THEN 'ALL' ELSE COALESCE(a.acname, '') END");
 
+// The statement's columns, each named as the answer's field it fills (KvRuleContract::
+// RuleField); the trade's name and attribute, and the start amount, are made while the rows are
+// written.
 const QString kQuerySelect =
     QStringLiteral(
-        "SELECT r.luodi_type, r.org_code, COALESCE(o.org_name, ''), r.vlt_corp_no, COALESCE(c.corp_name, ''),"
-        " r.tr_code, r.pay_type, r.acno, r.cur_code, COALESCE(d.text, ''), %1, r.amt_cents, r.luodi_orgcode,"
-        " COALESCE(lo.org_name, ''), r.auth_mode, r.auth_num, r.auth_userno1, r.auth_userno2, r.auth_userno3,"
-        " COALESCE(u1.user_name, ''), COALESCE(u2.user_name, ''), COALESCE(u3.user_name, ''), r.set_by, r.set_since"
+        "SELECT r.luodi_type, r.org_code, COALESCE(o.org_name, '') AS org_name, r.vlt_corp_no,"
+        " COALESCE(c.corp_name, '') AS corp_cn_name, r.tr_code, r.pay_type, r.acno, r.cur_code,"
+        " COALESCE(d.text, '') AS cur_name, %1 AS acname, r.amt_cents, r.luodi_orgcode,"
+        " COALESCE(lo.org_name, '') AS luodi_orgname, r.auth_mode, r.auth_num, r.auth_userno1, r.auth_userno2,"
+        " r.auth_userno3, COALESCE(u1.user_name, '') AS auth_username1, COALESCE(u2.user_name, '') AS auth_username2,"
+        " COALESCE(u3.user_name, '') AS auth_username3, r.set_by, r.set_since AS set_time"
         " FROM landing_rules r"
         " LEFT JOIN organisations o ON o.org_code = r.org_code"
         " LEFT JOIN companies c ON c.corp_code = r.vlt_corp_no"
@@ -89,51 +74,16 @@ void queryRules(KvTradeContext &ctx)
                                  : QStringLiteral(" AND (r.vlt_corp_no = ? OR (r.luodi_type = '0' AND r.org_code IN (")
                 + marks.join(QLatin1Char(',')) + QStringLiteral(")))");
     };
-    auto filter = [&](const char *name) { return ctx.body(QString::fromLatin1(name)).trimmed(); };
+    auto filter = [&](const QString &name) { return ctx.body(name).trimmed(); };
 
     if (!ctx.isPlatform())
         appliesTo(KvRuleLookups::requireCompany(ctx, ctx.user->corpCode));
-    if (const QString type = filter("luodi_type"); !type.isEmpty())
-        equal(QStringLiteral("r.luodi_type"), type);
-    if (const QString org = filter("org_code"); !org.isEmpty())
-        equal(QStringLiteral("r.org_code"), org);
-    if (const QString corp = filter("vlt_corp_no"); !corp.isEmpty()) {
-        if (KvRuleLookups::meansAllCompanies(corp))
-            equal(QStringLiteral("r.vlt_corp_no"), KvRuleLookups::All);
-        else
-            appliesTo(KvRuleLookups::requireCompany(ctx, corp));
-    }
-    if (const QString acno = filter("acno"); !acno.isEmpty())
-        equal(QStringLiteral("r.acno"), acno == KvRuleLookups::AllText ? KvRuleLookups::All : acno);
-    if (const QString cur = filter("cur_code"); !cur.isEmpty())
-        equal(QStringLiteral("r.cur_code"),
-              cur == KvRuleLookups::AllText || cur == KvRuleLookups::AllCurrencyCondition ? KvRuleLookups::AllCurrency
-                                                                                          : cur);
-    if (const QString acname = filter("acname"); !acname.isEmpty()) {
-        where += QStringLiteral(" AND ") + kAcname + QStringLiteral(" LIKE ? ESCAPE '\\'");
-        values << KvRuleLookups::likeContaining(acname);
-    }
-    if (const QString trCode = filter("tr_code"); !trCode.isEmpty())
-        equal(QStringLiteral("r.tr_code"), trCode == KvRuleLookups::AllText ? KvRuleLookups::All : trCode);
-    const KvTradeRegistry &registry = ctx.shared.registry;
-    if (const QString trName = filter("tr_name"); !trName.isEmpty()) {
-        // Trade names are declared by the server, not stored: the codes whose name holds the text.
-        QStringList marks;
-        for (const KvTradeInfo &trade : registry.trades()) {
-            if (KvRuleLookups::businessTrade(registry, trade.trCode) == &trade && trade.trName.contains(trName)) {
-                marks << QStringLiteral("?");
-                values << trade.trCode;
-            }
-        }
-        where += marks.isEmpty()
-            ? QStringLiteral(" AND 1 = 0")
-            : QStringLiteral(" AND r.tr_code IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
-    }
-
-    // A batch's rules in force: those of the organisations its lines name, kept below by key.
+    // A batch asks for the rules in force its lines touch: those of the organisations they
+    // name, kept by key below; the filters do not apply.
     QSet<QString> batchKeys;
-    const QString serialNo = filter("serial_no"), trAcdt = filter("tr_acdt");
+    const QString serialNo = filter(KvRuleContract::BatchSerialNo), trAcdt = filter(KvRuleContract::BatchTrAcdt);
     const bool ofBatch = !serialNo.isEmpty() || !trAcdt.isEmpty();
+    const KvTradeRegistry &registry = ctx.shared.registry;
     if (ofBatch) {
         const KvTxRecord tx = KvFlow::loadVisible(ctx, serialNo, trAcdt);
         if (tx.trCode != KvRuleContract::Batch)
@@ -146,21 +96,67 @@ void queryRules(KvTradeContext &ctx)
             marks << QStringLiteral("?");
             values << line.value(2);
         }
-        where = QStringLiteral(" AND r.org_code IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')')
-            + (ctx.isPlatform() ? QString() : where);
-        if (!ctx.isPlatform()) // the company's scope, bound first in the statement
-            values.append(values.mid(0, 0));
+        where += QStringLiteral(" AND r.org_code IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+    } else {
+        if (const QString type = filter(QStringLiteral("luodi_type")); !type.isEmpty())
+            equal(QStringLiteral("r.luodi_type"), type);
+        if (const QString org = filter(QStringLiteral("org_code")); !org.isEmpty())
+            equal(QStringLiteral("r.org_code"), org);
+        if (const QString corp = filter(QStringLiteral("vlt_corp_no")); !corp.isEmpty()) {
+            if (KvRuleLookups::meansAllCompanies(corp))
+                equal(QStringLiteral("r.vlt_corp_no"), KvRuleContract::StoredAll);
+            else
+                appliesTo(KvRuleLookups::requireCompany(ctx, corp));
+        }
+        if (const QString acno = filter(QStringLiteral("acno")); !acno.isEmpty())
+            equal(QStringLiteral("r.acno"), acno == KvRuleContract::AllText ? KvRuleContract::StoredAll : acno);
+        if (const QString cur = filter(QStringLiteral("cur_code")); !cur.isEmpty())
+            equal(QStringLiteral("r.cur_code"),
+                  cur == KvRuleContract::AllText || cur == KvRuleContract::AllCurrencyCondition
+                      ? KvRuleContract::StoredAllCurrency
+                      : cur);
+        if (const QString acname = filter(QStringLiteral("acname")); !acname.isEmpty()) {
+            where += QStringLiteral(" AND ") + kAcname + QStringLiteral(" LIKE ? ESCAPE '\\'");
+            values << KvRuleLookups::likeContaining(acname);
+        }
+        if (const QString trCode = filter(QStringLiteral("tr_code")); !trCode.isEmpty())
+            equal(QStringLiteral("r.tr_code"),
+                  trCode == KvRuleContract::AllText ? KvRuleContract::StoredAll : trCode);
+        if (const QString trName = filter(QStringLiteral("tr_name")); !trName.isEmpty()) {
+            // Trade names are declared by the server, not stored: the codes whose name holds
+            // the text.
+            QStringList marks;
+            for (const KvTradeInfo &trade : registry.trades()) {
+                if (KvRuleLookups::businessTrade(registry, trade.trCode) == &trade && trade.trName.contains(trName)) {
+                    marks << QStringLiteral("?");
+                    values << trade.trCode;
+                }
+            }
+            where += marks.isEmpty()
+                ? QStringLiteral(" AND 1 = 0")
+                : QStringLiteral(" AND r.tr_code IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+        }
     }
+    // Rules another batch is on its way to change.
     const QHash<QString, KvRuleConflicts::Batch> waiting = KvRuleConflicts::touchedKeys(ctx.db(), ctx.files());
 
-    KvRowWriter rows(ctx.answer, queryFields());
+    namespace F = KvRuleContract::RuleField;
+    const QStringList &fields = KvRuleContract::ruleFields();
+    KvRowWriter rows(ctx.answer, fields);
     const QVariantList filterValues = values;
     KvPage page;
-    page.limit = KvPage::MaxRows + 1; // one more tells that the answer is cut
+    page.limit = KvRuleContract::MaxRules + 1; // one more tells that the answer is cut
     QSqlQuery q = ctx.db().exec(kvPagedSql(kQuerySelect + where, kQueryOrder, page, values), values);
-    // Every field but the trade's name and attribute and the waiting batch comes from the
-    // statement.
-    const int selected = int(queryFields().size()) - 3;
+    // The column behind each field, found once; -1 for the fields made here.
+    const KvColumns cols(q);
+    const QStringList made = {F::TrName, F::Attribute, F::Amt, F::WaitSerialNo};
+    QList<int> columnOf;
+    for (const QString &field : fields)
+        columnOf << (made.contains(field) ? -1 : cols.at(field));
+    const int centsColumn = cols.at(QStringLiteral("amt_cents"));
+    auto at = [&fields](const char *field) { return fields.indexOf(QLatin1String(field)); };
+    const qsizetype trCode = at(F::TrCode), trName = at(F::TrName), attribute = at(F::Attribute), amt = at(F::Amt),
+                    waitSerialNo = at(F::WaitSerialNo);
     int answered = 0;
     bool cut = false;
     while (q.next()) {
@@ -169,27 +165,27 @@ void queryRules(KvTradeContext &ctx)
             break;
         }
         QStringList row;
-        for (int i = 0; i < selected; ++i)
-            row << q.value(i).toString();
-        // Trade name and attribute come from the declared trades; "ALL" has neither.
-        const KvTradeInfo *trade = KvRuleLookups::businessTrade(registry, row.at(5));
-        row.insert(6, trade ? trade->trName : QString());
-        row.insert(7, trade ? trade->attribute : QString());
-        row[13] = KvAmount::format(row.at(13).toLongLong());
+        for (int column : std::as_const(columnOf))
+            row << (column < 0 ? QString() : q.value(column).toString());
         KvLandingRule rule;
-        rule.landingType = row.at(0);
-        rule.orgCode = row.at(1);
-        rule.corpCode = row.at(3);
-        rule.trCode = row.at(5);
-        rule.payType = row.at(8);
-        rule.acno = row.at(9);
-        rule.curCode = row.at(10);
-        rule.landingOrgCode = row.at(14);
+        rule.landingType = row.at(at(F::LandingType));
+        rule.orgCode = row.at(at(F::OrgCode));
+        rule.corpCode = row.at(at(F::VltCorpNo));
+        rule.trCode = row.at(trCode);
+        rule.payType = row.at(at(F::PayType));
+        rule.acno = row.at(at(F::Acno));
+        rule.curCode = row.at(at(F::CurCode));
+        rule.landingOrgCode = row.at(at(F::LandingOrgCode));
         const QString key = rule.key();
         if (ofBatch && !batchKeys.contains(key))
             continue;
+        // Trade name and attribute come from the declared trades; "ALL" has neither.
+        const KvTradeInfo *trade = KvRuleLookups::businessTrade(registry, row.at(trCode));
+        row[trName] = trade ? trade->trName : QString();
+        row[attribute] = trade ? trade->attribute : QString();
+        row[amt] = KvAmount::format(q.value(centsColumn).toLongLong());
         const auto batch = waiting.constFind(key);
-        row << (batch == waiting.constEnd() ? QString() : batch->serialNo);
+        row[waitSerialNo] = batch == waiting.constEnd() ? QString() : batch->serialNo;
         rows.add(row);
         ++answered;
     }

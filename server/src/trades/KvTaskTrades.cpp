@@ -179,7 +179,7 @@ KvLandingDeciders requireDeciders(KvTradeContext &ctx, const KvLandingTask &task
         kvFail(KvRet::Invalid, QStringLiteral("审批人数不能为空"));
     bool ok = false;
     who.authNum = num.toInt(&ok);
-    if (task.authMode == KvLanding::ByNamedTellers) {
+    if (task.authMode == KvRuleContract::AuthMode::ByNamedTellers) {
         if (named == 0)
             kvFail(KvRet::Invalid, QStringLiteral("指定柜员模式至少需要一名指定柜员"));
         if (!ok || who.authNum != named)
@@ -238,7 +238,7 @@ void applyReassignment(const KvApproval &approval)
     QStringList passed;
     QSqlQuery p = db.exec(QStringLiteral("SELECT teller_no FROM landing_decisions WHERE task_serial_no = ?"
                                          " AND task_tr_acdt = ? AND effective = 1 AND deal_flag = ?"),
-                          {task.serialNo, task.trAcdt, KvLandingTasks::Pass});
+                          {task.serialNo, task.trAcdt, KvLandingContract::Deal::Pass});
     while (p.next())
         passed << p.value(0).toString();
     if (KvLanding::complete(task.deciders(), passed)) {
