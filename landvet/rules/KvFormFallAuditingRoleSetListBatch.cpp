@@ -269,13 +269,22 @@ void TfrmFallAuditingRoleSetList::writeRowFromRecord(int row, bool whole)
     set(colUserName3, r.FallUserName3);
 }
 
-bool TfrmFallAuditingRoleSetList::refuseBankRule(int row)
+bool TfrmFallAuditingRoleSetList::refuseMark(int row)
 {
     // The server refuses such a line too; here the user learns it before typing anything.
-    if (FScope->platformUser() || grdList->Cell(colSetByCode, row) != KvRuleContract::SetByBank)
-        return false;
-    KvMessageInformation(QStringLiteral("该规则由银行设置，企业不能修改或删除"), 0, false);
-    return true;
+    if (!FScope->platformUser() && grdList->Cell(colSetByCode, row) == KvRuleContract::SetByBank) {
+        KvMessageInformation(QStringLiteral("该规则由银行设置，企业不能修改或删除"), 0, false);
+        return true;
+    }
+    // The batch being changed here may of course touch its own rules again.
+    const QString waiting = grdList->Cell(colWaitSerialNo, row);
+    if (!waiting.isEmpty() && !(FActionKind == KvActionKind::Change && waiting == FTradeSerialInfo.SerialNo)) {
+        KvMessageInformation(
+            QStringLiteral("该规则已在待审批的规则批次（流水号%1）中，请待该批次审批或撤销后再修改或删除").arg(waiting),
+            0, false);
+        return true;
+    }
+    return false;
 }
 
 bool TfrmFallAuditingRoleSetList::refuseDuplicate(const TFallAuditingInfo &r)
@@ -329,7 +338,7 @@ void TfrmFallAuditingRoleSetList::ExecEditClick()
         KvMessageInformation(QStringLiteral("请先选择需要修改的记录！"), 0, false);
         return;
     }
-    if (refuseBankRule(row))
+    if (refuseMark(row))
         return;
     if (PackRecord() < 0)
         return;
@@ -354,7 +363,7 @@ void TfrmFallAuditingRoleSetList::ExecDeleteClick()
         KvMessageInformation(QStringLiteral("请先选择需要删除的记录！"), 0, false);
         return;
     }
-    if (refuseBankRule(row))
+    if (refuseMark(row))
         return;
     if (KvMessageQuestion(QStringLiteral("您确定要删除当前记录吗？"), 256, 3) == KV_ID_NO)
         return;

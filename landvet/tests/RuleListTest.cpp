@@ -403,6 +403,8 @@ TEST_F(RuleList, TheGridsColumnsAreCaptionedAndBoundInThisOrder)
     ASSERT_NE(screen, nullptr);
     const QStringList expected = {
         "colControlFlag|操作|",
+        "colWaitSerialNo|待审批批次|wait_serial_no",
+        "colInForce|现行规则（审批前）|IN_FORCE",
         "colFallTypeCode|落地维度代码|LUODI_TYPE",
         "colFallType|落地维度|LUODI_TYPE",
         "colOrgCode|机构代码|ORG_CODE",
@@ -738,7 +740,11 @@ TEST_F(RuleList, ACompanyUserSeesWhoSetEachRuleAndCannotMarkTheBanksForChangeOrD
     own.tr_code = "300002";
     own.tr_name = "行内转账";
     own.set_by = "1";
-    TfrmFallAuditingRoleSetList *screen = ShowQueried({RuleRow(), own});
+    RuleRow organisation; // the bank's rule for every company of the organisation
+    organisation.luodi_type = "0";
+    organisation.vlt_corp_no = "ALL";
+    organisation.tr_code = "ALL";
+    TfrmFallAuditingRoleSetList *screen = ShowQueried({RuleRow(), own, organisation});
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->colSetByName->Header(), QStringLiteral("设置方"));
     EXPECT_TRUE(screen->colSetByName->Visible());
@@ -755,18 +761,68 @@ TEST_F(RuleList, ACompanyUserSeesWhoSetEachRuleAndCannotMarkTheBanksForChangeOrD
         ++dialogs;
         return KV_MR_OK;
     });
-    screen->grdList->SelectRow(0);
-    screen->tbnEdit->click();
-    Q_EMIT screen->grdList->OnDblClick();
-    screen->tbnDelete->click();
+    for (int bankRow : {0, 2}) {
+        screen->grdList->SelectRow(bankRow);
+        screen->tbnEdit->click();
+        Q_EMIT screen->grdList->OnDblClick();
+        screen->tbnDelete->click();
+    }
     EXPECT_EQ(dialogs, 0);
-    EXPECT_EQ(host.messageTexts(), QStringList(3, QStringLiteral("该规则由银行设置，企业不能修改或删除")));
-    EXPECT_EQ(Marks(screen), QStringList({"-1", "33"}));
+    EXPECT_EQ(host.messageTexts(), QStringList(6, QStringLiteral("该规则由银行设置，企业不能修改或删除")));
+    EXPECT_EQ(Marks(screen), QStringList({"-1", "33", "-1"}));
 
     // A rule it adds is its own.
     ConfirmRule(NewRule());
     screen->tbnAdd->click();
-    EXPECT_EQ(Cell(screen, "colSetByName", 2), QStringLiteral("本企业"));
+    EXPECT_EQ(Cell(screen, "colSetByName", 3), QStringLiteral("本企业"));
+}
+
+TEST_F(RuleList, ARuleAnotherBatchIsOnItsWayToChangeIsMarkedAndCannotBeMarkedAgain)
+{
+    RuleRow waiting;
+    waiting.wait_serial_no = "0000000080";
+    RuleRow free;
+    free.tr_code = "300002";
+    TfrmFallAuditingRoleSetList *screen = ShowQueried({waiting, free});
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(Cell(screen, "colWaitSerialNo", 0), QStringLiteral("0000000080"));
+    EXPECT_TRUE(screen->colWaitSerialNo->Visible());
+    int dialogs = 0;
+    DriveDialog([&](TfrmFallAuditingRoleSetEdit *) {
+        ++dialogs;
+        return KV_MR_CANCEL;
+    });
+    host.answerQuestions({KV_ID_YES, KV_ID_YES});
+    screen->grdList->SelectRow(0);
+    screen->tbnEdit->click();
+    screen->tbnDelete->click();
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(host.messageTexts(),
+              QStringList(2,
+                          QStringLiteral("该规则已在待审批的规则批次（流水号0000000080）中，"
+                                         "请待该批次审批或撤销后再修改或删除")));
+    screen->grdList->SelectRow(1);
+    screen->tbnDelete->click();
+    EXPECT_EQ(Marks(screen), QStringList({"-1", "33"}));
+}
+
+TEST_F(RuleList, AQueryAnswerCutShortIsSaidAboveTheGridWithHowToNarrowIt)
+{
+    TfrmFallAuditingRoleSetList *screen = Show(QStringLiteral("100321"));
+    ASSERT_NE(screen, nullptr);
+    KvScriptedAnswer cut = RulesAnswer({RuleRow()});
+    cut.body = {{"total_cnt", "12000"}, {"truncated", "1"}};
+    host.queueAnswer(QStringLiteral("100320"), cut);
+    screen->tbnQuery->click();
+    EXPECT_TRUE(screen->lblTruncated->isVisibleTo(screen));
+    EXPECT_EQ(screen->lblTruncated->text(),
+              QStringLiteral("符合条件的规则共12000条，只列出前1条；查重、打印和导出也只含列出的规则。"
+                             "请增加查询条件（如机构、企业、交易码）缩小范围。"));
+    KvScriptedAnswer whole = RulesAnswer({RuleRow()});
+    whole.body = {{"total_cnt", "1"}, {"truncated", "0"}};
+    host.queueAnswer(QStringLiteral("100320"), whole);
+    screen->tbnQuery->click();
+    EXPECT_FALSE(screen->lblTruncated->isVisibleTo(screen));
 }
 
 TEST_F(RuleList, TheBankSeesTheCompanysOwnRulesAndMayChangeThem)
@@ -1231,6 +1287,92 @@ TEST_F(RuleList, ACheckedBatchIsTheDataFileItShows)
         delete screen.data();
     }
     EXPECT_FALSE(QFile::exists(host.tempFolder() + QStringLiteral("B0001.dat"))); // read, not kept
+}
+
+TEST_F(RuleList, TheStepsOfABatchShowEachRuleInForceBesideItsChange)
+{
+    // A change (600,000.00 / by count 2) of the rule in force (1,000,000.00 / two named
+    // tellers), a deletion and an addition.
+    StoreScreenData(
+        QByteArrayLiteral("<form name=\"frmFallAuditingRoleSetList\"><control name=\"grdList\" kind=\"grid\">"
+                          "<row><cell col=\"colControlFlag\">32</cell><cell col=\"colFallTypeCode\">1</cell>"
+                          "<cell col=\"colOrgCode\">0101</cell><cell col=\"colCorpCode\">10000001</cell>"
+                          "<cell col=\"colAccNo\">全部</cell><cell col=\"colCurrCode\">全部</cell>"
+                          "<cell col=\"colTradeCode\">300001</cell><cell col=\"colTransferTypeCode\">2</cell>"
+                          "<cell col=\"colAmount\">600000.00</cell><cell col=\"colStartAmount\">600,000.00</cell>"
+                          "<cell col=\"colFallOrganCode\">0101</cell><cell col=\"colActionModeCode\">1</cell>"
+                          "<cell col=\"colActionCount\">2</cell></row>"
+                          "<row><cell col=\"colControlFlag\">33</cell><cell col=\"colFallTypeCode\">0</cell>"
+                          "<cell col=\"colOrgCode\">0201</cell><cell col=\"colCorpCode\">ALL</cell>"
+                          "<cell col=\"colAccNo\">全部</cell><cell col=\"colCurrCode\">全部</cell>"
+                          "<cell col=\"colTradeCode\">全部</cell><cell col=\"colTransferTypeCode\">0</cell>"
+                          "<cell col=\"colAmount\">10000000.00</cell><cell col=\"colFallOrganCode\">0201</cell>"
+                          "<cell col=\"colActionModeCode\">1</cell><cell col=\"colActionCount\">1</cell></row>"
+                          "<row><cell col=\"colControlFlag\">31</cell><cell col=\"colFallTypeCode\">1</cell>"
+                          "<cell col=\"colOrgCode\">0101</cell><cell col=\"colCorpCode\">10000001</cell>"
+                          "<cell col=\"colAccNo\">全部</cell><cell col=\"colCurrCode\">全部</cell>"
+                          "<cell col=\"colTradeCode\">300002</cell><cell col=\"colTransferTypeCode\">0</cell>"
+                          "<cell col=\"colAmount\">100.00</cell><cell col=\"colFallOrganCode\">0101</cell>"
+                          "<cell col=\"colActionModeCode\">1</cell><cell col=\"colActionCount\">1</cell></row>"
+                          "</control></form>"));
+    KvScriptedAnswer stored;
+    stored.body = {{"tr_code", "100321"}, {"corp_code", serial.CorpCode}};
+    stored.fields = {"name", "value"};
+    stored.rows = {{"file_name", "B0002.dat"}, {"field_num", "15"}, {"record_num", "3"}};
+    host.serverFiles.insert(serial.CorpCode + QStringLiteral("/B0002.dat"),
+                            "OP_FLAG|LUODI_TYPE|ORG_CODE|VLT_CORP_NO|ACNO|CUR_CODE|TR_CODE|PAY_TYPE|AMT|"
+                            "LUODI_ORGCODE|AUTH_MODE|AUTH_NUM|AUTH_USERNO1|AUTH_USERNO2|AUTH_USERNO3|\r\n"
+                            "2|1|0101|10000001|ALL|AL|300001|2|600000.00|0101|1|2||||\r\n"
+                            "1|0|0201|ALL|ALL|AL|ALL|0|10000000.00|0201|1|1||||\r\n"
+                            "0|1|0101|10000001|ALL|AL|300002|0|100.00|0101|1|1||||\r\n");
+    RuleRow deleted;
+    deleted.luodi_type = "0";
+    deleted.org_code = "0201";
+    deleted.vlt_corp_no = "ALL";
+    deleted.tr_code = "ALL";
+    deleted.pay_type = "0";
+    deleted.amt = "10000000.00";
+    deleted.luodi_orgcode = "0201";
+    deleted.auth_mode = "1";
+    deleted.auth_num = "1";
+    deleted.auth_userno1 = deleted.auth_username1 = deleted.auth_userno2 = deleted.auth_username2 = "";
+
+    struct Case
+    {
+        const char *what;
+        bool fails;
+        QStringList shown;
+    } cases[] = {
+        {"read",
+         false,
+         {"起始金额1,000,000.00、指定柜员、操作人数2、柜员郑柜员/钱柜员", "起始金额10,000,000.00、按人数、操作人数1",
+          "无（本次新增）"}},
+        {"not read", true, QStringList(3, QStringLiteral("无法读取（通讯失败）"))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        host.queueAnswer(QStringLiteral("900013"), stored);
+        if (c.fails)
+            host.queueFailure(QStringLiteral("100320"), QStringLiteral("通讯失败"), QString());
+        else
+            host.queueAnswer(QStringLiteral("100320"), RulesAnswer({RuleRow(), deleted}));
+        host.requests.clear();
+        host.messages.clear();
+        QPointer<TfrmFallAuditingRoleSetList> screen = Show(QStringLiteral("100322"));
+        ASSERT_FALSE(screen.isNull());
+        EXPECT_TRUE(host.messages.isEmpty()) << host.messageTexts().join('|').toStdString();
+        EXPECT_TRUE(screen->colInForce->Visible());
+        QStringList shown;
+        for (int row = 0; row < screen->grdList->RowCount(); ++row)
+            shown << Cell(screen, "colInForce", row);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(Marks(screen), QStringList({"32", "33", "31"}));
+        const auto asked = std::find_if(host.requests.begin(), host.requests.end(),
+                                        [](const auto &r) { return r.trCode == QLatin1String("100320"); });
+        ASSERT_NE(asked, host.requests.end());
+        EXPECT_EQ(Body(*asked), QStringLiteral("serial_no=%1;tr_acdt=%2").arg(serial.SerialNo, serial.TradeDate));
+        delete screen.data();
+    }
 }
 
 TEST_F(RuleList, ABatchThatCannotBeRestoredIsReported)
