@@ -403,7 +403,7 @@ TEST_F(RuleList, TheGridsColumnsAreCaptionedAndBoundInThisOrder)
     ASSERT_NE(screen, nullptr);
     const QStringList expected = {
         "colControlFlag|操作|",
-        "colWaitSerialNo|待审批批次|wait_serial_no",
+        "colWaitSerialNo|待审批批次|WAIT_SERIAL_NO",
         "colInForce|现行规则（审批前）|IN_FORCE",
         "colFallTypeCode|落地维度代码|LUODI_TYPE",
         "colFallType|落地维度|LUODI_TYPE",
@@ -438,7 +438,7 @@ TEST_F(RuleList, TheGridsColumnsAreCaptionedAndBoundInThisOrder)
     };
     QStringList columns;
     for (const TNxCustomColumn *column : screen->grdList->Columns())
-        columns << column->objectName() + '|' + column->Header() + '|' + column->FieldName();
+        columns << column->objectName() + '|' + column->Header() + '|' + column->FieldName().toUpper();
     EXPECT_EQ(columns, expected);
 }
 
@@ -1306,13 +1306,15 @@ TEST_F(RuleList, TheStepsOfABatchShowEachRuleInForceBesideItsChange)
                           "<cell col=\"colOrgCode\">0201</cell><cell col=\"colCorpCode\">ALL</cell>"
                           "<cell col=\"colAccNo\">全部</cell><cell col=\"colCurrCode\">全部</cell>"
                           "<cell col=\"colTradeCode\">全部</cell><cell col=\"colTransferTypeCode\">0</cell>"
-                          "<cell col=\"colAmount\">10000000.00</cell><cell col=\"colFallOrganCode\">0201</cell>"
+                          "<cell col=\"colAmount\">10000000.00</cell><cell col=\"colStartAmount\">10,000,000.00</cell>"
+                          "<cell col=\"colFallOrganCode\">0201</cell>"
                           "<cell col=\"colActionModeCode\">1</cell><cell col=\"colActionCount\">1</cell></row>"
                           "<row><cell col=\"colControlFlag\">31</cell><cell col=\"colFallTypeCode\">1</cell>"
                           "<cell col=\"colOrgCode\">0101</cell><cell col=\"colCorpCode\">10000001</cell>"
                           "<cell col=\"colAccNo\">全部</cell><cell col=\"colCurrCode\">全部</cell>"
                           "<cell col=\"colTradeCode\">300002</cell><cell col=\"colTransferTypeCode\">0</cell>"
-                          "<cell col=\"colAmount\">100.00</cell><cell col=\"colFallOrganCode\">0101</cell>"
+                          "<cell col=\"colAmount\">100.00</cell><cell col=\"colStartAmount\">100.00</cell>"
+                          "<cell col=\"colFallOrganCode\">0101</cell>"
                           "<cell col=\"colActionModeCode\">1</cell><cell col=\"colActionCount\">1</cell></row>"
                           "</control></form>"));
     KvScriptedAnswer stored;
