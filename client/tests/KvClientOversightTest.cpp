@@ -22,16 +22,6 @@ T *control(QWidget *form, const char *name)
     return found;
 }
 
-// With KV_SCREENSHOT_DIR set, keeps the window as the user sees it there (the README's
-// screenshots of these windows are taken so).
-void keepScreenshot(QWidget *window, const char *name)
-{
-    const QString folder = qEnvironmentVariable("KV_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        return;
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(window->grab().save(folder + QLatin1Char('/') + QLatin1String(name), "PNG")) << name;
-}
 
 double columnSum(TNextGrid *grid, const char *column)
 {
