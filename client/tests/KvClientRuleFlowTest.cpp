@@ -272,13 +272,17 @@ TEST_F(RuleFlowTest, BatchMadeCheckedAndApprovedIsInForceExactly)
                 auto *grid = control<TNextGrid>(screen, "grdList");
                 const TNxCustomColumn *inForce = grid->ColumnByName(QStringLiteral("colInForce"));
                 ASSERT_TRUE(inForce && inForce->Visible());
+                const TNxCustomColumn *change = grid->ColumnByName(QStringLiteral("colChange"));
                 QStringList shown;
                 for (int row = 0; row < grid->RowCount(); ++row)
-                    shown << grid->Cell(grid->ColumnByName(QStringLiteral("colStartAmount")), row) + QLatin1Char('|')
+                    shown << grid->Cell(change, row).section(QStringLiteral("、"), 0, 0) + QLatin1Char('|')
                             + grid->Cell(inForce, row).section(QStringLiteral("、"), 0, 0);
                 shown.sort();
-                EXPECT_EQ(shown, QStringList({"250,000.00|无（本次新增）", "3,500,000.00|起始金额3,000,000.00",
-                                              "80,000.00|无（本次新增）", "800,000.00|起始金额800,000.00"}));
+                EXPECT_EQ(
+                    shown,
+                    QStringList({"删除|起始金额800,000.00", "起始金额250,000.00|无（本次新增）",
+                                 "起始金额3,500,000.00|起始金额3,000,000.00", "起始金额80,000.00|无（本次新增）"}));
+                screen->window()->resize(1280, 480);
                 keepScreenshot(screen->window(), "rule-check-screen.png");
             });
     login(QStringLiteral("P003"));

@@ -93,7 +93,8 @@ const KvGridColumn<L> kColumns[] = {
     // Beside the mark: a batch on its way that touches the rule, and in the steps of a batch
     // the rule as it is in force now.
     {&L::colWaitSerialNo, "colWaitSerialNo", K::Text, "待审批批次", R::WaitSerialNo, Shown::Yes, 110, nullptr},
-    {&L::colInForce, "colInForce", K::Text, "现行规则（审批前）", "IN_FORCE", Shown::Hidden, 420, nullptr},
+    {&L::colInForce, "colInForce", K::Text, "现行规则（审批前）", "IN_FORCE", Shown::Hidden, 380, nullptr},
+    {&L::colChange, "colChange", K::Text, "本次变更", "THIS_CHANGE", Shown::Hidden, 380, nullptr},
     {&L::colFallTypeCode, "colFallTypeCode", K::Text, "落地维度代码", R::LandingType, Shown::Never, 0, nullptr},
     {&L::colFallType, "colFallType", K::Text, "落地维度", R::LandingType, Shown::Yes, 100, "2020", nullptr,
      Qt::Alignment(), TNxCustomColumn::FooterType::Count, "记录数："},
@@ -399,6 +400,9 @@ QString TfrmFallAuditingRoleSetList::StartupSteps(const KvStartup &setup)
         break;
     default:
         closeConditions();
+        // A stored batch's rows were listed before it was submitted: who else was waiting then
+        // says nothing now.
+        colWaitSerialNo->setVisible(false);
         // The steps of a batch show each rule as it is in force beside what the batch makes it.
         if (setup.Kind == KvActionKind::Check || setup.Kind == KvActionKind::Approve
             || setup.Kind == KvActionKind::View)

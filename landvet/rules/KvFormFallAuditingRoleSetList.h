@@ -96,6 +96,7 @@ public:
     // (the steps of a batch).
     TNxCustomColumn *colWaitSerialNo = nullptr;
     TNxCustomColumn *colInForce = nullptr;
+    TNxCustomColumn *colChange = nullptr; // what the batch makes of the rule, beside colInForce
     // Above the grid: says that the query answered only part of what matches.
     QLabel *lblTruncated = nullptr;
 

@@ -28,33 +28,56 @@ QString storedKey(const QStringList &codes)
     return key.join(QLatin1Char('\n'));
 }
 
-// What a rule in force says that a batch may change: its start amount (where its trade has
-// one), the operation mode, the count and the named tellers.
+// What a batch may change of a rule, as one text: its start amount (empty where its trade has
+// none), the operation mode's text, the count and the named tellers.
+QString ruleSummary(const QString &startAmount, const QString &mode, const QString &count, const QStringList &tellers)
+{
+    QStringList parts;
+    if (!startAmount.isEmpty())
+        parts << QStringLiteral("起始金额") + startAmount;
+    parts << mode << QStringLiteral("操作人数%1").arg(count);
+    QStringList named;
+    for (const QString &teller : tellers) {
+        if (!teller.isEmpty())
+            named << teller;
+    }
+    if (!named.isEmpty())
+        parts << QStringLiteral("柜员") + named.join(QLatin1Char('/'));
+    return parts.join(QStringLiteral("、"));
+}
+
+// A rule in force as the server answers it.
 QString inForceText(const TKvStrQuery &rows, int row)
 {
     auto field = [&](const char *name) { return rows.GetFieldValue(QLatin1String(name), row); };
-    QStringList parts;
+    auto teller = [&](const char *code, const char *name) { return field(name).isEmpty() ? field(code) : field(name); };
     const QString attribute = field(R::Attribute).leftJustified(16, QLatin1Char('0'));
-    if (attribute.at(9) == QLatin1Char('0'))
-        parts << QStringLiteral("起始金额")
-                + KvComponents::formatNumber(KvNumbericTextToFloat(field(R::Amt)), QStringLiteral(",0.00"));
-    parts << KvGetPubCodeText(QStringLiteral("2022"), field(R::AuthMode));
-    parts << QStringLiteral("操作人数%1").arg(field(R::AuthNum));
-    QStringList tellers;
-    for (const auto &[code, name] : {std::pair{R::AuthUserNo1, R::AuthUserName1}, std::pair{R::AuthUserNo2, R::AuthUserName2},
-                                     std::pair{R::AuthUserNo3, R::AuthUserName3}}) {
-        if (!field(code).isEmpty())
-            tellers << (field(name).isEmpty() ? field(code) : field(name));
-    }
-    if (!tellers.isEmpty())
-        parts << QStringLiteral("柜员") + tellers.join(QLatin1Char('/'));
-    return parts.join(QStringLiteral("、"));
+    const QString amount = attribute.at(9) == QLatin1Char('0')
+        ? KvComponents::formatNumber(KvNumbericTextToFloat(field(R::Amt)), QStringLiteral(",0.00"))
+        : QString();
+    return ruleSummary(amount, KvGetPubCodeText(QStringLiteral("2022"), field(R::AuthMode)), field(R::AuthNum),
+                       {teller(R::AuthUserNo1, R::AuthUserName1), teller(R::AuthUserNo2, R::AuthUserName2),
+                        teller(R::AuthUserNo3, R::AuthUserName3)});
 }
 } // namespace
 
 void TfrmFallAuditingRoleSetList::ShowRulesInForce()
 {
     colInForce->setVisible(true);
+    colChange->setVisible(true);
+    // What the batch makes of each rule, beside it.
+    for (int row = 0; row < grdList->RowCount(); ++row) {
+        auto cell = [&](const TNxCustomColumn *column) { return grdList->Cell(column, row); };
+        auto teller = [&](const TNxCustomColumn *code, const TNxCustomColumn *name) {
+            return cell(name).isEmpty() ? cell(code) : cell(name);
+        };
+        grdList->SetCell(colChange, row,
+                         RowMark(row) == KvRowMark::Deleted
+                             ? QStringLiteral("删除")
+                             : ruleSummary(cell(colStartAmount), cell(colActionModeName), cell(colActionCount),
+                                           {teller(colUserCode1, colUserName1), teller(colUserCode2, colUserName2),
+                                            teller(colUserCode3, colUserName3)}));
+    }
     // A document of its own: the screen's holds the transaction's step.
     TKvXMLDoc doc;
     TKvStrQuery rows;
@@ -80,14 +103,15 @@ void TfrmFallAuditingRoleSetList::ShowRulesInForce()
     }
     for (int row = 0; row < grdList->RowCount(); ++row) {
         auto cell = [&](const TNxCustomColumn *column) { return grdList->Cell(column, row); };
-        const auto found = inForce.constFind(storedKey({cell(colFallTypeCode), cell(colOrgCode), cell(colCorpCode),
-                                                        cell(colAccNo), cell(colCurrCode), cell(colTradeCode),
-                                                        cell(colTransferTypeCode), cell(colFallOrganCode)}));
+        const auto found = inForce.constFind(
+            storedKey({cell(colFallTypeCode), cell(colOrgCode), cell(colCorpCode), cell(colAccNo), cell(colCurrCode),
+                       cell(colTradeCode), cell(colTransferTypeCode), cell(colFallOrganCode)}));
         QString shown;
         if (found != inForce.constEnd())
             shown = inForceText(rows, *found);
         else
-            shown = RowMark(row) == KvRowMark::Added ? QStringLiteral("无（本次新增）") : QStringLiteral("现行无此规则");
+            shown = RowMark(row) == KvRowMark::Added ? QStringLiteral("无（本次新增）")
+                                                     : QStringLiteral("现行无此规则");
         grdList->SetCell(colInForce, row, shown);
     }
 }

@@ -405,6 +405,7 @@ TEST_F(RuleList, TheGridsColumnsAreCaptionedAndBoundInThisOrder)
         "colControlFlag|操作|",
         "colWaitSerialNo|待审批批次|WAIT_SERIAL_NO",
         "colInForce|现行规则（审批前）|IN_FORCE",
+        "colChange|本次变更|THIS_CHANGE",
         "colFallTypeCode|落地维度代码|LUODI_TYPE",
         "colFallType|落地维度|LUODI_TYPE",
         "colOrgCode|机构代码|ORG_CODE",
@@ -1301,7 +1302,7 @@ TEST_F(RuleList, TheStepsOfABatchShowEachRuleInForceBesideItsChange)
                           "<cell col=\"colTradeCode\">300001</cell><cell col=\"colTransferTypeCode\">2</cell>"
                           "<cell col=\"colAmount\">600000.00</cell><cell col=\"colStartAmount\">600,000.00</cell>"
                           "<cell col=\"colFallOrganCode\">0101</cell><cell col=\"colActionModeCode\">1</cell>"
-                          "<cell col=\"colActionCount\">2</cell></row>"
+                          "<cell col=\"colActionModeName\">按人数</cell><cell col=\"colActionCount\">2</cell></row>"
                           "<row><cell col=\"colControlFlag\">33</cell><cell col=\"colFallTypeCode\">0</cell>"
                           "<cell col=\"colOrgCode\">0201</cell><cell col=\"colCorpCode\">ALL</cell>"
                           "<cell col=\"colAccNo\">全部</cell><cell col=\"colCurrCode\">全部</cell>"
@@ -1315,7 +1316,8 @@ TEST_F(RuleList, TheStepsOfABatchShowEachRuleInForceBesideItsChange)
                           "<cell col=\"colTradeCode\">300002</cell><cell col=\"colTransferTypeCode\">0</cell>"
                           "<cell col=\"colAmount\">100.00</cell><cell col=\"colStartAmount\">100.00</cell>"
                           "<cell col=\"colFallOrganCode\">0101</cell>"
-                          "<cell col=\"colActionModeCode\">1</cell><cell col=\"colActionCount\">1</cell></row>"
+                          "<cell col=\"colActionModeCode\">1</cell><cell col=\"colActionModeName\">按人数</cell>"
+                          "<cell col=\"colActionCount\">1</cell></row>"
                           "</control></form>"));
     KvScriptedAnswer stored;
     stored.body = {{"tr_code", "100321"}, {"corp_code", serial.CorpCode}};
@@ -1364,10 +1366,14 @@ TEST_F(RuleList, TheStepsOfABatchShowEachRuleInForceBesideItsChange)
         ASSERT_FALSE(screen.isNull());
         EXPECT_TRUE(host.messages.isEmpty()) << host.messageTexts().join('|').toStdString();
         EXPECT_TRUE(screen->colInForce->Visible());
-        QStringList shown;
-        for (int row = 0; row < screen->grdList->RowCount(); ++row)
+        QStringList shown, changes;
+        for (int row = 0; row < screen->grdList->RowCount(); ++row) {
             shown << Cell(screen, "colInForce", row);
+            changes << Cell(screen, "colChange", row);
+        }
         EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(changes,
+                  QStringList({"起始金额600,000.00、按人数、操作人数2", "删除", "起始金额100.00、按人数、操作人数1"}));
         EXPECT_EQ(Marks(screen), QStringList({"32", "33", "31"}));
         const auto asked = std::find_if(host.requests.begin(), host.requests.end(),
                                         [](const auto &r) { return r.trCode == QLatin1String("100320"); });
