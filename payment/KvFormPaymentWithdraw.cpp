@@ -4,49 +4,26 @@
 #include "KvFlowStartup.h"
 #include "KvPublic.h"
 #include "KvScreenKit.h"
-#include "TKvXMLDoc.h"
-#include "TRzDateEdit.h"
-#include "TRzEdit.h"
-#include "TRzMemo.h"
 
 QPointer<TfrmPaymentWithdraw> frmPaymentWithdraw;
 
 namespace {
-
 using B = KvButton;
-namespace C = KvLandingTaskContract;
-
-// The reason travels as one line.
-QString reasonLine(const TRzMemo *memo)
-{
-    return memo->toPlainText().simplified();
-}
-
 } // namespace
 
 TfrmPaymentWithdraw::TfrmPaymentWithdraw(const TModuleInfo &info, TActionKind kind, QWidget *parent)
-    : TfrmDockTradeModuleBase(info, kind, parent)
+    : TfrmDockTradeModuleBase(info, kind, parent),
+      FRequest(
+          KvControlPlacer(
+              pnlData, {.Height = 25, .EnterMovesFocus = true, .ReadOnly = true, .RefusedChars = KvRefusedChars::Edit}),
+          109, 10, 80, QStringLiteral("撤回原因："), info, kind),
+      edtSerialNo(FRequest.edtSerialNo), dteTradeDate(FRequest.dteTradeDate), mmoReason(FRequest.mmoReason)
 {
     setObjectName(QStringLiteral("frmPaymentWithdraw"));
     setWindowTitle(QStringLiteral("落地支付撤回"));
     SetToolButtonsVisible(B::Add | B::Edit | B::Delete | B::Print | B::Display | B::Export | B::Import, false);
     SetToolButtonsVisible(B::Undo | B::Abort | B::Flow, true);
-
-    const KvControlPlacer place(
-        pnlData, {.Height = 25, .EnterMovesFocus = true, .ReadOnly = true, .RefusedChars = KvRefusedChars::Edit});
-    edtSerialNo = place.add<TRzEdit>("edtSerialNo", QStringLiteral("支付流水号："), 109, 10, 150);
-    dteTradeDate = place.add<TRzDateEdit>("dteTradeDate", QStringLiteral("支付会计日期："), 109, 45, 150);
-    mmoReason = place.add<TRzMemo>("mmoReason", QStringLiteral("撤回原因："), 109, 80, 420, 60);
-    edtSerialNo->setMaxLength(20);
-    mmoReason->setMaxLength(200);
-    connect(edtSerialNo, &TRzEdit::textChanged, this, &TfrmPaymentWithdraw::CustomOnChange);
-    connect(dteTradeDate, &TRzEdit::textChanged, this, &TfrmPaymentWithdraw::CustomOnChange);
-    connect(mmoReason, &TRzMemo::OnChange, this, &TfrmPaymentWithdraw::CustomOnChange);
-    // Opened from the payment's view: that payment.
-    if (kind == KvActionKind::New && info.TradeSerialInfo) {
-        edtSerialNo->setText(info.TradeSerialInfo->SerialNo);
-        dteTradeDate->setDate(QDate::fromString(info.TradeSerialInfo->TradeDate, QStringLiteral("yyyyMMdd")));
-    }
+    FRequest.onChange(this, [this] { CustomOnChange(); });
 }
 
 TfrmPaymentWithdraw::~TfrmPaymentWithdraw() = default;
@@ -59,12 +36,7 @@ KvStartupTable TfrmPaymentWithdraw::StartupTable() const
 
 void TfrmPaymentWithdraw::SetFieldsEditable()
 {
-    // A change keeps the payment it names; only the reason is typed again.
-    if (FActionKind == KvActionKind::New) {
-        edtSerialNo->setReadOnly(false);
-        dteTradeDate->setReadOnly(false);
-    }
-    mmoReason->setReadOnly(false);
+    FRequest.setEditable(FActionKind);
 }
 
 void TfrmPaymentWithdraw::CustomOnChange()
@@ -74,29 +46,17 @@ void TfrmPaymentWithdraw::CustomOnChange()
 
 bool TfrmPaymentWithdraw::CheckData()
 {
-    if (edtSerialNo->text().trimmed().isEmpty())
-        return KvNotice(QStringLiteral("支付流水号不能为空！"), edtSerialNo);
-    if (!dteTradeDate->Date().isValid())
-        return KvNotice(QStringLiteral("支付会计日期不能为空！"), dteTradeDate);
-    if (reasonLine(mmoReason).isEmpty())
-        return KvNotice(QStringLiteral("撤回原因不能为空！"), mmoReason);
-    return true;
+    return FRequest.check();
 }
 
 void TfrmPaymentWithdraw::AppendSubmitFields(TKvXMLDoc &doc)
 {
-    doc.AppendChildNode(KvSection::Body, C::OldSerialNo, edtSerialNo->text().trimmed());
-    doc.AppendChildNode(KvSection::Body, C::OldTrAcdt, dteTradeDate->Date().toString(QStringLiteral("yyyyMMdd")));
-    doc.AppendChildNode(KvSection::Body, C::Reason, reasonLine(mmoReason));
+    FRequest.appendTo(doc);
 }
 
 TRepVariables TfrmPaymentWithdraw::VoucherVariables()
 {
-    return {
-        {QStringLiteral("SerialNo"), edtSerialNo->text().trimmed()},
-        {QStringLiteral("TradeDate"), dteTradeDate->text()},
-        {QStringLiteral("Reason"), reasonLine(mmoReason)},
-    };
+    return FRequest.paymentVariables() << FRequest.reasonVariable();
 }
 
 int LoadPaymentWithdraw(const TModuleInfo &info, TActionKind kind)

@@ -6,13 +6,10 @@
 
 #include "KvBaseForms.h"
 #include "KvLandingTaskContract.h"
+#include "KvScreenKit.h"
 #include "PaymentExport.h"
 
 #include <QPointer>
-
-class TRzDateEdit;
-class TRzEdit;
-class TRzMemo;
 
 class PAYMENT_EXPORT TfrmPaymentWithdraw : public TfrmDockTradeModuleBase
 {
@@ -21,7 +18,8 @@ public:
     TfrmPaymentWithdraw(const TModuleInfo &info, TActionKind kind, QWidget *parent = nullptr);
     ~TfrmPaymentWithdraw() override;
 
-    TRzEdit *edtSerialNo = nullptr; // the payment
+    KvPaymentRequestFields FRequest; // the payment and why it is withdrawn
+    TRzEdit *edtSerialNo = nullptr;
     TRzDateEdit *dteTradeDate = nullptr;
     TRzMemo *mmoReason = nullptr;
 

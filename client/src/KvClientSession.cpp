@@ -178,7 +178,7 @@ bool KvClientSession::loadDictionaries(QString &text, QString &cause)
         text = QStringLiteral("加载交易信息出错：") + text;
         return false;
     }
-    QStringList voucherCodes;
+    QStringList voucherCodes, refusedCodes;
     m_tradeNames.clear();
     m_functions.clear();
     m_rightsKnown = trades.rows.HasField(QStringLiteral("allowed"));
@@ -200,9 +200,12 @@ bool KvClientSession::loadDictionaries(QString &text, QString &cause)
         function.Action = value("action");
         function.OpenedFrom = value("opened_from");
         function.Allowed = !m_rightsKnown || value("allowed") == QLatin1String("1");
+        if (!function.Allowed)
+            refusedCodes << code;
         m_functions.insert(code, function);
     }
     KvDictionary::setVoucherFunctions(voucherCodes);
+    KvDictionary::setRefusedFunctions(refusedCodes);
     return true;
 }
 

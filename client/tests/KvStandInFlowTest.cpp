@@ -1,11 +1,14 @@
 // End to end: a teller names a stand-in on the stand-in screen; the bank's checker and approver
 // pass it from their inbox, each seeing what was submitted; the stand-in then decides the
-// absent teller's task on the in-process server with its demo data.
+// absent teller's task on the in-process server with its demo data. A supervisor reassigns a
+// task chosen in the bank approval list.
 #include "KvClientTestSupport.h"
 
 #include "KvInboxView.h"
+#include "TNextGrid.h"
 #include "TRzDateEdit.h"
 #include "TRzEdit.h"
+#include "TRzMemo.h"
 
 #include <QPointer>
 #include <QToolButton>
@@ -97,4 +100,59 @@ TEST_F(StandInFlowTest, AStandInNamedOnItsScreenIsCheckedApprovedAndHolds)
     ASSERT_GT(last, 0);
     EXPECT_EQ(details.rows.GetFieldValue(QStringLiteral("teller_no"), last), QStringLiteral("T101"));
     EXPECT_EQ(details.rows.GetFieldValue(QStringLiteral("standin_no"), last), QStringLiteral("T103"));
+}
+
+// A supervisor's bank approval list ("100329") lists the tasks waiting at his organisation and
+// opens 改派 on the one selected: the reassignment screen names that task, the supervisor types
+// only who decides and why. A teller's list stays as it was.
+TEST_F(StandInFlowTest, ASupervisorReassignsATaskChosenInTheBankApprovalList)
+{
+    login(QStringLiteral("T101"));
+    ASSERT_EQ(services->openFunction(QStringLiteral("100329")), 0);
+    TfrmModuleBase *decisions = lastScreen();
+    ASSERT_TRUE(decisions);
+    EXPECT_FALSE(decisions->tbnAdd->isVisibleTo(decisions));
+    EXPECT_TRUE(decisions->tbnEdit->isVisibleTo(decisions));
+
+    login(QStringLiteral("S101"));
+    ASSERT_EQ(services->openFunction(QStringLiteral("100329")), 0);
+    TfrmModuleBase *list = lastScreen();
+    ASSERT_TRUE(list && list != decisions);
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n'));
+    EXPECT_EQ(list->tbnAdd->text(), QStringLiteral("改派(&R)"));
+    EXPECT_TRUE(list->tbnAdd->isVisibleTo(list));
+    EXPECT_FALSE(list->tbnEdit->isVisibleTo(list));
+    auto *grid = list->findChild<TNextGrid *>(QStringLiteral("grdList"));
+    ASSERT_TRUE(grid);
+    ASSERT_GT(grid->RowCount(), 1) << "the demo data has tasks waiting at 0101";
+    grid->SelectRow(1);
+    const QString task = grid->Cell(grid->ColumnByName(QStringLiteral("colSerialNo")), 1);
+    const QDate taskDate = grid->CellAsDate(grid->ColumnByName(QStringLiteral("colTradeDate")), 1);
+    list->tbnAdd->click();
+
+    TfrmModuleBase *screen = lastScreen();
+    ASSERT_TRUE(screen && screen != list);
+    EXPECT_EQ(screen->objectName(), QStringLiteral("frmFallReassign"));
+    EXPECT_EQ(screen->findChild<TRzEdit *>(QStringLiteral("edtSerialNo"))->text(), task);
+    EXPECT_EQ(screen->findChild<TRzDateEdit *>(QStringLiteral("dteTradeDate"))->Date(), taskDate);
+    screen->findChild<TRzEdit *>(QStringLiteral("edtAuthNum"))->setText(QStringLiteral("2"));
+    screen->findChild<TRzEdit *>(QStringLiteral("edtAuthUserNo1"))->setText(QStringLiteral("T101"));
+    screen->findChild<TRzEdit *>(QStringLiteral("edtAuthUserNo2"))->setText(QStringLiteral("T103"));
+    screen->findChild<TRzMemo *>(QStringLiteral("mmoReason"))->setPlainText(QStringLiteral("钱柜员休假"));
+    answers = {KV_ID_YES, KV_ID_NO};
+    screen->tbnSubmit->click();
+    ASSERT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n'));
+
+    // The server holds the reassignment of the task chosen.
+    const QString serialNo = screen->FXMLDoc.GetChildNodeText(KvSection::Head, QStringLiteral("serial_no"));
+    const QString trAcdt = screen->FXMLDoc.GetChildNodeText(KvSection::Head, QStringLiteral("tr_acdt"));
+    const KvAnswer stored = trade(QStringLiteral("900013"),
+                                  {{QStringLiteral("serial_no"), serialNo}, {QStringLiteral("tr_acdt"), trAcdt}});
+    QStringList fields;
+    for (int row = 1; row <= stored.rows.RecordCount(); ++row)
+        fields << stored.rows.GetFieldValue(QStringLiteral("name"), row) + QLatin1Char('=')
+                + stored.rows.GetFieldValue(QStringLiteral("value"), row);
+    EXPECT_EQ(stored.doc.GetChildNodeText(KvSection::Body, QStringLiteral("tr_code")), QStringLiteral("100343"));
+    EXPECT_TRUE(fields.contains(QStringLiteral("old_serial_no=") + task)) << fields.join(QLatin1Char(';'));
+    EXPECT_TRUE(fields.contains(QStringLiteral("old_tr_acdt=") + taskDate.toString(QStringLiteral("yyyyMMdd"))));
 }

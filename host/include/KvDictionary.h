@@ -2,8 +2,9 @@
 
 // The host's code dictionaries, filled once by the program after log-in (from the server's
 // dictionary trades) and read by KvGetPubCodeText, KvFillPubCodeToComboBox,
-// KvGetTradeStatName ("13"), KvGetModuleName and KvIsNeedPrintVoucher. Installing the store
-// also makes it the grid columns' dictionary resolver.
+// KvGetTradeStatName ("13"), KvGetModuleName and KvIsNeedPrintVoucher, and the function codes
+// the user's roles open. Installing the store also makes it the grid columns' dictionary
+// resolver.
 //
 // Dictionaries the screens name: "12" currency, "13" transaction status, "97" credit/debit,
 // "2020" landing dimension, "2021" transfer type, "2022" operation mode, "2025" processing
@@ -32,6 +33,12 @@ KVPUBLIC_EXPORT QString moduleName(const QString &tradeCode);
 // Function codes whose transactions print a voucher (whole codes, "542009" or "542009E").
 KVPUBLIC_EXPORT void setVoucherFunctions(const QStringList &funcCodes);
 KVPUBLIC_EXPORT bool needsVoucher(const QString &funcCode);
+
+// Function codes the user's roles do not open, as the server said at log-in. A screen offers
+// a step only where its code opens (the server still decides); every code opens while none
+// are set.
+KVPUBLIC_EXPORT void setRefusedFunctions(const QStringList &funcCodes);
+KVPUBLIC_EXPORT bool allowsFunction(const QString &funcCode);
 
 // Empties every dictionary, name and voucher list.
 KVPUBLIC_EXPORT void clear();

@@ -2,8 +2,10 @@
 
 // What every screen is built from, written once: the characters its edits refuse, captioned
 // controls placed on a panel, a grid's columns as a table, a notice that names a control and
-// takes the focus there, and the code-select edit's reaction switch held off while the screen
-// rewrites the edit. A screen declares its controls and columns as data and calls these:
+// takes the focus there, the code-select edit's reaction switch held off while the screen
+// rewrites the edit, and the fields every request on a landed payment shows (the payment by
+// serial and date, and the reason). A screen declares its controls and columns as data and
+// calls these:
 //
 //   const KvControlPlacer place(pnlCondition, {.Height = 24});
 //   edtSerialNo = place.add<TRzEdit>("edtSerialNo", QStringLiteral("流水号："), 375, 10, 140);
@@ -15,18 +17,24 @@
 //   KvAddGridColumns(grdList, this, kColumns);
 
 #include "KvPublicExport.h"
+#include "KvTypes.h"
 #include "TNxCustomColumn.h"
 
 #include <QElapsedTimer>
 #include <QString>
 
 #include <cstddef>
+#include <functional>
 #include <span>
 #include <utility>
 
 class QWidget;
 class TKvCodeSelect;
+class TKvXMLDoc;
 class TNextGrid;
+class TRzDateEdit;
+class TRzEdit;
+class TRzMemo;
 
 // ---- characters the edits refuse -----------------------------------------------------------
 
@@ -203,4 +211,39 @@ private:
     void breathe();
     QElapsedTimer m_timer;
     unsigned m_count = 0;
+};
+
+// ---- a request on a landed payment ---------------------------------------------------------------
+
+// What every request on a payment waiting at its landing organisation shows beside its own
+// fields: the payment, by serial number (edtSerialNo) and accounting date (dteTradeDate), and
+// the reason given (mmoReason, 420 by 60 pixels, sent as one line). Opened on a payment (a
+// list's row, the payment's view), the request names that payment and nothing is retyped.
+class KVPUBLIC_EXPORT KvPaymentRequestFields
+{
+public:
+    // Places the payment's two fields at `top` and 35 pixels below, the reason at `reasonTop`
+    // under `reasonCaption` ("撤回原因："); fills the payment the screen was opened on.
+    KvPaymentRequestFields(const KvControlPlacer &place, int left, int top, int reasonTop, const QString &reasonCaption,
+                           const TModuleInfo &info, TActionKind kind);
+
+    TRzEdit *edtSerialNo = nullptr;
+    TRzDateEdit *dteTradeDate = nullptr;
+    TRzMemo *mmoReason = nullptr;
+
+    // Calls `changed` on every change of the three fields.
+    void onChange(QObject *context, const std::function<void()> &changed) const;
+    // The user may type the payment of a new request (a change keeps the payment it names),
+    // and the reason.
+    void setEditable(TActionKind kind) const;
+    // A notice naming the first empty field, false; else true.
+    bool check() const;
+    // old_serial_no, old_tr_acdt and the reason (message).
+    void appendTo(TKvXMLDoc &doc) const;
+    // The payment and the reason, each under the caption the screen shows it with.
+    TRepVariables paymentVariables() const;
+    TRepVariable reasonVariable() const;
+
+private:
+    QString reasonLine() const;
 };

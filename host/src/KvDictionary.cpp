@@ -15,6 +15,7 @@ struct Store
     QHash<QString, KvDictionary::Items> dictionaries;
     QHash<QString, QString> moduleNames;
     QSet<QString> voucherFunctions;
+    QSet<QString> refusedFunctions;
 };
 
 Store &store()
@@ -83,6 +84,16 @@ void setVoucherFunctions(const QStringList &funcCodes)
 bool needsVoucher(const QString &funcCode)
 {
     return store().voucherFunctions.contains(funcCode);
+}
+
+void setRefusedFunctions(const QStringList &funcCodes)
+{
+    store().refusedFunctions = QSet<QString>(funcCodes.begin(), funcCodes.end());
+}
+
+bool allowsFunction(const QString &funcCode)
+{
+    return !store().refusedFunctions.contains(funcCode);
 }
 
 void clear()

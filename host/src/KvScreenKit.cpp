@@ -1,10 +1,15 @@
 #include "KvScreenKit.h"
 
 #include "KvBoundLabel.h"
+#include "KvLandingTaskContract.h"
 #include "KvPublic.h"
 #include "TKvCodeSelect.h"
+#include "TKvXMLDoc.h"
 #include "TNextGrid.h"
 #include "TNxColumns.h"
+#include "TRzDateEdit.h"
+#include "TRzEdit.h"
+#include "TRzMemo.h"
 
 #include <QCoreApplication>
 #include <QWidget>
@@ -156,4 +161,71 @@ void KvUiBreather::breathe()
 {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     m_timer.restart();
+}
+
+// ---- a request on a landed payment ---------------------------------------------------------------
+
+KvPaymentRequestFields::KvPaymentRequestFields(const KvControlPlacer &place, int left, int top, int reasonTop,
+                                               const QString &reasonCaption, const TModuleInfo &info, TActionKind kind)
+{
+    edtSerialNo = place.add<TRzEdit>("edtSerialNo", QStringLiteral("支付流水号："), left, top, 150);
+    dteTradeDate = place.add<TRzDateEdit>("dteTradeDate", QStringLiteral("支付会计日期："), left, top + 35, 150);
+    mmoReason = place.add<TRzMemo>("mmoReason", reasonCaption, left, reasonTop, 420, 60);
+    edtSerialNo->setMaxLength(20);
+    mmoReason->setMaxLength(200);
+    if (kind == KvActionKind::New && info.TradeSerialInfo) {
+        edtSerialNo->setText(info.TradeSerialInfo->SerialNo);
+        dteTradeDate->setDate(QDate::fromString(info.TradeSerialInfo->TradeDate, QStringLiteral("yyyyMMdd")));
+    }
+}
+
+void KvPaymentRequestFields::onChange(QObject *context, const std::function<void()> &changed) const
+{
+    for (TRzEdit *edit : {edtSerialNo, static_cast<TRzEdit *>(dteTradeDate)})
+        QObject::connect(edit, &TRzEdit::textChanged, context, changed);
+    QObject::connect(mmoReason, &TRzMemo::OnChange, context, changed);
+}
+
+void KvPaymentRequestFields::setEditable(TActionKind kind) const
+{
+    if (kind == KvActionKind::New) {
+        edtSerialNo->setReadOnly(false);
+        dteTradeDate->setReadOnly(false);
+    }
+    mmoReason->setReadOnly(false);
+}
+
+bool KvPaymentRequestFields::check() const
+{
+    if (edtSerialNo->text().trimmed().isEmpty())
+        return KvNotice(KvGetControlCaption(edtSerialNo) + QStringLiteral("不能为空！"), edtSerialNo);
+    if (!dteTradeDate->Date().isValid())
+        return KvNotice(KvGetControlCaption(dteTradeDate) + QStringLiteral("不能为空！"), dteTradeDate);
+    if (reasonLine().isEmpty())
+        return KvNotice(KvGetControlCaption(mmoReason) + QStringLiteral("不能为空！"), mmoReason);
+    return true;
+}
+
+void KvPaymentRequestFields::appendTo(TKvXMLDoc &doc) const
+{
+    namespace C = KvLandingTaskContract;
+    doc.AppendChildNode(KvSection::Body, C::OldSerialNo, edtSerialNo->text().trimmed());
+    doc.AppendChildNode(KvSection::Body, C::OldTrAcdt, dteTradeDate->Date().toString(QStringLiteral("yyyyMMdd")));
+    doc.AppendChildNode(KvSection::Body, C::Reason, reasonLine());
+}
+
+TRepVariables KvPaymentRequestFields::paymentVariables() const
+{
+    return {KvControlVariable(QStringLiteral("SerialNo"), edtSerialNo, edtSerialNo->text().trimmed()),
+            KvControlVariable(QStringLiteral("TradeDate"), dteTradeDate, dteTradeDate->text())};
+}
+
+TRepVariable KvPaymentRequestFields::reasonVariable() const
+{
+    return KvControlVariable(QStringLiteral("Reason"), mmoReason, reasonLine());
+}
+
+QString KvPaymentRequestFields::reasonLine() const
+{
+    return mmoReason->toPlainText().simplified();
 }

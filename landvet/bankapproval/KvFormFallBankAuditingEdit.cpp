@@ -314,7 +314,7 @@ void TfrmFallBankAuditingEdit::SubmitFollowUp()
 
 TRepVariables TfrmFallBankAuditingEdit::VoucherVariables()
 {
-    return {
+    TRepVariables variables = {
         KvControlVariable(QStringLiteral("SerialNo"), edtSerialNo, edtSerialNo->text()),
         KvControlVariable(QStringLiteral("TradeDate"), edtTradeDate, edtTradeDate->text()),
         KvControlVariable(QStringLiteral("TradeCode"), edtTradeCode, edtTradeCode->text()),
@@ -323,6 +323,17 @@ TRepVariables TfrmFallBankAuditingEdit::VoucherVariables()
         KvControlVariable(QStringLiteral("OperType"), cbbOperFlag, cbbOperFlag->currentText()),
         KvControlVariable(QStringLiteral("OperMessage"), mmoComment, CommentOnWire()),
     };
+    // A stand-in decided in an absent teller's name, as the server recorded it: the voucher
+    // names both.
+    namespace D = KvLandingContract::DecisionField;
+    const QString standIn = FXMLDoc.GetChildNodeText(KvSection::Body, QLatin1String(D::StandInNo)).trimmed();
+    if (!standIn.isEmpty())
+        variables << TRepVariable{
+            QStringLiteral("Operator"),
+            QStringLiteral("%1 代 %2")
+                .arg(standIn, FXMLDoc.GetChildNodeText(KvSection::Body, QLatin1String(D::TellerNo))),
+            QStringLiteral("处理人")};
+    return variables;
 }
 
 void TfrmFallBankAuditingEdit::ExecAddClick()

@@ -2,10 +2,12 @@
 
 #include "KvBoundLabel.h"
 #include "KvComponents.h"
+#include "KvDictionary.h"
 #include "KvDockedLoader.h"
 #include "KvExchange.h"
 #include "KvFallScreenData.h"
 #include "KvLandingContract.h"
+#include "KvLandingTaskContract.h"
 #include "KvPnlPageCtl.h"
 #include "KvPublic.h"
 #include "KvRuleContract.h"
@@ -43,6 +45,22 @@ constexpr KvStartup kStartup[] = {
     {.Kind = KvActionKind::New, .Hidden = B::Edit, .QueryAtStart = true},
     {.Kind = KvActionKind::Query, .Hidden = B::Add},
 };
+// A supervisor's query lists the tasks waiting at its organisation at once, to reassign one.
+constexpr KvStartup kReassignStartup[] = {
+    {.Kind = KvActionKind::Query, .Hidden = B::Edit, .QueryAtStart = true},
+};
+
+// The processing screen, opened on a task a teller decides.
+const QString kProcessTask = QStringLiteral("1003251");
+
+// Opened as a query by a supervisor of a landing organisation who decides no task: one whose
+// roles open reassignment and not the processing screen.
+bool reassignsTasks(TActionKind kind)
+{
+    return kind == KvActionKind::Query && gKvSysConfig.GetCorpCode() == gKvSysParam.PlatformCorpCode
+        && KvDictionary::allowsFunction(KvLandingTaskContract::Reassignment)
+        && !KvDictionary::allowsFunction(kProcessTask);
+}
 
 // The grid's columns, in position order.
 using K = TNxCustomColumn::Kind;
@@ -140,12 +158,13 @@ QString timeOf(const TNextGrid *grid, const TNxCustomColumn *column, int row)
 } // namespace
 
 TfrmFallBankAuditingList::TfrmFallBankAuditingList(const TModuleInfo &info, TActionKind kind, QWidget *parent)
-    : TfrmDockModuleBase(info, kind, parent), FGridKey(gridKeyOf(kind))
+    : TfrmDockModuleBase(info, kind, parent), FReassigns(reassignsTasks(kind)),
+      FGridKey(gridKeyOf(FReassigns ? KvActionKind::New : kind))
 {
     setObjectName(QStringLiteral("frmFallBankAuditingList"));
     setWindowTitle(QStringLiteral("银行落地审批交易查询"));
 
-    tbnAdd->setText(QStringLiteral("落地处理(&B)"));
+    tbnAdd->setText(FReassigns ? QStringLiteral("改派(&R)") : QStringLiteral("落地处理(&B)"));
     tbnEdit->setText(QStringLiteral("详情(&M)"));
     SetToolButtonsVisible(B::Delete | B::Submit | KvButtonGroup::Check | KvButtonGroup::Approve, false);
     SetToolButtonsVisible(B::Flow | B::Export, true);
@@ -230,7 +249,7 @@ void TfrmFallBankAuditingList::BuildGrid()
     grdList->setShowFooter(true);
     KvAddGridColumns(grdList, this, kColumns);
     // Decided tasks show who decided them and how; waiting tasks have nothing there yet.
-    const bool listsDecisions = FActionKind != KvActionKind::New;
+    const bool listsDecisions = !ListsWaiting();
     for (TNxCustomColumn *column : {colDealSerialNo, colDealName, colDealTime, colDealFlagName, colMessage}) {
         column->setAlwaysHide(!listsDecisions);
         column->setVisible(listsDecisions);
@@ -239,7 +258,14 @@ void TfrmFallBankAuditingList::BuildGrid()
 
 KvStartupTable TfrmFallBankAuditingList::StartupTable() const
 {
+    if (FReassigns)
+        return kReassignStartup;
     return kStartup;
+}
+
+bool TfrmFallBankAuditingList::ListsWaiting() const
+{
+    return FActionKind == KvActionKind::New || FReassigns;
 }
 
 void TfrmFallBankAuditingList::showEvent(QShowEvent *event)
@@ -336,7 +362,7 @@ bool TfrmFallBankAuditingList::CheckCondition()
 
 void TfrmFallBankAuditingList::AppendQueryFields(TKvXMLDoc &doc)
 {
-    if (FActionKind == KvActionKind::New)
+    if (ListsWaiting())
         doc.AppendChildNode(KvSection::Body, KvLandingContract::QryType, KvLandingContract::QueryOf::Waiting);
     else if (FActionKind == KvActionKind::Query)
         doc.AppendChildNode(KvSection::Body, KvLandingContract::QryType, KvLandingContract::QueryOf::Decided);
@@ -490,13 +516,15 @@ void TfrmFallBankAuditingList::ExecAddClick()
 {
     TfrmDockModuleBase::ExecAddClick();
     if (grdList->SelectedRow() < 0) {
-        KvNotice(QStringLiteral("请先选择需要落地的记录！"), nullptr);
+        KvNotice(FReassigns ? QStringLiteral("请先选择需要改派的记录！") : QStringLiteral("请先选择需要落地的记录！"),
+                 nullptr);
         return;
     }
     if (PackRecord() < 0)
         return;
     TModuleInfo info;
-    info.FuncCode = QStringLiteral("1003251");
+    // The task's payment, by its serial and date, as the screen opened on it names it.
+    info.FuncCode = FReassigns ? KvLandingTaskContract::Reassignment : kProcessTask;
     info.TradeSerialInfo = &FDataRecord;
     KvLoadModule(info);
 }
@@ -559,7 +587,7 @@ void TfrmFallBankAuditingList::grdListDblClick()
         grdList->setFocus();
         return;
     }
-    if (FActionKind == KvActionKind::New)
+    if (ListsWaiting())
         tbnAdd->click();
     else
         tbnEdit->click();
@@ -576,8 +604,8 @@ void TfrmFallBankAuditingList::ExecPrintClick()
     }
     TModuleInfo info;
     info.FuncCode = FModuleInfo.FuncCode;
-    info.ModuleName = FActionKind == KvActionKind::New ? QStringLiteral("银行待落地记录信息表")
-                                                       : QStringLiteral("银行落地审批记录信息表");
+    info.ModuleName = ListsWaiting() ? QStringLiteral("银行待落地记录信息表")
+                                     : QStringLiteral("银行落地审批记录信息表");
     info.Reserved2 = FModuleInfo.Reserved2;
 
     // Each condition under the caption its label shows on screen.

@@ -3,7 +3,8 @@
 // The bank's list of landing-approval tasks. Opened for new work (function code "100325") it
 // lists the payments waiting for the teller's decision and opens the processing screen for
 // one of them; opened as a query ("100329") it lists the decisions taken at the teller's
-// landing organisation and shows the one selected. Both query trade "100329" and page the
+// landing organisation and shows the one selected, and for a supervisor who decides no task
+// the tasks waiting at its organisation, opening the reassignment screen ("100343") on one. Both query trade "100329" and page the
 // answer 20 rows at a time; a task the processing screen reports as decided leaves the grid
 // at once (window message 0x07F2 through gFallTaskHandle).
 
@@ -78,6 +79,8 @@ public:
     TNxCustomColumn *colReqNo = nullptr;
 
     // ---- state -----------------------------------------------------------------------------
+    // A supervisor's query: the tasks waiting at its organisation, each to be reassigned.
+    const bool FReassigns;
     // Organisation of the company in the condition: the user's own for a company user, the
     // chosen company's after a selection, empty for all companies.
     QString FOrgCode;
@@ -90,7 +93,7 @@ public:
     // ---- operations ------------------------------------------------------------------------
     QString Init() override;
     void ExecQueryClick() override;
-    void ExecAddClick() override;  // "落地处理": opens the processing screen for the task
+    void ExecAddClick() override; // "落地处理" (or "改派"): opens the processing (or reassignment) screen on the task
     void ExecEditClick() override; // "详情": shows the decision from its screen data file
     void ExecFlowClick() override; // the flow button (tbnFlowClick)
     void ExecPrintClick() override;
@@ -120,6 +123,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Waiting tasks rather than decisions taken.
+    bool ListsWaiting() const;
     void BuildConditions();
     void BuildGrid();
     void ResetTradeCodes(bool reload);

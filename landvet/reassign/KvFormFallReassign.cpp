@@ -4,12 +4,8 @@
 #include "KvFlowStartup.h"
 #include "KvPublic.h"
 #include "KvScreenKit.h"
-#include "TKvXMLDoc.h"
-#include "TRzDateEdit.h"
 #include "TRzEdit.h"
 #include "TRzMemo.h"
-
-#include <QRegularExpression>
 
 QPointer<TfrmFallReassign> frmFallReassign;
 
@@ -20,25 +16,22 @@ namespace C = KvLandingTaskContract;
 
 const QString kTellerFields[3] = {C::AuthUserNo1, C::AuthUserNo2, C::AuthUserNo3};
 
-QString reasonLine(const TRzMemo *memo)
-{
-    return memo->toPlainText().simplified();
-}
+const KvPlacement kPlacement = {
+    .Height = 25, .EnterMovesFocus = true, .ReadOnly = true, .RefusedChars = KvRefusedChars::Edit};
 
 } // namespace
 
 TfrmFallReassign::TfrmFallReassign(const TModuleInfo &info, TActionKind kind, QWidget *parent)
-    : TfrmDockTradeModuleBase(info, kind, parent)
+    : TfrmDockTradeModuleBase(info, kind, parent),
+      FRequest(KvControlPlacer(pnlData, kPlacement), 109, 10, 220, QStringLiteral("改派原因："), info, kind),
+      edtSerialNo(FRequest.edtSerialNo), dteTradeDate(FRequest.dteTradeDate), mmoReason(FRequest.mmoReason)
 {
     setObjectName(QStringLiteral("frmFallReassign"));
     setWindowTitle(QStringLiteral("落地改派"));
     SetToolButtonsVisible(B::Add | B::Edit | B::Delete | B::Print | B::Display | B::Export | B::Import, false);
     SetToolButtonsVisible(B::Undo | B::Abort | B::Flow, true);
 
-    const KvControlPlacer place(
-        pnlData, {.Height = 25, .EnterMovesFocus = true, .ReadOnly = true, .RefusedChars = KvRefusedChars::Edit});
-    edtSerialNo = place.add<TRzEdit>("edtSerialNo", QStringLiteral("支付流水号："), 109, 10, 150);
-    dteTradeDate = place.add<TRzDateEdit>("dteTradeDate", QStringLiteral("支付会计日期："), 109, 45, 150);
+    const KvControlPlacer place(pnlData, kPlacement);
     edtAuthNum = place.add<TRzEdit>("edtAuthNum", QStringLiteral("审批人数："), 109, 80, 60);
     edtAuthNum->setMaxLength(2);
     for (int i = 0; i < 3; ++i) {
@@ -47,12 +40,11 @@ TfrmFallReassign::TfrmFallReassign(const TModuleInfo &info, TActionKind kind, QW
                                            115 + 35 * i, 150);
         edtTellers[i]->setMaxLength(20);
     }
-    mmoReason = place.add<TRzMemo>("mmoReason", QStringLiteral("改派原因："), 109, 220, 420, 60);
-    mmoReason->setMaxLength(200);
-    for (TRzEdit *edit :
-         {edtSerialNo, static_cast<TRzEdit *>(dteTradeDate), edtAuthNum, edtTellers[0], edtTellers[1], edtTellers[2]})
+    // Tab order follows the screen from top to bottom: the reason comes last.
+    QWidget::setTabOrder(edtTellers[2], mmoReason);
+    for (TRzEdit *edit : {edtAuthNum, edtTellers[0], edtTellers[1], edtTellers[2]})
         connect(edit, &TRzEdit::textChanged, this, &TfrmFallReassign::CustomOnChange);
-    connect(mmoReason, &TRzMemo::OnChange, this, &TfrmFallReassign::CustomOnChange);
+    FRequest.onChange(this, [this] { CustomOnChange(); });
 }
 
 TfrmFallReassign::~TfrmFallReassign() = default;
@@ -65,14 +57,9 @@ KvStartupTable TfrmFallReassign::StartupTable() const
 
 void TfrmFallReassign::SetFieldsEditable()
 {
-    // A change keeps the task it names.
-    if (FActionKind == KvActionKind::New) {
-        edtSerialNo->setReadOnly(false);
-        dteTradeDate->setReadOnly(false);
-    }
+    FRequest.setEditable(FActionKind);
     for (TRzEdit *edit : {edtAuthNum, edtTellers[0], edtTellers[1], edtTellers[2]})
         edit->setReadOnly(false);
-    mmoReason->setReadOnly(false);
 }
 
 void TfrmFallReassign::CustomOnChange()
@@ -82,37 +69,29 @@ void TfrmFallReassign::CustomOnChange()
 
 bool TfrmFallReassign::CheckData()
 {
-    if (edtSerialNo->text().trimmed().isEmpty())
-        return KvNotice(QStringLiteral("支付流水号不能为空！"), edtSerialNo);
-    if (!dteTradeDate->Date().isValid())
-        return KvNotice(QStringLiteral("支付会计日期不能为空！"), dteTradeDate);
-    if (reasonLine(mmoReason).isEmpty())
-        return KvNotice(QStringLiteral("改派原因不能为空！"), mmoReason);
-    return true;
+    return FRequest.check();
 }
 
 void TfrmFallReassign::AppendSubmitFields(TKvXMLDoc &doc)
 {
-    doc.AppendChildNode(KvSection::Body, C::OldSerialNo, edtSerialNo->text().trimmed());
-    doc.AppendChildNode(KvSection::Body, C::OldTrAcdt, dteTradeDate->Date().toString(QStringLiteral("yyyyMMdd")));
+    FRequest.appendTo(doc);
     doc.AppendChildNode(KvSection::Body, C::AuthNum, edtAuthNum->text().trimmed());
     for (int i = 0; i < 3; ++i)
         doc.AppendChildNode(KvSection::Body, kTellerFields[i], edtTellers[i]->text().trimmed());
-    doc.AppendChildNode(KvSection::Body, C::Reason, reasonLine(mmoReason));
 }
 
 TRepVariables TfrmFallReassign::VoucherVariables()
 {
-    return {
-        {QStringLiteral("SerialNo"), edtSerialNo->text().trimmed()},
-        {QStringLiteral("TradeDate"), dteTradeDate->text()},
-        {QStringLiteral("AuthNum"), edtAuthNum->text().trimmed()},
-        {QStringLiteral("Tellers"),
-         QStringList({edtTellers[0]->text(), edtTellers[1]->text(), edtTellers[2]->text()})
-             .filter(QRegularExpression(QStringLiteral("\\S")))
-             .join(QStringLiteral("、"))},
-        {QStringLiteral("Reason"), reasonLine(mmoReason)},
-    };
+    QStringList tellers;
+    for (const TRzEdit *edit : edtTellers) {
+        if (!edit->text().trimmed().isEmpty())
+            tellers << edit->text().trimmed();
+    }
+    return FRequest.paymentVariables() << KvControlVariable(QStringLiteral("AuthNum"), edtAuthNum,
+                                                            edtAuthNum->text().trimmed())
+                                       << TRepVariable{QStringLiteral("Tellers"), tellers.join(QStringLiteral("、")),
+                                                       QStringLiteral("指定柜员")}
+                                       << FRequest.reasonVariable();
 }
 
 int LoadFallReassign(const TModuleInfo &info, TActionKind kind)

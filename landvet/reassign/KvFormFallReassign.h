@@ -2,19 +2,17 @@
 
 // The reassignment screen: a supervisor of a landing organisation replaces the named tellers or
 // the operator count of one waiting task (trade "100343"), with a reason the company reads,
-// through the bank's approval flow. Each step of the flow opens this screen with its own kind.
+// through the bank's approval flow. Each step of the flow opens this screen with its own kind;
+// opened from the list of waiting tasks, a new one names the task chosen there.
 
 #include "KvBaseForms.h"
 #include "KvLandingTaskContract.h"
+#include "KvScreenKit.h"
 #include "LandvetExport.h"
 
 #include <QPointer>
 
 #include <array>
-
-class TRzDateEdit;
-class TRzEdit;
-class TRzMemo;
 
 class LANDVET_EXPORT TfrmFallReassign : public TfrmDockTradeModuleBase
 {
@@ -23,11 +21,12 @@ public:
     TfrmFallReassign(const TModuleInfo &info, TActionKind kind, QWidget *parent = nullptr);
     ~TfrmFallReassign() override;
 
-    TRzEdit *edtSerialNo = nullptr; // the task's payment
+    KvPaymentRequestFields FRequest; // the task's payment and why it is reassigned
+    TRzEdit *edtSerialNo = nullptr;
     TRzDateEdit *dteTradeDate = nullptr;
+    TRzMemo *mmoReason = nullptr;
     TRzEdit *edtAuthNum = nullptr;
     std::array<TRzEdit *, 3> edtTellers{}; // edtAuthUserNo1..3
-    TRzMemo *mmoReason = nullptr;
 
     void CustomOnChange();
 

@@ -102,10 +102,10 @@ void TfrmFallStandInSet::AppendSubmitFields(TKvXMLDoc &doc)
 TRepVariables TfrmFallStandInSet::VoucherVariables()
 {
     return {
-        {QStringLiteral("TellerNo"), edtTellerNo->text().trimmed()},
-        {QStringLiteral("StandInNo"), edtStandInNo->text().trimmed()},
-        {QStringLiteral("StartDate"), dteStartDate->text()},
-        {QStringLiteral("EndDate"), dteEndDate->text()},
+        KvControlVariable(QStringLiteral("TellerNo"), edtTellerNo, edtTellerNo->text().trimmed()),
+        KvControlVariable(QStringLiteral("StandInNo"), edtStandInNo, edtStandInNo->text().trimmed()),
+        KvControlVariable(QStringLiteral("StartDate"), dteStartDate, dteStartDate->text()),
+        KvControlVariable(QStringLiteral("EndDate"), dteEndDate, dteEndDate->text()),
     };
 }
 

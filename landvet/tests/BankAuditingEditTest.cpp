@@ -395,6 +395,29 @@ TEST_F(EditTest, VoucherOfADecisionCarriesItsSevenVariables)
     EXPECT_TRUE(edit.isNull());
 }
 
+// A stand-in's decision, as the server answers it, prints who decided in whose name.
+TEST_F(EditTest, VoucherOfAStandInsDecisionNamesTheStandInAndTheTeller)
+{
+    QPointer<TfrmFallBankAuditingEdit> edit = OpenEdit(QStringLiteral("1003251"));
+    ASSERT_TRUE(edit);
+    Choose(edit->cbbOperFlag, 0);
+    KvScriptedAnswer answer = DecisionAnswer(QStringLiteral("9"), QStringLiteral("5"));
+    answer.body.append({QStringLiteral("teller_no"), QStringLiteral("T101")});
+    answer.body.append({QStringLiteral("standin_no"), QStringLiteral("T103")});
+    host.queueAnswer(kDecision, answer);
+    host.answerQuestions({KV_ID_YES, KV_ID_YES});
+
+    edit->tbnSubmit->click();
+    Settle();
+
+    ASSERT_EQ(host.vouchers.size(), 1);
+    const TRepVariables &variables = host.vouchers.at(0).variables;
+    ASSERT_EQ(variables.size(), 8);
+    EXPECT_EQ(variables.last().Value, QStringLiteral("T103 代 T101"));
+    EXPECT_EQ(variables.last().Caption, QStringLiteral("处理人"));
+    EXPECT_EQ(host.internalNamesPrinted(), QStringList());
+}
+
 namespace {
 struct NoticeCase
 {

@@ -7,9 +7,13 @@
 #include "KvFormFallLandingStat.h"
 #include "KvFormFallReassign.h"
 #include "KvFormFallStandInSet.h"
+#include "KvDictionary.h"
 #include "KvPluginTest.h"
 #include "KvScriptedHost.h"
 #include "LandvetInterface.h"
+#include "TRzDateEdit.h"
+#include "TRzEdit.h"
+#include "TRzMemo.h"
 
 #include <QLineEdit>
 
@@ -189,6 +193,62 @@ TEST_F(LandvetFixture, PrintOnlyViewPrintsTheDecisionVoucherWithoutShowingAScree
     EXPECT_EQ(host.vouchers.at(0).serial.TradeCode, QStringLiteral("100325"));
     EXPECT_EQ(host.vouchers.at(0).serial.SerialNo, serial.SerialNo);
     EXPECT_EQ(host.vouchers.at(0).serial.PrintFlag, QStringLiteral("1"));
+}
+
+// The stand-in's and the reassignment's vouchers print, once submitted, what the user typed,
+// each value under the caption the screen shows it with, and no internal name.
+TEST_F(LandvetFixture, TaskRequestVouchersPrintWhatWasTypedUnderItsCaptions)
+{
+    KvDictionary::setVoucherFunctions({QStringLiteral("100340"), QStringLiteral("100343")});
+    const struct
+    {
+        const char *code;
+        std::function<TfrmModuleBase *()> fill;
+        QStringList printed;
+    } cases[] = {
+        {"100340",
+         [] {
+             frmFallStandInSet->edtTellerNo->setText(QStringLiteral("T101"));
+             frmFallStandInSet->edtStandInNo->setText(QStringLiteral("T103"));
+             frmFallStandInSet->dteStartDate->setDate(QDate(2024, 2, 1));
+             frmFallStandInSet->dteEndDate->setDate(QDate(2024, 2, 5));
+             return frmFallStandInSet.data();
+         },
+         {"被代理柜员=T101", "代理柜员=T103", "代理开始日期=2024-02-01", "代理结束日期=2024-02-05"}},
+        // Opened on a task: its payment is named already.
+        {"100343",
+         [] {
+             frmFallReassign->edtAuthNum->setText(QStringLiteral("2"));
+             frmFallReassign->edtTellers[0]->setText(QStringLiteral("T101"));
+             frmFallReassign->edtTellers[1]->setText(QStringLiteral(" T103 "));
+             frmFallReassign->mmoReason->setPlainText(QStringLiteral("钱柜员\n休假"));
+             return frmFallReassign.data();
+         },
+         {"支付流水号=S0001", "支付会计日期=2024-01-05", "审批人数=2", "指定柜员=T101、T103", "改派原因=钱柜员 休假"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        host.vouchers.clear();
+        ASSERT_EQ(Open(QLatin1String(c.code)), 0);
+        Settle();
+        TfrmModuleBase *screen = c.fill();
+        ASSERT_NE(screen, nullptr);
+        KvScriptedAnswer answer;
+        // Completed at once, as the approval's answer completes it: the voucher is offered.
+        answer.head = {{"serial_no", "0000000042"}, {"tr_acdt", "20240131"}, {"jnl_stat", "9"}};
+        host.queueAnswer(QLatin1String(c.code), answer);
+        host.answerQuestions({KV_ID_YES, KV_ID_YES}); // submit, then print the voucher
+        screen->tbnSubmit->click();
+        Settle();
+
+        ASSERT_EQ(host.vouchers.size(), 1) << host.messageTexts().join(" | ").toStdString();
+        QStringList printed;
+        for (const TRepVariable &variable : host.vouchers.at(0).variables)
+            printed << variable.Caption + QLatin1Char('=') + variable.Value;
+        EXPECT_EQ(printed, c.printed);
+        EXPECT_EQ(host.internalNamesPrinted(), QStringList());
+        delete screen;
+    }
 }
 
 TEST_F(LandvetFixture, OpeningTheRuleQueryTwiceGivesTwoScreensAndKeepsTheLater)

@@ -247,3 +247,30 @@ TEST_F(PaymentFixture, AViewedLandedPaymentOffersItsWithdrawal)
     EXPECT_EQ(frmPaymentWithdraw->dteTradeDate->Date(), QDate(2024, 1, 5));
     delete frmPaymentWithdraw.data();
 }
+
+// The withdrawal's voucher prints the payment and the reason, each under the caption the screen
+// shows it with, and no internal name.
+TEST_F(PaymentFixture, WithdrawalVoucherPrintsThePaymentAndTheReasonUnderTheirCaptions)
+{
+    KvDictionary::setVoucherFunctions({QStringLiteral("300090")});
+    serial.TradeDate = QStringLiteral("20240105");
+    ASSERT_EQ(Open(QStringLiteral("300090")), 0);
+    Settle();
+    ASSERT_FALSE(frmPaymentWithdraw.isNull());
+    frmPaymentWithdraw->mmoReason->setPlainText(QStringLiteral("合同取消"));
+    KvScriptedAnswer answer;
+    // Completed at once, as the approval's answer completes it: the voucher is offered.
+    answer.head = {{"serial_no", "0000000042"}, {"tr_acdt", "20240131"}, {"jnl_stat", "9"}};
+    host.queueAnswer(QStringLiteral("300090"), answer);
+    host.answerQuestions({KV_ID_YES, KV_ID_YES}); // submit, then print the voucher
+    frmPaymentWithdraw->tbnSubmit->click();
+    Settle();
+
+    ASSERT_EQ(host.vouchers.size(), 1) << host.messageTexts().join(" | ").toStdString();
+    QStringList printed;
+    for (const TRepVariable &variable : host.vouchers.at(0).variables)
+        printed << variable.Caption + QLatin1Char('=') + variable.Value;
+    EXPECT_EQ(printed, QStringList({"支付流水号=" + serial.SerialNo, "支付会计日期=2024-01-05", "撤回原因=合同取消"}));
+    EXPECT_EQ(host.internalNamesPrinted(), QStringList());
+    delete frmPaymentWithdraw.data();
+}

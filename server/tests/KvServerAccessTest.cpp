@@ -308,6 +308,7 @@ TEST_F(ServerTest, TheTradeListNamesEachStepAndSaysWhichCodesTheUserMayOpen)
         {"T101",
          {"100325", "1003251", "100329", "100325V", "542007", "300001V"},
          {"542009", "542109", "100321", "100322", "100326"}},
+        {"S101", {"100329", "100343", "100340"}, {"100325", "1003251", "100326", "542009"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.user);

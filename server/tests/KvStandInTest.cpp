@@ -137,3 +137,60 @@ TEST_F(StandInTest, ReassignmentReplacesTheTellersAndKeepsEarlierDecisions)
     EXPECT_TRUE(listed("T103").contains(task.serialNo));
     EXPECT_EQ(body(decide("T103", task, "1"), "old_stat"), "9"); // T101's pass still counts
 }
+
+// With decisions checked and approved, a teller's decision still on its way when a reassignment
+// takes the teller off the task ends then, rather than at its approval; the kept teller's stays.
+TEST_F(StandInTest, AReassignmentEndsTheDecisionsOnTheirWayOfTheTellersItRemoved)
+{
+    execSql("UPDATE sys_config SET value = '1' WHERE name = 'decision_flow'");
+    const Approved task = approve(kNamed);
+    auto submitted = [](const KvAnswer &answer) {
+        return Approved{head(answer, "serial_no"), head(answer, "tr_acdt"), answer};
+    };
+    const KvAnswer removed = decide("T102", task, "1"), kept = decide("T101", task, "1");
+    ASSERT_TRUE(removed.ok() && kept.ok()) << removed.errorText() << " / " << kept.errorText();
+    ASSERT_TRUE(step(as("P002"), removed, "check").ok());
+
+    const KvAnswer asked = reassign("S101", task,
+                                    {{"auth_num", "2"}, {"auth_userno1", "T101"}, {"auth_userno2", "T103"}});
+    ASSERT_TRUE(asked.ok()) << asked.errorText() << " / " << asked.errorCause();
+    ASSERT_TRUE(step(as("P002"), asked, "check").ok());
+    const KvAnswer approved = step(as("P003"), asked, "approve");
+    ASSERT_TRUE(approved.ok()) << approved.errorText() << " / " << approved.errorCause();
+
+    EXPECT_EQ(statusOf(submitted(removed)), "8");
+    EXPECT_EQ(flowOf(submitted(removed)).last(), "end//8");
+    const KvAnswer why = call(
+        "900011", {{"serial_no", head(removed, "serial_no")}, {"tr_acdt", head(removed, "tr_acdt")}}, as("T102"));
+    EXPECT_EQ(column(why, "message").last(),
+              "落地任务已改派，T102不再审批该任务（改派：由2名柜员（指定T101、T102）改为2名柜员（指定T101、T103）；"
+              "原因：钱柜员休假），由系统终止");
+    EXPECT_FALSE(column(call("900012", {}, as("P003")), "serial_no").contains(head(removed, "serial_no")));
+    EXPECT_EQ(statusOf(submitted(kept)), "0");
+    EXPECT_EQ(statusOf(task), "5");
+    ASSERT_TRUE(decide("T103", task, "1").ok());
+}
+
+// A supervisor lists every task waiting at his landing organisation, to reassign one, and the
+// decisions taken there; never another organisation's tasks; he decides none.
+TEST_F(StandInTest, ASupervisorListsHisOrganisationsWaitingTasksAndDecidesNone)
+{
+    const Approved here = approve(kNamed);
+    // The demo rule of 南方制造 lands it at 0201.
+    const Approved there = approve(pay("300003", "440300200001", "01", "3200000.00"), "C2");
+    ASSERT_TRUE(decide("T101", here, "1").ok());
+    EXPECT_FALSE(listed("T101").contains(here.serialNo)); // no longer the teller's work
+    const QStringList waitingHere = listed("S101");
+    EXPECT_TRUE(waitingHere.contains(here.serialNo));
+    EXPECT_FALSE(waitingHere.contains(there.serialNo));
+    EXPECT_TRUE(listed("S201").contains(there.serialNo));
+    EXPECT_FALSE(listed("S201").contains(here.serialNo));
+    EXPECT_TRUE(listed("S101", "1").contains(here.serialNo));
+    EXPECT_FALSE(listed("S201", "1").contains(here.serialNo));
+
+    const KvAnswer refused = decide("S101", here, "1");
+    EXPECT_EQ(head(refused, "ret_code"), "2001");
+    EXPECT_EQ(statusOf(here), "5");
+    ASSERT_TRUE(decide("T102", here, "1").ok());
+    EXPECT_FALSE(listed("S101").contains(here.serialNo)); // completed: nothing left to reassign
+}

@@ -3,6 +3,7 @@
 #include "KvInboxContract.h"
 #include "KvPaymentContract.h"
 
+#include "storage/KvColumns.h"
 #include "wire/KvAmount.h"
 #include "wire/KvPaging.h"
 #include "wire/KvRowWriter.h"
@@ -24,10 +25,11 @@ QString tradeName(const KvTradeRegistry &registry, const QString &trCode)
 // payment it decides (a limit change sets two limits and a rule batch none: both empty).
 const QString kInboxSelect =
     QStringLiteral(
-        "SELECT t.serial_no, t.tr_acdt, t.tr_time, t.tr_code, t.stat, COALESCE(d.text, ''), t.maker_no,"
-        " COALESCE(u.user_name, ''), t.flow_no, t.order_no, t.sub_order_no, t.req_no, t.corp_code,"
-        " COALESCE(c.corp_name, ''), lk.amt_cents, COALESCE(fa.value, ''), COALESCE(lk.cur_code, fc.value, ''),"
-        " COALESCE(cn.text, ''), t.created_at FROM transactions t"
+        "SELECT t.serial_no, t.tr_acdt, t.tr_time, t.tr_code, t.stat, COALESCE(d.text, '') AS stat_name, t.maker_no,"
+        " COALESCE(u.user_name, '') AS maker_name, t.flow_no, t.order_no, t.sub_order_no, t.req_no, t.corp_code,"
+        " COALESCE(c.corp_name, '') AS corp_name, lk.amt_cents, COALESCE(fa.value, '') AS amt,"
+        " COALESCE(lk.cur_code, fc.value, '') AS cur_code, COALESCE(cn.text, '') AS cur_name,"
+        " t.created_at AS submit_time FROM transactions t"
         " LEFT JOIN dict_items d ON d.dict_no = '13' AND d.code = t.stat"
         " LEFT JOIN users u ON u.user_no = t.maker_no"
         " LEFT JOIN companies c ON c.corp_code = t.corp_code"
@@ -37,6 +39,10 @@ const QString kInboxSelect =
         " LEFT JOIN landing_tasks lk ON lk.serial_no = ld.task_serial_no AND lk.tr_acdt = ld.task_tr_acdt"
         " LEFT JOIN dict_items cn ON cn.dict_no = '12' AND cn.code = COALESCE(lk.cur_code, fc.value, '') WHERE ")
         .arg(KvPaymentContract::Amt, KvPaymentContract::CurCode);
+// The fields of one step in a transaction's flow view.
+const QStringList kFlowViewFields = {QStringLiteral("order_no"),  QStringLiteral("step"),    QStringLiteral("user_no"),
+                                     QStringLiteral("user_name"), QStringLiteral("op_time"), QStringLiteral("stat"),
+                                     QStringLiteral("stat_name"), QStringLiteral("message")};
 // Newest first; serial numbers are unique, the accounting date completes the key.
 const QString kNewestFirst = QStringLiteral("t.created_at DESC, t.serial_no DESC, t.tr_acdt DESC");
 // Finished transactions pile up; the inbox shows only the most recent of them.
@@ -64,17 +70,27 @@ void addInboxRows(KvTradeContext &ctx, KvRowWriter &rows, const QString &where, 
 {
     QSqlQuery q = ctx.db().exec(kvPagedSql(kInboxSelect + where, kNewestFirst, page, values), values);
     const KvTradeRegistry &registry = ctx.shared.registry;
+    // The column behind each field of the row up to the action, found once; -1 for the fields
+    // made here.
+    const KvColumns cols(q);
+    const QStringList &fields = inboxFields();
+    const qsizetype trName = fields.indexOf(QStringLiteral("tr_name")), amt = fields.indexOf(KvInboxContract::Amt),
+                    stat = fields.indexOf(QStringLiteral("stat"));
+    QList<int> columnOf;
+    for (qsizetype i = 0; i < fields.indexOf(QStringLiteral("action")); ++i)
+        columnOf << (i == trName || i == amt ? -1 : cols.at(fields.at(i)));
+    const int trCodeColumn = cols.at(QStringLiteral("tr_code")), centsColumn = cols.at(QStringLiteral("amt_cents")),
+              amtColumn = cols.at(KvInboxContract::Amt);
     while (q.next()) {
         QStringList base;
-        for (int i = 0; i < 14; ++i)
-            base << q.value(i).toString();
-        const QString trCode = base.at(3);
-        base.insert(4, tradeName(registry, trCode));
+        for (int column : std::as_const(columnOf))
+            base << (column < 0 ? QString() : q.value(column).toString());
+        const QString trCode = q.value(trCodeColumn).toString();
+        base[trName] = tradeName(registry, trCode);
         // A decision's amount is its task's, in cents; a payment's as its request stored it.
-        base << (q.value(14).isNull() ? q.value(15).toString() : KvAmount::format(q.value(14).toLongLong()));
-        for (int i = 16; i < 19; ++i)
-            base << q.value(i).toString();
-        for (const QString &action : actions(base.at(5)))
+        const QVariant cents = q.value(centsColumn);
+        base[amt] = cents.isNull() ? q.value(amtColumn).toString() : KvAmount::format(cents.toLongLong());
+        for (const QString &action : actions(base.at(stat)))
             rows.add(QStringList(base) << action
                                        << (funcCode.isEmpty() ? registry.funcCode(trCode, action) : funcCode));
     }
@@ -86,21 +102,22 @@ void KvFlow::view(KvTradeContext &ctx)
 {
     const KvTxRecord tx = loadVisible(ctx, ctx.body(QStringLiteral("serial_no")).trimmed(),
                                       ctx.body(QStringLiteral("tr_acdt")).trimmed());
-    KvRowWriter rows(ctx.answer,
-                     {QStringLiteral("order_no"), QStringLiteral("step"), QStringLiteral("user_no"),
-                      QStringLiteral("user_name"), QStringLiteral("op_time"), QStringLiteral("stat"),
-                      QStringLiteral("stat_name"), QStringLiteral("message")});
+    KvRowWriter rows(ctx.answer, kFlowViewFields);
     QSqlQuery q = ctx.db().exec(
-        QStringLiteral("SELECT f.seq, f.step, f.user_no, COALESCE(u.user_name, ''), f.op_time, f.stat,"
-                       " COALESCE(d.text, ''), f.message FROM flow_log f"
+        QStringLiteral("SELECT f.seq AS order_no, f.step, f.user_no, COALESCE(u.user_name, '') AS user_name,"
+                       " f.op_time, f.stat, COALESCE(d.text, '') AS stat_name, f.message FROM flow_log f"
                        " LEFT JOIN users u ON u.user_no = f.user_no"
                        " LEFT JOIN dict_items d ON d.dict_no = '13' AND d.code = f.stat"
                        " WHERE f.serial_no = ? AND f.tr_acdt = ? ORDER BY f.seq"),
         {tx.serialNo, tx.trAcdt});
+    const KvColumns cols(q);
+    QList<int> columnOf;
+    for (const QString &field : kFlowViewFields)
+        columnOf << cols.at(field);
     while (q.next()) {
         QStringList values;
-        for (int i = 0; i < 8; ++i)
-            values << q.value(i).toString();
+        for (int column : std::as_const(columnOf))
+            values << q.value(column).toString();
         rows.add(values);
     }
 }

@@ -3,6 +3,7 @@
 #include "KvLandingTaskContract.h"
 
 #include "flow/KvFlow.h"
+#include "storage/KvColumns.h"
 #include "storage/KvConfig.h"
 
 #include <QDate>
@@ -25,6 +26,32 @@ void moveFrom(KvDb &db, const KvTxRecord &tx, const QString &fromStat, const QSt
                               {stat, orderNo, nowStamp(), tx.serialNo, tx.trAcdt, fromStat});
     if (moved.numRowsAffected() != 1)
         kvFail(KvRet::State, QStringLiteral("交易状态已变化，请刷新后重试"), tx.serialNo);
+}
+
+// The statuses of a transaction still on its way: at its check or approval, or back at its maker.
+const QString kOnItsWay = QStringLiteral("('0', '1', '3', '4')");
+
+// A transaction on its way, and the status it was read in.
+struct Pending
+{
+    KvTxRecord tx;
+    QString stat;
+};
+
+Pending pendingAt(const QSqlQuery &q, const KvColumns &cols)
+{
+    Pending p;
+    p.tx.serialNo = cols.text(q, "serial_no");
+    p.tx.trAcdt = cols.text(q, "tr_acdt");
+    p.stat = cols.text(q, "stat");
+    return p;
+}
+
+// Ends ("8") a transaction on its way, its maker and steps reading why in its flow view.
+void end(KvDb &db, const Pending &p, const QString &message)
+{
+    moveFrom(db, p.tx, p.stat, KvStat::Aborted, QStringLiteral("9"));
+    KvFlow::log(db, p.tx, QStringLiteral("end"), QString(), KvStat::Aborted, message);
 }
 
 } // namespace
@@ -59,25 +86,46 @@ void KvLandingEnds::endTask(KvDb &db, KvLandingTask &task, const QString &state,
 void KvLandingEnds::endPending(KvDb &db, const QString &taskSerialNo, const QString &taskTrAcdt, const QString &why)
 {
     QSqlQuery q = db.exec(
-        QStringLiteral("SELECT t.serial_no, t.tr_acdt, t.stat FROM landing_decisions d JOIN transactions t"
-                       " ON t.serial_no = d.serial_no AND t.tr_acdt = d.tr_acdt"
-                       " WHERE d.task_serial_no = ? AND d.task_tr_acdt = ? AND t.stat IN ('0', '1', '3', '4')"
-                       " UNION ALL SELECT t.serial_no, t.tr_acdt, t.stat FROM landing_task_requests r"
-                       " JOIN transactions t ON t.serial_no = r.serial_no AND t.tr_acdt = r.tr_acdt"
-                       " WHERE r.task_serial_no = ? AND r.task_tr_acdt = ? AND t.stat IN ('0', '1', '3', '4')"),
+        QStringLiteral("SELECT t.serial_no, t.tr_acdt, t.stat FROM landing_decisions d"
+                       " JOIN transactions t ON t.serial_no = d.serial_no AND t.tr_acdt = d.tr_acdt"
+                       " WHERE d.task_serial_no = ? AND d.task_tr_acdt = ? AND t.stat IN ")
+            + kOnItsWay
+            + QStringLiteral(" UNION ALL SELECT t.serial_no, t.tr_acdt, t.stat FROM landing_task_requests r"
+                             " JOIN transactions t ON t.serial_no = r.serial_no AND t.tr_acdt = r.tr_acdt"
+                             " WHERE r.task_serial_no = ? AND r.task_tr_acdt = ? AND t.stat IN ")
+            + kOnItsWay,
         {taskSerialNo, taskTrAcdt, taskSerialNo, taskTrAcdt});
-    QList<QPair<KvTxRecord, QString>> pending;
-    while (q.next()) {
-        KvTxRecord tx;
-        tx.serialNo = q.value(0).toString();
-        tx.trAcdt = q.value(1).toString();
-        pending.append({tx, q.value(2).toString()});
-    }
+    const KvColumns cols(q);
+    QList<Pending> pending;
+    while (q.next())
+        pending.append(pendingAt(q, cols));
     const QString message = QStringLiteral("落地任务已结束（%1），由系统终止").arg(why);
-    for (const auto &[tx, stat] : std::as_const(pending)) {
-        moveFrom(db, tx, stat, KvStat::Aborted, QStringLiteral("9"));
-        KvFlow::log(db, tx, QStringLiteral("end"), QString(), KvStat::Aborted, message);
+    for (const Pending &p : std::as_const(pending))
+        end(db, p, message);
+}
+
+void KvLandingEnds::endRemovedDecisions(KvDb &db, const KvLandingTask &task, const QString &why)
+{
+    // Read before the decisions are: a statement's rows are streamed on the one connection.
+    const KvLandingDeciders who = task.deciders();
+    const QStringList passed = KvLandingTasks::passedBy(db, task);
+    QSqlQuery q = db.exec(QStringLiteral("SELECT t.serial_no, t.tr_acdt, t.stat, d.teller_no, d.standin_no"
+                                         " FROM landing_decisions d"
+                                         " JOIN transactions t ON t.serial_no = d.serial_no AND t.tr_acdt = d.tr_acdt"
+                                         " WHERE d.task_serial_no = ? AND d.task_tr_acdt = ? AND t.stat IN ")
+                              + kOnItsWay,
+                          {task.serialNo, task.trAcdt});
+    const KvColumns cols(q);
+    QList<QPair<Pending, QString>> removed;
+    while (q.next()) {
+        const QString teller = cols.text(q, "teller_no");
+        if (KvLanding::mayDecide(who, passed, teller))
+            continue;
+        const QString standIn = cols.text(q, "standin_no");
+        removed.append({pendingAt(q, cols), standIn.isEmpty() ? teller : standIn + QStringLiteral(" 代 ") + teller});
     }
+    for (const auto &[p, teller] : std::as_const(removed))
+        end(db, p, QStringLiteral("落地任务已改派，%1不再审批该任务（%2），由系统终止").arg(teller, why));
 }
 
 int KvLandingEnds::expireOverdue(KvDb &db, int lockWaitMs)
@@ -92,8 +140,9 @@ int KvLandingEnds::expireOverdue(KvDb &db, int lockWaitMs)
     QSqlQuery q = db.exec(QStringLiteral("SELECT serial_no, tr_acdt FROM landing_tasks WHERE state = ?"
                                          " AND landed_acdt <= ? ORDER BY landed_acdt, serial_no"),
                           {KvLandingTasks::Waiting, landedBy});
+    const KvColumns cols(q);
     while (q.next())
-        overdue.append({q.value(0).toString(), q.value(1).toString()});
+        overdue.append({cols.text(q, "serial_no"), cols.text(q, "tr_acdt")});
     int ended = 0;
     for (const auto &[serialNo, trAcdt] : std::as_const(overdue)) {
         // Each task waits for locks no longer than a trade would.

@@ -27,6 +27,12 @@ void endTask(KvDb &db, KvLandingTask &task, const QString &state, const QString 
 // inbox keeps offering it. Inside the caller's database transaction.
 void endPending(KvDb &db, const QString &taskSerialNo, const QString &taskTrAcdt, const QString &why);
 
+// Ends ("8") every decision on the claimed, still waiting `task` on its way through its own
+// check and approval whose teller the task's deciders, as they now stand, no longer let decide
+// it (a reassignment named others), with `why` in its flow view. Inside the caller's database
+// transaction.
+void endRemovedDecisions(KvDb &db, const KvLandingTask &task, const QString &why);
+
 // Refuses, with the reason "落地审批超时", every task still waiting `landing_deadline_days`
 // (sys_config, 5 when unset; 0 or less: no deadline) days of the accounting date after the one
 // it landed on: one database transaction per task, each task claimed before it is read, so

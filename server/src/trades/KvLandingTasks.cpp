@@ -64,19 +64,6 @@ QString deciders(const KvLandingDeciders &who)
     return named.isEmpty() ? count : count + QStringLiteral("（含指定柜员%1）").arg(named.join(QStringLiteral("、")));
 }
 
-// The tellers whose passes of the task count so far.
-QStringList passedBy(KvDb &db, const KvLandingTask &task)
-{
-    QStringList tellers;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT teller_no FROM landing_decisions WHERE task_serial_no = ?"
-                                         " AND task_tr_acdt = ? AND effective = 1 AND deal_flag = ?"),
-                          {task.serialNo, task.trAcdt, KvLandingContract::Deal::Pass});
-    const KvColumns cols(q);
-    while (q.next())
-        tellers << cols.text(q, "teller_no");
-    return tellers;
-}
-
 // Tellers for people: "郑柜员（T101）、钱柜员（T102）".
 QString tellerNames(KvDb &db, const QStringList &tellers)
 {
@@ -304,8 +291,10 @@ void KvLandingTasks::settle(KvDb &db, const KvTradeRegistry &registry, const KvT
             " limit_cents, rule_id, luodi_type, rule_org_code, rule_corp_no, rule_tr_code, rule_pay_type,"
             " rule_acno, rule_cur_code, rule_amt_cents, luodi_orgcode, auth_mode, auth_num, auth_userno1,"
             " auth_userno2, auth_userno3, order_no, sub_order_no, state, passed, version, last_deal_serial_no,"
-            " last_deal_tr_acdt, landed_at, done_at, rule_set_by, no_rate, landed_day, landed_month, landed_acdt) VALUES"
-            " (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
+            " last_deal_tr_acdt, landed_at, done_at, rule_set_by, no_rate, landed_day, landed_month, landed_acdt) "
+            "VALUES"
+            " (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+            "?, ?, ?,"
             " ?, 0, 0, '', '', ?, '', ?, ?, ?, ?, ?)"),
         {tx.serialNo,
          tx.trAcdt,
@@ -385,6 +374,18 @@ std::optional<KvLandingTask> KvLandingTasks::claim(KvDb &db, const QString &seri
     return t;
 }
 
+QStringList KvLandingTasks::passedBy(KvDb &db, const KvLandingTask &task)
+{
+    QStringList tellers;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT teller_no FROM landing_decisions WHERE task_serial_no = ?"
+                                         " AND task_tr_acdt = ? AND effective = 1 AND deal_flag = ?"),
+                          {task.serialNo, task.trAcdt, KvLandingContract::Deal::Pass});
+    const KvColumns cols(q);
+    while (q.next())
+        tellers << cols.text(q, "teller_no");
+    return tellers;
+}
+
 void KvLandingTasks::requireWaitingFor(KvDb &db, const KvLandingTask &task, const KvLandingDeal &deal,
                                        const QString &tellerOrg)
 {
@@ -424,25 +425,28 @@ void KvLandingTasks::requireWaitingFor(KvDb &db, const KvLandingTask &task, cons
         kvFail(KvRet::State, QStringLiteral("您已处理过该落地任务"), which);
 }
 
-QString KvLandingTasks::waitingForTeller(const QString &orgCode, const QString &tellerNo,
-                                         const QString &accountingDate, QVariantList &values)
+QString KvLandingTasks::waitingForTeller(const QString &orgCode, const QString &tellerNo, const QString &accountingDate,
+                                         QVariantList &values)
 {
     // Who may decide (KvLanding::mayDecide): in mode "1" without named tellers anyone (every
     // place is free while it waits; the common case, first); a named teller; in mode "1"
     // anyone else while fewer tellers not named have passed it than the count leaves beside
     // the named ones. A decision of the teller's still on its way holds the teller's turn.
-    static const QString condition = QStringLiteral(
-        "k.state = 'W' AND k.luodi_orgcode = ?"
-        " AND ((((k.auth_mode = '1' AND k.auth_userno1 = '') OR ? IN (k.auth_userno1, k.auth_userno2, k.auth_userno3)"
-        " OR (k.auth_mode = '1' AND (SELECT COUNT(*) FROM landing_decisions p"
-        " WHERE p.task_serial_no = k.serial_no AND p.task_tr_acdt = k.tr_acdt AND p.effective = 1"
-        " AND p.deal_flag = '1' AND p.teller_no NOT IN (k.auth_userno1, k.auth_userno2, k.auth_userno3))"
-        " < k.auth_num - (CASE WHEN k.auth_userno2 = '' THEN 1 WHEN k.auth_userno3 = '' THEN 2 ELSE 3 END)))"
-        " AND NOT EXISTS (SELECT 1 FROM landing_decisions x"
-        " JOIN transactions xt ON xt.serial_no = x.serial_no AND xt.tr_acdt = x.tr_acdt"
-        " WHERE x.task_serial_no = k.serial_no AND x.task_tr_acdt = k.tr_acdt"
-        " AND x.teller_no = ? AND (x.effective = 1 OR xt.stat IN ('0', '1', '3', '4'))))"
-        " OR ") + KvStandIns::listCondition() + QLatin1Char(')');
+    static const QString condition =
+        QStringLiteral(
+            "k.state = 'W' AND k.luodi_orgcode = ?"
+            " AND ((((k.auth_mode = '1' AND k.auth_userno1 = '') OR ? IN (k.auth_userno1, k.auth_userno2, "
+            "k.auth_userno3)"
+            " OR (k.auth_mode = '1' AND (SELECT COUNT(*) FROM landing_decisions p"
+            " WHERE p.task_serial_no = k.serial_no AND p.task_tr_acdt = k.tr_acdt AND p.effective = 1"
+            " AND p.deal_flag = '1' AND p.teller_no NOT IN (k.auth_userno1, k.auth_userno2, k.auth_userno3))"
+            " < k.auth_num - (CASE WHEN k.auth_userno2 = '' THEN 1 WHEN k.auth_userno3 = '' THEN 2 ELSE 3 END)))"
+            " AND NOT EXISTS (SELECT 1 FROM landing_decisions x"
+            " JOIN transactions xt ON xt.serial_no = x.serial_no AND xt.tr_acdt = x.tr_acdt"
+            " WHERE x.task_serial_no = k.serial_no AND x.task_tr_acdt = k.tr_acdt"
+            " AND x.teller_no = ? AND (x.effective = 1 OR xt.stat IN ('0', '1', '3', '4'))))"
+            " OR ")
+        + KvStandIns::listCondition() + QLatin1Char(')');
     values << orgCode << tellerNo << tellerNo << tellerNo << accountingDate << tellerNo;
     return condition;
 }

@@ -100,6 +100,9 @@ void settle(KvDb &db, const KvTradeRegistry &registry, const KvTxRecord &tx, con
 // is no such task.
 std::optional<KvLandingTask> claim(KvDb &db, const QString &serialNo, const QString &trAcdt);
 
+// The tellers whose passes of the task count so far.
+QStringList passedBy(KvDb &db, const KvLandingTask &task);
+
 // Refuses unless `task` waits at the step `deal` names for its teller, of organisation
 // `tellerOrg`: "2003" when it moved on or the teller decided it already (by a decision other
 // than `deal`, effective or on its way through its own check and approval), "2001" when it is

@@ -7,6 +7,7 @@
 
 #include "KvInboxContract.h"
 #include "KvLandingContract.h"
+#include "KvLandingTaskContract.h"
 
 #include "flow/KvFlow.h"
 #include "storage/KvColumns.h"
@@ -81,8 +82,10 @@ qint64 amountFilter(KvTradeContext &ctx, const QString &name, const QString &cap
 // "100329": qry_type "0" lists the tasks that wait for the user, "1" the decisions taken. A
 // teller sees the tasks waiting for its own decision at its landing organisation (a named
 // teller of a mode "2" task, any teller of the organisation for mode "1", in both cases one
-// who has not decided it yet) and the decisions taken there. A company user sees its own
-// company's payments: those waiting at their landing organisation, and the decisions on them.
+// who has not decided it yet) and the decisions taken there. A supervisor who is no teller
+// sees every task waiting at its landing organisation (to reassign one; it decides none) and
+// the decisions taken there. A company user sees its own company's payments: those waiting at
+// their landing organisation, and the decisions on them.
 void queryTasks(KvTradeContext &ctx)
 {
     const QString qryType = ctx.body(KvLandingContract::QryType).trimmed();
@@ -92,7 +95,8 @@ void queryTasks(KvTradeContext &ctx)
     const bool waiting = qryType == KvLandingContract::QueryOf::Waiting;
     const KvUser &user = *ctx.user;
     const bool platform = ctx.isPlatform();
-    if (platform && !user.hasRole(QStringLiteral("teller")))
+    const bool teller = user.hasRole(QStringLiteral("teller"));
+    if (platform && !teller && !user.hasRole(KvLandingTaskContract::SupervisorRole))
         kvFail(KvRet::Denied, QStringLiteral("您没有落地审批权限"), QStringLiteral("用户%1").arg(user.userNo));
 
     QString where;
@@ -103,9 +107,11 @@ void queryTasks(KvTradeContext &ctx)
     };
     if (!platform) {
         condition(QStringLiteral("k.corp_code = ?"), {KvRuleLookups::requireCompany(ctx, user.corpCode).code});
-    } else if (waiting) {
+    } else if (waiting && teller) {
         where += QStringLiteral(" AND ")
             + KvLandingTasks::waitingForTeller(user.orgCode, user.userNo, ctx.accountingDate(), values);
+    } else if (waiting) {
+        condition(QStringLiteral("k.luodi_orgcode = ?"), {user.orgCode});
     } else {
         condition(QStringLiteral("d.luodi_orgcode = ?"), {user.orgCode});
     }
@@ -175,6 +181,14 @@ void queryTasks(KvTradeContext &ctx)
     ctx.setBody(QStringLiteral("total_cnt"), QString::number(count));
 }
 
+// Whose decision it is, as its voucher prints it: the teller, and the stand-in who decided in
+// the teller's name (empty when the teller decided).
+void answerDecider(KvTradeContext &ctx, const KvLandingDeal &deal)
+{
+    ctx.setBody(QString::fromLatin1(KvLandingContract::DecisionField::TellerNo), deal.tellerNo);
+    ctx.setBody(QString::fromLatin1(KvLandingContract::DecisionField::StandInNo), deal.standInNo);
+}
+
 KvFields decisionFields(const KvLandingDeal &deal)
 {
     return {{KvLandingContract::OldSerialNo, deal.taskSerialNo}, {KvLandingContract::OldTrAcdt, deal.taskTrAcdt},
@@ -240,6 +254,7 @@ void decide(KvTradeContext &ctx)
     KvFlow::submit(ctx, kDecision, decisionFields(deal), how);
     ctx.setBody(KvLandingContract::OldSerialNo, deal.taskSerialNo);
     ctx.setBody(QStringLiteral("old_stat"), paymentStat);
+    answerDecider(ctx, deal);
 }
 
 // A decision that went through its check and approval counts now, if its task still waits
@@ -276,6 +291,7 @@ void answerDecisionStep(KvTradeContext &ctx, const KvTxRecord &tx)
     payment.trAcdt = deal->taskTrAcdt;
     ctx.setBody(KvLandingContract::OldSerialNo, deal->taskSerialNo);
     ctx.setBody(QStringLiteral("old_stat"), KvFlow::currentStat(ctx.db(), payment));
+    answerDecider(ctx, *deal);
 }
 
 // A teller's inbox offers the tasks waiting for the teller's decision, as "100329" lists them,
@@ -374,9 +390,10 @@ void kvRegisterLandingTrades(KvTradeRegistry &registry)
     // A decision, and its screen data file, belong to its landing organisation.
     decision.heldByOrganisation = true;
     registry.declare(decision);
-    // The bank's tellers query the tasks at their organisation, a company's users their own.
+    // The bank's tellers and supervisors query the tasks at their organisation, a company's
+    // users their own.
     KvTradeInfo query = KvTradeInfo::system("100329", "落地审批查询", module);
-    query.platformRoles = tellers;
+    query.platformRoles = {QStringLiteral("teller"), KvLandingTaskContract::SupervisorRole};
     registry.declare(query);
     registry.declare(KvTradeInfo::system("100334", "落地预判", module));
     // What the processing screen shows of the task it decides, read from the server.

@@ -3,6 +3,7 @@
 #include "KvLandingTaskContract.h"
 
 #include "flow/KvFlow.h"
+#include "storage/KvColumns.h"
 #include "storage/KvConfig.h"
 
 #include <QDate>
@@ -128,7 +129,8 @@ QString KvStandIns::absentFor(KvDb &db, const KvLandingTask &task, const QString
                        " WHERE d.task_serial_no = ? AND d.task_tr_acdt = ? AND d.teller_no = s.teller_no"
                        " AND (d.effective = 1 OR t.stat IN ('0', '1', '3', '4'))) ORDER BY s.teller_no"),
         {userNo, date, date, task.tellers[0], task.tellers[1], task.tellers[2], task.serialNo, task.trAcdt});
-    return q.next() ? q.value(0).toString() : QString();
+    const KvColumns cols(q);
+    return q.next() ? cols.text(q, "teller_no") : QString();
 }
 
 QString KvStandIns::listCondition()

@@ -6,6 +6,7 @@
 #include "KvLandingTaskContract.h"
 
 #include "flow/KvFlow.h"
+#include "storage/KvColumns.h"
 
 #include <QSqlQuery>
 
@@ -56,18 +57,18 @@ KvLandingTask requireWaitingTask(KvTradeContext &ctx, bool forCompany)
                                          " auth_userno2, auth_userno3 FROM landing_tasks"
                                          " WHERE serial_no = ? AND tr_acdt = ?"),
                           {serialNo, trAcdt});
+    const KvColumns cols(q);
     KvLandingTask task;
     const bool found = q.next();
     if (found) {
         task.serialNo = serialNo;
         task.trAcdt = trAcdt;
-        task.corpCode = q.value(0).toString();
-        task.landingOrgCode = q.value(1).toString();
-        task.state = q.value(2).toString();
-        task.authMode = q.value(3).toString();
-        task.authNum = q.value(4).toInt();
-        for (int i = 0; i < 3; ++i)
-            task.tellers[i] = q.value(5 + i).toString();
+        task.corpCode = cols.text(q, "corp_code");
+        task.landingOrgCode = cols.text(q, "luodi_orgcode");
+        task.state = cols.text(q, "state");
+        task.authMode = cols.text(q, "auth_mode");
+        task.authNum = cols.integer(q, "auth_num");
+        task.tellers = {cols.text(q, "auth_userno1"), cols.text(q, "auth_userno2"), cols.text(q, "auth_userno3")};
     }
     const bool visible = found
         && (forCompany ? !ctx.isPlatform() && task.corpCode == ctx.user->corpCode
@@ -235,13 +236,7 @@ void applyReassignment(const KvApproval &approval)
     const QString message = QStringLiteral("改派：由%1改为%2；原因：%3")
                                 .arg(decidersText(before), decidersText(task.deciders()),
                                      field(approval.fields, C::Reason));
-    QStringList passed;
-    QSqlQuery p = db.exec(QStringLiteral("SELECT teller_no FROM landing_decisions WHERE task_serial_no = ?"
-                                         " AND task_tr_acdt = ? AND effective = 1 AND deal_flag = ?"),
-                          {task.serialNo, task.trAcdt, KvLandingContract::Deal::Pass});
-    while (p.next())
-        passed << p.value(0).toString();
-    if (KvLanding::complete(task.deciders(), passed)) {
+    if (KvLanding::complete(task.deciders(), KvLandingTasks::passedBy(db, task))) {
         KvLandingEnds::endTask(db, task, KvLandingTasks::Passed, KvStat::Complete, kReassign, approval.tx.makerNo,
                                message);
         return;
@@ -250,6 +245,8 @@ void applyReassignment(const KvApproval &approval)
     payment.serialNo = task.serialNo;
     payment.trAcdt = task.trAcdt;
     KvFlow::log(db, payment, kReassign, approval.tx.makerNo, KvStat::WaitLanding, message);
+    // A decision on its way by a teller no longer asked would only be refused at its approval.
+    KvLandingEnds::endRemovedDecisions(db, task, message);
 }
 
 // The standard flow's codes, the submitting steps opened by `roles`.
