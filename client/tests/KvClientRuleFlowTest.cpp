@@ -21,6 +21,7 @@
 #include <functional>
 
 namespace {
+
 template <class T>
 T *control(QWidget *form, const char *name)
 {
@@ -152,8 +153,10 @@ protected:
     }
 
     // Opens the inbox row and presses the step's button, confirming; the screen closes itself.
+    // `look` sees the step's screen as it opens, before the step is taken.
     void runStep(const QString &serialNo, const QString &action, const QString &funcCode,
-                 QToolButton *TfrmModuleBase::*button, QList<int> replies, int shownRows)
+                 QToolButton *TfrmModuleBase::*button, QList<int> replies, int shownRows,
+                 const std::function<void(TfrmModuleBase *)> &look = {})
     {
         KvInboxView inbox(*session, *services);
         const int row = inboxRow(inbox, serialNo, action);
@@ -164,6 +167,8 @@ protected:
         ASSERT_TRUE(screen);
         // The stored batch shows exactly the rows that were submitted.
         EXPECT_EQ(control<TNextGrid>(screen, "grdList")->RowCount(), shownRows);
+        if (look)
+            look(screen);
         answers = replies;
         (screen->*button)->click();
         EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n'));
@@ -260,8 +265,26 @@ TEST_F(RuleFlowTest, BatchMadeCheckedAndApprovedIsInForceExactly)
     flush();
     EXPECT_EQ(rulesInForce(), before);
 
+    // The checker sees each rule in force beside the batch's values, read from the server.
     login(QStringLiteral("P002"));
-    runStep(serialNo, QStringLiteral("check"), QStringLiteral("100322"), &TfrmModuleBase::tbnCheck, {KV_ID_YES}, 4);
+    runStep(serialNo, QStringLiteral("check"), QStringLiteral("100322"), &TfrmModuleBase::tbnCheck, {KV_ID_YES}, 4,
+            [this](TfrmModuleBase *screen) {
+                auto *grid = control<TNextGrid>(screen, "grdList");
+                const TNxCustomColumn *inForce = grid->ColumnByName(QStringLiteral("colInForce"));
+                ASSERT_TRUE(inForce && inForce->Visible());
+                const TNxCustomColumn *change = grid->ColumnByName(QStringLiteral("colChange"));
+                QStringList shown;
+                for (int row = 0; row < grid->RowCount(); ++row)
+                    shown << grid->Cell(change, row).section(QStringLiteral("、"), 0, 0) + QLatin1Char('|')
+                            + grid->Cell(inForce, row).section(QStringLiteral("、"), 0, 0);
+                shown.sort();
+                EXPECT_EQ(
+                    shown,
+                    QStringList({"删除|起始金额800,000.00", "起始金额250,000.00|无（本次新增）",
+                                 "起始金额3,500,000.00|起始金额3,000,000.00", "起始金额80,000.00|无（本次新增）"}));
+                screen->window()->resize(1280, 480);
+                keepScreenshot(screen->window(), "rule-check-screen.png");
+            });
     login(QStringLiteral("P003"));
     services->pdfOutputPath = dir.filePath(QStringLiteral("rules.pdf"));
     runStep(serialNo, QStringLiteral("approve"), QStringLiteral("100323"), &TfrmModuleBase::tbnAuditing,

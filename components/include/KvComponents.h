@@ -11,6 +11,8 @@
 
 #include <functional>
 
+class QWidget;
+
 // Settings and helpers shared by every control of the library.
 namespace KvComponents {
 
@@ -50,5 +52,13 @@ KVCOMPONENTS_EXPORT bool parseDateTime(QStringView text, QDate *date, QTime *tim
 KVCOMPONENTS_EXPORT QString stripChars(const QString &text, const QString &refused);
 // Keeps only characters of `allowed` (all characters when `allowed` is empty).
 KVCOMPONENTS_EXPORT QString keepChars(const QString &text, const QString &allowed);
+// The characters of `text` that are in `refused` or, when `allowed` is not empty, not in it;
+// each once, in their order.
+KVCOMPONENTS_EXPORT QString refusedChars(const QString &text, const QString &refused, const QString &allowed);
+// What a user is told when `chars` may not be typed: "不能输入字符：- / < > &" (a blank named
+// 空格).
+KVCOMPONENTS_EXPORT QString refusalText(const QString &chars);
+// Says `why` an input was refused, in a tip just below `control`, where the user looks.
+KVCOMPONENTS_EXPORT void showRefusal(QWidget *control, const QString &why);
 
 } // namespace KvComponents

@@ -3,20 +3,19 @@
 #include "KvDecimal.h"
 #include "TRzEdit.h"
 
-class QAction;
-
 // A number edit. It holds an exact decimal value and, when blanks are allowed, a blank state
 // that is not 0. While it has the focus it shows the plain number for editing; otherwise the
 // value in its display format (",0.00": 1234.5 shows "1,234.50"). The value keeps the
-// display format's decimals, rounded as decimals (2.675 becomes 2.68), whole numbers when
-// IntegersOnly.
+// display format's decimals, whole numbers when IntegersOnly; a value the program sets is
+// rounded to them as decimals (2.675 becomes 2.68).
 //
 // It never changes what the user typed without saying so. Typed text is read when the focus
-// leaves (or CommitText() is called): text that is no number, a number outside the range
-// (when Max > Min) or an empty edit that allows no blank is not accepted. The edit keeps the
-// text as typed, marks itself in error (ErrorText(), a warning mark, tinted) and holds on to
-// the last value it accepted; the error goes once acceptable text is read or the program
-// sets a value. A value the program sets outside the range is kept but marked the same way.
+// leaves (or CommitText() is called): text that is no number, a number with more decimals
+// than the value keeps, a number outside the range (when Max > Min) or an empty edit that
+// allows no blank is not accepted. The edit keeps the text as typed, marks itself in error
+// (ErrorText(), a warning mark, tinted) and holds on to the last value it accepted; the error
+// goes once acceptable text is read or the program sets a value. A value the program sets
+// outside the range is kept but marked the same way.
 class KVCOMPONENTS_EXPORT TRzNumericEdit : public TRzEdit
 {
     Q_OBJECT
@@ -49,13 +48,10 @@ public:
     // Decimals the value keeps: 0 when IntegersOnly, else those of the display format.
     int Decimals() const;
 
-    // Why the text is not accepted ("不能大于9,999,999,999,999.99"), empty when it is. While
-    // the edit has the focus this reads the text as it stands.
-    QString ErrorText() const;
-    bool HasError() const { return !ErrorText().isEmpty(); }
-    // Reads the text now, as leaving the edit does; false when it is not accepted (the error
-    // then shows on the edit).
-    bool CommitText();
+    // Why the text is not accepted ("不能大于9,999,999,999,999.99", "最多2位小数"), empty when
+    // it is. While the edit has the focus this reads the text as it stands.
+    QString ErrorText() const override;
+    bool CommitText() override;
 
     // OnChange (inherited) is raised while the user edits the text and when a set or a read
     // of the text changes the value or the blank state; not when the text merely switches
@@ -77,16 +73,13 @@ private:
     QString rangeError(const KvDecimal &value) const;
     void commit(const Reading &r);
     void showValue();
-    void showError(const QString &error);
 
     KvDecimal m_value;
     bool m_blank = false;
-    QString m_error; // the shown text is the user's, not accepted
     double m_min = 0;
     double m_max = 0;
     bool m_integersOnly = false;
     bool m_allowBlank = false;
     QString m_format = QStringLiteral(",0.00");
     int m_maxChars = 16;
-    QAction *m_errorMark = nullptr;
 };

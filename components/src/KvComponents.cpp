@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QToolTip>
+#include <QWidget>
 
 #include <cmath>
 
@@ -140,6 +142,30 @@ QString stripChars(const QString &text, const QString &refused)
             out.append(c);
     }
     return out;
+}
+
+QString refusedChars(const QString &text, const QString &refused, const QString &allowed)
+{
+    QString out;
+    for (QChar c : text) {
+        if ((refused.contains(c) || (!allowed.isEmpty() && !allowed.contains(c))) && !out.contains(c))
+            out.append(c);
+    }
+    return out;
+}
+
+QString refusalText(const QString &chars)
+{
+    QStringList named;
+    for (QChar c : chars)
+        named << (c.isSpace() ? QStringLiteral("空格") : QString(c));
+    return QStringLiteral("不能输入字符：") + named.join(QLatin1Char(' '));
+}
+
+void showRefusal(QWidget *control, const QString &why)
+{
+    if (control->isVisible())
+        QToolTip::showText(control->mapToGlobal(QPoint(0, control->height())), why, control, QRect(), 4000);
 }
 
 QString keepChars(const QString &text, const QString &allowed)

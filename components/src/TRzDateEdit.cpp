@@ -33,27 +33,59 @@ bool TRzDateEdit::readText(QDate *date) const
     return true;
 }
 
+namespace {
+const QString kNotADate = QStringLiteral("不是有效的日期");
+} // namespace
+
 QDate TRzDateEdit::Date() const
 {
     QDate d;
-    return readText(&d) ? d : m_date;
+    if (shownError().isEmpty() && readText(&d))
+        return d;
+    return m_date;
+}
+
+QString TRzDateEdit::ErrorText() const
+{
+    if (hasFocus() && !isReadOnly()) {
+        QDate d;
+        return readText(&d) ? QString() : kNotADate;
+    }
+    return shownError();
+}
+
+bool TRzDateEdit::CommitText()
+{
+    if (isReadOnly())
+        return shownError().isEmpty();
+    QDate d;
+    if (!readText(&d)) {
+        showError(kNotADate);
+        return false;
+    }
+    setDate(d);
+    return true;
 }
 
 void TRzDateEdit::setDate(const QDate &date)
 {
     m_date = date.isValid() ? date : QDate();
+    showError(QString());
     setText(m_date.isValid() ? m_date.toString(m_format) : QString());
 }
 
 void TRzDateEdit::setDisplayFormat(const QString &format)
 {
     m_format = format;
-    setDate(m_date);
+    if (shownError().isEmpty())
+        setDate(m_date);
 }
 
 void TRzDateEdit::focusOutEvent(QFocusEvent *event)
 {
+    // Text that is no date stays as typed, to be corrected.
+    const bool editable = !isReadOnly();
     TRzEdit::focusOutEvent(event);
-    QDate d;
-    setDate(readText(&d) ? d : m_date);
+    if (editable)
+        CommitText();
 }

@@ -9,6 +9,13 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QStyle>
+
+namespace {
+const char *kPaletteProperty = "kvErrorPalette";
+const QColor kErrorBase(0xFF, 0xE8, 0xE8);
+const QColor kErrorText(0xB0, 0x00, 0x00);
+} // namespace
 
 TRzEdit::TRzEdit(QWidget *parent) : QLineEdit(parent), KvBoundLabelHost(this)
 {
@@ -17,23 +24,41 @@ TRzEdit::TRzEdit(QWidget *parent) : QLineEdit(parent), KvBoundLabelHost(this)
 
 TRzEdit::~TRzEdit() = default;
 
-QString TRzEdit::filterInput(const QString &text) const
+QString TRzEdit::refusedIn(const QString &text) const
 {
-    return KvComponents::keepChars(KvComponents::stripChars(text, m_refused), m_valid);
+    return KvComponents::refusedChars(text, m_refused, m_valid);
 }
 
-void TRzEdit::insertFiltered(const QString &text)
+void TRzEdit::refuse(const QString &why)
+{
+    m_refusal = why;
+    KvComponents::showRefusal(this, why);
+    Q_EMIT OnRefused(why);
+}
+
+bool TRzEdit::insertFiltered(const QString &text)
 {
     if (isReadOnly())
-        return;
-    QString filtered = filterInput(text);
-    filtered.remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
-    if (const int limit = typedLengthLimit(); limit > 0) {
-        const qsizetype room = limit - this->text().size() + selectedText().size();
-        filtered.truncate(std::max<qsizetype>(0, room));
+        return false;
+    // A line break ends a pasted line: a single line takes the text without it.
+    QString input = text;
+    input.remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
+    if (const QString refused = refusedIn(input); !refused.isEmpty()) {
+        refuse(KvComponents::refusalText(refused));
+        return false;
     }
-    if (!filtered.isEmpty())
-        insert(filtered);
+    int limit = maxLength();
+    if (const int typed = typedLengthLimit(); typed > 0)
+        limit = std::min(limit, typed);
+    const qsizetype room = limit - this->text().size() + selectedText().size();
+    if (input.size() > room) {
+        refuse(QStringLiteral("最多可输入%1个字符").arg(limit));
+        return false;
+    }
+    m_refusal.clear();
+    if (!input.isEmpty())
+        insert(input);
+    return true;
 }
 
 void TRzEdit::pasteFiltered()
@@ -56,7 +81,7 @@ void TRzEdit::keyPressEvent(QKeyEvent *event)
     // never typed characters, so they pass the filter untouched.
     const bool command = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     const QString typed = command ? QString() : event->text();
-    if (!typed.isEmpty() && typed.at(0).isPrint() && (filterInput(typed) != typed || typedLengthLimit() > 0)) {
+    if (!typed.isEmpty() && typed.at(0).isPrint() && !isReadOnly()) {
         insertFiltered(typed);
         return;
     }
@@ -73,6 +98,33 @@ void TRzEdit::contextMenuEvent(QContextMenuEvent *event)
     }
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
+}
+
+void TRzEdit::showError(const QString &error)
+{
+    if (error == m_error)
+        return;
+    const bool wasShown = !m_error.isEmpty();
+    m_error = error;
+    if (!m_errorMark && !error.isEmpty()) {
+        m_errorMark = addAction(style()->standardIcon(QStyle::SP_MessageBoxWarning), QLineEdit::LeadingPosition);
+        m_errorMark->setObjectName(QStringLiteral("actError"));
+    }
+    if (m_errorMark) {
+        m_errorMark->setVisible(!error.isEmpty());
+        m_errorMark->setToolTip(error);
+    }
+    setToolTip(error);
+    if (!error.isEmpty() && !wasShown) {
+        setProperty(kPaletteProperty, QVariant::fromValue(palette()));
+        QPalette tinted = palette();
+        tinted.setColor(QPalette::Base, kErrorBase);
+        tinted.setColor(QPalette::Text, kErrorText);
+        setPalette(tinted);
+    } else if (error.isEmpty() && wasShown) {
+        setPalette(property(kPaletteProperty).value<QPalette>());
+        setProperty(kPaletteProperty, QVariant());
+    }
 }
 
 void TRzEdit::dropEvent(QDropEvent *event)

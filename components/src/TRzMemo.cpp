@@ -34,24 +34,39 @@ void TRzMemo::Clear()
     clear();
 }
 
+void TRzMemo::refuse(const QString &why)
+{
+    m_refusal = why;
+    KvComponents::showRefusal(this, why);
+    Q_EMIT OnRefused(why);
+}
+
 void TRzMemo::insertFiltered(const QString &text)
 {
     if (isReadOnly())
         return;
-    QString filtered = KvComponents::stripChars(text, m_refused);
+    if (const QString refused = KvComponents::refusedChars(text, m_refused, QString()); !refused.isEmpty()) {
+        refuse(KvComponents::refusalText(refused));
+        return;
+    }
     if (m_maxLength > 0) {
         const qsizetype room = m_maxLength - toPlainText().size() + textCursor().selectedText().size();
-        filtered.truncate(std::max<qsizetype>(0, room));
+        if (text.size() > room) {
+            refuse(QStringLiteral("最多可输入%1个字符").arg(m_maxLength));
+            return;
+        }
     }
-    if (!filtered.isEmpty())
-        insertPlainText(filtered);
+    m_refusal.clear();
+    if (!text.isEmpty())
+        insertPlainText(text);
 }
 
 void TRzMemo::keyPressEvent(QKeyEvent *event)
 {
     const QString typed = event->text();
-    const bool printable = !typed.isEmpty() && typed.at(0).isPrint();
-    if (printable && (KvComponents::stripChars(typed, m_refused) != typed || m_maxLength > 0)) {
+    const bool command = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const bool printable = !command && !typed.isEmpty() && typed.at(0).isPrint();
+    if (printable && (!KvComponents::refusedChars(typed, m_refused, QString()).isEmpty() || m_maxLength > 0)) {
         insertFiltered(typed);
         return;
     }

@@ -2,25 +2,14 @@
 
 #include "KvComponents.h"
 
-#include <QAction>
 #include <QFocusEvent>
-#include <QStyle>
 
 #include <cmath>
-
-namespace {
-const char *kPaletteProperty = "kvErrorPalette";
-const QColor kErrorBase(0xFF, 0xE8, 0xE8);
-const QColor kErrorText(0xB0, 0x00, 0x00);
-} // namespace
 
 TRzNumericEdit::TRzNumericEdit(QWidget *parent) : TRzEdit(parent)
 {
     setValidChars(QStringLiteral("0123456789,.+-Ee"));
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_errorMark = addAction(style()->standardIcon(QStyle::SP_MessageBoxWarning), QLineEdit::LeadingPosition);
-    m_errorMark->setObjectName(QStringLiteral("actError"));
-    m_errorMark->setVisible(false);
     showValue();
 }
 
@@ -58,8 +47,12 @@ TRzNumericEdit::Reading TRzNumericEdit::readText() const
         r.error = QStringLiteral("不是有效的数字");
         return r;
     }
+    // Typed decimals beyond those kept are refused, not rounded away.
     r.value = typed.rounded(Decimals());
-    r.error = rangeError(r.value);
+    if (r.value != typed)
+        r.error = Decimals() == 0 ? QStringLiteral("应为整数") : QStringLiteral("最多%1位小数").arg(Decimals());
+    else
+        r.error = rangeError(r.value);
     return r;
 }
 
@@ -70,7 +63,7 @@ double TRzNumericEdit::Value() const
 
 KvDecimal TRzNumericEdit::DecimalValue() const
 {
-    if (hasFocus() && m_error.isEmpty()) {
+    if (hasFocus() && shownError().isEmpty()) {
         const Reading r = readText();
         if (r.error.isEmpty())
             return r.value;
@@ -80,7 +73,7 @@ KvDecimal TRzNumericEdit::DecimalValue() const
 
 bool TRzNumericEdit::IsBlank() const
 {
-    if (hasFocus() && m_error.isEmpty()) {
+    if (hasFocus() && shownError().isEmpty()) {
         const Reading r = readText();
         if (r.error.isEmpty())
             return r.blank;
@@ -92,13 +85,13 @@ QString TRzNumericEdit::ErrorText() const
 {
     if (hasFocus() && !isReadOnly())
         return readText().error;
-    return m_error;
+    return shownError();
 }
 
 bool TRzNumericEdit::CommitText()
 {
     if (isReadOnly())
-        return m_error.isEmpty();
+        return shownError().isEmpty();
     const Reading r = readText();
     if (!r.error.isEmpty()) {
         showError(r.error);
@@ -158,7 +151,7 @@ void TRzNumericEdit::setIntegersOnly(bool on)
 {
     m_integersOnly = on;
     setValidChars(on ? QStringLiteral("0123456789,+-") : QStringLiteral("0123456789,.+-Ee"));
-    if (m_error.isEmpty())
+    if (shownError().isEmpty())
         commit({m_blank, m_value.rounded(Decimals()), QString()});
 }
 
@@ -172,7 +165,7 @@ void TRzNumericEdit::setAllowBlank(bool on)
 void TRzNumericEdit::setDisplayFormat(const QString &mask)
 {
     m_format = mask;
-    if (m_error.isEmpty())
+    if (shownError().isEmpty())
         commit({m_blank, m_value.rounded(Decimals()), QString()});
 }
 
@@ -186,32 +179,11 @@ void TRzNumericEdit::showValue()
     setText(shown);
 }
 
-void TRzNumericEdit::showError(const QString &error)
-{
-    if (error == m_error)
-        return;
-    const bool wasShown = !m_error.isEmpty();
-    m_error = error;
-    m_errorMark->setVisible(!error.isEmpty());
-    m_errorMark->setToolTip(error);
-    setToolTip(error);
-    if (!error.isEmpty() && !wasShown) {
-        setProperty(kPaletteProperty, QVariant::fromValue(palette()));
-        QPalette tinted = palette();
-        tinted.setColor(QPalette::Base, kErrorBase);
-        tinted.setColor(QPalette::Text, kErrorText);
-        setPalette(tinted);
-    } else if (error.isEmpty() && wasShown) {
-        setPalette(property(kPaletteProperty).value<QPalette>());
-        setProperty(kPaletteProperty, QVariant());
-    }
-}
-
 void TRzNumericEdit::focusInEvent(QFocusEvent *event)
 {
     TRzEdit::focusInEvent(event);
     // Text that was not accepted stays as typed, to be corrected.
-    if (m_error.isEmpty())
+    if (shownError().isEmpty())
         showValue();
     if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
         selectAll();
@@ -223,7 +195,7 @@ void TRzNumericEdit::focusOutEvent(QFocusEvent *event)
     const bool editable = !isReadOnly();
     TRzEdit::focusOutEvent(event);
     if (!editable) {
-        if (m_error.isEmpty())
+        if (shownError().isEmpty())
             showValue();
         return;
     }

@@ -50,24 +50,46 @@ struct Form
 
 } // namespace
 
-TEST(Edit, RefusesCharactersWhenTypedOrPastedButKeepsProgramText)
+TEST(Edit, RefusesCharactersWhenTypedOrPastedSayingWhichButKeepsProgramText)
 {
     Form form;
     auto *edit = form.add<TRzEdit>(QStringLiteral("edtCorpName"));
     edit->setRefusedChars(kRefused);
     edit->setMaxLength(8);
+    QSignalSpy refused(edit, &TRzEdit::OnRefused);
     form.focus(edit);
 
-    QTest::keyClicks(edit, QStringLiteral("a&b<c|d-e"));
-    EXPECT_EQ(edit->text(), QStringLiteral("abcde"));
+    // Typed: each refused character is left out and named as it is refused.
+    QTest::keyClicks(edit, QStringLiteral("a&b<c|d-"));
+    EXPECT_EQ(edit->text(), QStringLiteral("abcd"));
+    EXPECT_EQ(refused.count(), 4);
+    EXPECT_EQ(edit->RefusalText(), QStringLiteral("不能输入字符：-"));
+    QTest::keyClicks(edit, QStringLiteral("e"));
+    EXPECT_EQ(edit->RefusalText(), QString()) << "said until the next input goes in";
 
+    // Pasted or typed beyond the room left: refused whole, never cut or stripped.
+    struct Paste
+    {
+        const char *pasted;
+        const char *after;
+        const char *why;
+    } pastes[] = {
+        {"x/y[z]\"w", "", "不能输入字符：/ [ ] \""},
+        {"xy zw", "xy zw", ""},
+        {"123456789", "xy zw", "最多可输入8个字符"},
+        {"123", "xy zw123", ""},
+    };
     edit->clear();
-    QApplication::clipboard()->setText(QStringLiteral("x/y[z]\"w"));
-    QTest::keySequence(edit, QKeySequence::Paste);
-    EXPECT_EQ(edit->text(), QStringLiteral("xyzw"));
-
-    QTest::keyClicks(edit, QStringLiteral("123456"));
-    EXPECT_EQ(edit->text(), QStringLiteral("xyzw1234")) << "maximum length holds";
+    for (const Paste &p : pastes) {
+        SCOPED_TRACE(p.pasted);
+        QApplication::clipboard()->setText(QString::fromUtf8(p.pasted));
+        QTest::keySequence(edit, QKeySequence::Paste);
+        EXPECT_EQ(edit->text(), QString::fromUtf8(p.after));
+        EXPECT_EQ(edit->RefusalText(), QString::fromUtf8(p.why));
+    }
+    QTest::keyClicks(edit, QStringLiteral("4"));
+    EXPECT_EQ(edit->text(), QStringLiteral("xy zw123")) << "maximum length holds";
+    EXPECT_EQ(edit->RefusalText(), QStringLiteral("最多可输入8个字符"));
 
     edit->setText(QStringLiteral("某公司-基本户"));
     EXPECT_EQ(edit->text(), QStringLiteral("某公司-基本户")) << "server values are not filtered";
@@ -192,11 +214,13 @@ TEST(NumericEdit, TypedTextIsReadOnLeaving)
         {"", false, false, 7, "", "不能为空"},
         {"0", true, false, 0, "0.00", ""},
         {"1e3", false, false, 1000, "1,000.00", ""},
-        {"2.675", false, false, 2.68, "2.68", ""}, // rounded as decimals
+        {"2.675", false, false, 7, "2.675", "最多2位小数"}, // never rounded silently
+        {"12.340", false, false, 12.34, "12.34", ""},       // a trailing zero loses nothing
         {"99999999999999", false, false, 7, "99999999999999", "不能大于9,999,999,999,999.99"},
-        {"12345678.125", false, false, 12345678.13, "12,345,678.13", ""},
+        {"12345678.125", false, false, 7, "12345678.125", "最多2位小数"},
         {"-5", false, false, 7, "-5", "不能小于0.00"},
-        {"-0.001", false, false, 0, "0.00", ""}, // rounds to zero, which is in range
+        {"-0.001", false, false, 7, "-0.001", "最多2位小数"},
+        {"1e", false, false, 7, "1e", "不是有效的数字"},
         {"1..2e+-", false, false, 7, "1..2e+-", "不是有效的数字"},
         {"e", true, false, 7, "e", "不是有效的数字"},
         {"1e999", false, false, 7, "1e999", "不是有效的数字"},
@@ -285,32 +309,45 @@ TEST(NumericEdit, AcceptsOnlyNumberCharactersAndSignalsValueChanges)
     edit->selectAll();
     QTest::keyClicks(edit, QStringLiteral("12ab%3.5x"));
     EXPECT_EQ(edit->text(), QStringLiteral("123.5"));
+    EXPECT_EQ(edit->RefusalText(), QStringLiteral("不能输入字符：x"));
     EXPECT_DOUBLE_EQ(edit->Value(), 123.5) << "read while editing";
 
     edit->selectAll();
     QTest::keyClicks(edit, QStringLiteral("12345678901234567890"));
     EXPECT_EQ(edit->text(), QStringLiteral("1234567890123456")) << "16 characters may be typed";
+    EXPECT_EQ(edit->RefusalText(), QStringLiteral("最多可输入16个字符"));
+
+    // An amount that takes no exponent: "1e5" is never read as 15.
+    edit->setValidChars(QStringLiteral("0123456789,."));
+    edit->selectAll();
+    QApplication::clipboard()->setText(QStringLiteral("1e5"));
+    QTest::keySequence(edit, QKeySequence::Paste);
+    EXPECT_EQ(edit->text(), QStringLiteral("1234567890123456")) << "the selection stays as it was";
+    EXPECT_EQ(edit->RefusalText(), QStringLiteral("不能输入字符：e"));
 
     edit->setIntegersOnly(true);
     edit->setValue(2.6);
-    EXPECT_DOUBLE_EQ(edit->Value(), 3);
+    EXPECT_DOUBLE_EQ(edit->Value(), 3) << "the program's value is rounded";
 }
 
-TEST(DateEdit, ReadsDatesAndKeepsEmptyApart)
+TEST(DateEdit, ReadsDatesKeepsEmptyApartAndKeepsWhatIsNoDateAsTyped)
 {
     struct Case
     {
         const char *typed;
         QDate expected;
+        const char *shown;
     };
     const QDate before(2024, 1, 31);
     const Case cases[] = {
-        {"2024-02-29", QDate(2024, 2, 29)},
-        {"20240301", QDate(2024, 3, 1)},
-        {"2024-3-5", QDate(2024, 3, 5)},
-        {"", QDate()},
-        {"2023-02-29", before}, // no such day: the date before stays
-        {"12-34", before},
+        {"2024-02-29", QDate(2024, 2, 29), "2024-02-29"},
+        {"20240301", QDate(2024, 3, 1), "2024-03-01"},
+        {"2024-3-5", QDate(2024, 3, 5), "2024-03-05"},
+        {"", QDate(), ""},
+        // No such day: the text stays to be corrected, marked; the date before stands.
+        {"2023-02-29", before, "2023-02-29"},
+        {"2026-13-45", before, "2026-13-45"},
+        {"12-34", before, "12-34"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
@@ -325,12 +362,19 @@ TEST(DateEdit, ReadsDatesAndKeepsEmptyApart)
         QTest::keyClicks(edit, QString::fromUtf8(c.typed));
         form.focus(other);
         EXPECT_EQ(edit->Date(), c.expected);
-        EXPECT_EQ(edit->text(), c.expected.isValid() ? c.expected.toString(QStringLiteral("yyyy-MM-dd")) : QString());
+        EXPECT_EQ(edit->text(), QString::fromUtf8(c.shown));
+        const bool wrong = c.expected == before;
+        EXPECT_EQ(edit->ErrorText(), wrong ? QStringLiteral("不是有效的日期") : QString());
+        EXPECT_EQ(edit->CommitText(), !wrong);
+        edit->setDate(QDate(2024, 6, 1));
+        EXPECT_FALSE(edit->HasError()) << "a date the program sets ends the error";
     }
     Form form;
     auto *edit = form.add<TRzDateEdit>(QStringLiteral("dteEndDate"));
     form.focus(edit);
-    QTest::keyClicks(edit, QStringLiteral("2024/05.0a1"));
+    QTest::keyClicks(edit, QStringLiteral("2024/05.0a"));
+    EXPECT_EQ(edit->RefusalText(), QStringLiteral("不能输入字符：a"));
+    QTest::keyClicks(edit, QStringLiteral("1"));
     EXPECT_EQ(edit->text(), QStringLiteral("20240501")) << "digits, hyphen and blank only";
 }
 
@@ -345,7 +389,23 @@ TEST(Memo, LinesAndRefusedCharacters)
 
     memo->Clear();
     memo->setRefusedChars(kRefused);
+    memo->setMaxLength(12);
     form.focus(memo);
-    typeText(memo, QStringLiteral("同意<br>|办理"));
+    typeText(memo, QStringLiteral("同意<br>|"));
+    EXPECT_EQ(memo->RefusalText(), QStringLiteral("不能输入字符：|")) << "each refusal is said";
+    typeText(memo, QStringLiteral("办理"));
     EXPECT_EQ(memo->toPlainText(), QStringLiteral("同意br办理"));
+
+    // A paste goes in whole or not at all.
+    QApplication::clipboard()->setText(QStringLiteral("A-1 / B&C"));
+    QTest::keySequence(memo, QKeySequence::Paste);
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("同意br办理"));
+    EXPECT_EQ(memo->RefusalText(), QStringLiteral("不能输入字符：- / &"));
+    QApplication::clipboard()->setText(QStringLiteral("，请尽快处理好"));
+    QTest::keySequence(memo, QKeySequence::Paste);
+    EXPECT_EQ(memo->RefusalText(), QStringLiteral("最多可输入12个字符"));
+    QApplication::clipboard()->setText(QStringLiteral("，尽快"));
+    QTest::keySequence(memo, QKeySequence::Paste);
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("同意br办理，尽快"));
+    EXPECT_EQ(memo->RefusalText(), QString());
 }

@@ -29,6 +29,17 @@ inline const QString FileName = QStringLiteral("file_name");
 inline const QString FieldNum = QStringLiteral("field_num");
 inline const QString RecordNum = QStringLiteral("record_num");
 
+// "100320" beside its filters: a batch ("100321") by `serial_no` and `tr_acdt` asks for the
+// rules in force that its lines touch, whatever the filters, so that its checker sees them
+// beside the batch's values.
+inline const QString BatchSerialNo = QStringLiteral("serial_no");
+inline const QString BatchTrAcdt = QStringLiteral("tr_acdt");
+// The answer's body: `total_cnt` the rules that match, and `truncated` "1" when only the first
+// MaxRules of them are answered (else "0").
+inline const QString TotalCnt = QStringLiteral("total_cnt");
+inline const QString Truncated = QStringLiteral("truncated");
+inline constexpr int MaxRules = 10000;
+
 // Row marks of the rule list's grid: what a row waits to have done to it.
 namespace Mark {
 inline constexpr int Unchanged = -1; // as the query returned it (the mark column's default)
@@ -98,6 +109,9 @@ inline constexpr char AuthUserName2[] = "auth_username2";
 inline constexpr char AuthUserName3[] = "auth_username3";
 inline constexpr char SetBy[] = "set_by"; // SetByBank or SetByCompany
 inline constexpr char SetTime[] = "set_time";
+// A batch waiting in its flow that touches the rule: its serial (empty for none). Another
+// batch may not touch the rule until it has gone through or been undone.
+inline constexpr char WaitSerialNo[] = "wait_serial_no";
 } // namespace RuleField
 KVCORE_EXPORT const QStringList &ruleFields();
 

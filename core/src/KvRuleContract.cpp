@@ -156,7 +156,7 @@ const QStringList &KvRuleContract::ruleFields()
         F::TrName,      F::Attribute,   F::PayType,        F::Acno,           F::CurCode,       F::CurName,
         F::Acname,      F::Amt,         F::LandingOrgCode, F::LandingOrgName, F::AuthMode,      F::AuthNum,
         F::AuthUserNo1, F::AuthUserNo2, F::AuthUserNo3,    F::AuthUserName1,  F::AuthUserName2, F::AuthUserName3,
-        F::SetBy,       F::SetTime,
+        F::SetBy,       F::SetTime,     F::WaitSerialNo,
     };
     return fields;
 }

@@ -239,18 +239,21 @@ public:
     // order_no, order_subno) submitted with the screen as form; other kinds submit the serial
     // form with action kind Send.
     virtual int SubmitData(QString &text, QString &cause);
-    // The query button after the base's ExecQueryClick: CheckCondition, QueryData, error box;
-    // true after a successful query.
+    // The query button after the base's ExecQueryClick: CheckEntries, CheckCondition,
+    // QueryData, error box; true after a successful query.
     bool QueryButtonFlow();
     // The submit button after the base's ExecSubmitClick: CheckEntries, CheckData, the
     // confirmation, SubmitData, the result message, FDataChanged cleared, SubmitFollowUp; true
     // when submitted.
     bool SubmitButtonFlow();
-    // Every number edit the user can type into takes its text as leaving it would; one that
-    // does not accept it (out of range, not a number, emptied though required) is named by
-    // its caption in an information box and takes the focus, and the result is false. Nothing
-    // is submitted with a value the user did not see accepted.
+    // Every edit the user can type a value into (numbers, dates) takes its text as leaving it
+    // would; one that does not accept it (out of range, too many decimals, not a number or
+    // date, emptied though required) is named in an information box ("起始金额最多2位小数！")
+    // and takes the focus, and the result is false. Nothing is queried or submitted with a
+    // value the user did not see accepted.
     bool CheckEntries();
+    // How CheckEntries names an edit: its caption, or its name where it has none.
+    virtual QString EntryName(const QWidget *edit) const;
     // The result message after a successful submission, offering the voucher where one prints.
     void ShowSubmitResult(bool fromCloseCheck);
     // The close check: offers to submit unsaved changes of kinds New and Change (a submission
@@ -388,5 +391,8 @@ public:
     int ShowModal();
 
 protected:
+    // Esc cancels, as btnClose does, when no control of the dialog took the key for itself
+    // (an open list closes its popup first).
+    void keyPressEvent(QKeyEvent *event) override;
     QHBoxLayout *FControlLayout = nullptr; // buttons of pnlControl, right-aligned
 };

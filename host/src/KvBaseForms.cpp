@@ -15,6 +15,7 @@
 #include <QPixmap>
 #include <QEventLoop>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -600,6 +601,15 @@ TfrmModalModuleBase::TfrmModalModuleBase(const TModuleInfo &info, TActionKind ki
 }
 
 TfrmModalModuleBase::~TfrmModalModuleBase() = default;
+
+void TfrmModalModuleBase::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && btnClose->isEnabled()) {
+        btnClose->click();
+        return;
+    }
+    TfrmModuleBase::keyPressEvent(event);
+}
 
 int TfrmModalModuleBase::ShowModal()
 {

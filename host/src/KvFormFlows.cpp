@@ -8,7 +8,7 @@
 #include "KvServices.h"
 
 #include "TNextGrid.h"
-#include "TRzNumericEdit.h"
+#include "TRzEdit.h"
 
 #include <QToolButton>
 
@@ -100,7 +100,7 @@ int TfrmModuleBase::SubmitData(QString &text, QString &cause)
 
 bool TfrmModuleBase::QueryButtonFlow()
 {
-    if (!CheckCondition())
+    if (!CheckEntries() || !CheckCondition())
         return false;
     QString text, cause;
     const int result = QueryData(text, cause);
@@ -111,17 +111,20 @@ bool TfrmModuleBase::QueryButtonFlow()
     return true;
 }
 
+QString TfrmModuleBase::EntryName(const QWidget *edit) const
+{
+    const QString caption = KvGetControlCaption(edit);
+    return caption.isEmpty() ? edit->objectName() : caption;
+}
+
 bool TfrmModuleBase::CheckEntries()
 {
-    for (TRzNumericEdit *edit : findChildren<TRzNumericEdit *>()) {
+    for (TRzEdit *edit : findChildren<TRzEdit *>()) {
         if (edit->isReadOnly() || !edit->isEnabled() || !edit->isVisibleTo(this))
             continue;
         if (edit->CommitText())
             continue;
-        QString caption = KvGetControlCaption(edit);
-        if (caption.isEmpty())
-            caption = edit->objectName();
-        KvMessageInformation(QStringLiteral("%1%2！").arg(caption, edit->ErrorText()), 0, false);
+        KvMessageInformation(QStringLiteral("%1%2！").arg(EntryName(edit), edit->ErrorText()), 0, false);
         if (edit->focusPolicy() != Qt::NoFocus)
             edit->setFocus();
         return false;

@@ -105,6 +105,34 @@ TEST_F(ExchangeTest, RefusedQueryShowsTheHostsTextAndCause)
     EXPECT_EQ(host.waitDepth, 0);
 }
 
+TEST_F(ExchangeTest, AValueTypedThatIsNotAcceptedStopsQueryAndSubmissionNamingItAndSendsNothing)
+{
+    struct Case
+    {
+        const char *what;
+        bool date;
+        const char *typed;
+        const char *message;
+    } cases[] = {
+        {"three decimals", false, "12.345", "金额最多2位小数！"},
+        {"no number", false, "1e", "金额不是有效的数字！"},
+        {"no such day", true, "2026-13-45", "日期不是有效的日期！"},
+    };
+    for (const Case &c : cases) {
+        for (const bool submit : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (submit ? " submitted" : " queried"));
+            host.messages.clear();
+            auto s = screen(QStringLiteral("999009"), 1);
+            TRzEdit *edit = c.date ? static_cast<TRzEdit *>(s->dteDate) : s->edtAmount;
+            edit->setText(QString::fromUtf8(c.typed));
+            (submit ? s->tbnSubmit : s->tbnQuery)->click();
+            EXPECT_EQ(host.messageTexts(), QStringList{QString::fromUtf8(c.message)});
+            EXPECT_EQ(edit->text(), QString::fromUtf8(c.typed)) << "kept as typed";
+            EXPECT_TRUE(host.requests.isEmpty());
+        }
+    }
+}
+
 TEST_F(ExchangeTest, ChangeSubmitsUnderTheSixDigitCodeWithTheEarlierTransactionFirst)
 {
     TTradeSerialInfo serial = earlierSerial();

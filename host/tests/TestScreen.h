@@ -8,6 +8,7 @@
 #include "KvPublic.h"
 #include "KvScriptedHost.h"
 
+#include "TRzDateEdit.h"
 #include "TRzEdit.h"
 #include "TRzNumericEdit.h"
 
@@ -28,11 +29,15 @@ public:
         edtAmount = new TRzNumericEdit(pnlData);
         edtAmount->setObjectName(QStringLiteral("edtAmount"));
         edtAmount->setBoundLabelCaption(QStringLiteral("金额："));
+        dteDate = new TRzDateEdit(pnlData);
+        dteDate->setObjectName(QStringLiteral("dteDate"));
+        dteDate->setBoundLabelCaption(QStringLiteral("日期："));
         connect(edtName, &TRzEdit::OnChange, this, [this] { FDataChanged = true; });
     }
 
     TRzEdit *edtName;
     TRzNumericEdit *edtAmount;
+    TRzDateEdit *dteDate;
     bool checkData = true;
     bool initThrows = false;
     int closeAccepted = 0;

@@ -416,6 +416,14 @@ int TfrmFallAuditingRoleSetEdit::PackRecord()
 
 // ---- checks before OK -----------------------------------------------------------------------------
 
+namespace {
+// The reason beside "请先选择落地机构" when the list offers none.
+QString landingOrganWhy(const QString &hint)
+{
+    return hint.isEmpty() ? QString() : QStringLiteral("（%1）").arg(hint);
+}
+} // namespace
+
 bool TfrmFallAuditingRoleSetEdit::CheckData()
 {
     if (FActionKind != KvActionKind::Add && FActionKind != KvActionKind::New)
@@ -446,9 +454,14 @@ bool TfrmFallAuditingRoleSetEdit::CheckData()
             && check(KvIsShown(edtStartAmount) && edtStartAmount->Value() < 0,
                      KvFormat(QStringLiteral("%s不能小于零"), {caption(edtAmount)}), edtStartAmount)
             && check(KvIsShown(edtFallOrgName) && edtFallOrgName->GetItemIndex() < 0,
-                     KvFormat(choose, {caption(edtFallOrgName)}), edtFallOrgName);
+                     KvFormat(choose, {caption(edtFallOrgName)}) + landingOrganWhy(LandingOrganHint()), edtFallOrgName);
         if (!ok)
             return false;
+    } else if (!check(!edtStartAmount->isReadOnly() && edtStartAmount->Value() < 0,
+                      KvFormat(QStringLiteral("%s不能小于零"), {caption(edtAmount)}), edtStartAmount)) {
+        // A changed start amount is checked as a new one is: the server refuses the whole
+        // batch for it otherwise.
+        return false;
     }
 
     const QString mode = cbbActionMode->ItemIndex() >= 0 ? cbbActionMode->Value() : QString();
@@ -485,9 +498,18 @@ bool TfrmFallAuditingRoleSetEdit::CheckData()
                  edtUserCode3);
 }
 
+QString TfrmFallAuditingRoleSetEdit::EntryName(const QWidget *edit) const
+{
+    // The start amount's label is a sentence; a message names it as the record does.
+    return edit == edtStartAmount ? KvGetControlCaption(edtAmount) : TfrmModalModuleBase::EntryName(edit);
+}
+
 void TfrmFallAuditingRoleSetEdit::btnSaveClick()
 {
-    if (!CheckData() || PackRecord() < 0)
+    // What was typed is read first: an amount that is not accepted is said, never replaced.
+    if (!CheckEntries() || !CheckData() || PackRecord() < 0)
+        return;
+    if (FAcceptRule && !FAcceptRule(FDataRecord))
         return;
     FDataChanged = false;
     SetModalResult(KV_MR_OK);
@@ -507,6 +529,12 @@ struct DestroyDialog
 
 int LoadFallAuditingRoleSetEdit(TFallAuditingInfo &rule, TActionKind kind)
 {
+    return EditFallAuditingRule(rule, kind, {});
+}
+
+int EditFallAuditingRule(TFallAuditingInfo &rule, TActionKind kind,
+                         std::function<bool(const TFallAuditingInfo &)> accept)
+{
     try {
         DestroyDialog destroy;
         if (!frmFallAuditingRoleSetEdit)
@@ -515,6 +543,7 @@ int LoadFallAuditingRoleSetEdit(TFallAuditingInfo &rule, TActionKind kind)
         dialog->FModuleInfo.ModuleName = QStringLiteral("落地审批流程规则编辑");
         dialog->FDataRecord = rule;
         dialog->FActionKind = kind;
+        dialog->FAcceptRule = std::move(accept);
         if (dialog->ShowModal() != KV_MR_OK || !frmFallAuditingRoleSetEdit)
             return -1;
         rule = frmFallAuditingRoleSetEdit->FDataRecord;

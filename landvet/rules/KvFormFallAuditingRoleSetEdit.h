@@ -12,6 +12,7 @@
 
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class KvRuleScope;
@@ -33,6 +34,9 @@ public:
     ~TfrmFallAuditingRoleSetEdit() override;
 
     TFallAuditingInfo FDataRecord; // the rule being edited; copied back on OK
+    // Whether the caller takes the rule packed on OK (null: always). A refusal, which says
+    // why, keeps the dialog open with everything typed, so the user corrects it there.
+    std::function<bool(const TFallAuditingInfo &)> FAcceptRule;
 
     // ---- controls ---------------------------------------------------------------------------
     TRzComboBox *cbbFallType = nullptr;
@@ -101,7 +105,12 @@ public:
     TKvCodeSelect *UserCode(int teller) const; // 1 to 3
     TRzEdit *UserName(int teller) const;
 
+    // Why the landing organisation list is empty and what to pick first; empty when the list
+    // has entries. Shown in the empty field and said when OK finds none chosen.
+    QString LandingOrganHint() const;
+
 protected:
+    QString EntryName(const QWidget *edit) const override;
     KvStartupTable StartupTable() const override;
     void SetFieldsEditable() override;
     QString StartupSteps(const KvStartup &setup) override;
@@ -112,6 +121,7 @@ private:
     void clearTellers();
     void refreshMarkers();
     void selectTeller(int teller, const QString &code);
+    void showLandingOrganHint();
 
     // The rule's scope: the dimension's rules and the lookup chain to the tellers.
     std::unique_ptr<KvRuleScope> FScope;
@@ -123,3 +133,6 @@ LANDVET_EXPORT extern QPointer<TfrmFallAuditingRoleSetEdit> frmFallAuditingRoleS
 // Edits `rule` modally: 0 and the edited rule copied back when confirmed, otherwise -1 with
 // `rule` untouched.
 extern "C" LANDVET_EXPORT int LoadFallAuditingRoleSetEdit(TFallAuditingInfo &rule, TActionKind kind);
+// The same, with the caller's word on the rule before the dialog closes (FAcceptRule).
+LANDVET_EXPORT int EditFallAuditingRule(TFallAuditingInfo &rule, TActionKind kind,
+                                        std::function<bool(const TFallAuditingInfo &)> accept);

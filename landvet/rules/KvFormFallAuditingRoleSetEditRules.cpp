@@ -200,8 +200,42 @@ void TfrmFallAuditingRoleSetEdit::clearTellers()
     }
 }
 
+QString TfrmFallAuditingRoleSetEdit::LandingOrganHint() const
+{
+    if (!adding() || edtFallOrgName->Count() > 0)
+        return {};
+    // The landing organisations are those at or above the rule's organisation, which the
+    // company or the chosen organisation gives.
+    switch (FScope->dimension()) {
+    case KvRuleScope::Dimension::Company:
+        if (!FScope->landingOrgansReady())
+            return QStringLiteral("落地机构随企业所属机构列出，请先选择企业");
+        break;
+    case KvRuleScope::Dimension::Account:
+        if (!FScope->landingOrgansReady())
+            return QStringLiteral("落地机构随企业所属机构列出，请先选择企业和账号");
+        break;
+    case KvRuleScope::Dimension::Organisation:
+    case KvRuleScope::Dimension::None:
+        break;
+    }
+    const QString organisation = edtOrganName->text().trimmed();
+    if (organisation.isEmpty())
+        return QStringLiteral("落地机构随机构列出，请先选择机构");
+    return QStringLiteral("%1及其上级机构都不是落地机构，请先选择设有落地机构的分行或支行")
+        .arg(QStringLiteral("“%1”").arg(organisation));
+}
+
+void TfrmFallAuditingRoleSetEdit::showLandingOrganHint()
+{
+    const QString hint = LandingOrganHint();
+    edtFallOrgName->setPlaceholderText(hint);
+    edtFallOrgName->setToolTip(hint);
+}
+
 void TfrmFallAuditingRoleSetEdit::edtFallOrgNameMatchClick()
 {
+    showLandingOrganHint();
     if (FActionKind != KvActionKind::Add && FActionKind != KvActionKind::New)
         return;
     // The tellers are those of the landing organisation chosen.

@@ -9,6 +9,7 @@
 #include "KvPublic.h"
 #include "KvRuleScope.h"
 #include "KvScreenKit.h"
+#include "KvServices.h"
 #include "TKvCodeSelect.h"
 #include "TNextGrid.h"
 #include "TNxColumns.h"
@@ -19,6 +20,7 @@
 #include "TRzNumericEdit.h"
 #include "TRzPanel.h"
 
+#include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QVBoxLayout>
@@ -88,6 +90,11 @@ using Shown = KvShown;
 namespace R = KvRuleContract::RuleField;
 const auto kRight = Qt::AlignRight | Qt::AlignVCenter;
 const KvGridColumn<L> kColumns[] = {
+    // Beside the mark: a batch on its way that touches the rule, and in the steps of a batch
+    // the rule as it is in force now.
+    {&L::colWaitSerialNo, "colWaitSerialNo", K::Text, "待审批批次", R::WaitSerialNo, Shown::Yes, 110, nullptr},
+    {&L::colInForce, "colInForce", K::Text, "现行规则（审批前）", "IN_FORCE", Shown::Hidden, 380, nullptr},
+    {&L::colChange, "colChange", K::Text, "本次变更", "THIS_CHANGE", Shown::Hidden, 380, nullptr},
     {&L::colFallTypeCode, "colFallTypeCode", K::Text, "落地维度代码", R::LandingType, Shown::Never, 0, nullptr},
     {&L::colFallType, "colFallType", K::Text, "落地维度", R::LandingType, Shown::Yes, 100, "2020", nullptr,
      Qt::Alignment(), TNxCustomColumn::FooterType::Count, "记录数："},
@@ -192,6 +199,13 @@ TfrmFallAuditingRoleSetList::TfrmFallAuditingRoleSetList(const TModuleInfo &info
     buildConditions();
     layout->addWidget(pnlCondition);
     buildGrid();
+    // Said above the grid when the query answered only part of what matches.
+    lblTruncated = new QLabel(pnlData);
+    lblTruncated->setObjectName(QStringLiteral("lblTruncated"));
+    lblTruncated->setWordWrap(true);
+    lblTruncated->setStyleSheet(QStringLiteral("color: #B00000; padding: 4px"));
+    lblTruncated->hide();
+    layout->addWidget(lblTruncated);
     layout->addWidget(grdList, 1);
 
     // The conditions as a rule's scope: "all" is no condition there.
@@ -386,6 +400,13 @@ QString TfrmFallAuditingRoleSetList::StartupSteps(const KvStartup &setup)
         break;
     default:
         closeConditions();
+        // A stored batch's rows were listed before it was submitted: who else was waiting then
+        // says nothing now.
+        colWaitSerialNo->setVisible(false);
+        // The steps of a batch show each rule as it is in force beside what the batch makes it.
+        if (setup.Kind == KvActionKind::Check || setup.Kind == KvActionKind::Approve
+            || setup.Kind == KvActionKind::View)
+            ShowRulesInForce();
         break;
     }
     return QString();
@@ -630,14 +651,26 @@ int TfrmFallAuditingRoleSetList::ReadQueryAnswer(QString &text, QString &cause)
     if (KvFillGridFromAnswer(FStrQuery, grdList, text, cause) < 0)
         return -1;
     FQueryFlag = QStringLiteral("1");
+    // A cut answer is said where the rows are, with how to narrow it.
+    const bool cut = FXMLDoc.GetChildNodeText(KvSection::Body, KvRuleContract::Truncated) == QLatin1String("1");
+    lblTruncated->setText(cut ? QStringLiteral("符合条件的规则共%1条，只列出前%2条；查重、打印和导出也只含列出的规则。"
+                                               "请增加查询条件（如机构、企业、交易码）缩小范围。")
+                                    .arg(FXMLDoc.GetChildNodeText(KvSection::Body, KvRuleContract::TotalCnt))
+                                    .arg(grdList->RowCount())
+                              : QString());
+    lblTruncated->setVisible(cut);
     return 0;
 }
 
 void TfrmFallAuditingRoleSetList::ExecQueryClick()
 {
     // The host's own query operation, then the query flow; a query replaces the grid and with
-    // it every change not yet submitted.
+    // it every change not yet submitted, so it asks first, as closing does (No the default).
     TfrmDockModuleBase::ExecQueryClick();
+    if (FDataChanged && (FActionKind == KvActionKind::New || FActionKind == KvActionKind::Change)
+        && KvMessageQuestion(QStringLiteral("数据已经改变，重新查询将放弃尚未提交的修改，是否继续查询？"), 256, 3)
+            != KV_ID_YES)
+        return;
     if (QueryButtonFlow())
         FDataChanged = false;
 }

@@ -17,6 +17,7 @@
 #include <memory>
 
 class KvRuleScope;
+class QLabel;
 class QLineEdit;
 class QToolButton;
 class TKvCodeSelect;
@@ -91,6 +92,13 @@ public:
     // Who set the rule: the server's code ("0" the bank, "1" the company) and its text.
     TNxCustomColumn *colSetByCode = nullptr;
     TNxCustomColumn *colSetByName = nullptr;
+    // A batch on its way that touches the rule (its serial), and the rule as it is in force
+    // (the steps of a batch).
+    TNxCustomColumn *colWaitSerialNo = nullptr;
+    TNxCustomColumn *colInForce = nullptr;
+    TNxCustomColumn *colChange = nullptr; // what the batch makes of the rule, beside colInForce
+    // Above the grid: says that the query answered only part of what matches.
+    QLabel *lblTruncated = nullptr;
 
     // ---- state ------------------------------------------------------------------------------
     QString FQueryFlag;            // "1" once the grid holds a query result or a restored batch
@@ -137,6 +145,10 @@ public:
     int WritePendingRows(const QString &FileName, int &RecordCount, QString &ErrorCause) const;
     bool CheckData() override;
 
+    // Reads from the server the rules in force that the stored batch touches ("100320" by the
+    // batch's serial) and shows each beside its row in colInForce; a failure is said there.
+    void ShowRulesInForce();
+
     // ---- impact -------------------------------------------------------------------------------
     // 影响分析: shown where there is a batch to analyse: the maker's pending rows (kinds New and
     // Change) or a stored batch (Check, Approve, View).
@@ -178,9 +190,13 @@ private:
     void companyChanged();
     void closeConditions();
     void writeRowFromRecord(int row, bool whole);
-    // A company user may not change or delete a rule the bank set: says so at once and answers
-    // true for such a row, leaving it as it is.
-    bool refuseBankRule(int row);
+    // A company user may not change or delete a rule the bank set, nor anyone a rule another
+    // batch on its way touches: says so at once and answers true for such a row, leaving it
+    // as it is.
+    bool refuseMark(int row);
+    // A rule whose key is in the grid already: says so, naming it, selects that row and
+    // answers true.
+    bool refuseDuplicate(const TFallAuditingInfo &rule);
     // "银行", or for the company's own rules "本企业" to a company user and "企业" to the bank.
     QString setByText(const QString &setBy) const;
 

@@ -269,12 +269,39 @@ void TfrmFallAuditingRoleSetList::writeRowFromRecord(int row, bool whole)
     set(colUserName3, r.FallUserName3);
 }
 
-bool TfrmFallAuditingRoleSetList::refuseBankRule(int row)
+bool TfrmFallAuditingRoleSetList::refuseMark(int row)
 {
     // The server refuses such a line too; here the user learns it before typing anything.
-    if (FScope->platformUser() || grdList->Cell(colSetByCode, row) != KvRuleContract::SetByBank)
+    if (!FScope->platformUser() && grdList->Cell(colSetByCode, row) == KvRuleContract::SetByBank) {
+        KvMessageInformation(QStringLiteral("该规则由银行设置，企业不能修改或删除"), 0, false);
+        return true;
+    }
+    // The batch being changed here may of course touch its own rules again.
+    const QString waiting = grdList->Cell(colWaitSerialNo, row);
+    if (!waiting.isEmpty() && !(FActionKind == KvActionKind::Change && waiting == FTradeSerialInfo.SerialNo)) {
+        KvMessageInformation(
+            QStringLiteral("该规则已在待审批的规则批次（流水号%1）中，请待该批次审批或撤销后再修改或删除").arg(waiting),
+            0, false);
+        return true;
+    }
+    return false;
+}
+
+bool TfrmFallAuditingRoleSetList::refuseDuplicate(const TFallAuditingInfo &r)
+{
+    const int row = FindDuplicateRow(r);
+    if (row < 0)
         return false;
-    KvMessageInformation(QStringLiteral("该规则由银行设置，企业不能修改或删除"), 0, false);
+    // The rule that is there already is shown, selected, behind the message.
+    grdList->SelectRow(row);
+    KvMessageInformation(KvFormat(QStringLiteral("已存在%s为【%s】、%s为【%s】、%s为【%s】、%s为【%s】、%s为【%s】、"
+                                                 "%s为【%s】、%s为【%s】、%s为【%s】的记录！"),
+                                  {colFallType->Header(), r.FallTypeName, colOrgName->Header(), r.OrganName,
+                                   colCorpName->Header(), r.CorpName, colTradeCode->Header(), r.TradeCode,
+                                   colTradeName->Header(), r.TradeName, colTransferTypeName->Header(), r.TransTypeName,
+                                   colAccNo->Header(), r.AccNo, colCurrName->Header(), r.CurrName})
+                             + QStringLiteral("\n该记录在列表第%1行，已为您选中。").arg(row + 1),
+                         0, false);
     return true;
 }
 
@@ -284,22 +311,15 @@ void TfrmFallAuditingRoleSetList::ExecAddClick()
     if (!CheckCondition1())
         return;
     {
+        // The dialog asks before it closes, so that a duplicate is corrected where it was typed.
         BusyScope busy(FBusy);
-        if (LoadFallAuditingRoleSetEdit(FDataRecord, KvActionKind::Add) < 0)
+        if (EditFallAuditingRule(FDataRecord, KvActionKind::Add,
+                                 [this](const TFallAuditingInfo &rule) { return !refuseDuplicate(rule); })
+            < 0)
             return;
     }
-    if (FindDuplicateRow(FDataRecord) >= 0) {
-        const TFallAuditingInfo &r = FDataRecord;
-        KvMessageInformation(
-            KvFormat(QStringLiteral("已存在%s为【%s】、%s为【%s】、%s为【%s】、%s为【%s】、%s为【%s】、"
-                                    "%s为【%s】、%s为【%s】、%s为【%s】的记录！"),
-                     {colFallType->Header(), r.FallTypeName, colOrgName->Header(), r.OrganName, colCorpName->Header(),
-                      r.CorpName, colTradeCode->Header(), r.TradeCode, colTradeName->Header(), r.TradeName,
-                      colTransferTypeName->Header(), r.TransTypeName, colAccNo->Header(), r.AccNo,
-                      colCurrName->Header(), r.CurrName}),
-            0, false);
+    if (refuseDuplicate(FDataRecord))
         return;
-    }
     const int row = grdList->AddRow();
     writeRowFromRecord(row, true);
     MarkRow(row, KvRowMark::Added);
@@ -318,7 +338,7 @@ void TfrmFallAuditingRoleSetList::ExecEditClick()
         KvMessageInformation(QStringLiteral("请先选择需要修改的记录！"), 0, false);
         return;
     }
-    if (refuseBankRule(row))
+    if (refuseMark(row))
         return;
     if (PackRecord() < 0)
         return;
@@ -343,7 +363,7 @@ void TfrmFallAuditingRoleSetList::ExecDeleteClick()
         KvMessageInformation(QStringLiteral("请先选择需要删除的记录！"), 0, false);
         return;
     }
-    if (refuseBankRule(row))
+    if (refuseMark(row))
         return;
     if (KvMessageQuestion(QStringLiteral("您确定要删除当前记录吗？"), 256, 3) == KV_ID_NO)
         return;

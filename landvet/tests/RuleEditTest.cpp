@@ -8,6 +8,7 @@
 #include "TRzNumericEdit.h"
 
 #include <QPushButton>
+#include <QTest>
 
 using namespace RuleTest;
 
@@ -551,6 +552,108 @@ TEST_F(RuleEdit, ViewShowsTheRuleAsStoredAndAsksNothing)
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(host.requests.isEmpty());
     EXPECT_TRUE(rule == RuleInForce());
+}
+
+TEST_F(RuleEdit, AStartAmountThatIsNotAcceptedIsRefusedNamingItNeverReplaced)
+{
+    // Typed into a change of a rule in force (1,234,567.50): OK says what is wrong, the focus
+    // goes to the amount, the text stays as typed and nothing goes back to the list.
+    struct Case
+    {
+        const char *typed;
+        const char *message;
+    } cases[] = {
+        {"99999999999999", "起始金额不能大于9,999,999,999,999.99！"},
+        {"1e", "起始金额不是有效的数字！"},
+        {"12.345", "起始金额最多2位小数！"},
+        {"-1", "起始金额不能小于零"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        host.messages.clear();
+        host.queueAnswer(QStringLiteral("100332"), TellersAnswer());
+        TFallAuditingInfo rule = RuleInForce();
+        const int result = Run(rule, KvActionKind::New, [&](TfrmFallAuditingRoleSetEdit *d) {
+            d->edtStartAmount->setFocus();
+            d->edtStartAmount->selectAll();
+            QTest::keyClicks(d->edtStartAmount, QString::fromUtf8(c.typed));
+            d->btnSave->click();
+            EXPECT_EQ(host.messageTexts(), QStringList({QString::fromUtf8(c.message)}));
+            EXPECT_EQ(d->focusWidget(), d->edtStartAmount);
+            EXPECT_EQ(d->edtStartAmount->text(), QString::fromUtf8(c.typed));
+            EXPECT_TRUE(d->isVisible()) << "the dialog stays open";
+        });
+        EXPECT_EQ(result, -1);
+        EXPECT_TRUE(rule == RuleInForce());
+    }
+}
+
+TEST_F(RuleEdit, ARuleTheCallerRefusesKeepsTheDialogOpenWithWhatWasTyped)
+{
+    host.queueAnswer(QStringLiteral("100332"), TellersAnswer());
+    TFallAuditingInfo rule = RuleInForce();
+    QList<double> asked;
+    DriveDialog([&](TfrmFallAuditingRoleSetEdit *d) {
+        d->show();
+        Settle();
+        d->edtStartAmount->setValue(800);
+        d->btnSave->click();
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(d->edtStartAmount->text(), QStringLiteral("800.00"));
+        d->edtStartAmount->setValue(900);
+        d->btnSave->click();
+        return KV_MR_NONE;
+    });
+    const int result = EditFallAuditingRule(rule, KvActionKind::New, [&](const TFallAuditingInfo &r) {
+        asked << r.Amount;
+        return r.Amount > 850;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(asked, QList<double>({800, 900}));
+    EXPECT_DOUBLE_EQ(rule.Amount, 900);
+}
+
+TEST_F(RuleEdit, EscCancelsTheDialog)
+{
+    host.queueAnswer(QStringLiteral("100332"), TellersAnswer());
+    TFallAuditingInfo rule = RuleInForce();
+    const int result = Run(rule, KvActionKind::New, [&](TfrmFallAuditingRoleSetEdit *d) {
+        d->edtActionCount->setFocus();
+        QTest::keyClicks(d->edtActionCount, QStringLiteral("3"));
+        QTest::keyClick(d->edtActionCount, Qt::Key_Escape);
+        EXPECT_EQ(d->ModalResult(), KV_MR_CANCEL);
+    });
+    EXPECT_EQ(result, -1);
+    EXPECT_TRUE(rule == RuleInForce());
+}
+
+TEST_F(RuleEdit, AnEmptyLandingOrganisationListSaysWhyAndWhatToPick)
+{
+    // The platform's own organisation (总行营业部) has no landing organisation at or above it.
+    host.queueAnswer(QStringLiteral("100331"), Rows({"org_code", "org_name"}, {}));
+    TFallAuditingInfo rule;
+    Run(rule, KvActionKind::Add, [&](TfrmFallAuditingRoleSetEdit *d) {
+        ASSERT_EQ(d->cbbFallType->Value(), QStringLiteral("0"));
+        const QString why = QStringLiteral("“总行营业部”及其上级机构都不是落地机构，请先选择设有落地机构的分行或支行");
+        EXPECT_EQ(d->edtFallOrgName->placeholderText(), why);
+        Choose(d->cbbActionMode, QStringLiteral("1"));
+        d->edtActionCount->setText(QStringLiteral("1"));
+        d->btnSave->click();
+        EXPECT_EQ(host.messageTexts().last(), QStringLiteral("请先选择落地机构（%1）").arg(why));
+
+        // A company not chosen yet: the company comes first.
+        Choose(d->cbbFallType, QStringLiteral("1"));
+        EXPECT_EQ(d->edtFallOrgName->placeholderText(), QStringLiteral("落地机构随企业所属机构列出，请先选择企业"));
+
+        // Once there are landing organisations, nothing is said.
+        host.queueAnswer(QStringLiteral("100331"), Rows({"org_code", "org_name"}, {}));
+        Choose(d->cbbFallType, QStringLiteral("0"));
+        host.organChoices = {KvOrganSelection{"0102", "上海分行浦东支行"}};
+        host.queueAnswer(QStringLiteral("100331"), LandingOrgansAnswer());
+        d->edtOrganName->clickAltBtn();
+        EXPECT_EQ(d->edtFallOrgName->Count(), 2);
+        EXPECT_TRUE(d->edtFallOrgName->placeholderText().isEmpty());
+    });
 }
 
 // ---- lookups --------------------------------------------------------------------------------------------------

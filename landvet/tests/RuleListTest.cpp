@@ -370,18 +370,79 @@ TEST_F(RuleList, QueryShowsPlaceholdersAsTextsAndTheStartAmountOnlyWhereTheTrade
     EXPECT_EQ(screen->colAmount->FooterText(), QStringLiteral("全部 5,000,000.00\n美元 1,234.50"));
 }
 
-TEST_F(RuleList, QueryingAgainDropsLocalChangesWithoutAsking)
+TEST_F(RuleList, QueryingAgainAfterLocalChangesAsksFirstAndKeepsThemOnNo)
 {
     TfrmFallAuditingRoleSetList *screen = ShowQueried({RuleRow()});
     ASSERT_NE(screen, nullptr);
     ConfirmRule(NewRule());
     screen->tbnAdd->click();
     ASSERT_TRUE(screen->FDataChanged);
+    const QString question = QStringLiteral("数据已经改变，重新查询将放弃尚未提交的修改，是否继续查询？");
+
+    host.answerQuestions({KV_ID_NO});
+    screen->tbnQuery->click();
+    EXPECT_EQ(host.messageTexts(), QStringList({question}));
+    EXPECT_TRUE(host.requests.isEmpty());
+    EXPECT_EQ(Marks(screen), QStringList({"-1", "31"}));
+    EXPECT_TRUE(screen->FDataChanged);
+
+    host.answerQuestions({KV_ID_YES});
     host.queueAnswer(QStringLiteral("100320"), RulesAnswer({RuleRow()}));
     screen->tbnQuery->click();
     EXPECT_FALSE(screen->FDataChanged);
     EXPECT_EQ(Marks(screen), QStringList({"-1"}));
+
+    // With nothing marked, the query asks nothing.
+    host.messages.clear();
+    host.queueAnswer(QStringLiteral("100320"), RulesAnswer({RuleRow()}));
+    screen->tbnQuery->click();
     EXPECT_TRUE(host.messages.isEmpty());
+}
+
+TEST_F(RuleList, TheGridsColumnsAreCaptionedAndBoundInThisOrder)
+{
+    TfrmFallAuditingRoleSetList *screen = Show(QStringLiteral("100321"));
+    ASSERT_NE(screen, nullptr);
+    const QStringList expected = {
+        "colControlFlag|操作|",
+        "colWaitSerialNo|待审批批次|WAIT_SERIAL_NO",
+        "colInForce|现行规则（审批前）|IN_FORCE",
+        "colChange|本次变更|THIS_CHANGE",
+        "colFallTypeCode|落地维度代码|LUODI_TYPE",
+        "colFallType|落地维度|LUODI_TYPE",
+        "colOrgCode|机构代码|ORG_CODE",
+        "colOrgName|机构|ORG_NAME",
+        "colCorpCode|企业代码|VLT_CORP_NO",
+        "colCorpName|企业|CORP_CN_NAME",
+        "colTradeCode|交易码|TR_CODE",
+        "colTradeName|交易名称|TR_NAME",
+        "colTradeAttribute|交易属性|ATTRIBUTE",
+        "colTransferTypeCode|转账类型代码|PAY_TYPE",
+        "colTransferTypeName|转账类型|PAY_TYPE",
+        "colAccNo|账号|ACNO",
+        "colCurrCode|币种代码|CUR_CODE",
+        "colCurrName|币种|CUR_NAME",
+        "colAccName|户名|ACNAME",
+        "colAmount|起始金额|AMT",
+        "colStartAmount|起始金额(>=)|START_AMT",
+        "colFallOrganCode|落地机构代码|LUODI_ORGCODE",
+        "colFallOrganName|落地机构|LUODI_ORGNAME",
+        "colActionModeCode|操作模式代码|AUTH_MODE",
+        "colActionModeName|操作模式|AUTH_MODE",
+        "colActionCount|操作人数|AUTH_NUM",
+        "colUserCode1|柜员代码1|AUTH_USERNO1",
+        "colUserName1|柜员名称1|AUTH_USERNAME1",
+        "colUserCode2|柜员代码2|AUTH_USERNO2",
+        "colUserName2|柜员名称2|AUTH_USERNAME2",
+        "colUserCode3|柜员代码3|AUTH_USERNO3",
+        "colUserName3|柜员名称3|AUTH_USERNAME3",
+        "colSetByCode|设置方代码|SET_BY",
+        "colSetByName|设置方|SET_BY_NAME",
+    };
+    QStringList columns;
+    for (const TNxCustomColumn *column : screen->grdList->Columns())
+        columns << column->objectName() + '|' + column->Header() + '|' + column->FieldName().toUpper();
+    EXPECT_EQ(columns, expected);
 }
 
 // ---- rows ---------------------------------------------------------------------------------------------
@@ -468,8 +529,15 @@ TEST_F(RuleList, DuplicateCheckComparesTheEightCodesExactlyAndCountsDeletedRows)
              r.FallCount = 3;
          },
          true},
-        {"other landing organisation", [](TFallAuditingInfo &r) { r.FallOrgCode = "0001"; }, false},
+        // Each of the eight key codes alone makes another rule.
+        {"other dimension", [](TFallAuditingInfo &r) { r.FallTypeCode = "1"; }, false},
+        {"other organisation", [](TFallAuditingInfo &r) { r.OrganCode = "0102"; }, false},
+        {"other company", [](TFallAuditingInfo &r) { r.CorpCode = "10000002"; }, false},
+        {"other trade", [](TFallAuditingInfo &r) { r.TradeCode = "300002"; }, false},
         {"other transfer type", [](TFallAuditingInfo &r) { r.TransTypeCode = "2"; }, false},
+        {"other account", [](TFallAuditingInfo &r) { r.AccNo = "310100100001"; }, false},
+        {"other currency", [](TFallAuditingInfo &r) { r.CurrCode = "14"; }, false},
+        {"other landing organisation", [](TFallAuditingInfo &r) { r.FallOrgCode = "0001"; }, false},
         {"trailing blank", [](TFallAuditingInfo &r) { r.AccNo += " "; }, false},
     };
     for (const Case &c : cases) {
@@ -497,7 +565,37 @@ TEST_F(RuleList, DuplicateCheckComparesTheEightCodesExactlyAndCountsDeletedRows)
     EXPECT_EQ(host.messageTexts(),
               QStringList({"已存在落地维度为【企业账户】、机构为【上海分行营业部】、企业为【华东贸易有限公司】、"
                            "交易码为【300001】、交易名称为【对外支付】、转账类型为【行内转账】、"
-                           "账号为【310100100002】、币种为【港币】的记录！"}));
+                           "账号为【310100100002】、币种为【港币】的记录！\n该记录在列表第1行，已为您选中。"}));
+}
+
+TEST_F(RuleList, TheDialogFindsADuplicateBeforeItClosesAndPointsAtTheRow)
+{
+    RuleRow other;
+    other.tr_code = "300002";
+    TfrmFallAuditingRoleSetList *screen = ShowQueried({other});
+    ASSERT_NE(screen, nullptr);
+    ConfirmRule(NewRule());
+    screen->tbnAdd->click();
+    screen->grdList->SelectRow(0);
+    host.messages.clear();
+
+    TFallAuditingInfo again = NewRule();
+    again.Amount = 5;
+    TFallAuditingInfo fresh = NewRule(QStringLiteral("310100100001"));
+    DriveDialog([&](TfrmFallAuditingRoleSetEdit *dialog) {
+        // The list's word, asked by OK before the dialog closes.
+        EXPECT_TRUE(dialog->FAcceptRule);
+        if (!dialog->FAcceptRule)
+            return KV_MR_CANCEL;
+        EXPECT_FALSE(dialog->FAcceptRule(again));
+        EXPECT_EQ(screen->grdList->SelectedRow(), 1) << "the rule already there is selected";
+        EXPECT_TRUE(host.messageTexts().value(0).endsWith(QStringLiteral("该记录在列表第2行，已为您选中。")));
+        EXPECT_TRUE(dialog->FAcceptRule(fresh));
+        dialog->FDataRecord = fresh;
+        return KV_MR_OK;
+    });
+    screen->tbnAdd->click();
+    EXPECT_EQ(Marks(screen), QStringList({"-1", "31", "31"}));
 }
 
 TEST_F(RuleList, DuplicateCheckTakesBothSpellingsOfAllCompaniesAsOne)
@@ -645,7 +743,11 @@ TEST_F(RuleList, ACompanyUserSeesWhoSetEachRuleAndCannotMarkTheBanksForChangeOrD
     own.tr_code = "300002";
     own.tr_name = "行内转账";
     own.set_by = "1";
-    TfrmFallAuditingRoleSetList *screen = ShowQueried({RuleRow(), own});
+    RuleRow organisation; // the bank's rule for every company of the organisation
+    organisation.luodi_type = "0";
+    organisation.vlt_corp_no = "ALL";
+    organisation.tr_code = "ALL";
+    TfrmFallAuditingRoleSetList *screen = ShowQueried({RuleRow(), own, organisation});
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->colSetByName->Header(), QStringLiteral("设置方"));
     EXPECT_TRUE(screen->colSetByName->Visible());
@@ -662,18 +764,68 @@ TEST_F(RuleList, ACompanyUserSeesWhoSetEachRuleAndCannotMarkTheBanksForChangeOrD
         ++dialogs;
         return KV_MR_OK;
     });
-    screen->grdList->SelectRow(0);
-    screen->tbnEdit->click();
-    Q_EMIT screen->grdList->OnDblClick();
-    screen->tbnDelete->click();
+    for (int bankRow : {0, 2}) {
+        screen->grdList->SelectRow(bankRow);
+        screen->tbnEdit->click();
+        Q_EMIT screen->grdList->OnDblClick();
+        screen->tbnDelete->click();
+    }
     EXPECT_EQ(dialogs, 0);
-    EXPECT_EQ(host.messageTexts(), QStringList(3, QStringLiteral("该规则由银行设置，企业不能修改或删除")));
-    EXPECT_EQ(Marks(screen), QStringList({"-1", "33"}));
+    EXPECT_EQ(host.messageTexts(), QStringList(6, QStringLiteral("该规则由银行设置，企业不能修改或删除")));
+    EXPECT_EQ(Marks(screen), QStringList({"-1", "33", "-1"}));
 
     // A rule it adds is its own.
     ConfirmRule(NewRule());
     screen->tbnAdd->click();
-    EXPECT_EQ(Cell(screen, "colSetByName", 2), QStringLiteral("本企业"));
+    EXPECT_EQ(Cell(screen, "colSetByName", 3), QStringLiteral("本企业"));
+}
+
+TEST_F(RuleList, ARuleAnotherBatchIsOnItsWayToChangeIsMarkedAndCannotBeMarkedAgain)
+{
+    RuleRow waiting;
+    waiting.wait_serial_no = "0000000080";
+    RuleRow free;
+    free.tr_code = "300002";
+    TfrmFallAuditingRoleSetList *screen = ShowQueried({waiting, free});
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(Cell(screen, "colWaitSerialNo", 0), QStringLiteral("0000000080"));
+    EXPECT_TRUE(screen->colWaitSerialNo->Visible());
+    int dialogs = 0;
+    DriveDialog([&](TfrmFallAuditingRoleSetEdit *) {
+        ++dialogs;
+        return KV_MR_CANCEL;
+    });
+    host.answerQuestions({KV_ID_YES, KV_ID_YES});
+    screen->grdList->SelectRow(0);
+    screen->tbnEdit->click();
+    screen->tbnDelete->click();
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(host.messageTexts(),
+              QStringList(2,
+                          QStringLiteral("该规则已在待审批的规则批次（流水号0000000080）中，"
+                                         "请待该批次审批或撤销后再修改或删除")));
+    screen->grdList->SelectRow(1);
+    screen->tbnDelete->click();
+    EXPECT_EQ(Marks(screen), QStringList({"-1", "33"}));
+}
+
+TEST_F(RuleList, AQueryAnswerCutShortIsSaidAboveTheGridWithHowToNarrowIt)
+{
+    TfrmFallAuditingRoleSetList *screen = Show(QStringLiteral("100321"));
+    ASSERT_NE(screen, nullptr);
+    KvScriptedAnswer cut = RulesAnswer({RuleRow()});
+    cut.body = {{"total_cnt", "12000"}, {"truncated", "1"}};
+    host.queueAnswer(QStringLiteral("100320"), cut);
+    screen->tbnQuery->click();
+    EXPECT_TRUE(screen->lblTruncated->isVisibleTo(screen));
+    EXPECT_EQ(screen->lblTruncated->text(),
+              QStringLiteral("符合条件的规则共12000条，只列出前1条；查重、打印和导出也只含列出的规则。"
+                             "请增加查询条件（如机构、企业、交易码）缩小范围。"));
+    KvScriptedAnswer whole = RulesAnswer({RuleRow()});
+    whole.body = {{"total_cnt", "1"}, {"truncated", "0"}};
+    host.queueAnswer(QStringLiteral("100320"), whole);
+    screen->tbnQuery->click();
+    EXPECT_FALSE(screen->lblTruncated->isVisibleTo(screen));
 }
 
 TEST_F(RuleList, TheBankSeesTheCompanysOwnRulesAndMayChangeThem)
@@ -1138,6 +1290,99 @@ TEST_F(RuleList, ACheckedBatchIsTheDataFileItShows)
         delete screen.data();
     }
     EXPECT_FALSE(QFile::exists(host.tempFolder() + QStringLiteral("B0001.dat"))); // read, not kept
+}
+
+TEST_F(RuleList, TheStepsOfABatchShowEachRuleInForceBesideItsChange)
+{
+    // A change (600,000.00 / by count 2) of the rule in force (1,000,000.00 / two named
+    // tellers), a deletion and an addition.
+    StoreScreenData(
+        QByteArrayLiteral("<form name=\"frmFallAuditingRoleSetList\"><control name=\"grdList\" kind=\"grid\">"
+                          "<row><cell col=\"colControlFlag\">32</cell><cell col=\"colFallTypeCode\">1</cell>"
+                          "<cell col=\"colOrgCode\">0101</cell><cell col=\"colCorpCode\">10000001</cell>"
+                          "<cell col=\"colAccNo\">全部</cell><cell col=\"colCurrCode\">全部</cell>"
+                          "<cell col=\"colTradeCode\">300001</cell><cell col=\"colTransferTypeCode\">2</cell>"
+                          "<cell col=\"colAmount\">600000.00</cell><cell col=\"colStartAmount\">600,000.00</cell>"
+                          "<cell col=\"colFallOrganCode\">0101</cell><cell col=\"colActionModeCode\">1</cell>"
+                          "<cell col=\"colActionModeName\">按人数</cell><cell col=\"colActionCount\">2</cell></row>"
+                          "<row><cell col=\"colControlFlag\">33</cell><cell col=\"colFallTypeCode\">0</cell>"
+                          "<cell col=\"colOrgCode\">0201</cell><cell col=\"colCorpCode\">ALL</cell>"
+                          "<cell col=\"colAccNo\">全部</cell><cell col=\"colCurrCode\">全部</cell>"
+                          "<cell col=\"colTradeCode\">全部</cell><cell col=\"colTransferTypeCode\">0</cell>"
+                          "<cell col=\"colAmount\">10000000.00</cell><cell col=\"colStartAmount\">10,000,000.00</cell>"
+                          "<cell col=\"colFallOrganCode\">0201</cell>"
+                          "<cell col=\"colActionModeCode\">1</cell><cell col=\"colActionCount\">1</cell></row>"
+                          "<row><cell col=\"colControlFlag\">31</cell><cell col=\"colFallTypeCode\">1</cell>"
+                          "<cell col=\"colOrgCode\">0101</cell><cell col=\"colCorpCode\">10000001</cell>"
+                          "<cell col=\"colAccNo\">全部</cell><cell col=\"colCurrCode\">全部</cell>"
+                          "<cell col=\"colTradeCode\">300002</cell><cell col=\"colTransferTypeCode\">0</cell>"
+                          "<cell col=\"colAmount\">100.00</cell><cell col=\"colStartAmount\">100.00</cell>"
+                          "<cell col=\"colFallOrganCode\">0101</cell>"
+                          "<cell col=\"colActionModeCode\">1</cell><cell col=\"colActionModeName\">按人数</cell>"
+                          "<cell col=\"colActionCount\">1</cell></row>"
+                          "</control></form>"));
+    KvScriptedAnswer stored;
+    stored.body = {{"tr_code", "100321"}, {"corp_code", serial.CorpCode}};
+    stored.fields = {"name", "value"};
+    stored.rows = {{"file_name", "B0002.dat"}, {"field_num", "15"}, {"record_num", "3"}};
+    host.serverFiles.insert(serial.CorpCode + QStringLiteral("/B0002.dat"),
+                            "OP_FLAG|LUODI_TYPE|ORG_CODE|VLT_CORP_NO|ACNO|CUR_CODE|TR_CODE|PAY_TYPE|AMT|"
+                            "LUODI_ORGCODE|AUTH_MODE|AUTH_NUM|AUTH_USERNO1|AUTH_USERNO2|AUTH_USERNO3|\r\n"
+                            "2|1|0101|10000001|ALL|AL|300001|2|600000.00|0101|1|2||||\r\n"
+                            "1|0|0201|ALL|ALL|AL|ALL|0|10000000.00|0201|1|1||||\r\n"
+                            "0|1|0101|10000001|ALL|AL|300002|0|100.00|0101|1|1||||\r\n");
+    RuleRow deleted;
+    deleted.luodi_type = "0";
+    deleted.org_code = "0201";
+    deleted.vlt_corp_no = "ALL";
+    deleted.tr_code = "ALL";
+    deleted.pay_type = "0";
+    deleted.amt = "10000000.00";
+    deleted.luodi_orgcode = "0201";
+    deleted.auth_mode = "1";
+    deleted.auth_num = "1";
+    deleted.auth_userno1 = deleted.auth_username1 = deleted.auth_userno2 = deleted.auth_username2 = "";
+
+    struct Case
+    {
+        const char *what;
+        bool fails;
+        QStringList shown;
+    } cases[] = {
+        {"read",
+         false,
+         {"起始金额1,000,000.00、指定柜员、操作人数2、柜员郑柜员/钱柜员", "起始金额10,000,000.00、按人数、操作人数1",
+          "无（本次新增）"}},
+        {"not read", true, QStringList(3, QStringLiteral("无法读取（通讯失败）"))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        host.queueAnswer(QStringLiteral("900013"), stored);
+        if (c.fails)
+            host.queueFailure(QStringLiteral("100320"), QStringLiteral("通讯失败"), QString());
+        else
+            host.queueAnswer(QStringLiteral("100320"), RulesAnswer({RuleRow(), deleted}));
+        host.requests.clear();
+        host.messages.clear();
+        QPointer<TfrmFallAuditingRoleSetList> screen = Show(QStringLiteral("100322"));
+        ASSERT_FALSE(screen.isNull());
+        EXPECT_TRUE(host.messages.isEmpty()) << host.messageTexts().join('|').toStdString();
+        EXPECT_TRUE(screen->colInForce->Visible());
+        QStringList shown, changes;
+        for (int row = 0; row < screen->grdList->RowCount(); ++row) {
+            shown << Cell(screen, "colInForce", row);
+            changes << Cell(screen, "colChange", row);
+        }
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(changes,
+                  QStringList({"起始金额600,000.00、按人数、操作人数2", "删除", "起始金额100.00、按人数、操作人数1"}));
+        EXPECT_EQ(Marks(screen), QStringList({"32", "33", "31"}));
+        const auto asked = std::find_if(host.requests.begin(), host.requests.end(),
+                                        [](const auto &r) { return r.trCode == QLatin1String("100320"); });
+        ASSERT_NE(asked, host.requests.end());
+        EXPECT_EQ(Body(*asked), QStringLiteral("serial_no=%1;tr_acdt=%2").arg(serial.SerialNo, serial.TradeDate));
+        delete screen.data();
+    }
 }
 
 TEST_F(RuleList, ABatchThatCannotBeRestoredIsReported)

@@ -59,6 +59,7 @@ struct RuleRow
     QString auth_username3;
     QString set_by = QStringLiteral("0"); // the bank's
     QString set_time = QStringLiteral("20240105093000");
+    QString wait_serial_no; // a batch on its way that touches the rule
 };
 
 inline KvScriptedAnswer RulesAnswer(const QList<RuleRow> &rows)
@@ -69,7 +70,8 @@ inline KvScriptedAnswer RulesAnswer(const QList<RuleRow> &rows)
                      R::TrCode,        R::TrName,      R::Attribute,     R::PayType,        R::Acno,
                      R::CurCode,       R::Acname,      R::Amt,           R::LandingOrgCode, R::LandingOrgName,
                      R::AuthMode,      R::AuthNum,     R::AuthUserNo1,   R::AuthUserName1,  R::AuthUserNo2,
-                     R::AuthUserName2, R::AuthUserNo3, R::AuthUserName3, R::SetBy,          R::SetTime};
+                     R::AuthUserName2, R::AuthUserNo3, R::AuthUserName3, R::SetBy,          R::SetTime,
+                     R::WaitSerialNo};
     for (const RuleRow &r : rows)
         answer.rows.append({r.luodi_type,
                             r.org_code,
@@ -95,7 +97,8 @@ inline KvScriptedAnswer RulesAnswer(const QList<RuleRow> &rows)
                             r.auth_userno3,
                             r.auth_username3,
                             r.set_by,
-                            r.set_time});
+                            r.set_time,
+                            r.wait_serial_no});
     return answer;
 }
 

@@ -272,8 +272,10 @@ const EntryCase kEntries[] = {
     {"tooLarge", "99999999999999", "行内落地限额不能大于9,999,999,999,999.99！", ""},
     {"emptied", "", "行内落地限额不能为空！", ""},
     {"notANumber", "1..2", "行内落地限额不是有效的数字！", ""},
-    {"roundsAsDecimals", "2.675", "", "inbank_amt=2.68;outbank_amt=20.00"},
-    {"roundsDown", "1.004", "", "inbank_amt=1.00;outbank_amt=20.00"},
+    // Typed decimals are never rounded away: a third one is refused, a trailing zero kept.
+    {"threeDecimals", "2.675", "行内落地限额最多2位小数！", ""},
+    {"threeDecimalsBelowACent", "1.004", "行内落地限额最多2位小数！", ""},
+    {"trailingZero", "1.500", "", "inbank_amt=1.50;outbank_amt=20.00"},
 };
 } // namespace
 

@@ -208,8 +208,9 @@ TEST_F(OversightTest, TheAnalysisStopsWhenItsCallerNoLongerWantsTheAnswer)
 TEST_F(OversightTest, ABatchThatCouldNoLongerTakeEffectIsRefusedAsItsApprovalWouldBe)
 {
     payThree();
-    const KvAnswer waiting = submitRuleBatch({kHuadongInBank});
-    approveRuleBatch({kHuadongInBank});
+    // A batch that deletes a rule, which another program then takes away.
+    const KvAnswer waiting = submitRuleBatch({"1|0|0201|ALL|ALL|AL|ALL|0|10000000.00|0201|1|1||||"});
+    execSql("DELETE FROM landing_rules WHERE org_code = '0201' AND luodi_type = '0'");
     const KvAnswer refused = impactOf("P002", waiting, {{"qry_type", "0"}});
     EXPECT_EQ(head(refused, "ret_code"), "2003");
     EXPECT_TRUE(refused.errorText().startsWith("本批规则无法生效：")) << refused.errorText();

@@ -165,10 +165,12 @@ TEST_F(RuleBatchTest, ABadDataFileIsRefusedAsAWholeNamingTheLineAndField)
         {"all accounts by account", dim2("ALL", "AL"), "2002", "第2行第5个字段"},
         {"currency the account lacks", dim2("310100100001", "13"), "2002", "第2行第6个字段"},
         {"by account on a trade without start amount", dim2("310100100001", "01", "300003"), "2002", "第2行第7个字段"},
-        {"addition of a rule in force", one("0|" + kDim1Huadong), "2003", "第2行：规则已存在"},
-        {"change of a rule not in force", with(1, "2"), "2003", "第2行：规则不存在"},
-        {"deletion of a rule not in force", with(1, "1"), "2003", "第2行：规则不存在"},
-        {"one rule twice", Batch{dataFile({kNewRule, kNewRule}), 2}, "2002", "第3行：与第2行是同一规则"},
+        // A batch of one rule names the rule, not its line.
+        {"addition of a rule in force", one("0|" + kDim1Huadong), "2003",
+         "规则已存在：企业交易维度、机构上海分行营业部（0101）、企业华东贸易有限公司（10000001）"},
+        {"change of a rule not in force", with(1, "2"), "2003", "规则不存在：企业交易维度、机构上海分行营业部（0101）"},
+        {"deletion of a rule not in force", with(1, "1"), "2003", "规则不存在：企业交易维度"},
+        {"one rule twice", Batch{dataFile({kNewRule, kNewRule}), 2}, "2002", "第3行：与第2行是同一规则：企业交易维度"},
         {"a fault after good lines",
          Batch{dataFile({kNewRule, "1|" + kDim0Shenzhen, "2|" + QString(kDim1Huadong).replace("T102", "T9")}), 3},
          "2002", "第4行第14个字段"},
@@ -229,54 +231,90 @@ TEST_F(RuleBatchTest, ApprovedBatchAddsChangesAndDeletesInOneGoAndNormalisesAll)
     EXPECT_EQ(after, expected);
 }
 
-TEST_F(RuleBatchTest, OfTwoConflictingBatchesTheSecondIsRefusedAtApprovalAndNothingOfItApplies)
+TEST_F(RuleBatchTest, ARuleAWaitingBatchTouchesIsRefusedToAnotherAtSubmissionNamingThatBatch)
 {
     const QString p001 = login("P001"), p004 = login("P004"), checker = login("P002"), approver = login("P003");
     const QString another = "0|1|0201|10000002|ALL|AL|300002|0|1.00|0201|1|1||||";
     const KvAnswer first = submit(p001, {"1|" + kDim0Shenzhen, kNewRule});
-    // Its first line would apply; its second deletes the rule the first batch deletes.
-    const KvAnswer second = submit(p004, {another, "1|" + kDim0Shenzhen});
-    ASSERT_TRUE(first.ok() && second.ok()) << first.errorText() << second.errorText();
-    const KvAnswer third = submit(p004, {kNewRule}); // adds what the first adds
-    ASSERT_TRUE(third.ok()) << third.errorText();
+    ASSERT_TRUE(first.ok()) << first.errorText();
+    const QString waiting = QStringLiteral("规则已在待审批的规则批次（流水号%1）中").arg(head(first, "serial_no"));
 
-    for (const KvAnswer *batch : {&first, &second, &third})
-        ASSERT_TRUE(step(checker, *batch, "check").ok());
-    ASSERT_TRUE(step(approver, first, "approve").ok());
-    const QStringList afterFirst = rulesInForce();
-
-    const KvAnswer refused = step(approver, second, "approve");
-    EXPECT_EQ(head(refused, "ret_code"), "2003");
-    EXPECT_TRUE(refused.errorText().startsWith(
-        "本批规则未生效：数据文件第3行：规则不存在（机构维度、机构深圳分行营业部（0201）、所有企业、"))
-        << refused.errorText();
-    const KvAnswer refusedAdd = step(approver, third, "approve");
-    EXPECT_TRUE(refusedAdd.errorText().contains("第2行：规则已存在（企业交易维度、机构上海分行营业部（0101）、"
-                                                "企业华东贸易有限公司（10000001）、交易行内转账（300002）"))
-        << refusedAdd.errorText();
-
-    EXPECT_EQ(rulesInForce(), afterFirst); // not even the second batch's first line
-    for (const KvAnswer *batch : {&second, &third}) {
-        const KvAnswer info = call(
-            "900013", {{"serial_no", head(*batch, "serial_no")}, {"tr_acdt", head(*batch, "tr_acdt")}}, approver);
-        EXPECT_EQ(body(info, "stat"), "1"); // still waiting for approval
+    // A deletion of the rule the first deletes (its line named), an addition of the rule it
+    // adds (a batch of one rule: the rule named alone).
+    struct Case
+    {
+        const char *what;
+        QStringList lines;
+        QString refusal;
+    } cases[] = {
+        {"deletes the same", {another, "1|" + kDim0Shenzhen}, "数据文件第3行的" + waiting},
+        {"adds the same",
+         {kNewRule},
+         waiting + "，请待该批次审批或撤销后再提交：企业交易维度、机构上海分行营业部（0101）"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const KvAnswer refused = submit(p004, c.lines);
+        EXPECT_EQ(head(refused, "ret_code"), "2003");
+        EXPECT_TRUE(refused.errorText().startsWith(c.refusal)) << refused.errorText();
     }
-    // Returned to its maker, the refused batch can be changed (100321E) to what fits now.
-    ASSERT_TRUE(step(approver, second, "unapprove").ok());
-    const Fields earlier = {{"org_serial_no", head(second, "serial_no")},
-                            {"org_tr_acdt", head(second, "tr_acdt")},
+    EXPECT_EQ(call("900012", {}, checker).rows.RecordCount(), 1) << "nothing of them stored";
+
+    // The list marks the rules the waiting batch touches.
+    const KvAnswer shenzhen = call("100320", {{"org_code", "0201"}, {"luodi_type", "0"}}, p004);
+    ASSERT_EQ(shenzhen.rows.RecordCount(), 1);
+    EXPECT_EQ(shenzhen.rows.GetFieldValue("wait_serial_no", 1), head(first, "serial_no"));
+
+    // Changed through its change step (100321E), the waiting batch is no longer in the way of
+    // its own successor.
+    ASSERT_TRUE(step(checker, first, "uncheck").ok());
+    const Fields earlier = {{"org_serial_no", head(first, "serial_no")},
+                            {"org_tr_acdt", head(first, "tr_acdt")},
                             {"flow_no", "0001"},
                             {"order_no", "0"},
                             {"order_subno", "1"}};
-    const KvAnswer changed = submit(p004, Batch{dataFile({another}), 1, earlier});
+    const KvAnswer changed = submit(p001, Batch{dataFile({"1|" + kDim0Shenzhen}), 1, earlier});
     ASSERT_TRUE(changed.ok()) << changed.errorText();
-    EXPECT_EQ(
-        body(call("900013", {{"serial_no", head(second, "serial_no")}, {"tr_acdt", head(second, "tr_acdt")}}, p004),
-             "stat"),
-        "6");
-    ASSERT_TRUE(step(checker, changed, "check").ok());
-    ASSERT_TRUE(step(approver, changed, "approve").ok());
-    EXPECT_EQ(rulesInForce().size(), afterFirst.size() + 1);
+    ASSERT_TRUE(submit(p004, {kNewRule}).ok()) << "the addition left the waiting batches";
+}
+
+TEST_F(RuleBatchTest, ABatchNoLongerFittingTheRulesInForceIsRefusedAtApprovalAndNothingOfItApplies)
+{
+    const QString p001 = login("P001"), checker = login("P002"), approver = login("P003");
+    const KvAnswer batch = submit(p001, {kNewRule, "1|" + kDim0Shenzhen});
+    ASSERT_TRUE(batch.ok()) << batch.errorText();
+    ASSERT_TRUE(step(checker, batch, "check").ok());
+    // Another program takes the rule away meanwhile.
+    execSql("DELETE FROM landing_rules WHERE org_code = '0201' AND luodi_type = '0'");
+    const QStringList before = rulesInForce();
+
+    const KvAnswer refused = step(approver, batch, "approve");
+    EXPECT_EQ(head(refused, "ret_code"), "2003");
+    EXPECT_TRUE(refused.errorText().startsWith("本批规则未生效：数据文件第3行：规则不存在：机构维度、机构"))
+        << refused.errorText();
+    EXPECT_TRUE(refused.errorText().contains("（0201）")) << refused.errorText();
+    EXPECT_EQ(rulesInForce(), before) << "not even the batch's first line";
+    const KvAnswer info = call("900013", {{"serial_no", head(batch, "serial_no")}, {"tr_acdt", head(batch, "tr_acdt")}},
+                               approver);
+    EXPECT_EQ(body(info, "stat"), "1"); // still waiting for approval
+}
+
+TEST_F(RuleBatchTest, TheRulesInForceABatchTouchesAreReadByItsSerial)
+{
+    const QString p001 = login("P001");
+    const QString change = "2|"
+        + QString(kDim1Huadong).replace("1000000.00|0101|2|2|T101|T102|", "600000.00|0101|1|2|||");
+    const KvAnswer batch = submit(p001, {kNewRule, change, "1|" + kDim0Shenzhen});
+    ASSERT_TRUE(batch.ok()) << batch.errorText();
+    const Fields which = {{"serial_no", head(batch, "serial_no")}, {"tr_acdt", head(batch, "tr_acdt")}};
+    // The changed and the deleted rule as they are in force; the added one is not in force.
+    const KvAnswer inForce = call("100320", which, login("P002"));
+    ASSERT_TRUE(inForce.ok()) << inForce.errorText();
+    EXPECT_EQ(column(inForce, "luodi_orgcode"), QStringList({"0201", "0101"}));
+    EXPECT_EQ(column(inForce, "amt"), QStringList({"10000000.00", "1000000.00"}));
+    EXPECT_EQ(column(inForce, "auth_userno2"), QStringList({"", "T102"}));
+    // Another company's user cannot read the bank's batch.
+    EXPECT_EQ(head(call("100320", which, login("C101")), "ret_code"), "2004");
 }
 
 TEST_F(RuleBatchTest, CompanyMakersSetOnlyTheirOwnCompanysRulesThroughTheirOwnFlow)
@@ -317,7 +355,7 @@ TEST_F(RuleBatchTest, ACompanyChangesAndDeletesOnlyItsOwnRulesAndTheBankTakesOve
     const QString bankAccountRule = "2|0101|10000001|310100100001|14|300002|0|50000.00|0101|2|3|T101|T102|T103|";
     const QString bankRuleNamed =
         "企业账户维度、机构上海分行营业部（0101）、企业华东贸易有限公司（10000001）、交易行内转账（300002）、"
-        "转账类型不区分、账号310100100001、美元（14）、落地机构上海分行营业部（0101）";
+        "转账类型不区分、账号华东贸易有限公司（310100100001）、美元（14）、落地机构上海分行营业部（0101）";
     struct Case
     {
         const char *what;
@@ -327,10 +365,10 @@ TEST_F(RuleBatchTest, ACompanyChangesAndDeletesOnlyItsOwnRulesAndTheBankTakesOve
     const Case refused[] = {
         {"deleting it after a good line",
          {kNewRule, "1|" + bankAccountRule},
-         "该规则由银行设置，企业不能修改或删除：" + bankRuleNamed + "（数据文件第3行）"},
+         "数据文件第3行：该规则由银行设置，企业不能修改或删除：" + bankRuleNamed},
         {"changing it",
          {"2|" + QString(bankAccountRule).replace("50000.00|0101|2|3", "99999.00|0101|2|3")},
-         "该规则由银行设置，企业不能修改或删除：" + bankRuleNamed + "（数据文件第2行）"},
+         "该规则由银行设置，企业不能修改或删除：" + bankRuleNamed},
         {"changing the bank's rule of its trade",
          {"2|" + QString(kDim1Huadong).replace("|2|2|T101|T102|", "|1|1|T103||")},
          "该规则由银行设置，企业不能修改或删除："},
@@ -356,18 +394,22 @@ TEST_F(RuleBatchTest, ACompanyChangesAndDeletesOnlyItsOwnRulesAndTheBankTakesOve
     EXPECT_EQ(setBy("300002"), "1");
     EXPECT_EQ(setBy("300001"), "0");
 
-    // The company may change its own rule; but when the bank changes it first, it is the bank's
-    // and the company's change is refused at its approval.
+    // The company may change its own rule; while that change waits, the bank's change of the
+    // same rule waits for it. Once the bank has changed it, it is the bank's, and a later change
+    // of the company's is refused.
     const QString ownLine = QString(kNewRule).mid(2);
     const KvAnswer companyChange = submit(c101, {"2|" + QString(ownLine).replace("100.00", "200.00")});
     ASSERT_TRUE(companyChange.ok()) << companyChange.errorText();
+    const QString bankChange = "2|" + QString(ownLine).replace("|1|1|T101|||", "|2|2|T101|T102||");
+    EXPECT_EQ(head(submit(login("P001"), {bankChange}), "ret_code"), "2003");
     ASSERT_TRUE(step(c102, companyChange, "check").ok());
-    ASSERT_TRUE(approveNew({"2|" + QString(ownLine).replace("|1|1|T101|||", "|2|2|T101|T102||")}).ok());
+    ASSERT_TRUE(step(c103, companyChange, "approve").ok());
+    EXPECT_EQ(setBy("300002"), "1");
+    ASSERT_TRUE(approveNew({bankChange}).ok());
     EXPECT_EQ(setBy("300002"), "0");
-    const KvAnswer late = step(c103, companyChange, "approve");
+    const KvAnswer late = submit(c101, {"2|" + QString(ownLine).replace("100.00", "300.00")});
     EXPECT_EQ(head(late, "ret_code"), "2001");
-    EXPECT_TRUE(late.errorText().startsWith("本批规则未生效：该规则由银行设置，企业不能修改或删除："))
-        << late.errorText();
+    EXPECT_TRUE(late.errorText().startsWith("该规则由银行设置，企业不能修改或删除：")) << late.errorText();
     EXPECT_EQ(call("100320", {{"luodi_type", "1"}, {"tr_code", "300002"}}, c101).rows.GetFieldValue("auth_num", 1),
               "2");
 }

@@ -598,6 +598,19 @@ void KvFlow::log(KvDb &db, const KvTxRecord &tx, const QString &step, const QStr
     logStep(db, tx, step, userNo, stat, message);
 }
 
+QList<KvTxRecord> KvFlow::waiting(KvDb &db, const QString &trCode)
+{
+    QList<KvTxRecord> out;
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT ") + kTxColumns
+            + QStringLiteral(" FROM transactions WHERE tr_code = ? AND stat IN (?, ?, ?, ?)"
+                             " ORDER BY tr_acdt, serial_no"),
+        {trCode, KvStat::WaitCheck, KvStat::WaitApprove, KvStat::CheckReturned, KvStat::ApproveReturned});
+    while (q.next())
+        out.append(readTx(q));
+    return out;
+}
+
 QString KvFlow::currentStat(KvDb &db, const KvTxRecord &tx)
 {
     return db

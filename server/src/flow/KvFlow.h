@@ -47,6 +47,9 @@ void log(KvDb &db, const KvTxRecord &tx, const QString &step, const QString &use
          const QString &message);
 // The transaction's status as stored now.
 QString currentStat(KvDb &db, const KvTxRecord &tx);
+// The transactions of `trCode` still on their way: waiting at check or approval, or returned
+// to their maker (who may send, change or undo them).
+QList<KvTxRecord> waiting(KvDb &db, const QString &trCode);
 
 // The transaction of company `corpCode` that a fetched name ("900006": "<corp>/<name>") leads
 // to: "<req_no>.xml.gz" the screen data file of the transaction with that request number

@@ -173,8 +173,8 @@ private:
 class LineCheck
 {
 public:
-    LineCheck(Reference &ref, const KvRuleMaker &maker, const QStringList &fields, int line)
-        : m_ref(ref), m_maker(maker), m_f(fields), m_line(line)
+    LineCheck(Reference &ref, const KvRuleMaker &maker, const QStringList &fields, int line, bool onlyLine)
+        : m_ref(ref), m_maker(maker), m_f(fields), m_line(line), m_onlyLine(onlyLine)
     { }
 
     KvRuleChange run();
@@ -194,6 +194,15 @@ private:
         kvFail(code, where + why, cause.left(200));
     }
 
+    // Refuses the line for what it says about the rule, naming the rule by its names (and the
+    // line, where the batch has more than one).
+    [[noreturn]] void refuseRule(const QString &why, const QString &code) const
+    {
+        const QString where = m_onlyLine ? QString() : QStringLiteral("数据文件第%1行：").arg(m_line);
+        kvFail(code, where + why + QStringLiteral("：") + m_ref.names().describe(m_rule, {.codes = true}),
+               m_f.join(QLatin1Char('|')).left(200));
+    }
+
     void readKey();
     void checkRights();
     void checkScope();
@@ -203,6 +212,7 @@ private:
     const KvRuleMaker &m_maker;
     const QStringList &m_f;
     const int m_line;
+    const bool m_onlyLine;
     KvLandingRule m_rule;
     const KvTradeInfo *m_trade = nullptr; // the rule's trade; null for every trade
 };
@@ -365,22 +375,16 @@ KvRuleChange LineCheck::run()
     const std::optional<KvLanding::Owner> setBy = m_ref.setBy(m_rule);
     if (op != KvRuleData::OpAdd) {
         if (!setBy)
-            refuse(0, QStringLiteral("规则不存在（%1）").arg(m_ref.names().describe(m_rule, {.codes = true})),
-                   KvRet::State);
+            refuseRule(QStringLiteral("规则不存在"), KvRet::State);
         if (!m_maker.platform && *setBy == KvLanding::Owner::Bank)
-            kvFail(KvRet::Denied,
-                   QStringLiteral("该规则由银行设置，企业不能修改或删除：%1（数据文件第%2行）")
-                       .arg(m_ref.names().describe(m_rule, {.codes = true}))
-                       .arg(m_line),
-                   m_f.join(QLatin1Char('|')).left(200));
+            refuseRule(QStringLiteral("该规则由银行设置，企业不能修改或删除"), KvRet::Denied);
     }
     if (op == KvRuleData::OpAdd)
         checkScope();
     if (op != KvRuleData::OpDelete)
         checkValues();
     if (op == KvRuleData::OpAdd && setBy)
-        refuse(0, QStringLiteral("规则已存在（%1）").arg(m_ref.names().describe(m_rule, {.codes = true})),
-               KvRet::State);
+        refuseRule(QStringLiteral("规则已存在"), KvRet::State);
     return {op, m_line, m_rule};
 }
 
@@ -449,7 +453,13 @@ QString KvRuleNames::describe(const KvLandingRule &rule, KvRuleNaming naming)
             ? QStringLiteral("全部交易")
             : QStringLiteral("交易") + named(trade ? trade->trName : rule.trCode, rule.trCode),
         QStringLiteral("转账类型") + dictionaryText(QStringLiteral("2021"), rule.payType),
-        rule.acno == KvRuleContract::StoredAll ? QStringLiteral("全部账号") : QStringLiteral("账号") + rule.acno,
+        rule.acno == KvRuleContract::StoredAll ? QStringLiteral("全部账号")
+                                               : QStringLiteral("账号")
+                + (naming.codes ? named(
+                       this->named(QStringLiteral("SELECT acname FROM accounts WHERE cur_code = ? AND acno = ?"),
+                                   rule.acno, rule.curCode),
+                       rule.acno)
+                                : rule.acno),
         rule.curCode == KvRuleContract::StoredAllCurrency
             ? QStringLiteral("全部币种")
             : named(dictionaryText(QStringLiteral("12"), rule.curCode), rule.curCode),
@@ -469,11 +479,11 @@ QList<KvRuleChange> KvRuleBatch::check(KvDb &db, const KvTradeRegistry &registry
     QHash<QString, int> lineOfKey;
     for (int i = 0; i < lines.size(); ++i) {
         const int line = firstLine + i;
-        KvRuleChange change = LineCheck(ref, maker, lines.at(i), line).run();
+        KvRuleChange change = LineCheck(ref, maker, lines.at(i), line, lines.size() == 1).run();
         const auto seen = lineOfKey.constFind(change.rule.key());
         if (seen != lineOfKey.constEnd())
             kvFail(KvRet::Invalid,
-                   QStringLiteral("数据文件第%1行：与第%2行是同一规则（%3）")
+                   QStringLiteral("数据文件第%1行：与第%2行是同一规则：%3")
                        .arg(line)
                        .arg(*seen)
                        .arg(ref.names().describe(change.rule, {.codes = true})));

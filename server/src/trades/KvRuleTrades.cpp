@@ -1,4 +1,5 @@
 #include "KvRuleBatch.h"
+#include "KvRuleConflicts.h"
 #include "KvRuleLookups.h"
 #include "KvTrades.h"
 
@@ -11,6 +12,7 @@
 #include "wire/KvPaging.h"
 #include "wire/KvRowWriter.h"
 
+#include <QSet>
 #include <QSqlQuery>
 
 // The landing rules: "100320" queries the rules in force, "100321" submits a batch of changes
@@ -72,72 +74,128 @@ void queryRules(KvTradeContext &ctx)
                                  : QStringLiteral(" AND (r.vlt_corp_no = ? OR (r.luodi_type = '0' AND r.org_code IN (")
                 + marks.join(QLatin1Char(',')) + QStringLiteral(")))");
     };
-    auto filter = [&](const char *name) { return ctx.body(QString::fromLatin1(name)).trimmed(); };
+    auto filter = [&](const QString &name) { return ctx.body(name).trimmed(); };
 
     if (!ctx.isPlatform())
         appliesTo(KvRuleLookups::requireCompany(ctx, ctx.user->corpCode));
-    if (const QString type = filter("luodi_type"); !type.isEmpty())
-        equal(QStringLiteral("r.luodi_type"), type);
-    if (const QString org = filter("org_code"); !org.isEmpty())
-        equal(QStringLiteral("r.org_code"), org);
-    if (const QString corp = filter("vlt_corp_no"); !corp.isEmpty()) {
-        if (KvRuleLookups::meansAllCompanies(corp))
-            equal(QStringLiteral("r.vlt_corp_no"), KvRuleContract::StoredAll);
-        else
-            appliesTo(KvRuleLookups::requireCompany(ctx, corp));
-    }
-    if (const QString acno = filter("acno"); !acno.isEmpty())
-        equal(QStringLiteral("r.acno"), acno == KvRuleContract::AllText ? KvRuleContract::StoredAll : acno);
-    if (const QString cur = filter("cur_code"); !cur.isEmpty())
-        equal(QStringLiteral("r.cur_code"),
-              cur == KvRuleContract::AllText || cur == KvRuleContract::AllCurrencyCondition
-                  ? KvRuleContract::StoredAllCurrency
-                  : cur);
-    if (const QString acname = filter("acname"); !acname.isEmpty()) {
-        where += QStringLiteral(" AND ") + kAcname + QStringLiteral(" LIKE ? ESCAPE '\\'");
-        values << KvRuleLookups::likeContaining(acname);
-    }
-    if (const QString trCode = filter("tr_code"); !trCode.isEmpty())
-        equal(QStringLiteral("r.tr_code"), trCode == KvRuleContract::AllText ? KvRuleContract::StoredAll : trCode);
+    // A batch asks for the rules in force its lines touch: those of the organisations they
+    // name, kept by key below; the filters do not apply.
+    QSet<QString> batchKeys;
+    const QString serialNo = filter(KvRuleContract::BatchSerialNo), trAcdt = filter(KvRuleContract::BatchTrAcdt);
+    const bool ofBatch = !serialNo.isEmpty() || !trAcdt.isEmpty();
     const KvTradeRegistry &registry = ctx.shared.registry;
-    if (const QString trName = filter("tr_name"); !trName.isEmpty()) {
-        // Trade names are declared by the server, not stored: the codes whose name holds the text.
+    if (ofBatch) {
+        const KvTxRecord tx = KvFlow::loadVisible(ctx, serialNo, trAcdt);
+        if (tx.trCode != KvRuleContract::Batch)
+            kvFail(KvRet::Invalid, QStringLiteral("该交易不是落地规则设置"),
+                   QStringLiteral("流水号%1，会计日期%2").arg(tx.serialNo, tx.trAcdt));
         QStringList marks;
-        for (const KvTradeInfo &trade : registry.trades()) {
-            if (KvRuleLookups::businessTrade(registry, trade.trCode) == &trade && trade.trName.contains(trName)) {
-                marks << QStringLiteral("?");
-                values << trade.trCode;
-            }
+        for (const QStringList &line :
+             KvRuleBatch::storedLines(ctx.files(), tx, KvFlow::storedFields(ctx.db(), tx.serialNo, tx.trAcdt))) {
+            batchKeys.insert(KvRuleConflicts::keyOfLine(line));
+            marks << QStringLiteral("?");
+            values << line.value(2);
         }
-        where += marks.isEmpty()
-            ? QStringLiteral(" AND 1 = 0")
-            : QStringLiteral(" AND r.tr_code IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+        where += QStringLiteral(" AND r.org_code IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+    } else {
+        if (const QString type = filter(QStringLiteral("luodi_type")); !type.isEmpty())
+            equal(QStringLiteral("r.luodi_type"), type);
+        if (const QString org = filter(QStringLiteral("org_code")); !org.isEmpty())
+            equal(QStringLiteral("r.org_code"), org);
+        if (const QString corp = filter(QStringLiteral("vlt_corp_no")); !corp.isEmpty()) {
+            if (KvRuleLookups::meansAllCompanies(corp))
+                equal(QStringLiteral("r.vlt_corp_no"), KvRuleContract::StoredAll);
+            else
+                appliesTo(KvRuleLookups::requireCompany(ctx, corp));
+        }
+        if (const QString acno = filter(QStringLiteral("acno")); !acno.isEmpty())
+            equal(QStringLiteral("r.acno"), acno == KvRuleContract::AllText ? KvRuleContract::StoredAll : acno);
+        if (const QString cur = filter(QStringLiteral("cur_code")); !cur.isEmpty())
+            equal(QStringLiteral("r.cur_code"),
+                  cur == KvRuleContract::AllText || cur == KvRuleContract::AllCurrencyCondition
+                      ? KvRuleContract::StoredAllCurrency
+                      : cur);
+        if (const QString acname = filter(QStringLiteral("acname")); !acname.isEmpty()) {
+            where += QStringLiteral(" AND ") + kAcname + QStringLiteral(" LIKE ? ESCAPE '\\'");
+            values << KvRuleLookups::likeContaining(acname);
+        }
+        if (const QString trCode = filter(QStringLiteral("tr_code")); !trCode.isEmpty())
+            equal(QStringLiteral("r.tr_code"), trCode == KvRuleContract::AllText ? KvRuleContract::StoredAll : trCode);
+        if (const QString trName = filter(QStringLiteral("tr_name")); !trName.isEmpty()) {
+            // Trade names are declared by the server, not stored: the codes whose name holds
+            // the text.
+            QStringList marks;
+            for (const KvTradeInfo &trade : registry.trades()) {
+                if (KvRuleLookups::businessTrade(registry, trade.trCode) == &trade && trade.trName.contains(trName)) {
+                    marks << QStringLiteral("?");
+                    values << trade.trCode;
+                }
+            }
+            where += marks.isEmpty()
+                ? QStringLiteral(" AND 1 = 0")
+                : QStringLiteral(" AND r.tr_code IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+        }
     }
+    // Rules another batch is on its way to change.
+    const QHash<QString, KvRuleConflicts::Batch> waiting = KvRuleConflicts::touchedKeys(ctx.db(), ctx.files());
 
     namespace F = KvRuleContract::RuleField;
     const QStringList &fields = KvRuleContract::ruleFields();
     KvRowWriter rows(ctx.answer, fields);
-    QSqlQuery q = ctx.db().exec(kvPagedSql(kQuerySelect + where, kQueryOrder, KvPage(), values), values);
+    const QVariantList filterValues = values;
+    KvPage page;
+    page.limit = KvRuleContract::MaxRules + 1; // one more tells that the answer is cut
+    QSqlQuery q = ctx.db().exec(kvPagedSql(kQuerySelect + where, kQueryOrder, page, values), values);
     // The column behind each field, found once; -1 for the fields made here.
     const KvColumns cols(q);
-    const QStringList made = {F::TrName, F::Attribute, F::Amt};
+    const QStringList made = {F::TrName, F::Attribute, F::Amt, F::WaitSerialNo};
     QList<int> columnOf;
     for (const QString &field : fields)
         columnOf << (made.contains(field) ? -1 : cols.at(field));
     const int centsColumn = cols.at(QStringLiteral("amt_cents"));
-    const qsizetype trCode = fields.indexOf(F::TrCode), trName = fields.indexOf(F::TrName),
-                    attribute = fields.indexOf(F::Attribute), amt = fields.indexOf(F::Amt);
+    auto at = [&fields](const char *field) { return fields.indexOf(QLatin1String(field)); };
+    const qsizetype trCode = at(F::TrCode), trName = at(F::TrName), attribute = at(F::Attribute), amt = at(F::Amt),
+                    waitSerialNo = at(F::WaitSerialNo);
+    int answered = 0;
+    bool cut = false;
     while (q.next()) {
+        if (answered == KvRuleContract::MaxRules) {
+            cut = true;
+            break;
+        }
         QStringList row;
         for (int column : std::as_const(columnOf))
             row << (column < 0 ? QString() : q.value(column).toString());
+        KvLandingRule rule;
+        rule.landingType = row.at(at(F::LandingType));
+        rule.orgCode = row.at(at(F::OrgCode));
+        rule.corpCode = row.at(at(F::VltCorpNo));
+        rule.trCode = row.at(trCode);
+        rule.payType = row.at(at(F::PayType));
+        rule.acno = row.at(at(F::Acno));
+        rule.curCode = row.at(at(F::CurCode));
+        rule.landingOrgCode = row.at(at(F::LandingOrgCode));
+        const QString key = rule.key();
+        if (ofBatch && !batchKeys.contains(key))
+            continue;
         // Trade name and attribute come from the declared trades; "ALL" has neither.
         const KvTradeInfo *trade = KvRuleLookups::businessTrade(registry, row.at(trCode));
         row[trName] = trade ? trade->trName : QString();
         row[attribute] = trade ? trade->attribute : QString();
         row[amt] = KvAmount::format(q.value(centsColumn).toLongLong());
+        const auto batch = waiting.constFind(key);
+        row[waitSerialNo] = batch == waiting.constEnd() ? QString() : batch->serialNo;
         rows.add(row);
+        ++answered;
     }
+    const qint64 total = cut
+        ? ctx.db()
+              .scalar(QStringLiteral("SELECT COUNT(*) FROM (") + kQuerySelect + where + QStringLiteral(") AS matched"),
+                      filterValues)
+              .toLongLong()
+        : answered;
+    ctx.setBody(KvRuleContract::TotalCnt, QString::number(total));
+    ctx.setBody(KvRuleContract::Truncated, cut ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 // "100321": a batch of rule changes in the delivered data file. The file is read and every
@@ -148,16 +206,24 @@ void submitRules(KvTradeContext &ctx)
 {
     ctx.requireRole(QStringLiteral("maker"), QStringLiteral("您没有提交落地规则的权限"));
     const QList<QStringList> lines = KvRuleBatch::requestLines(ctx);
-    KvRuleBatch::check(ctx.db(), ctx.shared.registry, {ctx.user->corpCode, ctx.isPlatform()}, lines);
+    const QList<KvRuleChange> changes = KvRuleBatch::check(ctx.db(), ctx.shared.registry,
+                                                           {ctx.user->corpCode, ctx.isPlatform()}, lines);
     const QString fileName = ctx.request.fileName;
     const int fieldNum = KvRuleBatch::statedCount(ctx.body(KvRuleContract::FieldNum).trimmed(),
                                                   KvRuleContract::FieldNum);
     const int recordNum = KvRuleBatch::statedCount(ctx.body(KvRuleContract::RecordNum).trimmed(),
                                                    KvRuleContract::RecordNum);
+    // A rule another waiting batch touches is refused here, not at the final approval; in the
+    // submission's own database transaction, once a batch it changes has been moved on.
+    const KvFileStore &files = ctx.files();
+    const KvTradeRegistry &registry = ctx.shared.registry;
     KvFlow::submit(ctx, KvRuleContract::Batch,
                    {{KvRuleContract::FileName, fileName},
                     {KvRuleContract::FieldNum, QString::number(fieldNum)},
-                    {KvRuleContract::RecordNum, QString::number(recordNum)}});
+                    {KvRuleContract::RecordNum, QString::number(recordNum)}},
+                   {.stored = [&](KvDb &db, const KvTxRecord &tx) {
+                       KvRuleConflicts::refuseTouched(db, files, registry, changes, tx);
+                   }});
 }
 
 // Puts an approved batch into force in the approval's database transaction. It is read and
