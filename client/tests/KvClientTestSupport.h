@@ -43,17 +43,6 @@ inline void keepScreenshot(QWidget *window, const char *name)
 }
 
 // The row of the current user's inbox offering `action` on the transaction, or -1.
-// With KV_SCREENSHOT_DIR set, keeps the window as the user sees it there (the README's
-// screenshots of these windows are taken so).
-inline void keepScreenshot(QWidget *window, const char *name)
-{
-    const QString folder = qEnvironmentVariable("KV_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        return;
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(window->grab().save(folder + QLatin1Char('/') + QLatin1String(name), "PNG")) << name;
-}
-
 inline int inboxRow(KvInboxView &inbox, const QString &serialNo, const QString &action)
 {
     EXPECT_TRUE(inbox.refresh());
