@@ -295,17 +295,18 @@ int TfrmPaymentEdit::QueryAccount(QString &errorText, QString &errorCause)
 {
     QList<Account> accounts;
     KvExchangeSteps steps;
-    steps.TradeCode = QStringLiteral("200032");
+    namespace L = KvRuleContract::Lookup;
+    steps.TradeCode = L::Accounts;
     steps.Owner = this;
     steps.WaitText = QStringLiteral("正在查询企业账户信息, 请稍候...");
     steps.Body = [](TKvXMLDoc &doc) {
-        doc.AppendChildNode(KvSection::Body, QStringLiteral("vlt_corp_no"), gKvSysConfig.GetCorpCode());
+        doc.AppendChildNode(KvSection::Body, QLatin1String(L::VltCorpNo), gKvSysConfig.GetCorpCode());
     };
     steps.Answer = [&accounts](TKvXMLDoc &, TKvStrQuery &rows, QString &, QString &) {
         for (int row = 1; row <= rows.RecordCount(); ++row) {
-            accounts.append({rows.GetFieldValue(QStringLiteral("acno"), row).trimmed(),
-                             rows.GetFieldValue(QStringLiteral("cur_code"), row).trimmed(),
-                             rows.GetFieldValue(QStringLiteral("acname"), row).trimmed()});
+            accounts.append({rows.GetFieldValue(QLatin1String(L::Acno), row).trimmed(),
+                             rows.GetFieldValue(QLatin1String(L::CurCode), row).trimmed(),
+                             rows.GetFieldValue(QLatin1String(L::Acname), row).trimmed()});
         }
         return 0;
     };
