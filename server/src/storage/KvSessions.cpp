@@ -71,13 +71,7 @@ std::optional<KvUser> find(KvDb &db, const QString &token, const Limits &limits,
         return std::nullopt;
     const qint64 created = cols.number(q, "created_at");
     const qint64 lastUsed = cols.number(q, "last_used");
-    KvUser user{cols.text(q, "user_no"),
-                cols.text(q, "user_name"),
-                cols.text(q, "corp_code"),
-                cols.text(q, "corp_name"),
-                cols.text(q, "org_code"),
-                cols.text(q, "org_name"),
-                {}};
+    KvUser user = KvUser::fromRow(q, cols);
     do {
         if (!cols.value(q, "role").isNull())
             user.roles << cols.text(q, "role");
@@ -102,3 +96,14 @@ void close(KvDb &db, const QString &token)
 }
 
 } // namespace KvSessions
+
+KvUser KvUser::fromRow(const QSqlQuery &row, const KvColumns &columns)
+{
+    return {columns.text(row, "user_no"),
+            columns.text(row, "user_name"),
+            columns.text(row, "corp_code"),
+            columns.text(row, "corp_name"),
+            columns.text(row, "org_code"),
+            columns.text(row, "org_name"),
+            {}};
+}

@@ -8,11 +8,17 @@
 #include <optional>
 
 // The logged-in user as the database holds it; never taken from the request.
+class KvColumns;
+class QSqlQuery;
+
 struct KvUser
 {
     QString userNo, userName, corpCode, corpName, orgCode, orgName;
     QStringList roles;
     bool hasRole(const QString &role) const { return roles.contains(role); }
+    // Who a row of a statement naming user_no, user_name, corp_code, corp_name, org_code and
+    // org_name is, roles left empty.
+    static KvUser fromRow(const QSqlQuery &row, const KvColumns &columns);
 };
 
 // Log-in sessions, kept in the database so that they survive a restart and every server on

@@ -242,13 +242,7 @@ private:
         const KvColumns cols(q);
         if (!q.next())
             kvFail(KvRet::NotFound, QStringLiteral("演示用户不存在"), userNo);
-        KvUser u{cols.text(q, "user_no"),
-                 cols.text(q, "user_name"),
-                 cols.text(q, "corp_code"),
-                 cols.text(q, "corp_name"),
-                 cols.text(q, "org_code"),
-                 cols.text(q, "org_name"),
-                 {}};
+        KvUser u = KvUser::fromRow(q, cols);
         QSqlQuery roles = m_db.exec(QStringLiteral("SELECT role FROM user_roles WHERE user_no = ?"), {userNo});
         const KvColumns roleCols(roles);
         while (roles.next())

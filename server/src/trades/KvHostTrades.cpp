@@ -111,13 +111,7 @@ void logIn(KvTradeContext &ctx)
         // the database that another server's writes make stale.
         known = q.next();
         if (known) {
-            user = {cols.text(q, "user_no"),
-                    cols.text(q, "user_name"),
-                    cols.text(q, "corp_code"),
-                    cols.text(q, "corp_name"),
-                    cols.text(q, "org_code"),
-                    cols.text(q, "org_name"),
-                    {}};
+            user = KvUser::fromRow(q, cols);
             stored = {cols.text(q, "pwd_salt"), cols.text(q, "pwd_hash"), cols.integer(q, "pwd_rounds")};
         }
     }
